@@ -1,0 +1,82 @@
+#include "engine/input.h"
+
+#include "engine/mainloop.h"
+#include "platform/platform.h"
+
+// Our key codes follow the key table's order, so entry i is code i.
+const int g_keyTable[kKeyTableSize] = {
+    KeyNumpad0, KeyNumpad0 + 1, KeyNumpad0 + 2, KeyNumpad0 + 3, KeyNumpad0 + 4, KeyNumpad0 + 5,
+    KeyNumpad0 + 6, KeyNumpad0 + 7, KeyNumpad0 + 8, KeyNumpad0 + 9, KeyHome, KeyHelp,
+    KeySubtract, KeyDivide, KeyMultiply, KeyAdd, KeyKanji, KeyReturn, KeyInsert, KeyDecimal,
+    KeyUp, KeyDown, KeyLeft, KeyRight, KeyEscape, KeySpace, KeyShift, KeyF1, KeyF1 + 1,
+    KeyF1 + 2, KeyF1 + 3, KeyF1 + 4, KeyF1 + 5, KeyF1 + 6, KeyF1 + 7, KeyF1 + 8, KeyF1 + 9,
+};
+
+int g_inputEnabled = 0;
+int g_wheelDelta = 0;
+int g_cursorFrame = 0;
+int g_cursorBlinking = 0;
+int g_clickCursorArmed = 0;
+
+int IsWindowActive() { return g_activeState == 1; }
+
+int GetCursorX() {
+  if (!IsWindowActive()) return 0;
+  int x, y;
+  g_platform->pointerPosition(&x, &y);
+  return x;
+}
+
+int GetCursorY() {
+  if (!IsWindowActive()) return 0;
+  int x, y;
+  g_platform->pointerPosition(&x, &y);
+  return y;
+}
+
+int GetClickState() {
+  if (!IsWindowActive()) return 0;
+  PumpOneMessage();
+  if (g_platform->isKeyDown(KeyControl)) return 3;
+  int x, y, w, h;
+  g_platform->pointerPosition(&x, &y);
+  g_platform->getClientSize(&w, &h);
+  if (x < 0 || y < 0 || x >= w || y >= h) return 0;
+  int buttons = g_platform->mouseButtons();
+  int state = 0;
+  if ((buttons & ButtonLeft) || g_platform->isKeyDown(KeyReturn)) state |= 1;
+  if ((buttons & ButtonRight) || g_platform->isKeyDown(KeyEscape)) state |= 2;
+  return state;
+}
+
+void SetWheelDelta(int delta) {
+  int d = static_cast<int16_t>(delta);
+  g_wheelDelta = d > 1 ? 1 : d < -1 ? -1 : 0;
+}
+
+int GetWheelDelta() { return g_wheelDelta; }
+
+static int ScanKeyTable() {
+  for (int i = 0; i < kKeyTableSize; i++)
+    if (g_platform->isKeyDown(g_keyTable[i])) return i;
+  return -1;
+}
+
+int ScanKeys() { return IsWindowActive() ? ScanKeyTable() : -1; }
+
+int GetPressedKey() { return g_inputEnabled ? ScanKeyTable() : -1; }
+
+int IsKeyDown(int index) {
+  if (!g_inputEnabled || index < 0 || index >= kKeyTableSize) return 0;
+  return g_platform->isKeyDown(g_keyTable[index]) ? 1 : 0;
+}
+
+void SetInputEnabled(int on) { g_inputEnabled = on; }
+
+void ResetInputState() {
+  g_inputEnabled = 0;
+  g_wheelDelta = 0;
+  g_cursorFrame = 0;
+  g_cursorBlinking = 0;
+  g_clickCursorArmed = 0;
+}

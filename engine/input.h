@@ -1,0 +1,31 @@
+// Polled input: pointer, buttons, the key table and the wheel.
+#pragma once
+
+#include <cstdint>
+
+enum : int { kKeyTableSize = 37, kKeySpace = 25, kKeyF1 = 27 };
+
+extern const int g_keyTable[kKeyTableSize];
+extern int g_inputEnabled;
+extern int g_wheelDelta;
+
+int IsWindowActive();
+int GetCursorX();
+int GetCursorY();
+// 0 none, 1 left button or Return, 2 right button or Escape, 3 both or Ctrl.
+int GetClickState();
+void SetWheelDelta(int delta);
+int GetWheelDelta();
+// Lowest key-table index whose key is down, or -1 (-1 while inactive).
+int ScanKeys();
+// The same scan gated by g_inputEnabled.
+int GetPressedKey();
+int IsKeyDown(int index);
+void SetInputEnabled(int on);
+void ResetInputState();
+
+// Cursor words: the frame of the blinking click cursor (0, 1 or 2), whether
+// it blinks, and whether the next pointer move starts the blinking.
+extern int g_cursorFrame;
+extern int g_cursorBlinking;
+extern int g_clickCursorArmed;

@@ -1,0 +1,289 @@
+#include "engine/mainloop.h"
+
+#include <cstdlib>
+
+#include "engine/input.h"
+#include "engine/notbuilt.h"
+#include "engine/window.h"
+#include "platform/platform.h"
+#include "script/vars.h"
+
+ModeEntry* g_modeStack = nullptr;
+int32_t g_modeStackTop = -1;
+int32_t g_modeStackCapacity = 0;
+int g_runAgain = 0;
+int g_loopBusy = 0;
+uint32_t g_lastTickTime = 0;
+uint32_t g_cursorBlinkTime = 0;
+int g_activeState = 0;
+int g_hookRunning = 0;
+int g_mciNotified = 0;
+int g_restartRequested = 0;
+
+// ---------------------------------------------------------------------------
+// The mode stack.
+
+int32_t PushMode(int32_t mode, int32_t param) {
+  // A mode outside the table would index past it; keep the stack as it is.
+  if (mode < 0 || mode >= kModeCount) {
+    DebugTrace("push of mode %d refused", mode);
+    return param;
+  }
+  int32_t top = g_modeStackTop + 1;
+  if (top >= g_modeStackCapacity) {
+    void* grown = realloc(g_modeStack, sizeof(ModeEntry) * static_cast<size_t>(top + 1));
+    if (!grown) {
+      PlatformMessageBox("Error", "メモリの取得に失敗しました", BoxOk);
+      g_modeStackCapacity = 0;
+      DropDirtyRectNotBuilt();
+      DestroyMainWindow();
+      return param;
+    }
+    g_modeStack = static_cast<ModeEntry*>(grown);
+    g_modeStackCapacity = top + 1;
+  }
+  g_modeStackTop = top;
+  g_modeStack[top] = {mode, param};
+  TranscriptLine("push %d %d", mode, param);
+  return param;
+}
+
+void PopMode() {
+  // Popping an empty stack would leave the top below -1 and the next read
+  // outside the array; a stray pop is traced and ignored instead.
+  if (g_modeStackTop < 0 || !g_modeStack) {
+    DebugTrace("pop of an empty mode stack ignored");
+    return;
+  }
+  TranscriptLine("pop %d", g_modeStack[g_modeStackTop].mode);
+  g_modeStackTop--;
+}
+
+void ResetModeStack() {
+  if (g_modeStackTop < 0 || !g_modeStack) {
+    g_modeStackTop = -1;
+    PushMode(0, 0);
+    return;
+  }
+  g_modeStack[0].mode = 0;
+  g_modeStackTop = 0;
+  TranscriptLine("reset");
+}
+
+ModeEntry* TopMode() {
+  if (!g_modeStack || g_modeStackCapacity == 0 || g_modeStackTop < 0) return nullptr;
+  return &g_modeStack[g_modeStackTop];
+}
+
+void SetTopMode(int32_t mode, int32_t param) {
+  ModeEntry* top = TopMode();
+  if (!top) return;
+  top->mode = mode;
+  top->param = param;
+  TranscriptLine("set %d %d", mode, param);
+}
+
+void FreeModeStack() {
+  free(g_modeStack);
+  g_modeStack = nullptr;
+  g_modeStackTop = -1;
+  g_modeStackCapacity = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Mode handlers built so far; the others wait for their subsystems.
+
+static int32_t TopParam() {
+  ModeEntry* top = TopMode();
+  return top ? top->param : 0;
+}
+
+// 5: timed wait until the deadline has passed or a button reports a click.
+static void ModeTimedWait() {
+  uint32_t deadline = static_cast<uint32_t>(TopParam());
+  // Signed difference, so the wait survives the clock's wrap.
+  bool due = static_cast<int32_t>(PlatformMilliseconds() - deadline) > 0;
+  if (due || PollButtonClickNotBuilt()) PopMode();
+}
+
+// 9: wait until the click (or Space) that ended a wait is released.
+static void ModeWaitRelease() {
+  int state = GetClickState() | (ScanKeys() == kKeySpace ? 1 : 0);
+  if (state == 0 || state == 3) {
+    SetWheelDelta(0);
+    PopMode();
+  }
+}
+
+// 15: wait for the MCI notification.
+static void ModeWaitMci() {
+  if (g_mciNotified) PopMode();
+}
+
+// 26: reset the game.
+static void ModeReset() { ResetGameNotBuilt(); }
+
+// 27: end the script and close the window.
+static void ModeEnd() {
+  ResetModeStack();
+  SetTopMode(kModeEnd, 0);
+  DropDirtyRectNotBuilt();
+  DestroyMainWindow();
+}
+
+const ModeRow g_modeHandlers[kModeCount] = {
+    {"script", ModeNotBuilt},
+    {"message block", ModeNotBuilt},
+    {"message typing", ModeNotBuilt},
+    {"tint ramp", ModeNotBuilt},
+    {"avi movie", ModeNotBuilt},
+    {"timed wait", ModeTimedWait},
+    {"wait click", ModeNotBuilt},
+    {"wait click release", ModeNotBuilt},
+    {"choice input", ModeNotBuilt},
+    {"wait release", ModeWaitRelease},
+    {"icon input", ModeNotBuilt},
+    {"icon hook", ModeNotBuilt},
+    {"slider callback", ModeNotBuilt},
+    {"slider return", ModeNotBuilt},
+    {"name entry", ModeNotBuilt},
+    {"wait mci", ModeWaitMci},
+    {"wait voice", ModeNotBuilt},
+    {"click reload", ModeNotBuilt},
+    {"wait transition", ModeNotBuilt},
+    {"wait palette", ModeNotBuilt},
+    {"button release", ModeNotBuilt},
+    {"movie fade", ModeNotBuilt},
+    {"wait movie", ModeNotBuilt},
+    {"wait layer track", ModeNotBuilt},
+    {"hover hook", ModeNotBuilt},
+    {"hook return", ModeNotBuilt},
+    {"reset", ModeReset},
+    {"end", ModeEnd},
+};
+
+// ---------------------------------------------------------------------------
+// The loop.
+
+static bool StackLive() {
+  return g_modeStackCapacity != 0 && g_modeStack && g_modeStackTop >= 0;
+}
+
+void RunModeHandler() {
+  g_runAgain = 0;
+  if (g_restartRequested) {
+    g_restartRequested = 0;
+    ResetModeStack();
+    SetTopMode(26, 0);
+  }
+  if (!StackLive()) return;
+  int32_t mode = g_modeStack[g_modeStackTop].mode;
+  if (mode == kModeEnd) return;
+  // A mode number outside the table cannot come from our pushes; should one
+  // be written over the top entry, end the loop rather than call through it.
+  if (mode < 0 || mode >= kModeCount) {
+    DebugTrace("mode %d outside the table ends the loop", mode);
+    SetTopMode(kModeEnd, 0);
+    return;
+  }
+  g_hookRunning = 0;
+  g_modeHandlers[mode].handler();
+  if (StackLive() && g_modeStack[g_modeStackTop].mode >= 5) PlatformSleep(1);
+}
+
+int MainLoop() {
+  g_loopBusy = 0;
+  ResetModeStack();
+  g_lastTickTime = PlatformMilliseconds();
+  while (StackLive() && g_modeStack[g_modeStackTop].mode != kModeEnd) {
+    g_loopBusy = 1;
+    g_runAgain = 1;
+    UpdateInputGate();
+    while (g_runAgain) RunModeHandler();
+    if (StackLive()) {
+      FrameTick();
+      PresentPassNotBuilt();
+    }
+    g_loopBusy = 0;
+    PumpOneMessage();
+  }
+  return 1;
+}
+
+void UpdateInputGate() {
+  if (g_activeState == 0) {
+    SetInputEnabled(0);
+  } else if (g_activeState == 2) {
+    g_activeState = 1;
+    SetInputEnabled(1);
+    if (GetClickState() != 0 || GetPressedKey() != -1) {
+      SetInputEnabled(0);
+      g_activeState = 2;
+    }
+  }
+}
+
+void SetActiveState(int state) {
+  g_activeState = state;
+  UpdateInputGate();
+}
+
+static bool PointerInClient() {
+  int x, y, w, h;
+  g_platform->pointerPosition(&x, &y);
+  g_platform->getClientSize(&w, &h);
+  return x >= 0 && y >= 0 && x < w && y < h;
+}
+
+void FrameTick() {
+  RunPendingSystemCallNotBuilt();
+  ClickInterruptNotBuilt();
+  CheckFrameTimerNotBuilt();
+
+  uint32_t now = PlatformMilliseconds();
+  // The difference, not now > last + 10, so the step survives the wrap of
+  // the 32-bit clock after 49.7 days.
+  if (now - g_lastTickTime > 10) {
+    if (g_localVars) g_localVars[3]++;
+    AnimatePaletteStepNotBuilt();
+    TickAnimSlotsNotBuilt();
+    UpdateParticlesNotBuilt();
+    VoiceCursorCheckNotBuilt();
+    g_lastTickTime = now;
+  }
+
+  TrackHoverRegionsNotBuilt();
+  UpdateIconNotBuilt();
+  UpdateIcon2NotBuilt();
+  UpdateLayersNotBuilt();
+  TickFrameMovieNotBuilt();
+  StepTransitionNotBuilt();
+
+  if (ScanKeys() == kKeyF1) {
+    ToggleSkipNotBuilt();
+    // One toggle per press, however long F1 is held.
+    while (ScanKeys() == kKeyF1 && g_platform->windowExists()) PumpOneMessage();
+  }
+
+  RasterWaveNotBuilt();
+
+  if (g_cursorBlinking && now - g_cursorBlinkTime > 500 && !g_menuWindowShown) {
+    if (!g_confirmOpen && !IsPointerOverButtonsNotBuilt() && PointerInClient()) {
+      g_cursorFrame = g_cursorFrame == 1 ? 2 : 1;
+      UpdateCursorShapeNotBuilt();
+    }
+    g_cursorBlinkTime = now;
+  }
+}
+
+void ResetMainLoopState() {
+  FreeModeStack();
+  g_runAgain = 0;
+  g_loopBusy = 0;
+  g_lastTickTime = 0;
+  g_cursorBlinkTime = 0;
+  g_activeState = 0;
+  g_hookRunning = 0;
+  g_mciNotified = 0;
+  g_restartRequested = 0;
+}

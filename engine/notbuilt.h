@@ -1,0 +1,35 @@
+// Routines of parts of the engine that are not built yet. Each does nothing
+// that a player could see and says so in its name; the change that builds
+// the real routine replaces its callers and removes it from here.
+#pragma once
+
+// Mode handlers whose waits belong to subsystems not built yet.
+void ModeNotBuilt();
+
+// Frame-tick work of other subsystems.
+void RunPendingSystemCallNotBuilt();
+void ClickInterruptNotBuilt();
+void CheckFrameTimerNotBuilt();
+void AnimatePaletteStepNotBuilt();
+void TickAnimSlotsNotBuilt();
+void UpdateParticlesNotBuilt();
+void VoiceCursorCheckNotBuilt();
+void TrackHoverRegionsNotBuilt();
+void UpdateIconNotBuilt();
+void UpdateIcon2NotBuilt();
+void UpdateLayersNotBuilt();
+void TickFrameMovieNotBuilt();
+void StepTransitionNotBuilt();
+void RasterWaveNotBuilt();
+void PresentPassNotBuilt();
+void DropDirtyRectNotBuilt();
+void UpdateCursorShapeNotBuilt();
+int PollButtonClickNotBuilt();
+int IsPointerOverButtonsNotBuilt();
+void ToggleSkipNotBuilt();
+void ResetGameNotBuilt();
+
+// Start-up and shut-down steps of other subsystems.
+void TeardownSceneNotBuilt();
+void FreeAllChannelsNotBuilt();
+void FreeScreenBuffersNotBuilt();

@@ -1,0 +1,192 @@
+// The program's entry: options, the backend, the single-instance guard, the
+// window, the main loop and the end of the run.
+#include "engine/program.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/input.h"
+#include "engine/mainloop.h"
+#include "engine/window.h"
+#include "platform/file.h"
+#include "platform/headless/headless.h"
+#include "platform/instance.h"
+#include "platform/platform.h"
+#include "platform/snapshot.h"
+#include "script/vars.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: vantor [options] [install-stem [caption]]\n"
+    "\n"
+    "Runs the game in the current directory (the game folder).\n"
+    "The caption may be given in double quotes to hold blanks.\n"
+    "\n"
+    "options:\n"
+    "  --headless         no window system: a virtual clock, scripted input and\n"
+    "                     a kept window image; runs are deterministic\n"
+    "  --run-ms N         end after N milliseconds of (virtual) time, as the\n"
+    "                     window's close would, without asking\n"
+    "  --input FILE       scripted input, one event a line at a virtual time:\n"
+    "                       500 click 320 240      900 key space\n"
+    "                       1200 menu quit         1300 answer yes\n"
+    "                     also: move X Y, rclick X Y, press|release left|right,\n"
+    "                     keydown|keyup NAME, wheel N, activate, deactivate,\n"
+    "                     close, quit\n"
+    "  --screenshot FILE  write the window image at the end (PNG, or BMP when\n"
+    "                     FILE ends in .bmp)\n"
+    "  --transcript FILE  write a line-oriented record of the run: modes pushed\n"
+    "                     and popped, message boxes, presented rectangles, and\n"
+    "                     at the end the non-zero flags, globals and locals\n"
+    "  --help             show this text\n";
+
+struct Options {
+  bool headless = false;
+  uint32_t runMs = 0;
+  const char* input = nullptr;
+  const char* screenshot = nullptr;
+  const char* transcript = nullptr;
+  std::string words;  // the command line's words, re-joined
+};
+
+bool ParseOptions(int argc, char** argv, Options* o, int* exitCode) {
+  for (int i = 1; i < argc; i++) {
+    const char* a = argv[i];
+    auto value = [&](const char** out) {
+      if (i + 1 >= argc) {
+        fprintf(stderr, "vantor: %s needs a value\n", a);
+        return false;
+      }
+      *out = argv[++i];
+      return true;
+    };
+    if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
+      fputs(kUsage, stdout);
+      *exitCode = 0;
+      return false;
+    } else if (strcmp(a, "--headless") == 0) {
+      o->headless = true;
+    } else if (strcmp(a, "--run-ms") == 0) {
+      const char* v;
+      if (!value(&v)) break;
+      char* end;
+      o->runMs = static_cast<uint32_t>(strtoul(v, &end, 10));
+      if (*end || o->runMs == 0) {
+        fprintf(stderr, "vantor: bad --run-ms value %s\n", v);
+        *exitCode = 2;
+        return false;
+      }
+    } else if (strcmp(a, "--input") == 0) {
+      if (!value(&o->input)) break;
+    } else if (strcmp(a, "--screenshot") == 0) {
+      if (!value(&o->screenshot)) break;
+    } else if (strcmp(a, "--transcript") == 0) {
+      if (!value(&o->transcript)) break;
+    } else if (a[0] == '-' && a[1] == '-') {
+      fprintf(stderr, "vantor: unknown option %s\n%s", a, kUsage);
+      *exitCode = 2;
+      return false;
+    } else {
+      if (!o->words.empty()) o->words += ' ';
+      // A caption with blanks arrives as one argument; quote it again so
+      // the command line reads as the game expects.
+      if (strchr(a, ' '))
+        o->words += std::string("\"") + a + "\"";
+      else
+        o->words += a;
+    }
+  }
+  return true;
+}
+
+void DumpVariables() {
+  if (!TranscriptEnabled()) return;
+  if (g_flagBits)
+    for (int i = 0; i < g_flagCount; i++)
+      if (g_flagBits[i >> 3] & (1 << (i & 7))) TranscriptLine("flag[%d]=1", i);
+  if (g_globalVars)
+    for (int i = 0; i < g_globalCount; i++)
+      if (g_globalVars[i]) TranscriptLine("global[%d]=%d", i, g_globalVars[i]);
+  if (g_localVars)
+    for (int i = 0; i < kLocalCount; i++)
+      if (g_localVars[i]) TranscriptLine("local[%d]=%d", i, g_localVars[i]);
+}
+
+}  // namespace
+
+void ParseCommandLine(const char* commandLine) {
+  g_installStem[0] = 0;
+  g_windowCaption[0] = 0;
+  char stem[256] = "", caption[256] = "";
+  if (sscanf(commandLine, "%255s %255s", stem, caption) < 1) return;
+  snprintf(g_installStem, sizeof g_installStem, "%s", stem);
+  if (caption[0] == '"') {
+    const char* open = strchr(commandLine, '"');
+    const char* close = open ? strchr(open + 1, '"') : nullptr;
+    size_t n = close ? static_cast<size_t>(close - open - 1) : strlen(open + 1);
+    if (n > sizeof g_windowCaption - 1) n = sizeof g_windowCaption - 1;
+    memcpy(g_windowCaption, open + 1, n);
+    g_windowCaption[n] = 0;
+  } else {
+    snprintf(g_windowCaption, sizeof g_windowCaption, "%s", caption);
+  }
+}
+
+int RunProgram(int argc, char** argv) {
+  Options o;
+  int exitCode = 0;
+  if (!ParseOptions(argc, argv, &o, &exitCode)) return exitCode;
+
+  const PlatformBackend* backend = o.headless ? PlatformHeadlessBackend() : PlatformSdlBackend();
+  if (!backend) {
+    fprintf(stderr, "vantor: no window system backend; use --headless\n");
+    return 1;
+  }
+  if (o.headless) HeadlessReset();
+  if (!PlatformStart(backend)) {
+    fprintf(stderr, "vantor: the %s backend cannot start\n", backend->name);
+    return 1;
+  }
+  if (o.transcript && !TranscriptOpen(o.transcript)) {
+    fprintf(stderr, "vantor: cannot write %s\n", o.transcript);
+    PlatformStop();
+    return 1;
+  }
+  if (o.headless) {
+    if (o.input) {
+      std::string text, error;
+      if (!ReadWholeFile(o.input, &text) || !HeadlessLoadInput(text, &error)) {
+        fprintf(stderr, "vantor: %s: %s\n", o.input, error.empty() ? "cannot read" : error.c_str());
+        TranscriptClose();
+        PlatformStop();
+        return 2;
+      }
+    }
+    HeadlessSetEndTime(o.runMs);
+  }
+
+  int result = 0;
+  InstanceResult instance = AcquireSingleInstance(CurrentDirectory().c_str());
+  if (instance == InstanceResult::Second) {
+    TranscriptLine("another instance runs");
+  } else {
+    ParseCommandLine(o.words.c_str());
+    if (CreateMainWindow()) {
+      MainLoop();
+      DumpVariables();
+      if (o.screenshot && !SaveWindowImage(o.screenshot)) {
+        fprintf(stderr, "vantor: cannot write %s\n", o.screenshot);
+        result = 1;
+      }
+      if (g_mainWindow) DestroyMainWindow();
+    }
+    ReleaseSingleInstance();
+  }
+  TranscriptLine("end");
+  TranscriptClose();
+  PlatformStop();
+  return result;
+}

@@ -1,0 +1,3 @@
+#include "engine/program.h"
+
+int main(int argc, char** argv) { return RunProgram(argc, argv); }

@@ -1,0 +1,36 @@
+// The main window: its procedure, start-up and shut-down, and the quit
+// confirmation.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+enum : int {
+  kMenuQuit = 40001,
+  kMenuSettings = 40005,
+  kMenuSkip = 40006,
+  kMenuVolume = 40030,
+  kMenuRestart = 40048,
+};
+
+extern int g_mainWindow;  // non-zero while the main window exists
+extern char g_windowCaption[256];
+extern char g_installStem[32];
+extern int g_confirmOpen;
+extern int g_menuWindowShown;
+extern int g_skipMode;
+extern int g_destroying;
+extern int32_t g_screenWidth, g_screenHeight;
+
+int MainWndProc(const EngineEvent& event);
+// Make the window and run the start-up; false when start-up failed and the
+// main loop must not run.
+bool CreateMainWindow();
+// The window's destruction: the shut-down steps, then the window goes.
+void DestroyMainWindow();
+// Ask "ゲームを終了しますか？"; on Yes the loop ends. Returns 1 on Yes.
+int ConfirmQuit();
+// End the run as the window's close does, without asking.
+void EndWithoutAsking();
+void ResetWindowState();

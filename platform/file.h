@@ -1,0 +1,55 @@
+// The file layer both programs use. Paths may use '\' or '/' and any case:
+// each component is looked up case-insensitively, since names in game data
+// and in the code differ in case ("ScnPac.Dat" is found as "scnpac.dat").
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+typedef int FileHandle;  // -1 is no file
+enum : int { OpenRead = 0, OpenWrite = 1, OpenReadWrite = 2 };
+enum : int { SeekSet = 0, SeekCur = 1, SeekEnd = 2 };
+
+// The path as it exists on disk: separators turned to '/', each existing
+// component replaced by its actual spelling. Components that do not exist
+// are kept as written (so a new file is created with the name asked for).
+std::string ResolvePath(const char* path);
+
+// Open an existing file; -1 when it does not exist or cannot be opened.
+FileHandle FileOpen(const char* path, int mode);
+// Create or truncate a file for writing (and reading); -1 on failure.
+FileHandle FileCreate(const char* path);
+void FileClose(FileHandle file);
+// Read up to count bytes; the number read (0 at the end), or -1 on error.
+long FileRead(FileHandle file, void* buffer, size_t count);
+// Write count bytes; the number written (short when the disk is full or a
+// test has limited writes), or -1 on error.
+long FileWrite(FileHandle file, const void* buffer, size_t count);
+// Move the position; the new position from the start, or -1 on error.
+int64_t FileSeek(FileHandle file, int64_t offset, int whence);
+int64_t FileSize(FileHandle file);
+bool FileFlush(FileHandle file);
+
+bool FileExists(const char* path);
+bool DirectoryExists(const char* path);
+bool FileDelete(const char* path);
+// Rename; when replace is false an existing target makes it fail.
+bool FileRename(const char* from, const char* to, bool replace);
+bool MakeDirectory(const char* path);
+// Free bytes on the file system holding path, saturating at UINT64_MAX.
+uint64_t FreeDiskSpace(const char* path);
+std::string CurrentDirectory();
+bool SetCurrentDirectory(const char* path);
+
+// Whole-file helpers for tools and tests.
+bool ReadWholeFile(const char* path, std::string* out);
+bool WriteWholeFile(const char* path, const void* data, size_t size);
+
+// Write count bytes to an open file; the number written, 0 when nothing was.
+// Used by the BMP writer and the save code.
+int WriteFileBytes(FileHandle file, const void* buffer, uint32_t count);
+
+// Fault injection for tests: after this many more bytes have been written
+// through FileWrite, every write comes up short. Negative turns it off.
+void FileLimitWrites(int64_t bytes);

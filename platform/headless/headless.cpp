@@ -1,0 +1,514 @@
+// The headless backend: no window system, a virtual clock, scripted input, a
+// kept window image and recorded message boxes. Runs are deterministic: the
+// clock moves only through sleeps and through event polls of passes that did
+// not sleep, and scripted events fire when the clock reaches their time.
+#include "platform/headless/headless.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <sstream>
+
+#include "platform/instance.h"
+#include "platform/keys.h"
+#include "platform/platform.h"
+
+namespace {
+
+enum class Act { Move, Press, Release, KeyDown, KeyUp, Wheel, Menu, Answer, Activate, Deactivate,
+                 Close, Quit };
+
+struct Scripted {
+  uint32_t time;
+  uint32_t order;
+  Act act;
+  int a, b;
+};
+
+struct HeadlessState {
+  uint32_t now;
+  bool sleptSincePoll;
+  uint64_t sleepCalls;
+  uint32_t endTime;
+  bool endPosted;
+  bool windowExists, windowShown, fullScreen;
+  int clientW, clientH, winX, winY;
+  std::vector<uint8_t> image;
+  PlatformDesktop desktop;
+  std::deque<EngineEvent> queue;
+  std::vector<Scripted> script;  // sorted by time, then order
+  size_t scriptPos;
+  uint32_t scriptOrder;
+  bool keys[KeyCount];
+  int buttons;
+  int pointerX, pointerY;
+  int cursorShape;
+  bool textInput;
+  std::deque<int> answers;
+  std::vector<HeadlessBox> boxes;
+  std::map<int, HeadlessMenuItem> menu;
+  int raiseCount;
+  int presentCount;
+};
+
+HeadlessState* S() {
+  static HeadlessState* s = nullptr;
+  if (!s) {
+    s = new HeadlessState();
+    HeadlessReset();
+  }
+  return s;
+}
+
+EngineEvent MakeEvent(EventKind kind) {
+  EngineEvent e;
+  memset(&e, 0, sizeof e);
+  e.kind = kind;
+  return e;
+}
+
+void Post(const EngineEvent& e) { S()->queue.push_back(e); }
+
+void Apply(const Scripted& s) {
+  HeadlessState* st = S();
+  switch (s.act) {
+    case Act::Move: {
+      st->pointerX = s.a;
+      st->pointerY = s.b;
+      EngineEvent e = MakeEvent(EventKind::MouseMove);
+      e.x = s.a;
+      e.y = s.b;
+      Post(e);
+      break;
+    }
+    case Act::Press:
+    case Act::Release: {
+      if (s.act == Act::Press)
+        st->buttons |= s.a;
+      else
+        st->buttons &= ~s.a;
+      EngineEvent e = MakeEvent(s.act == Act::Press ? EventKind::ButtonDown : EventKind::ButtonUp);
+      e.buttons = s.a;
+      e.x = st->pointerX;
+      e.y = st->pointerY;
+      Post(e);
+      break;
+    }
+    case Act::KeyDown:
+    case Act::KeyUp: {
+      if (s.a >= 0 && s.a < KeyCount) st->keys[s.a] = s.act == Act::KeyDown;
+      EngineEvent e = MakeEvent(s.act == Act::KeyDown ? EventKind::KeyDown : EventKind::KeyUp);
+      e.key = s.a;
+      Post(e);
+      break;
+    }
+    case Act::Wheel: {
+      EngineEvent e = MakeEvent(EventKind::Wheel);
+      e.wheel = s.a;
+      Post(e);
+      break;
+    }
+    case Act::Menu: {
+      EngineEvent e = MakeEvent(EventKind::MenuCommand);
+      e.command = s.a;
+      Post(e);
+      break;
+    }
+    case Act::Answer:
+      st->answers.push_back(s.a);
+      break;
+    case Act::Activate:
+      Post(MakeEvent(EventKind::Activate));
+      break;
+    case Act::Deactivate:
+      Post(MakeEvent(EventKind::Deactivate));
+      break;
+    case Act::Close:
+      Post(MakeEvent(EventKind::Close));
+      break;
+    case Act::Quit:
+      Post(MakeEvent(EventKind::Quit));
+      break;
+  }
+}
+
+// Fire every scripted action whose time has come, and the end of the run.
+void RunScript() {
+  HeadlessState* st = S();
+  if (TakeRaiseRequest()) Post(MakeEvent(EventKind::Raise));
+  while (st->scriptPos < st->script.size() && st->script[st->scriptPos].time <= st->now)
+    Apply(st->script[st->scriptPos++]);
+  if (st->endTime && !st->endPosted && st->now >= st->endTime) {
+    st->endPosted = true;
+    Post(MakeEvent(EventKind::Quit));
+  }
+}
+
+void AddScripted(uint32_t time, Act act, int a, int b) {
+  HeadlessState* st = S();
+  Scripted s{time, st->scriptOrder++, act, a, b};
+  auto it = std::upper_bound(st->script.begin() + static_cast<long>(st->scriptPos), st->script.end(),
+                             s, [](const Scripted& x, const Scripted& y) {
+                               return x.time != y.time ? x.time < y.time : x.order < y.order;
+                             });
+  st->script.insert(it, s);
+}
+
+const uint32_t kClickHold = 30;  // a scripted click holds its button this long
+
+struct MenuName {
+  const char* name;
+  int id;
+};
+const MenuName kMenuNames[] = {
+    {"quit", 40001}, {"settings", 40005}, {"skip", 40006}, {"volume", 40030}, {"restart", 40048},
+};
+
+// --- the backend record's entries ---
+
+bool Init() { return true; }
+void Shutdown() {}
+
+bool CreateWindow(const char* caption, int w, int h) {
+  HeadlessState* st = S();
+  st->windowExists = true;
+  st->clientW = std::max(1, w);
+  st->clientH = std::max(1, h);
+  st->image.assign(static_cast<size_t>(st->clientW) * st->clientH * 3, 0);
+  st->winX = st->winY = 0;
+  return true;
+}
+
+void DestroyWindow() {
+  HeadlessState* st = S();
+  st->windowExists = false;
+  st->windowShown = false;
+}
+
+bool WindowExists() { return S()->windowExists; }
+void ShowWindow(bool show) { S()->windowShown = show; }
+void SetCaption(const char*) {}
+
+void SetClientSize(int w, int h) {
+  HeadlessState* st = S();
+  w = std::max(1, w);
+  h = std::max(1, h);
+  if (w == st->clientW && h == st->clientH) return;
+  st->clientW = w;
+  st->clientH = h;
+  st->image.assign(static_cast<size_t>(w) * h * 3, 0);
+}
+
+void GetClientSize(int* w, int* h) {
+  *w = S()->clientW;
+  *h = S()->clientH;
+}
+
+void GetWindowRect(PlatformRect* r) {
+  HeadlessState* st = S();
+  *r = {st->winX, st->winY, st->clientW, st->clientH};
+}
+
+void MoveWindow(int x, int y) {
+  S()->winX = x;
+  S()->winY = y;
+}
+
+void ClientOrigin(int* x, int* y) {
+  *x = S()->winX;
+  *y = S()->winY;
+}
+
+bool SetFullScreen(bool on, int w, int h) {
+  S()->fullScreen = on;
+  return true;
+}
+
+void GetDesktop(PlatformDesktop* d) { *d = S()->desktop; }
+void RaiseWindow() { S()->raiseCount++; }
+
+void Present(const PlatformFrame& f, const PlatformRect& rect, int dstX, int dstY) {
+  HeadlessState* st = S();
+  if (!st->windowExists || !f.pixels) return;
+  st->presentCount++;
+  for (int y = 0; y < rect.h; y++) {
+    int sy = rect.y + y, dy = dstY + y;
+    if (sy < 0 || sy >= f.height || dy < 0 || dy >= st->clientH) continue;
+    const uint8_t* src = f.pixels + static_cast<ptrdiff_t>(f.height - 1 - sy) * f.stride;
+    uint8_t* dst = st->image.data() + static_cast<size_t>(dy) * st->clientW * 3;
+    for (int x = 0; x < rect.w; x++) {
+      int sx = rect.x + x, dx = dstX + x;
+      if (sx < 0 || sx >= f.width || dx < 0 || dx >= st->clientW) continue;
+      uint8_t* d = dst + dx * 3;
+      if (f.bytesPerPixel == 1) {
+        const uint8_t* p = f.palette + src[sx] * 4;
+        d[0] = p[0];
+        d[1] = p[1];
+        d[2] = p[2];
+      } else {
+        memcpy(d, src + sx * 3, 3);
+      }
+    }
+  }
+}
+
+bool WindowImage(const uint8_t** pixels, int* w, int* h) {
+  HeadlessState* st = S();
+  if (st->image.empty()) return false;
+  *pixels = st->image.data();
+  *w = st->clientW;
+  *h = st->clientH;
+  return true;
+}
+
+bool PeekEvent(EngineEvent* e, bool remove) {
+  HeadlessState* st = S();
+  if (!remove) {
+    if (!st->sleptSincePoll) st->now++;
+    st->sleptSincePoll = false;
+    RunScript();
+  }
+  if (st->queue.empty()) return false;
+  *e = st->queue.front();
+  if (remove) st->queue.pop_front();
+  return true;
+}
+
+void PostEvent(const EngineEvent& e) { Post(e); }
+
+bool IsKeyDown(int key) { return key >= 0 && key < KeyCount && S()->keys[key]; }
+int MouseButtons() { return S()->buttons; }
+
+void PointerPosition(int* x, int* y) {
+  *x = S()->pointerX;
+  *y = S()->pointerY;
+}
+
+void SetPointerPosition(int x, int y) {
+  S()->pointerX = x;
+  S()->pointerY = y;
+}
+
+void SetCursorShape(int shape) { S()->cursorShape = shape; }
+void SetTextInput(bool on) { S()->textInput = on; }
+
+uint32_t Milliseconds() { return S()->now; }
+
+void Sleep(uint32_t ms) {
+  HeadlessState* st = S();
+  st->now += ms;
+  st->sleptSincePoll = true;
+  st->sleepCalls++;
+  RunScript();
+}
+
+const char* ButtonsName(int flags) {
+  switch (flags & BoxButtonsMask) {
+    case BoxOkCancel:
+      return "okcancel";
+    case BoxYesNo:
+      return "yesno";
+    case BoxYesNoCancel:
+      return "yesnocancel";
+    default:
+      return "ok";
+  }
+}
+
+bool AnswerFits(int answer, int flags) {
+  switch (flags & BoxButtonsMask) {
+    case BoxOkCancel:
+      return answer == AnswerOk || answer == AnswerCancel;
+    case BoxYesNo:
+      return answer == AnswerYes || answer == AnswerNo;
+    case BoxYesNoCancel:
+      return answer == AnswerYes || answer == AnswerNo || answer == AnswerCancel;
+    default:
+      return answer == AnswerOk;
+  }
+}
+
+int MessageBox(const char* caption, const char* text, int flags) {
+  HeadlessState* st = S();
+  RunScript();
+  int buttons = flags & BoxButtonsMask;
+  int answer = (buttons == BoxYesNo || buttons == BoxYesNoCancel) ? AnswerYes : AnswerOk;
+  if (!st->answers.empty()) {
+    int a = st->answers.front();
+    st->answers.pop_front();
+    if (AnswerFits(a, flags)) answer = a;
+  }
+  st->boxes.push_back({caption ? caption : "", text ? text : "", flags, answer, st->now});
+  fprintf(stderr, "[box %s] %s: %s -> %s\n", ButtonsName(flags), caption ? caption : "",
+          text ? text : "",
+          answer == AnswerYes      ? "yes"
+          : answer == AnswerNo     ? "no"
+          : answer == AnswerCancel ? "cancel"
+                                   : "ok");
+  TranscriptLine("answer %s", answer == AnswerYes      ? "yes"
+                              : answer == AnswerNo     ? "no"
+                              : answer == AnswerCancel ? "cancel"
+                                                       : "ok");
+  return answer;
+}
+
+void SetMenuItemEnabled(int id, bool enabled) {
+  HeadlessMenuItem& m = S()->menu[id];
+  m.id = id;
+  m.enabled = enabled;
+}
+
+void SetMenuItemLabel(int id, const char* label) {
+  HeadlessMenuItem& m = S()->menu[id];
+  m.id = id;
+  m.label = label ? label : "";
+  TranscriptLine("menu %d \"%s\"", id, m.label.c_str());
+}
+
+const PlatformBackend kHeadless = {
+    "headless",     Init,           Shutdown,        CreateWindow,       DestroyWindow,
+    WindowExists,   ShowWindow,     SetCaption,      SetClientSize,      GetClientSize,
+    GetWindowRect,  MoveWindow,     ClientOrigin,    SetFullScreen,      GetDesktop,
+    RaiseWindow,    Present,        WindowImage,     PeekEvent,          PostEvent,
+    IsKeyDown,      MouseButtons,   PointerPosition, SetPointerPosition, SetCursorShape,
+    SetTextInput,   Milliseconds,   Sleep,           MessageBox,         SetMenuItemEnabled,
+    SetMenuItemLabel,
+};
+
+bool ParseLine(const std::string& line, std::string* error) {
+  std::istringstream in(line);
+  std::string first;
+  if (!(in >> first) || first[0] == '#') return true;
+  char* end = nullptr;
+  unsigned long t = strtoul(first.c_str(), &end, 10);
+  std::string act;
+  if (*end || !(in >> act)) {
+    *error = "expected '<ms> <action>': " + line;
+    return false;
+  }
+  uint32_t time = static_cast<uint32_t>(t);
+  auto button = [&](int* b) {
+    std::string w;
+    if (!(in >> w)) return false;
+    *b = w == "left" ? ButtonLeft : w == "right" ? ButtonRight : w == "middle" ? ButtonMiddle : 0;
+    return *b != 0;
+  };
+  auto key = [&](int* k) {
+    std::string w;
+    if (!(in >> w)) return false;
+    *k = PlatformKeyFromName(w.c_str());
+    return *k >= 0;
+  };
+  int x = 0, y = 0, b = 0, k = 0;
+  bool ok = true;
+  if (act == "move") {
+    ok = static_cast<bool>(in >> x >> y);
+    if (ok) AddScripted(time, Act::Move, x, y);
+  } else if (act == "click" || act == "rclick") {
+    ok = static_cast<bool>(in >> x >> y);
+    b = act == "click" ? ButtonLeft : ButtonRight;
+    if (ok) {
+      AddScripted(time, Act::Move, x, y);
+      AddScripted(time, Act::Press, b, 0);
+      AddScripted(time + kClickHold, Act::Release, b, 0);
+    }
+  } else if (act == "press" || act == "release") {
+    ok = button(&b);
+    if (ok) AddScripted(time, act == "press" ? Act::Press : Act::Release, b, 0);
+  } else if (act == "key") {
+    ok = key(&k);
+    if (ok) {
+      AddScripted(time, Act::KeyDown, k, 0);
+      AddScripted(time + kClickHold, Act::KeyUp, k, 0);
+    }
+  } else if (act == "keydown" || act == "keyup") {
+    ok = key(&k);
+    if (ok) AddScripted(time, act == "keydown" ? Act::KeyDown : Act::KeyUp, k, 0);
+  } else if (act == "wheel") {
+    ok = static_cast<bool>(in >> x);
+    if (ok) AddScripted(time, Act::Wheel, x, 0);
+  } else if (act == "menu") {
+    std::string w;
+    ok = static_cast<bool>(in >> w);
+    int id = -1;
+    for (const MenuName& m : kMenuNames)
+      if (w == m.name) id = m.id;
+    if (ok && id < 0) id = static_cast<int>(strtol(w.c_str(), &end, 10)), ok = !*end;
+    if (ok) AddScripted(time, Act::Menu, id, 0);
+  } else if (act == "answer") {
+    std::string w;
+    ok = static_cast<bool>(in >> w);
+    int a = w == "yes" ? AnswerYes : w == "no" ? AnswerNo : w == "ok" ? AnswerOk
+            : w == "cancel" ? AnswerCancel : 0;
+    ok = ok && a;
+    if (ok) AddScripted(time, Act::Answer, a, 0);
+  } else if (act == "activate") {
+    AddScripted(time, Act::Activate, 0, 0);
+  } else if (act == "deactivate") {
+    AddScripted(time, Act::Deactivate, 0, 0);
+  } else if (act == "close") {
+    AddScripted(time, Act::Close, 0, 0);
+  } else if (act == "quit") {
+    AddScripted(time, Act::Quit, 0, 0);
+  } else {
+    ok = false;
+  }
+  if (!ok) *error = "bad input line: " + line;
+  return ok;
+}
+
+}  // namespace
+
+const PlatformBackend* PlatformHeadlessBackend() { return &kHeadless; }
+
+void HeadlessReset() {
+  HeadlessState* st = S();
+  *st = HeadlessState();
+  st->desktop = {1920, 1080, 32};
+  st->clientW = st->clientH = 1;
+}
+
+bool HeadlessAddInput(const std::string& line, std::string* error) { return ParseLine(line, error); }
+
+bool HeadlessLoadInput(const std::string& text, std::string* error) {
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    if (!ParseLine(line, error)) return false;
+  return true;
+}
+
+void HeadlessSetEndTime(uint32_t ms) {
+  S()->endTime = ms;
+  S()->endPosted = false;
+}
+void HeadlessSetDesktop(int width, int height, int bpp) { S()->desktop = {width, height, bpp}; }
+void HeadlessSetClock(uint32_t ms) { S()->now = ms; }
+void HeadlessSetKeyDown(int key, bool down) {
+  if (key >= 0 && key < KeyCount) S()->keys[key] = down;
+}
+void HeadlessSetButtons(int buttons) { S()->buttons = buttons; }
+void HeadlessSetPointer(int x, int y) {
+  S()->pointerX = x;
+  S()->pointerY = y;
+}
+void HeadlessQueueAnswer(int answer) { S()->answers.push_back(answer); }
+const std::vector<HeadlessBox>& HeadlessBoxes() { return S()->boxes; }
+
+bool HeadlessMenuItemState(int id, HeadlessMenuItem* out) {
+  auto it = S()->menu.find(id);
+  if (it == S()->menu.end()) return false;
+  *out = it->second;
+  return true;
+}
+
+int HeadlessCursorShape() { return S()->cursorShape; }
+int HeadlessRaiseCount() { return S()->raiseCount; }
+bool HeadlessFullScreen() { return S()->fullScreen; }
+int HeadlessPresentCount() { return S()->presentCount; }
+uint64_t HeadlessSleepCalls() { return S()->sleepCalls; }

@@ -1,0 +1,57 @@
+// Controls of the headless backend, for the program's --headless options and
+// for tests. The backend itself is reached through g_platform.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct HeadlessBox {
+  std::string caption, text;  // UTF-8
+  int flags;
+  int answer;
+  uint32_t time;
+};
+
+struct HeadlessMenuItem {
+  int id;
+  bool enabled;
+  std::string label;  // UTF-8; empty until the engine sets one
+};
+
+// Restore the backend's whole state: clock at 0, no window, no input, no
+// recorded boxes, a 1920 x 1080 desktop of 32 bits.
+void HeadlessReset();
+
+// Scripted input, one event a line: "<ms> <action> [args]". Actions:
+//   move X Y | click X Y | rclick X Y | press left|right | release left|right
+//   key NAME | keydown NAME | keyup NAME | wheel N | menu ID-or-NAME
+//   answer yes|no|ok|cancel | activate | deactivate | close | quit
+// Blank lines and lines starting with '#' are skipped. Returns false and
+// fills *error with the first bad line.
+bool HeadlessLoadInput(const std::string& text, std::string* error);
+// Add one scripted line (same syntax).
+bool HeadlessAddInput(const std::string& line, std::string* error);
+
+// End the run at this virtual time: a Quit event is posted once the clock
+// reaches it. 0 means never.
+void HeadlessSetEndTime(uint32_t ms);
+void HeadlessSetDesktop(int width, int height, int bitsPerPixel);
+void HeadlessSetClock(uint32_t ms);
+// Whether the clock moved by a sleep since the last poll decides whether a
+// poll adds a millisecond: a busy pass still takes time.
+void HeadlessSetKeyDown(int key, bool down);
+void HeadlessSetButtons(int buttons);
+void HeadlessSetPointer(int x, int y);
+// Answer the next message boxes in order (AnswerYes, ...); after the queue
+// is empty, boxes take their first button.
+void HeadlessQueueAnswer(int answer);
+
+const std::vector<HeadlessBox>& HeadlessBoxes();
+bool HeadlessMenuItemState(int id, HeadlessMenuItem* out);
+int HeadlessCursorShape();
+int HeadlessRaiseCount();
+bool HeadlessFullScreen();
+int HeadlessPresentCount();
+// Count of sleep calls and milliseconds slept, for pacing tests.
+uint64_t HeadlessSleepCalls();

@@ -1,0 +1,112 @@
+#include "platform/platform.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/text.h"
+
+const PlatformBackend* g_platform = nullptr;
+
+namespace {
+WindowProc g_windowProc = nullptr;
+FILE* g_transcript = nullptr;
+}  // namespace
+
+bool PlatformStart(const PlatformBackend* backend) {
+  g_platform = backend;
+  if (!backend->init()) {
+    g_platform = nullptr;
+    return false;
+  }
+  return true;
+}
+
+void PlatformStop() {
+  if (g_platform) g_platform->shutdown();
+  g_windowProc = nullptr;
+}
+
+void PlatformSetWindowProc(WindowProc proc) { g_windowProc = proc; }
+WindowProc PlatformGetWindowProc() { return g_windowProc; }
+
+int PumpOneMessage() {
+  EngineEvent event;
+  if (!g_platform->peekEvent(&event, false)) return 0;
+  if (!g_platform->peekEvent(&event, true)) return 0;
+  return g_windowProc ? g_windowProc(event) : 0;
+}
+
+void CenterWindowOnScreen() {
+  if (!g_platform->windowExists()) return;
+  PlatformRect r;
+  g_platform->getWindowRect(&r);
+  PlatformDesktop d;
+  g_platform->getDesktop(&d);
+  g_platform->moveWindow((d.width - r.w) / 2, (d.height - r.h) / 2);
+}
+
+void PlatformPresent(const PlatformFrame& frame, const PlatformRect& rect, int dstX, int dstY) {
+  TranscriptLine("present %d %d %d %d", rect.x, rect.y, rect.w, rect.h);
+  g_platform->present(frame, rect, dstX, dstY);
+}
+
+int PlatformMessageBox(const char* caption, const char* text, int flags) {
+  TranscriptLine("box \"%s\" \"%s\"", caption, text);
+  return g_platform->messageBox(caption, text, flags);
+}
+
+int PlatformMessageBoxSjis(const char* caption, const char* text, int flags) {
+  std::string c = Cp932ToUtf8(caption ? caption : "");
+  std::string t = Cp932ToUtf8(text ? text : "");
+  return PlatformMessageBox(c.c_str(), t.c_str(), flags);
+}
+
+bool TranscriptOpen(const char* path) {
+  TranscriptClose();
+  g_transcript = fopen(path, "w");
+  return g_transcript != nullptr;
+}
+
+void TranscriptClose() {
+  if (g_transcript) fclose(g_transcript);
+  g_transcript = nullptr;
+}
+
+bool TranscriptEnabled() { return g_transcript != nullptr; }
+
+static void TranscriptV(const char* format, va_list args) {
+  if (g_platform && g_platform == PlatformHeadlessBackend())
+    fprintf(g_transcript, "%u ", g_platform->milliseconds());
+  vfprintf(g_transcript, format, args);
+  fputc('\n', g_transcript);
+}
+
+void TranscriptLine(const char* format, ...) {
+  if (!g_transcript) return;
+  va_list args;
+  va_start(args, format);
+  TranscriptV(format, args);
+  va_end(args);
+}
+
+void DebugTrace(const char* format, ...) {
+  static int toStderr = -1;
+  if (toStderr < 0) toStderr = getenv("VANTOR_TRACE") != nullptr;
+  if (toStderr) {
+    va_list args;
+    va_start(args, format);
+    fputs("trace: ", stderr);
+    vfprintf(stderr, format, args);
+    fputc('\n', stderr);
+    va_end(args);
+  }
+  if (g_transcript) {
+    va_list args;
+    va_start(args, format);
+    char line[512];
+    vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    TranscriptLine("trace %s", line);
+  }
+}

@@ -1,0 +1,250 @@
+// The seam between the game code and the machine it runs on.
+//
+// Game code calls the Platform* functions below and never asks which backend
+// answers them. Two backends fill the PlatformBackend record: platform/sdl/
+// (a real window, keyboard, mouse and audio device) and platform/headless/
+// (a virtual clock, scripted input, a kept window image and recorded message
+// boxes, for tests and CI). Everything that is the same for both (files, text
+// encodings, the single-instance lock, the transcript) lives in platform/ and
+// is not part of the record.
+//
+// All entries are called from the main thread unless their comment says
+// otherwise. No entry ever ends the process: closing the window, the menu's
+// quit and fatal conditions reach the engine as events or return values.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---------------------------------------------------------------------------
+// Keys. Our own codes; the first 37 follow the order of the engine's key
+// table so that a key number and its code are the same value.
+enum PlatformKey : int {
+  KeyNumpad0 = 0,  // ..KeyNumpad9 = 9
+  KeyHome = 10,
+  KeyHelp = 11,
+  KeySubtract = 12,
+  KeyDivide = 13,
+  KeyMultiply = 14,
+  KeyAdd = 15,
+  KeyKanji = 16,
+  KeyReturn = 17,
+  KeyInsert = 18,
+  KeyDecimal = 19,
+  KeyUp = 20,
+  KeyDown = 21,
+  KeyLeft = 22,
+  KeyRight = 23,
+  KeyEscape = 24,
+  KeySpace = 25,
+  KeyShift = 26,
+  KeyF1 = 27,  // ..KeyF10 = 36
+  KeyControl = 37,
+  KeyTab = 38,
+  KeyBackspace = 39,
+  KeyDelete = 40,
+  KeyEnd = 41,
+  KeyPageUp = 42,
+  KeyPageDown = 43,
+  KeyF11 = 44,
+  KeyF12 = 45,
+  KeyLetterA = 46,  // ..KeyLetterZ = 71
+  KeyDigit0 = 72,   // ..KeyDigit9 = 81 (the main row)
+  KeyCount = 82
+};
+
+// Mouse buttons, as bits of PlatformMouseButtons().
+enum : int { ButtonLeft = 1, ButtonRight = 2, ButtonMiddle = 4 };
+
+// ---------------------------------------------------------------------------
+// Events: what the main window's procedure receives. One record for every
+// kind; the fields a kind does not use are 0.
+enum class EventKind : int {
+  None = 0,
+  KeyDown,      // key
+  KeyUp,        // key
+  ButtonDown,   // buttons (the one pressed), x, y
+  ButtonUp,     // buttons (the one released), x, y
+  MouseMove,    // x, y
+  Wheel,        // wheel: signed, 120 per notch (positive away from the user)
+  MenuCommand,  // command: the menu item id
+  Activate,     // the window became the active window
+  Deactivate,   // the window lost activation
+  Close,        // the user asked to close the window (asks before ending)
+  Quit,         // end now without asking (headless end of run, signals)
+  Paint,        // the window image must be redrawn (x, y, w, h)
+  Notify,       // notify: a code posted by a subsystem (sound, movie); x, y carry data
+  Raise,        // another instance asked this one to come to the front
+  TextInput,    // text: UTF-8 of typed characters (only while text input is on)
+};
+
+struct EngineEvent {
+  EventKind kind;
+  int key;
+  int buttons;
+  int x, y;
+  int wheel;
+  int command;
+  int notify;
+  char text[32];
+};
+
+// The main window's procedure: takes one event, returns its result.
+typedef int (*WindowProc)(const EngineEvent& event);
+
+// ---------------------------------------------------------------------------
+// Presentation. A frame buffer as the screen code keeps it: rows bottom-up
+// (the first row in memory is the bottom row on screen), 3 bytes per pixel
+// blue-green-red, or 1 byte per pixel indexing a 256-entry palette of
+// blue, green, red, unused.
+struct PlatformFrame {
+  const uint8_t* pixels;   // first byte of the first row in memory (the bottom row)
+  int width, height;       // in pixels
+  int bytesPerPixel;       // 3 or 1
+  int stride;              // bytes from one row in memory to the next
+  const uint8_t* palette;  // 1024 bytes when bytesPerPixel is 1, else null
+};
+
+struct PlatformRect {
+  int x, y, w, h;
+};
+
+struct PlatformDesktop {
+  int width, height;  // pixels of the primary screen
+  int bitsPerPixel;   // colour depth of the desktop
+};
+
+// Message box flags and answers.
+enum : int {
+  BoxOk = 0,
+  BoxOkCancel = 1,
+  BoxYesNo = 4,
+  BoxYesNoCancel = 3,
+  BoxButtonsMask = 0x0f,
+  BoxIconError = 0x10,
+  BoxIconQuestion = 0x20,
+  BoxIconWarning = 0x30,
+  BoxIconInfo = 0x40,
+  BoxIconMask = 0xf0,
+  BoxDefaultButton2 = 0x100,
+};
+enum : int { AnswerOk = 1, AnswerCancel = 2, AnswerYes = 6, AnswerNo = 7 };
+
+// Cursor shapes the screen code can ask for; 0 is the system arrow, 1-7 the
+// engine's own cursors in the order the engine loads them.
+enum : int { CursorArrow = 0, CursorCount = 8 };
+
+// ---------------------------------------------------------------------------
+struct PlatformBackend {
+  const char* name;
+
+  // Start and end the backend. init is called once before any other entry.
+  bool (*init)();
+  void (*shutdown)();
+
+  // The main window. createWindow makes it (hidden) with a UTF-8 caption and
+  // a client area of w x h pixels; the window image starts black and keeps
+  // its pixels until a present overwrites them. Sizes below 1 are taken as 1.
+  bool (*createWindow)(const char* caption, int w, int h);
+  void (*destroyWindow)();
+  bool (*windowExists)();
+  void (*showWindow)(bool show);
+  void (*setCaption)(const char* caption);
+  void (*setClientSize)(int w, int h);  // the window image is resized, black
+  void (*getClientSize)(int* w, int* h);
+  // The outer rectangle (frame included) in screen coordinates.
+  void (*getWindowRect)(PlatformRect* rect);
+  // Move so that the outer rectangle's top-left lies at (x, y).
+  void (*moveWindow)(int x, int y);
+  // Screen position of the client area's top-left corner.
+  void (*clientOrigin)(int* x, int* y);
+  // Full screen at the game's size on or off; false when refused.
+  bool (*setFullScreen)(bool on, int w, int h);
+  void (*getDesktop)(PlatformDesktop* desktop);
+  void (*raiseWindow)();
+
+  // Copy rect of the frame to the window image at (dstX, dstY) in client
+  // coordinates and show it. Rect coordinates are screen coordinates of the
+  // frame (y down). The caller clips to the frame; the backend clips to the
+  // window image.
+  void (*present)(const PlatformFrame& frame, const PlatformRect& rect, int dstX, int dstY);
+  // The kept window image: top-down rows of 3 bytes (blue, green, red). It
+  // outlives the window's destruction until a new window is made, so a run
+  // can write its last frame. Returns false when no window was ever made.
+  bool (*windowImage)(const uint8_t** pixels, int* w, int* h);
+
+  // Events. peekEvent returns the next pending event without waiting; it
+  // removes it when remove is true. postEvent appends one.
+  bool (*peekEvent)(EngineEvent* event, bool remove);
+  void (*postEvent)(const EngineEvent& event);
+
+  // Live input state. Pointer positions are client coordinates and may lie
+  // outside the client area.
+  bool (*isKeyDown)(int key);
+  int (*mouseButtons)();
+  void (*pointerPosition)(int* x, int* y);
+  void (*setPointerPosition)(int x, int y);
+  void (*setCursorShape)(int shape);
+  // Typed text is delivered as TextInput events only while this is on.
+  void (*setTextInput)(bool on);
+
+  // Time: a wrapping 32-bit millisecond clock, and a sleep. The headless
+  // clock is virtual: it moves only through sleep and event polling.
+  uint32_t (*milliseconds)();
+  void (*sleep)(uint32_t ms);
+
+  // A modal message box; caption and text are UTF-8. Returns an Answer*.
+  int (*messageBox)(const char* caption, const char* text, int flags);
+
+  // The window's menu: enable or grey an item, change its label (UTF-8).
+  void (*setMenuItemEnabled)(int id, bool enabled);
+  void (*setMenuItemLabel)(int id, const char* label);
+};
+
+extern const PlatformBackend* g_platform;
+
+const PlatformBackend* PlatformHeadlessBackend();
+const PlatformBackend* PlatformSdlBackend();
+
+// Choose and start a backend; false when it cannot start.
+bool PlatformStart(const PlatformBackend* backend);
+void PlatformStop();
+
+// ---------------------------------------------------------------------------
+// The main window's procedure, set by the engine when it makes its window.
+void PlatformSetWindowProc(WindowProc proc);
+WindowProc PlatformGetWindowProc();
+
+// Remove and dispatch at most one pending event to the window procedure.
+// Returns the procedure's result, or 0 at once when nothing is pending.
+int PumpOneMessage();
+
+// Move the main window, without resizing it, so that its outer rectangle is
+// centred on the primary screen.
+void CenterWindowOnScreen();
+
+// Present through the backend, recording the rectangle in the transcript.
+void PlatformPresent(const PlatformFrame& frame, const PlatformRect& rect, int dstX, int dstY);
+
+// Convenience wrappers over the backend record.
+inline uint32_t PlatformMilliseconds() { return g_platform->milliseconds(); }
+inline void PlatformSleep(uint32_t ms) { g_platform->sleep(ms); }
+
+// A message box whose caption and text are Shift-JIS (code page 932) bytes,
+// as the game's own strings are. Converted at this boundary.
+int PlatformMessageBoxSjis(const char* caption, const char* text, int flags);
+// The same with UTF-8 strings (the system's own messages in the source).
+int PlatformMessageBox(const char* caption, const char* text, int flags);
+
+// ---------------------------------------------------------------------------
+// The transcript: a line-oriented record of a run that tests compare. Lines
+// carry the virtual time in headless runs. Nothing is written unless a
+// transcript file is open.
+bool TranscriptOpen(const char* path);
+void TranscriptClose();
+bool TranscriptEnabled();
+void TranscriptLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The debug trace: goes to stderr when VANTOR_TRACE is set in the
+// environment, and to the transcript when one is open.
+void DebugTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
