@@ -1,3 +1,4 @@
+// ENGINEERS WORKING IN PARALLEL: read /work/main/ENGINEERS.md first (rules, git, build dirs, hard stop time).
 // The data packs: the scenario pack, the main data pack with its disk cache,
 // entry loading by resource reference, and the unpackers.
 #pragma once

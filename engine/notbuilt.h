@@ -1,3 +1,4 @@
+// ENGINEERS WORKING IN PARALLEL: read /work/main/ENGINEERS.md first (rules, git, build dirs, hard stop time).
 // Routines of parts of the engine that are not built yet. Each does nothing
 // that a player could see and says so in its name; the change that builds
 // the real routine replaces its callers and removes it from here.

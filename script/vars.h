@@ -1,3 +1,4 @@
+// ENGINEERS WORKING IN PARALLEL: read /work/main/ENGINEERS.md first (rules, git, build dirs, hard stop time).
 // The script's variable store (flags, globals, locals). The main loop reads
 // and writes the system words through g_localVars.
 #pragma once
