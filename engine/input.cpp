@@ -5,11 +5,13 @@
 
 // Our key codes follow the key table's order, so entry i is code i.
 const int g_keyTable[kKeyTableSize] = {
-    KeyNumpad0, KeyNumpad0 + 1, KeyNumpad0 + 2, KeyNumpad0 + 3, KeyNumpad0 + 4, KeyNumpad0 + 5,
-    KeyNumpad0 + 6, KeyNumpad0 + 7, KeyNumpad0 + 8, KeyNumpad0 + 9, KeyHome, KeyHelp,
-    KeySubtract, KeyDivide, KeyMultiply, KeyAdd, KeyKanji, KeyReturn, KeyInsert, KeyDecimal,
-    KeyUp, KeyDown, KeyLeft, KeyRight, KeyEscape, KeySpace, KeyShift, KeyF1, KeyF1 + 1,
-    KeyF1 + 2, KeyF1 + 3, KeyF1 + 4, KeyF1 + 5, KeyF1 + 6, KeyF1 + 7, KeyF1 + 8, KeyF1 + 9,
+    KeyNumpad0,     KeyNumpad0 + 1, KeyNumpad0 + 2, KeyNumpad0 + 3, KeyNumpad0 + 4, KeyNumpad0 + 5,
+    KeyNumpad0 + 6, KeyNumpad0 + 7, KeyNumpad0 + 8, KeyNumpad0 + 9, KeyHome,        KeyHelp,
+    KeySubtract,    KeyDivide,      KeyMultiply,    KeyAdd,         KeyKanji,       KeyReturn,
+    KeyInsert,      KeyDecimal,     KeyUp,          KeyDown,        KeyLeft,        KeyRight,
+    KeyEscape,      KeySpace,       KeyShift,       KeyF1,          KeyF1 + 1,      KeyF1 + 2,
+    KeyF1 + 3,      KeyF1 + 4,      KeyF1 + 5,      KeyF1 + 6,      KeyF1 + 7,      KeyF1 + 8,
+    KeyF1 + 9,
 };
 
 int g_inputEnabled = 0;

@@ -1,4 +1,5 @@
-// ENGINEERS WORKING IN PARALLEL: read /work/main/ENGINEERS.md first (rules, git, build dirs, hard stop time).
+// ENGINEERS WORKING IN PARALLEL: read /work/main/ENGINEERS.md first (rules, git, build dirs, hard
+// stop time).
 #include "engine/mainloop.h"
 
 #include <cstdlib>
@@ -166,9 +167,7 @@ const ModeRow g_modeHandlers[kModeCount] = {
 // ---------------------------------------------------------------------------
 // The loop.
 
-static bool StackLive() {
-  return g_modeStackCapacity != 0 && g_modeStack && g_modeStackTop >= 0;
-}
+static bool StackLive() { return g_modeStackCapacity != 0 && g_modeStack && g_modeStackTop >= 0; }
 
 void RunModeHandler() {
   g_runAgain = 0;

@@ -1,7 +1,7 @@
-// ENGINEERS WORKING IN PARALLEL: read /work/main/ENGINEERS.md first (rules, git, build dirs, hard stop time).
-// Routines of parts of the engine that are not built yet. Each does nothing
-// that a player could see and says so in its name; the change that builds
-// the real routine replaces its callers and removes it from here.
+// ENGINEERS WORKING IN PARALLEL: read /work/main/ENGINEERS.md first (rules, git, build dirs, hard
+// stop time). Routines of parts of the engine that are not built yet. Each does nothing that a
+// player could see and says so in its name; the change that builds the real routine replaces its
+// callers and removes it from here.
 #pragma once
 
 // Mode handlers whose waits belong to subsystems not built yet.

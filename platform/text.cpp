@@ -59,13 +59,13 @@ std::u16string Cp932ToUtf16(const std::string& sjis) {
 }
 
 std::string Utf16ToCp932(const std::u16string& text) {
-  return Convert("CP932", "UTF-16LE", reinterpret_cast<const char*>(text.data()), text.size() * 2, 2,
-                 "?", 1);
+  return Convert("CP932", "UTF-16LE", reinterpret_cast<const char*>(text.data()), text.size() * 2,
+                 2, "?", 1);
 }
 
 std::string Utf16ToUtf8(const std::u16string& text) {
-  return Convert("UTF-8", "UTF-16LE", reinterpret_cast<const char*>(text.data()), text.size() * 2, 2,
-                 "?", 1);
+  return Convert("UTF-8", "UTF-16LE", reinterpret_cast<const char*>(text.data()), text.size() * 2,
+                 2, "?", 1);
 }
 
 std::u16string Utf8ToUtf16(const std::string& utf8) {

@@ -20,8 +20,20 @@
 
 namespace {
 
-enum class Act { Move, Press, Release, KeyDown, KeyUp, Wheel, Menu, Answer, Activate, Deactivate,
-                 Close, Quit };
+enum class Act {
+  Move,
+  Press,
+  Release,
+  KeyDown,
+  KeyUp,
+  Wheel,
+  Menu,
+  Answer,
+  Activate,
+  Deactivate,
+  Close,
+  Quit
+};
 
 struct Scripted {
   uint32_t time;
@@ -152,8 +164,8 @@ void RunScript() {
 void AddScripted(uint32_t time, Act act, int a, int b) {
   HeadlessState* st = S();
   Scripted s{time, st->scriptOrder++, act, a, b};
-  auto it = std::upper_bound(st->script.begin() + static_cast<long>(st->scriptPos), st->script.end(),
-                             s, [](const Scripted& x, const Scripted& y) {
+  auto it = std::upper_bound(st->script.begin() + static_cast<long>(st->scriptPos),
+                             st->script.end(), s, [](const Scripted& x, const Scripted& y) {
                                return x.time != y.time ? x.time < y.time : x.order < y.order;
                              });
   st->script.insert(it, s);
@@ -371,12 +383,12 @@ void SetMenuItemLabel(int id, const char* label) {
 }
 
 const PlatformBackend kHeadless = {
-    "headless",     Init,           Shutdown,        CreateWindow,       DestroyWindow,
-    WindowExists,   ShowWindow,     SetCaption,      SetClientSize,      GetClientSize,
-    GetWindowRect,  MoveWindow,     ClientOrigin,    SetFullScreen,      GetDesktop,
-    RaiseWindow,    Present,        WindowImage,     PeekEvent,          PostEvent,
-    IsKeyDown,      MouseButtons,   PointerPosition, SetPointerPosition, SetCursorShape,
-    SetTextInput,   Milliseconds,   Sleep,           MessageBox,         SetMenuItemEnabled,
+    "headless",       Init,         Shutdown,        CreateWindow,       DestroyWindow,
+    WindowExists,     ShowWindow,   SetCaption,      SetClientSize,      GetClientSize,
+    GetWindowRect,    MoveWindow,   ClientOrigin,    SetFullScreen,      GetDesktop,
+    RaiseWindow,      Present,      WindowImage,     PeekEvent,          PostEvent,
+    IsKeyDown,        MouseButtons, PointerPosition, SetPointerPosition, SetCursorShape,
+    SetTextInput,     Milliseconds, Sleep,           MessageBox,         SetMenuItemEnabled,
     SetMenuItemLabel,
 };
 
@@ -443,8 +455,11 @@ bool ParseLine(const std::string& line, std::string* error) {
   } else if (act == "answer") {
     std::string w;
     ok = static_cast<bool>(in >> w);
-    int a = w == "yes" ? AnswerYes : w == "no" ? AnswerNo : w == "ok" ? AnswerOk
-            : w == "cancel" ? AnswerCancel : 0;
+    int a = w == "yes"      ? AnswerYes
+            : w == "no"     ? AnswerNo
+            : w == "ok"     ? AnswerOk
+            : w == "cancel" ? AnswerCancel
+                            : 0;
     ok = ok && a;
     if (ok) AddScripted(time, Act::Answer, a, 0);
   } else if (act == "activate") {
@@ -473,7 +488,9 @@ void HeadlessReset() {
   st->clientW = st->clientH = 1;
 }
 
-bool HeadlessAddInput(const std::string& line, std::string* error) { return ParseLine(line, error); }
+bool HeadlessAddInput(const std::string& line, std::string* error) {
+  return ParseLine(line, error);
+}
 
 bool HeadlessLoadInput(const std::string& text, std::string* error) {
   std::istringstream in(text);

@@ -1,0 +1,82 @@
+// Inside the SDL backend: what its files share, and the pieces its tests and
+// the later menu strip reach directly. Game code uses g_platform only.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+struct SdlMenuItem {
+  bool enabled = true;
+  std::string label;  // UTF-8; empty until the engine sets one
+};
+
+struct SdlState {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  bool imageMade = false;  // a window was made since init: the kept image is valid
+  int clientW = 1, clientH = 1;
+  std::vector<uint8_t> image;  // top-down blue-green-red, clientW x clientH
+  bool fullScreen = false;
+  std::deque<EngineEvent> queue;
+  bool textInput = false;
+  std::vector<SDL_Scancode> keyScancodes[KeyCount];  // the scancodes that make each key
+  SDL_Cursor* cursors[CursorCount] = {};
+  std::map<int, SdlMenuItem> menu;
+};
+
+SdlState& Sdl();
+
+// --- keys (sdl_keys.cpp) ---
+// Our code for an SDL key code or scancode; -1 when the key has none.
+int SdlKeyFromKeycode(SDL_Keycode code);
+int SdlKeyFromScancode(SDL_Scancode code);
+// The layout's meaning first (a letter is where the layout puts it), the
+// physical position for keys the layout leaves without one of ours.
+int SdlTranslateKey(SDL_Keycode code, SDL_Scancode scancode);
+// The first SDL key code and scancode that make a key; unknown if none.
+SDL_Keycode SdlKeycodeForKey(int key);
+SDL_Scancode SdlScancodeForKey(int key);
+// Rebuild Sdl().keyScancodes from the current keyboard layout.
+void SdlRebuildKeyScancodes();
+
+// --- cursors (sdl_cursors.cpp) ---
+const int kSdlCursorSize = 32;
+// Draw cursor shape 1..7 as 32 x 32 ARGB pixels (0 = transparent) and give
+// its hot spot; false for shapes that are not ours (0 and out of range).
+bool SdlDrawCursor(int shape, uint32_t* argb, int* hotX, int* hotY);
+void SdlSetCursorShape(int shape);
+void SdlFreeCursors();
+
+// --- events and input (sdl_events.cpp) ---
+// Move SDL's pending events and a pending raise request into our queue.
+void SdlPumpEvents();
+bool SdlPeekEvent(EngineEvent* event, bool remove);
+void SdlPostEvent(const EngineEvent& event);
+EngineEvent SdlMakeEvent(EventKind kind);
+// Translate one SDL event; false when it means nothing to the engine.
+bool SdlTranslateEvent(const SDL_Event& in, EngineEvent* out);
+bool SdlIsKeyDown(int key);
+int SdlMouseButtons();
+void SdlPointerPosition(int* x, int* y);
+void SdlSetPointerPosition(int x, int y);
+void SdlSetTextInput(bool on);
+
+// --- window (sdl.cpp) ---
+// Draw the kept image into the window again (after an expose or a resize).
+void SdlRedraw();
+SDL_Window* SdlMainWindow();
+
+// --- message boxes and the menu table (sdl_box.cpp) ---
+int SdlMessageBox(const char* caption, const char* text, int flags);
+void SdlSetMenuItemEnabled(int id, bool enabled);
+void SdlSetMenuItemLabel(int id, const char* label);
+// The menu item's kept state; false when the engine never touched it.
+bool SdlMenuItemState(int id, SdlMenuItem* out);

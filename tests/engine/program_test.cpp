@@ -1,0 +1,76 @@
+#include "engine/program.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/window.h"
+#include "tests/support/run.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+const std::string kVantor = VANTOR_EXE;
+}
+
+TEST(CommandLine, SplitsStemAndQuotedCaption) {
+  struct Case {
+    const char* line;
+    const char* stem;
+    const char* caption;
+  } cases[] = {
+      {"abc \"My Game\"", "abc", "My Game"},
+      {"abc Title", "abc", "Title"},
+      {"abc", "abc", ""},
+      {"", "", ""},
+      {"abc \"unterminated caption", "abc", "unterminated caption"},
+  };
+  for (const Case& c : cases) {
+    ParseCommandLine(c.line);
+    EXPECT_STREQ(g_installStem, c.stem) << c.line;
+    EXPECT_STREQ(g_windowCaption, c.caption) << c.line;
+  }
+  std::string longStem(100, 'x');
+  ParseCommandLine(longStem.c_str());
+  EXPECT_EQ(std::string(g_installStem), std::string(31, 'x'));
+}
+
+TEST(Program, HelpListsTheHeadlessOptions) {
+  std::string out;
+  ASSERT_EQ(RunIn("/tmp", ShellQuote(kVantor) + " --help", &out), 0);
+  for (const char* opt : {"--headless", "--run-ms", "--input", "--screenshot", "--transcript"})
+    EXPECT_NE(out.find(opt), std::string::npos) << opt;
+  EXPECT_EQ(RunIn("/tmp", ShellQuote(kVantor) + " --bogus"), 2);
+}
+
+TEST(Program, HeadlessRunsAreDeterministic) {
+  TempDir game;
+  ASSERT_TRUE(game.path() != "/tmp");
+  const char* input = "100 click 10 10\n300 key f1\n400 answer no\n400 close\n";
+  FILE* f = fopen(game.file("input.txt").c_str(), "w");
+  ASSERT_TRUE(f);
+  fputs(input, f);
+  fclose(f);
+  std::string cmd = ShellQuote(kVantor) +
+                    " --headless --run-ms 700 --input input.txt --screenshot s.png --transcript ";
+  ASSERT_EQ(RunIn(game.path(), cmd + "t1.txt demo Title"), 0);
+  ASSERT_EQ(RunIn(game.path(), cmd + "t2.txt demo Title"), 0);
+  std::string t1 = ReadFileText(game.file("t1.txt"));
+  EXPECT_FALSE(t1.empty());
+  EXPECT_EQ(t1, ReadFileText(game.file("t2.txt")));
+  EXPECT_NE(t1.find("box \"Title\" \"ゲームを終了しますか？\""), std::string::npos) << t1;
+  EXPECT_NE(t1.find("700 end"), std::string::npos) << t1;
+  std::string png = ReadFileText(game.file("s.png"));
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+TEST(Program, BadInputFileStopsWithAMessage) {
+  TempDir game;
+  FILE* f = fopen(game.file("input.txt").c_str(), "w");
+  ASSERT_TRUE(f);
+  fputs("100 fly 1 2\n", f);
+  fclose(f);
+  std::string out;
+  EXPECT_EQ(RunIn(game.path(), ShellQuote(kVantor) + " --headless --input input.txt", &out), 2);
+  EXPECT_NE(out.find("fly"), std::string::npos) << out;
+}

@@ -1,0 +1,74 @@
+#include "platform/file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/text.h"
+#include "tests/support/tempdir.h"
+
+TEST(FileLayer, FindsFilesWhateverTheCaseAndSeparators) {
+  TempDir dir;
+  ASSERT_TRUE(MakeDirectory(dir.file("Data").c_str()));
+  ASSERT_TRUE(WriteWholeFile(dir.file("Data/ScnPac.Dat").c_str(), "abc", 3));
+
+  struct Case {
+    const char* asked;
+  } cases[] = {
+      {"Data/ScnPac.Dat"}, {"data/scnpac.dat"}, {"DATA\\SCNPAC.DAT"}, {"dAtA//scnPAC.dat"}};
+  for (const Case& c : cases) {
+    std::string content;
+    EXPECT_TRUE(ReadWholeFile(dir.file(c.asked).c_str(), &content)) << c.asked;
+    EXPECT_EQ(content, "abc") << c.asked;
+    EXPECT_EQ(ResolvePath(dir.file(c.asked).c_str()), dir.file("Data/ScnPac.Dat")) << c.asked;
+  }
+  EXPECT_FALSE(FileExists(dir.file("data/missing.dat").c_str()));
+  EXPECT_EQ(FileOpen(dir.file("data").c_str(), OpenRead), -1) << "a folder is not a file";
+}
+
+TEST(FileLayer, NewFilesKeepTheAskedNameUnderTheExistingFolder) {
+  TempDir dir;
+  ASSERT_TRUE(MakeDirectory(dir.file("Save").c_str()));
+  FileHandle f = FileCreate(dir.file("save\\Env.dat").c_str());
+  ASSERT_GE(f, 0);
+  FileClose(f);
+  EXPECT_TRUE(FileExists(dir.file("Save/Env.dat").c_str()));
+}
+
+TEST(FileLayer, RenameWithoutReplaceRefusesAnExistingTarget) {
+  TempDir dir;
+  ASSERT_TRUE(WriteWholeFile(dir.file("a").c_str(), "1", 1));
+  ASSERT_TRUE(WriteWholeFile(dir.file("b").c_str(), "2", 1));
+  EXPECT_FALSE(FileRename(dir.file("a").c_str(), dir.file("B").c_str(), false));
+  EXPECT_TRUE(FileRename(dir.file("a").c_str(), dir.file("b").c_str(), true));
+  std::string content;
+  ASSERT_TRUE(ReadWholeFile(dir.file("b").c_str(), &content));
+  EXPECT_EQ(content, "1");
+}
+
+TEST(FileLayer, LimitedWritesComeUpShort) {
+  TempDir dir;
+  FileHandle f = FileCreate(dir.file("x").c_str());
+  ASSERT_GE(f, 0);
+  FileLimitWrites(5);
+  EXPECT_EQ(FileWrite(f, "abcdefgh", 8), 5);
+  EXPECT_EQ(WriteFileBytes(f, "ij", 2), 0);
+  FileLimitWrites(-1);
+  EXPECT_EQ(WriteFileBytes(f, "kl", 2), 2);
+  EXPECT_EQ(FileSize(f), 7);
+  FileClose(f);
+  EXPECT_GT(FreeDiskSpace(dir.path().c_str()), 0u);
+}
+
+TEST(Text, Cp932ConversionsKeepBackslashAndJapanese) {
+  // "ゲーム" in code page 932, and a backslash that must stay a backslash.
+  const std::string sjis = "\x83\x51\x81\x5b\x83\x80\\";
+  EXPECT_EQ(Cp932ToUtf8(sjis), "ゲーム\\");
+  EXPECT_EQ(Utf8ToCp932("ゲーム\\"), sjis);
+  EXPECT_EQ(Cp932ToUtf16(sjis), u"ゲーム\\");
+  EXPECT_EQ(Utf16ToCp932(u"ゲーム\\"), sjis);
+  EXPECT_EQ(Utf16ToUtf8(u"終了"), "終了");
+  EXPECT_EQ(Utf8ToUtf16("終了"), u"終了");
+  // A lone lead byte cannot convert and is marked, not dropped silently.
+  EXPECT_EQ(Cp932ToUtf8("a\x83"), "a?");
+}

@@ -1,0 +1,19 @@
+// A fresh temporary folder for a test, removed with everything in it when
+// the object goes.
+#pragma once
+
+#include <string>
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // path + "/" + name
+  std::string file(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
