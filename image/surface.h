@@ -1,5 +1,5 @@
-// ENGINEERS WORKING IN PARALLEL: read /work/main/ENGINEERS.md first (rules, git, build dirs, hard stop time).
-// The in-memory image record and the containers that share its kind word.
+// ENGINEERS WORKING IN PARALLEL: read /work/main/ENGINEERS.md first (rules, git, build dirs, hard
+// stop time). The in-memory image record and the containers that share its kind word.
 #pragma once
 
 #include <cstddef>
