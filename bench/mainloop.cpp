@@ -1,6 +1,7 @@
 // Main-loop passes per second with an empty event queue (headless: no real
 // time passes), and the CPU the loop takes per second of wall time while a
 // waiting mode is on top (the real backend's clock and 1 ms sleep).
+// Run it with a display, or with the dummy video driver of the real backend.
 #include "engine/mainloop.h"
 
 #include <benchmark/benchmark.h>
@@ -53,7 +54,6 @@ double CpuSeconds() {
 }
 
 void BM_WaitingModeCpuPerWallSecond(benchmark::State& state) {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
   const PlatformBackend* real = PlatformSdlBackend();
   if (!real || !PlatformStart(real)) {
     state.SkipWithError("the real backend cannot start here");

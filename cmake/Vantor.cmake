@@ -1,4 +1,4 @@
-# ENGINEERS WORKING IN PARALLEL: read /work/main/ENGINEERS.md first (rules, git, build dirs, hard stop time).
+# ENGINEERS: read /work/main/ENGINEERS.md first.
 # Build conventions shared by every folder.
 #
 #   <folder>/*.cpp (recursively)  -> static library <folder>

@@ -1,5 +1,5 @@
-// ENGINEERS WORKING IN PARALLEL: read /work/main/ENGINEERS.md first (rules, git, build dirs, hard
-// stop time). The main loop, its stack of modes and the per-pass frame tick.
+// ENGINEERS: read /work/main/ENGINEERS.md first.
+// The main loop, its stack of modes and the per-pass frame tick.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// ENGINEERS WORKING IN PARALLEL: read /work/main/ENGINEERS.md first (rules, git, build dirs, hard
-// stop time). The main window: its procedure, start-up and shut-down, and the quit confirmation.
+// ENGINEERS: read /work/main/ENGINEERS.md first.
+// The main window: its procedure, start-up and shut-down, and the quit confirmation.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// ENGINEERS WORKING IN PARALLEL: read /work/main/ENGINEERS.md first (rules, git, build dirs, hard
-// stop time). The seam between the game code and the machine it runs on.
+// ENGINEERS: read /work/main/ENGINEERS.md first.
+// The seam between the game code and the machine it runs on.
 //
 // Game code calls the Platform* functions below and never asks which backend
 // answers them. Two backends fill the PlatformBackend record: platform/sdl/
