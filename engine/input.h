@@ -29,3 +29,9 @@ void ResetInputState();
 extern int g_cursorFrame;
 extern int g_cursorBlinking;
 extern int g_clickCursorArmed;
+extern int g_autoMode;     // automatic text advance is on
+extern int g_voiceCursor;  // the voice cursor shows while a voice plays
+
+// Show the cursor for the blink frame: the click, voice or automatic-mode
+// frames, or the system arrow when none applies.
+void UpdateCursorShape();

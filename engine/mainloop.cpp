@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/input.h"
+#include "engine/menu.h"
 #include "engine/notbuilt.h"
 #include "engine/window.h"
 #include "platform/platform.h"
@@ -259,7 +260,7 @@ void FrameTick() {
   StepTransitionNotBuilt();
 
   if (ScanKeys() == kKeyF1) {
-    ToggleSkipNotBuilt();
+    ToggleSkip();
     // One toggle per press, however long F1 is held.
     while (ScanKeys() == kKeyF1 && g_platform->windowExists()) PumpOneMessage();
   }
@@ -269,7 +270,7 @@ void FrameTick() {
   if (g_cursorBlinking && now - g_cursorBlinkTime > 500 && !g_menuWindowShown) {
     if (!g_confirmOpen && !IsPointerOverButtonsNotBuilt() && PointerInClient()) {
       g_cursorFrame = g_cursorFrame == 1 ? 2 : 1;
-      UpdateCursorShapeNotBuilt();
+      UpdateCursorShape();
     }
     g_cursorBlinkTime = now;
   }

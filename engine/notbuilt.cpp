@@ -28,11 +28,16 @@ void StepTransitionNotBuilt() {}
 void RasterWaveNotBuilt() {}
 void PresentPassNotBuilt() {}
 void DropDirtyRectNotBuilt() {}
-void UpdateCursorShapeNotBuilt() {}
 int PollButtonClickNotBuilt() { return 0; }
 int IsPointerOverButtonsNotBuilt() { return 0; }
-void ToggleSkipNotBuilt() { DebugTrace("skip toggle not built"); }
-void ResetGameNotBuilt() { DebugTrace("game reset not built"); }
+void ResetGameNotBuilt() {
+  // The reset itself waits for the script machine; at least leave the reset
+  // mode so the loop does not spin on it.
+  DebugTrace("game reset not built");
+  ResetModeStack();
+}
+void SettingsDialogNotBuilt() { DebugTrace("settings dialog not built"); }
+void VolumeDialogNotBuilt() { DebugTrace("volume dialog not built"); }
 void TeardownSceneNotBuilt() {}
 void FreeAllChannelsNotBuilt() {}
 void FreeScreenBuffersNotBuilt() {}

@@ -24,11 +24,13 @@ void StepTransitionNotBuilt();
 void RasterWaveNotBuilt();
 void PresentPassNotBuilt();
 void DropDirtyRectNotBuilt();
-void UpdateCursorShapeNotBuilt();
 int PollButtonClickNotBuilt();
 int IsPointerOverButtonsNotBuilt();
-void ToggleSkipNotBuilt();
 void ResetGameNotBuilt();
+
+// Dialogs of the menu.
+void SettingsDialogNotBuilt();
+void VolumeDialogNotBuilt();
 
 // Start-up and shut-down steps of other subsystems.
 void TeardownSceneNotBuilt();

@@ -4,6 +4,7 @@
 
 #include "engine/input.h"
 #include "engine/mainloop.h"
+#include "engine/menu.h"
 #include "engine/notbuilt.h"
 
 int g_mainWindow = 0;
@@ -90,8 +91,22 @@ int MainWndProc(const EngineEvent& e) {
     case EventKind::Raise:
       g_platform->raiseWindow();
       return 0;
+    case EventKind::MouseMove: {
+      if (g_confirmOpen || IsPointerOverButtonsNotBuilt()) {
+        g_platform->setCursorShape(CursorArrow);
+        return 0;
+      }
+      if (g_clickCursorArmed == 1) g_cursorBlinking = 1;
+      UpdateCursorShape();
+      int ox, oy;
+      g_platform->clientOrigin(&ox, &oy);
+      ShowMenuWindow(oy + e.y);
+      return 0;
+    }
     case EventKind::MenuCommand:
-      if (e.command == kMenuQuit) ConfirmQuit();
+      RunMenuCommand(e.command);
+      // The click that chose the item must not reach the game.
+      while (GetClickState() != 0 && g_platform->windowExists()) PumpOneMessage();
       return 0;
     default:
       return 0;

@@ -51,6 +51,11 @@ void PlatformPresent(const PlatformFrame& frame, const PlatformRect& rect, int d
   g_platform->present(frame, rect, dstX, dstY);
 }
 
+void PlatformShowMenuStrip(bool show) {
+  TranscriptLine("menu strip %s", show ? "shown" : "hidden");
+  if (g_platform->showMenuStrip) g_platform->showMenuStrip(show);
+}
+
 int PlatformMessageBox(const char* caption, const char* text, int flags) {
   TranscriptLine("box \"%s\" \"%s\"", caption, text);
   return g_platform->messageBox(caption, text, flags);

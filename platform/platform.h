@@ -200,6 +200,10 @@ struct PlatformBackend {
   // The window's menu: enable or grey an item, change its label (UTF-8).
   void (*setMenuItemEnabled)(int id, bool enabled);
   void (*setMenuItemLabel)(int id, const char* label);
+  // In full screen the menu strip is a pop-up over the top of the screen,
+  // shown and hidden by the engine as the pointer moves. In a window the
+  // strip is always there and this does nothing.
+  void (*showMenuStrip)(bool show);
 };
 
 extern const PlatformBackend* g_platform;
@@ -226,6 +230,9 @@ void CenterWindowOnScreen();
 
 // Present through the backend, recording the rectangle in the transcript.
 void PlatformPresent(const PlatformFrame& frame, const PlatformRect& rect, int dstX, int dstY);
+
+// Show or hide the full-screen menu strip (see the backend entry).
+void PlatformShowMenuStrip(bool show);
 
 // Convenience wrappers over the backend record.
 inline uint32_t PlatformMilliseconds() { return g_platform->milliseconds(); }

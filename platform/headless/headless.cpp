@@ -65,6 +65,7 @@ struct HeadlessState {
   std::vector<HeadlessBox> boxes;
   std::map<int, HeadlessMenuItem> menu;
   int raiseCount;
+  bool menuStripShown;
   int presentCount;
 };
 
@@ -382,14 +383,16 @@ void SetMenuItemLabel(int id, const char* label) {
   TranscriptLine("menu %d \"%s\"", id, m.label.c_str());
 }
 
+void ShowMenuStrip(bool show) { S()->menuStripShown = show; }
+
 const PlatformBackend kHeadless = {
-    "headless",       Init,         Shutdown,        CreateWindow,       DestroyWindow,
-    WindowExists,     ShowWindow,   SetCaption,      SetClientSize,      GetClientSize,
-    GetWindowRect,    MoveWindow,   ClientOrigin,    SetFullScreen,      GetDesktop,
-    RaiseWindow,      Present,      WindowImage,     PeekEvent,          PostEvent,
-    IsKeyDown,        MouseButtons, PointerPosition, SetPointerPosition, SetCursorShape,
-    SetTextInput,     Milliseconds, Sleep,           MessageBox,         SetMenuItemEnabled,
-    SetMenuItemLabel,
+    "headless",       Init,          Shutdown,        CreateWindow,       DestroyWindow,
+    WindowExists,     ShowWindow,    SetCaption,      SetClientSize,      GetClientSize,
+    GetWindowRect,    MoveWindow,    ClientOrigin,    SetFullScreen,      GetDesktop,
+    RaiseWindow,      Present,       WindowImage,     PeekEvent,          PostEvent,
+    IsKeyDown,        MouseButtons,  PointerPosition, SetPointerPosition, SetCursorShape,
+    SetTextInput,     Milliseconds,  Sleep,           MessageBox,         SetMenuItemEnabled,
+    SetMenuItemLabel, ShowMenuStrip,
 };
 
 bool ParseLine(const std::string& line, std::string* error) {
@@ -529,3 +532,4 @@ int HeadlessRaiseCount() { return S()->raiseCount; }
 bool HeadlessFullScreen() { return S()->fullScreen; }
 int HeadlessPresentCount() { return S()->presentCount; }
 uint64_t HeadlessSleepCalls() { return S()->sleepCalls; }
+bool HeadlessMenuStripShown() { return S()->menuStripShown; }

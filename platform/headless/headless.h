@@ -50,6 +50,7 @@ void HeadlessQueueAnswer(int answer);
 const std::vector<HeadlessBox>& HeadlessBoxes();
 bool HeadlessMenuItemState(int id, HeadlessMenuItem* out);
 int HeadlessCursorShape();
+bool HeadlessMenuStripShown();
 int HeadlessRaiseCount();
 bool HeadlessFullScreen();
 int HeadlessPresentCount();

@@ -1,0 +1,107 @@
+#include "engine/menu.h"
+
+#include "engine/input.h"
+#include "engine/mainloop.h"
+#include "engine/notbuilt.h"
+#include "engine/window.h"
+#include "platform/platform.h"
+#include "script/vars.h"
+
+int g_menuItemsAllowed = 1;
+int g_messageAlreadyRead = 0;
+int g_volumeDialogKind = 1;
+
+namespace {
+
+const char kSkipLabel[] = "スキップ";
+const char kStopLabel[] = "ストップ";
+
+int SystemWord(int i) { return g_localVars ? g_localVars[i] : 0; }
+
+}  // namespace
+
+void EnableMenuItems(int on) {
+  g_platform->setMenuItemEnabled(kMenuRestart, on != 0);
+  g_platform->setMenuItemEnabled(kMenuQuit, on != 0);
+  g_platform->setMenuItemEnabled(kMenuVolume, on && g_menuItemsAllowed);
+  g_platform->setMenuItemEnabled(kMenuSettings, on && g_menuItemsAllowed);
+  g_platform->setMenuItemEnabled(kMenuSkip, on && SystemWord(10));
+}
+
+void SetSkipMenuLabel(int on) {
+  g_platform->setMenuItemLabel(kMenuSkip, on ? kStopLabel : kSkipLabel);
+}
+
+void ToggleSkip() {
+  if (g_skipMode == 1) {
+    g_skipMode = 0;
+    SetSkipMenuLabel(0);
+    return;
+  }
+  // Skipping is allowed only when the settings let it and the text on
+  // screen has been read before.
+  if (SystemWord(10) && g_messageAlreadyRead) {
+    g_skipMode = 1;
+    SetSkipMenuLabel(1);
+  } else {
+    g_skipMode = 0;
+  }
+  TranscriptLine("skip %d", g_skipMode);
+}
+
+void ConfirmRestart() {
+  if (g_confirmOpen) return;
+  EnableMenuItems(0);
+  g_confirmOpen = 1;
+  int answer = PlatformMessageBox(g_windowCaption, "ゲームを再起動しますか？",
+                                  BoxYesNo | BoxIconQuestion | BoxDefaultButton2);
+  if (answer == AnswerYes) g_restartRequested = 1;
+  g_confirmOpen = 0;
+  EnableMenuItems(1);
+}
+
+void RunMenuCommand(int id) {
+  switch (id) {
+    case kMenuQuit:
+      ConfirmQuit();
+      break;
+    case kMenuSettings:
+      EnableMenuItems(0);
+      SettingsDialogNotBuilt();
+      SetSkipMenuLabel(g_skipMode == 1);
+      EnableMenuItems(1);
+      break;
+    case kMenuSkip:
+      ToggleSkip();
+      break;
+    case kMenuVolume:
+      EnableMenuItems(0);
+      VolumeDialogNotBuilt();
+      EnableMenuItems(1);
+      break;
+    case kMenuRestart:
+      ConfirmRestart();
+      break;
+    default:
+      break;
+  }
+}
+
+void ShowMenuWindow(int screenY) {
+  if (g_confirmOpen) return;
+  if (g_menuWindowShown && screenY > 16) {
+    PlatformShowMenuStrip(false);
+    g_menuWindowShown = 0;
+  } else if (!g_menuWindowShown && screenY <= 1) {
+    g_menuWindowShown = 1;
+    PlatformShowMenuStrip(true);
+    EnableMenuItems(1);
+    if (g_skipMode) SetSkipMenuLabel(1);
+  }
+}
+
+void ResetMenuState() {
+  g_menuItemsAllowed = 1;
+  g_messageAlreadyRead = 0;
+  g_volumeDialogKind = 1;
+}
