@@ -1,7 +1,309 @@
-// The SDL backend. A minimal first version: a real window that shows the
-// presented frames and delivers input; the full backend grows here.
+// The SDL backend: a real window that shows the presented frames, the
+// keyboard and mouse, the system clock and real message boxes. The window
+// keeps its own image of the client area (top-down blue-green-red, as the
+// headless backend does), so presenting writes the same bytes on both
+// backends and a run can still save its last frame after the window is gone.
+#include "platform/sdl/sdl.h"
+
 #include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/platform.h"
 
-const PlatformBackend* PlatformSdlBackend() { return nullptr; }
+SdlState& Sdl() {
+  static SdlState* s = new SdlState();
+  return *s;
+}
+
+namespace {
+
+bool Init() {
+  // The last window's close must reach the engine as a Close, which asks
+  // first; SDL would add a quit of its own.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    fprintf(stderr, "vantor: SDL cannot start: %s\n", SDL_GetError());
+    return false;
+  }
+  Sdl() = SdlState();
+  // SDL starts with text input on; typed text is ours only when asked for.
+  SDL_StopTextInput();
+  SdlRebuildKeyScancodes();
+  SdlStartPosting();
+  return true;
+}
+
+void DropWindow() {
+  SdlState& s = Sdl();
+  if (s.texture) SDL_DestroyTexture(s.texture);
+  if (s.renderer) SDL_DestroyRenderer(s.renderer);
+  if (s.window) SDL_DestroyWindow(s.window);
+  s.texture = nullptr;
+  s.renderer = nullptr;
+  s.window = nullptr;
+  s.fullScreen = false;
+}
+
+void Shutdown() {
+  DropWindow();
+  SdlFreeCursors();
+  SdlDropPosted();
+  Sdl().queue.clear();
+  SDL_Quit();
+}
+
+// A texture of the client size showing the whole kept image.
+bool MakeTexture() {
+  SdlState& s = Sdl();
+  if (s.texture) SDL_DestroyTexture(s.texture);
+  s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING,
+                                s.clientW, s.clientH);
+  if (!s.texture) {
+    fprintf(stderr, "vantor: SDL texture: %s\n", SDL_GetError());
+    return false;
+  }
+  // In desktop full screen the window is larger than the image: scale it
+  // with its proportions kept, and let SDL map mouse events back.
+  SDL_RenderSetLogicalSize(s.renderer, s.clientW, s.clientH);
+  SDL_UpdateTexture(s.texture, nullptr, s.image.data(), s.clientW * 3);
+  return true;
+}
+
+bool CreateWindow(const char* caption, int w, int h) {
+  SdlState& s = Sdl();
+  DropWindow();
+  s.clientW = std::max(1, w);
+  s.clientH = std::max(1, h);
+  s.image.assign(static_cast<size_t>(s.clientW) * s.clientH * 3, 0);
+  s.imageMade = true;
+  s.window = SDL_CreateWindow(caption ? caption : "", SDL_WINDOWPOS_UNDEFINED,
+                              SDL_WINDOWPOS_UNDEFINED, s.clientW, s.clientH, SDL_WINDOW_HIDDEN);
+  if (!s.window) {
+    fprintf(stderr, "vantor: SDL window: %s\n", SDL_GetError());
+    return false;
+  }
+  // The software renderer gives the same pixels everywhere; a machine
+  // without it still gets whatever SDL has.
+  s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+  if (!s.renderer || !MakeTexture()) {
+    fprintf(stderr, "vantor: SDL renderer: %s\n", SDL_GetError());
+    DropWindow();
+    return false;
+  }
+  return true;
+}
+
+void DestroyWindow() { DropWindow(); }
+
+bool WindowExists() { return Sdl().window != nullptr; }
+
+void ShowWindow(bool show) {
+  SdlState& s = Sdl();
+  if (!s.window) return;
+  if (show) {
+    SDL_ShowWindow(s.window);
+    SdlRedraw();
+  } else {
+    SDL_HideWindow(s.window);
+  }
+}
+
+void SetCaption(const char* caption) {
+  if (Sdl().window) SDL_SetWindowTitle(Sdl().window, caption ? caption : "");
+}
+
+void SetClientSize(int w, int h) {
+  SdlState& s = Sdl();
+  w = std::max(1, w);
+  h = std::max(1, h);
+  if (w == s.clientW && h == s.clientH) return;
+  s.clientW = w;
+  s.clientH = h;
+  s.image.assign(static_cast<size_t>(w) * h * 3, 0);
+  if (!s.window) return;
+  SDL_SetWindowSize(s.window, w, h);
+  if (MakeTexture()) SdlRedraw();
+}
+
+void GetClientSize(int* w, int* h) {
+  *w = Sdl().clientW;
+  *h = Sdl().clientH;
+}
+
+// The frame's thickness; zero where the window system has none to tell.
+void Borders(int* top, int* left, int* bottom, int* right) {
+  *top = *left = *bottom = *right = 0;
+  if (Sdl().window && SDL_GetWindowBordersSize(Sdl().window, top, left, bottom, right) != 0)
+    *top = *left = *bottom = *right = 0;
+}
+
+void GetWindowRect(PlatformRect* r) {
+  SdlState& s = Sdl();
+  *r = {0, 0, s.clientW, s.clientH};
+  if (!s.window) return;
+  int x, y, w, h, top, left, bottom, right;
+  SDL_GetWindowPosition(s.window, &x, &y);
+  SDL_GetWindowSize(s.window, &w, &h);
+  Borders(&top, &left, &bottom, &right);
+  *r = {x - left, y - top, w + left + right, h + top + bottom};
+}
+
+void MoveWindow(int x, int y) {
+  if (!Sdl().window) return;
+  int top, left, bottom, right;
+  Borders(&top, &left, &bottom, &right);
+  // SDL places the client area; the caller names the frame's corner.
+  SDL_SetWindowPosition(Sdl().window, x + left, y + top);
+}
+
+void ClientOrigin(int* x, int* y) {
+  *x = *y = 0;
+  if (Sdl().window) SDL_GetWindowPosition(Sdl().window, x, y);
+}
+
+// A display mode of exactly w x h on the window's display, if there is one.
+bool FindMode(int w, int h, SDL_DisplayMode* out) {
+  int display = SDL_GetWindowDisplayIndex(Sdl().window);
+  if (display < 0) display = 0;
+  int n = SDL_GetNumDisplayModes(display);
+  for (int i = 0; i < n; i++) {
+    SDL_DisplayMode m;
+    if (SDL_GetDisplayMode(display, i, &m) == 0 && m.w == w && m.h == h) {
+      *out = m;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool SetFullScreen(bool on, int w, int h) {
+  SdlState& s = Sdl();
+  if (!s.window) return false;
+  if (!on) {
+    if (SDL_SetWindowFullscreen(s.window, 0) != 0) return false;
+    s.fullScreen = false;
+    SDL_SetWindowSize(s.window, s.clientW, s.clientH);
+    SdlRedraw();
+    return true;
+  }
+  SDL_DisplayMode mode;
+  bool done = FindMode(w, h, &mode) && SDL_SetWindowDisplayMode(s.window, &mode) == 0 &&
+              SDL_SetWindowFullscreen(s.window, SDL_WINDOW_FULLSCREEN) == 0;
+  // No mode of the game's size: fill the desktop and scale the image.
+  if (!done) done = SDL_SetWindowFullscreen(s.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+  if (!done) return false;
+  s.fullScreen = true;
+  SdlRedraw();
+  return true;
+}
+
+void GetDesktop(PlatformDesktop* d) {
+  SDL_DisplayMode m;
+  if (SDL_GetDesktopDisplayMode(0, &m) != 0) {
+    *d = {0, 0, 0};
+    return;
+  }
+  *d = {m.w, m.h, static_cast<int>(SDL_BITSPERPIXEL(m.format))};
+}
+
+void RaiseWindow() {
+  if (Sdl().window) SDL_RaiseWindow(Sdl().window);
+}
+
+void Present(const PlatformFrame& f, const PlatformRect& rect, int dstX, int dstY) {
+  SdlState& s = Sdl();
+  if (!s.window || !f.pixels) return;
+  // A paletted frame without its palette has no colours to show.
+  if (f.bytesPerPixel == 1 && !f.palette) return;
+  // The part of the rectangle that lies inside both the frame and the image.
+  int x0 = std::max({0, -rect.x, -dstX});
+  int x1 = std::min({rect.w, f.width - rect.x, s.clientW - dstX});
+  int y0 = std::max({0, -rect.y, -dstY});
+  int y1 = std::min({rect.h, f.height - rect.y, s.clientH - dstY});
+  if (x0 >= x1 || y0 >= y1) return;
+  for (int y = y0; y < y1; y++) {
+    int sy = rect.y + y;
+    const uint8_t* src = f.pixels + static_cast<ptrdiff_t>(f.height - 1 - sy) * f.stride;
+    uint8_t* dst = s.image.data() + (static_cast<size_t>(dstY + y) * s.clientW + dstX) * 3;
+    if (f.bytesPerPixel == 1) {
+      for (int x = x0; x < x1; x++) {
+        const uint8_t* p = f.palette + src[rect.x + x] * 4;
+        memcpy(dst + x * 3, p, 3);
+      }
+    } else {
+      memcpy(dst + x0 * 3, src + (rect.x + x0) * 3, static_cast<size_t>(x1 - x0) * 3);
+    }
+  }
+  SDL_Rect changed = {dstX + x0, dstY + y0, x1 - x0, y1 - y0};
+  const uint8_t* first =
+      s.image.data() + (static_cast<size_t>(changed.y) * s.clientW + changed.x) * 3;
+  SDL_UpdateTexture(s.texture, &changed, first, s.clientW * 3);
+  SDL_RenderClear(s.renderer);
+  SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+  SDL_RenderPresent(s.renderer);
+}
+
+bool WindowImage(const uint8_t** pixels, int* w, int* h) {
+  SdlState& s = Sdl();
+  if (!s.imageMade) return false;
+  *pixels = s.image.data();
+  *w = s.clientW;
+  *h = s.clientH;
+  return true;
+}
+
+uint32_t Milliseconds() { return SDL_GetTicks(); }
+void Sleep(uint32_t ms) { SDL_Delay(ms); }
+
+const PlatformBackend kSdl = {
+    .name = "sdl",
+    .init = Init,
+    .shutdown = Shutdown,
+    .createWindow = CreateWindow,
+    .destroyWindow = DestroyWindow,
+    .windowExists = WindowExists,
+    .showWindow = ShowWindow,
+    .setCaption = SetCaption,
+    .setClientSize = SetClientSize,
+    .getClientSize = GetClientSize,
+    .getWindowRect = GetWindowRect,
+    .moveWindow = MoveWindow,
+    .clientOrigin = ClientOrigin,
+    .setFullScreen = SetFullScreen,
+    .getDesktop = GetDesktop,
+    .raiseWindow = RaiseWindow,
+    .present = Present,
+    .windowImage = WindowImage,
+    .peekEvent = SdlPeekEvent,
+    .postEvent = SdlPostEvent,
+    .isKeyDown = SdlIsKeyDown,
+    .mouseButtons = SdlMouseButtons,
+    .pointerPosition = SdlPointerPosition,
+    .setPointerPosition = SdlSetPointerPosition,
+    .setCursorShape = SdlSetCursorShape,
+    .setTextInput = SdlSetTextInput,
+    .milliseconds = Milliseconds,
+    .sleep = Sleep,
+    .messageBox = SdlMessageBox,
+    .setMenuItemEnabled = SdlSetMenuItemEnabled,
+    .setMenuItemLabel = SdlSetMenuItemLabel,
+};
+
+}  // namespace
+
+void SdlRedraw() {
+  SdlState& s = Sdl();
+  if (!s.renderer || !s.texture) return;
+  SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(s.renderer);
+  SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+  SDL_RenderPresent(s.renderer);
+}
+
+SDL_Window* SdlMainWindow() { return Sdl().window; }
+
+const PlatformBackend* PlatformSdlBackend() { return &kSdl; }

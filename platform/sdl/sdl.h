@@ -59,9 +59,15 @@ void SdlFreeCursors();
 // Move SDL's pending events and a pending raise request into our queue.
 void SdlPumpEvents();
 bool SdlPeekEvent(EngineEvent* event, bool remove);
+// Thread-safe: the event goes through SDL's queue, behind what is pending.
 void SdlPostEvent(const EngineEvent& event);
+// Register the posted events' type after SDL starts; free those left behind
+// before it ends.
+void SdlStartPosting();
+void SdlDropPosted();
 EngineEvent SdlMakeEvent(EventKind kind);
-// Translate one SDL event; false when it means nothing to the engine.
+// Translate one SDL event; false when it means nothing to the engine. A
+// posted event is taken over: call once per event.
 bool SdlTranslateEvent(const SDL_Event& in, EngineEvent* out);
 bool SdlIsKeyDown(int key);
 int SdlMouseButtons();

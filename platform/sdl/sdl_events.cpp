@@ -1,0 +1,240 @@
+// SDL's events in the engine's terms, our queue over them, and the live
+// keyboard and mouse state.
+#include <SDL.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/instance.h"
+#include "platform/platform.h"
+#include "platform/sdl/sdl.h"
+
+namespace {
+
+int ButtonBit(Uint8 button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT:
+      return ButtonLeft;
+    case SDL_BUTTON_RIGHT:
+      return ButtonRight;
+    case SDL_BUTTON_MIDDLE:
+      return ButtonMiddle;
+    default:
+      return 0;
+  }
+}
+
+// Posted events travel through SDL's own queue, which keeps them in order
+// with the window system's events and may be filled from any thread.
+Uint32 g_postedType = 0;
+
+bool IsMainWindow(Uint32 windowId) {
+  SDL_Window* w = Sdl().window;
+  return w && SDL_GetWindowID(w) == windowId;
+}
+
+bool TranslateWindowEvent(const SDL_WindowEvent& w, EngineEvent* out) {
+  if (!IsMainWindow(w.windowID)) return false;
+  switch (w.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      *out = SdlMakeEvent(EventKind::Activate);
+      return true;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      *out = SdlMakeEvent(EventKind::Deactivate);
+      return true;
+    case SDL_WINDOWEVENT_CLOSE:
+      *out = SdlMakeEvent(EventKind::Close);
+      return true;
+    case SDL_WINDOWEVENT_EXPOSED:
+      // The whole client area: x and y are its top-left corner; the event
+      // record has no size fields, the size is the client size.
+      *out = SdlMakeEvent(EventKind::Paint);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether SDL can tell where the pointer is outside our window: the window
+// systems that answer SDL_GetGlobalMouseState with screen coordinates.
+bool GlobalPointerKnown() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && (strcmp(driver, "x11") == 0 || strcmp(driver, "windows") == 0 ||
+                    strcmp(driver, "cocoa") == 0);
+}
+
+}  // namespace
+
+EngineEvent SdlMakeEvent(EventKind kind) {
+  EngineEvent e;
+  memset(&e, 0, sizeof e);
+  e.kind = kind;
+  return e;
+}
+
+bool SdlTranslateEvent(const SDL_Event& in, EngineEvent* out) {
+  // A posted event: ours again, and its copy is freed here, where it leaves
+  // SDL's queue.
+  if (g_postedType && in.type == g_postedType) {
+    EngineEvent* posted = static_cast<EngineEvent*>(in.user.data1);
+    if (!posted) return false;
+    *out = *posted;
+    delete posted;
+    return true;
+  }
+  switch (in.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      int key = SdlTranslateKey(in.key.keysym.sym, in.key.keysym.scancode);
+      if (key < 0) return false;
+      *out = SdlMakeEvent(in.type == SDL_KEYDOWN ? EventKind::KeyDown : EventKind::KeyUp);
+      out->key = key;
+      return true;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      int bit = ButtonBit(in.button.button);
+      if (!bit) return false;
+      *out = SdlMakeEvent(in.type == SDL_MOUSEBUTTONDOWN ? EventKind::ButtonDown
+                                                         : EventKind::ButtonUp);
+      out->buttons = bit;
+      out->x = in.button.x;
+      out->y = in.button.y;
+      return true;
+    }
+    case SDL_MOUSEMOTION:
+      *out = SdlMakeEvent(EventKind::MouseMove);
+      out->x = in.motion.x;
+      out->y = in.motion.y;
+      return true;
+    case SDL_MOUSEWHEEL: {
+      if (in.wheel.y == 0) return false;
+      int notches = in.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -in.wheel.y : in.wheel.y;
+      *out = SdlMakeEvent(EventKind::Wheel);
+      out->wheel = notches * 120;
+      return true;
+    }
+    case SDL_TEXTINPUT:
+      if (!Sdl().textInput) return false;
+      *out = SdlMakeEvent(EventKind::TextInput);
+      static_assert(sizeof out->text >= sizeof in.text.text);
+      memcpy(out->text, in.text.text, sizeof in.text.text);
+      out->text[sizeof out->text - 1] = 0;
+      return true;
+    case SDL_WINDOWEVENT:
+      return TranslateWindowEvent(in.window, out);
+    case SDL_QUIT:
+      // With the quit on the last window's close turned off, SDL quits only
+      // for a signal (an interrupt or a termination): end without asking.
+      *out = SdlMakeEvent(EventKind::Quit);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void SdlPumpEvents() {
+  SdlState& s = Sdl();
+  SDL_Event in;
+  while (SDL_PollEvent(&in)) {
+    if (in.type == SDL_KEYMAPCHANGED) SdlRebuildKeyScancodes();
+    // The window system forgot our pixels: draw the kept image again.
+    if (in.type == SDL_WINDOWEVENT && IsMainWindow(in.window.windowID) &&
+        (in.window.event == SDL_WINDOWEVENT_EXPOSED ||
+         in.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+      SdlRedraw();
+    if (in.type == SDL_RENDER_TARGETS_RESET || in.type == SDL_RENDER_DEVICE_RESET) SdlRedraw();
+    EngineEvent e;
+    if (SdlTranslateEvent(in, &e)) s.queue.push_back(e);
+  }
+  if (TakeRaiseRequest()) s.queue.push_back(SdlMakeEvent(EventKind::Raise));
+}
+
+bool SdlPeekEvent(EngineEvent* event, bool remove) {
+  SdlState& s = Sdl();
+  SdlPumpEvents();
+  if (s.queue.empty()) return false;
+  *event = s.queue.front();
+  if (remove) s.queue.pop_front();
+  return true;
+}
+
+void SdlStartPosting() {
+  if (!g_postedType) g_postedType = SDL_RegisterEvents(1);
+  if (g_postedType == static_cast<Uint32>(-1)) g_postedType = 0;
+}
+
+void SdlDropPosted() {
+  if (!g_postedType) return;
+  SDL_Event in;
+  while (SDL_PeepEvents(&in, 1, SDL_GETEVENT, g_postedType, g_postedType) == 1)
+    delete static_cast<EngineEvent*>(in.user.data1);
+}
+
+void SdlPostEvent(const EngineEvent& event) {
+  if (g_postedType) {
+    SDL_Event in;
+    memset(&in, 0, sizeof in);
+    in.type = g_postedType;
+    in.user.data1 = new EngineEvent(event);
+    if (SDL_PushEvent(&in) == 1) return;
+    delete static_cast<EngineEvent*>(in.user.data1);
+  }
+  // SDL's queue is full or gone: keep it in ours.
+  Sdl().queue.push_back(event);
+}
+
+bool SdlIsKeyDown(int key) {
+  if (key < 0 || key >= KeyCount) return false;
+  int count = 0;
+  const Uint8* state = SDL_GetKeyboardState(&count);
+  for (SDL_Scancode sc : Sdl().keyScancodes[key])
+    if (sc < count && state[sc]) return true;
+  return false;
+}
+
+int SdlMouseButtons() {
+  Uint32 b = SDL_GetMouseState(nullptr, nullptr);
+  return (b & SDL_BUTTON_LMASK ? ButtonLeft : 0) | (b & SDL_BUTTON_RMASK ? ButtonRight : 0) |
+         (b & SDL_BUTTON_MMASK ? ButtonMiddle : 0);
+}
+
+void SdlPointerPosition(int* x, int* y) {
+  SdlState& s = Sdl();
+  int wx = 0, wy = 0;
+  if (s.window && GlobalPointerKnown()) {
+    int gx, gy, ox, oy;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    SDL_GetWindowPosition(s.window, &ox, &oy);
+    wx = gx - ox;
+    wy = gy - oy;
+  } else {
+    SDL_GetMouseState(&wx, &wy);
+  }
+  *x = wx;
+  *y = wy;
+  // In desktop full screen (or wherever the window system sized the window
+  // otherwise) the image is scaled into the window; elsewhere this is 1:1.
+  if (s.renderer) {
+    float lx, ly;
+    SDL_RenderWindowToLogical(s.renderer, wx, wy, &lx, &ly);
+    *x = static_cast<int>(std::floor(lx));
+    *y = static_cast<int>(std::floor(ly));
+  }
+}
+
+void SdlSetPointerPosition(int x, int y) {
+  SdlState& s = Sdl();
+  if (!s.window) return;
+  int wx = x, wy = y;
+  if (s.renderer) SDL_RenderLogicalToWindow(s.renderer, x + 0.5f, y + 0.5f, &wx, &wy);
+  SDL_WarpMouseInWindow(s.window, wx, wy);
+}
+
+void SdlSetTextInput(bool on) {
+  Sdl().textInput = on;
+  if (on)
+    SDL_StartTextInput();
+  else
+    SDL_StopTextInput();
+}
