@@ -1,0 +1,454 @@
+// Entry loading from the scenario pack and the main data pack, the main
+// pack's index and its disk cache.
+#include "data/pack.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/bytes.h"
+#include "data/packformat.h"
+#include "engine/mainloop.h"
+#include "platform/file.h"
+#include "platform/platform.h"
+
+char g_basePath[256] = "";
+int g_fileHandle = -1;
+int g_cacheEnabled = 0;
+int g_cacheErrorPending = 1;
+ArchiveEntry* g_archiveIndex = nullptr;
+int32_t g_archiveEntryCount = 0;
+int32_t g_archiveIndexOffset = 0;
+int g_archiveAvailable = 1;
+
+namespace {
+
+const char kPackCaption[] = "Vantor.exe";
+const char kCacheDamaged[] = "キャッシュファイルが破損しています";
+
+// Whether g_fileHandle is the cache (else the main pack or the scenario
+// pack), so a damaged copy can be told from a damaged pack.
+bool g_handleOnCache = false;
+
+std::string DataPath(const char* name) {
+  return std::string(g_basePath, strnlen(g_basePath, sizeof g_basePath)) + name;
+}
+std::string ArchivePath() {
+  return g_archiveAvailable ? DataPath("ArchPac.Dat") : std::string("ArchPac.Dat");
+}
+std::string CachePath() { return DataPath("ArchCash.Dat"); }
+
+bool ReadExact(FileHandle file, void* buffer, size_t count) {
+  return FileRead(file, buffer, count) == static_cast<long>(count);
+}
+bool WriteExact(FileHandle file, const void* buffer, size_t count) {
+  return FileWrite(file, buffer, count) == static_cast<long>(count);
+}
+
+// Entry numbers come from scripts.
+bool ValidEntryNumber(int index) {
+  return g_archiveIndex && index >= 0 && index < g_archiveEntryCount;
+}
+
+void ShowCacheFullError() {
+  if (!g_cacheErrorPending) return;
+  g_cacheErrorPending = 0;
+  PlatformMessageBox("Cash Error",
+                     "ＨＤＤの容量が足りなくなりました。　ディスクキャッシュを停止します。", BoxOk);
+}
+
+// Read the entry at g_fileHandle's position: the flag, then the payload,
+// inflated when the flag says so. Lengths and offsets come from the files:
+// an entry shorter than its flag, one that runs past the end of the file,
+// or a short read sets *damaged instead of reporting garbage as data.
+uint8_t* ReadOpenEntry(int64_t length, uint32_t* outLength, bool* damaged) {
+  *outLength = 0;
+  *damaged = false;
+  int64_t pos = FileSeek(g_fileHandle, 0, SeekCur);
+  int64_t fileSize = FileSize(g_fileHandle);
+  if (length < kPackEntryFlagSize || pos < 0 || fileSize < 0 || length > fileSize - pos) {
+    *damaged = true;
+    return nullptr;
+  }
+  uint8_t flagBytes[kPackEntryFlagSize];
+  if (!ReadExact(g_fileHandle, flagBytes, sizeof flagBytes)) {
+    *damaged = true;
+    return nullptr;
+  }
+  ByteReader flagReader(flagBytes, sizeof flagBytes);
+  uint32_t flag = ReadPackEntryFlag(flagReader);
+  size_t payloadLength = static_cast<size_t>(length - kPackEntryFlagSize);
+  if (payloadLength == 0) return nullptr;
+  uint8_t* payload = static_cast<uint8_t*>(malloc(payloadLength));
+  if (!payload) {
+    ShowMemoryError();
+    return nullptr;
+  }
+  if (!ReadExact(g_fileHandle, payload, payloadLength)) {
+    free(payload);
+    *damaged = true;
+    return nullptr;
+  }
+  if (flag != kPackFlagStored) {
+    uint8_t* inflated = InflateBuffer(payload, payloadLength, outLength);
+    free(payload);
+    return inflated;
+  }
+  *outLength = static_cast<uint32_t>(payloadLength);
+  return payload;
+}
+
+// Open the scenario pack at entry grp; the entry's length, or -1 (no file
+// open) when it cannot be read.
+int64_t OpenScenarioEntry(int grp) {
+  FileHandle file = FileOpen(DataPath("scnpac.dat").c_str(), OpenRead);
+  if (file < 0) {
+    PlatformMessageBox(kPackCaption, "File Not Found. [ScnPac.Dat]", BoxOk);
+    return -1;
+  }
+  // The table ends where the first entry begins; an entry number from a
+  // script that lies beyond it is not an entry.
+  int64_t fileSize = FileSize(file);
+  uint8_t first[4];
+  FileSeek(file, kScenarioTableStart, SeekSet);
+  bool ok = grp >= 0 && ReadExact(file, first, sizeof first);
+  int64_t tableEnd = ok ? LoadLe32(first) : 0;
+  if (tableEnd > fileSize) tableEnd = fileSize;
+  int64_t slot = kScenarioTableStart + 4 * static_cast<int64_t>(grp);
+  uint8_t pair[8];
+  ok = ok && slot + 8 <= tableEnd && FileSeek(file, slot, SeekSet) == slot &&
+       ReadExact(file, pair, sizeof pair);
+  if (!ok) {
+    FileClose(file);
+    return -1;
+  }
+  ByteReader in(pair, sizeof pair);
+  int64_t offset = in.U32();
+  int64_t next = in.U32();
+  if (FileSeek(file, offset, SeekSet) != offset) {
+    FileClose(file);
+    return -1;
+  }
+  g_fileHandle = file;
+  g_handleOnCache = false;
+  return next - offset;
+}
+
+// The cache's record table could not be read whole: the cache is damaged.
+// Start it afresh, as the damaged-cache path does, and stop caching.
+void RestartDamagedCache() {
+  PlatformMessageBox(kPackCaption, kCacheDamaged, BoxOk);
+  DeleteArchiveCache();
+  WriteArchiveCacheIndex();
+  g_cacheEnabled = 0;
+}
+
+void MergeCacheRecords() {
+  FileHandle cache = FileOpen(CachePath().c_str(), OpenRead);
+  if (cache < 0) {
+    WriteArchiveCacheIndex();
+    return;
+  }
+  size_t count = static_cast<size_t>(g_archiveEntryCount);
+  std::vector<uint8_t> table(count * kArchiveCacheRecordSize);
+  bool whole = ReadExact(cache, table.data(), table.size());
+  FileClose(cache);
+  if (!whole) {
+    RestartDamagedCache();
+    return;
+  }
+  ByteReader in(table.data(), table.size());
+  for (size_t i = 0; i < count; i++) {
+    ArchiveCacheRecord record;
+    ReadArchiveCacheRecord(in, &record);
+    if (record.state == kCacheNone) continue;
+    g_archiveIndex[i].cached = 1;
+    g_archiveIndex[i].offset = static_cast<int32_t>(record.offset);
+    if (record.state == kCachePresent) g_archiveIndex[i].size = static_cast<int32_t>(record.size);
+  }
+}
+
+}  // namespace
+
+void ClosePackFile() {
+  if (g_fileHandle >= 0) FileClose(g_fileHandle);
+  g_fileHandle = -1;
+  g_handleOnCache = false;
+}
+
+void FreeArchiveIndex() {
+  free(g_archiveIndex);
+  g_archiveIndex = nullptr;
+  g_archiveEntryCount = 0;
+}
+
+void ResetPackState() {
+  ClosePackFile();
+  FreeArchiveIndex();
+  g_basePath[0] = 0;
+  g_cacheEnabled = 0;
+  g_cacheErrorPending = 1;
+  g_archiveIndexOffset = 0;
+  g_archiveAvailable = 1;
+}
+
+uint8_t* LoadPackEntry(int scn, int grp, uint32_t* length) {
+  *length = 0;
+  int64_t entryLength;
+  if (scn != 0) {
+    // An entry number beyond the index, or any before an index was loaded,
+    // is not found.
+    if (!ValidEntryNumber(grp)) return nullptr;
+    int opened = g_archiveIndex[grp].cached && g_cacheEnabled
+                     ? OpenCachedEntry(grp)
+                     : OpenArchiveEntry(grp) && CacheArchiveEntry(grp);
+    if (!opened) {
+      ClosePackFile();
+      return nullptr;
+    }
+    entryLength = g_archiveIndex[grp].size;
+  } else {
+    entryLength = OpenScenarioEntry(grp);
+    if (entryLength < 0) return nullptr;
+  }
+  bool damaged;
+  uint8_t* data = ReadOpenEntry(entryLength, length, &damaged);
+  if (damaged && g_handleOnCache) {
+    // A copy that is short or runs past the cache's end: the cache is
+    // damaged; rebuild it and read the entry from the main pack.
+    if (RebuildArchiveCache(grp)) data = ReadOpenEntry(g_archiveIndex[grp].size, length, &damaged);
+  }
+  ClosePackFile();
+  return data;
+}
+
+int OpenArchiveEntry(int index) {
+  ClosePackFile();
+  if (!ValidEntryNumber(index)) return 0;
+  FileHandle file = FileOpen(ArchivePath().c_str(), OpenRead);
+  if (file < 0) {
+    PlatformMessageBox(kPackCaption, "File Not Found. [ArchPac.Dat]", BoxOk);
+    return 0;
+  }
+  int64_t offset = g_archiveIndex[index].offset;
+  if (FileSeek(file, offset, SeekSet) != offset) {
+    FileClose(file);
+    return 0;
+  }
+  g_fileHandle = file;
+  g_handleOnCache = false;
+  return 1;
+}
+
+int LoadArchiveIndex(int32_t offset) {
+  FileHandle file = FileOpen(ArchivePath().c_str(), OpenRead);
+  if (file < 0) return 0;
+  int64_t fileSize = FileSize(file);
+  // Everything below comes from the file: the group count is bounded by the
+  // format, the group counts must add up to the total, and the offset lists
+  // must lie within the file, or the index is refused (the old one kept).
+  uint8_t headerBytes[kArchiveIndexHeaderSize];
+  ArchiveIndexHeader header = {0, 0};
+  bool ok = offset >= 0 && FileSeek(file, offset, SeekSet) == offset &&
+            ReadExact(file, headerBytes, sizeof headerBytes);
+  if (ok) {
+    ByteReader in(headerBytes, sizeof headerBytes);
+    ReadArchiveIndexHeader(in, &header);
+    ok = header.groupCount <= kArchiveMaxGroups;
+  }
+  ArchiveGroup groups[kArchiveMaxGroups];
+  uint8_t groupBytes[kArchiveMaxGroups * kArchiveGroupRecordSize];
+  size_t groupBytesLength = header.groupCount * kArchiveGroupRecordSize;
+  ok = ok && ReadExact(file, groupBytes, groupBytesLength);
+  uint64_t total = 0;
+  if (ok) {
+    ByteReader in(groupBytes, groupBytesLength);
+    for (uint32_t g = 0; g < header.groupCount; g++) {
+      ReadArchiveGroup(in, &groups[g]);
+      total += groups[g].count;
+    }
+    ok = total == header.entryCount && total <= INT32_MAX / sizeof(ArchiveEntry);
+  }
+  uint64_t listBytes = 4 * (total + header.groupCount);
+  int64_t listStart = offset + static_cast<int64_t>(kArchiveIndexHeaderSize + groupBytesLength);
+  ok = ok && listStart <= fileSize && listBytes <= static_cast<uint64_t>(fileSize - listStart);
+  std::vector<uint8_t> lists;
+  if (ok) {
+    lists.resize(static_cast<size_t>(listBytes));
+    ok = ReadExact(file, lists.data(), lists.size());
+  }
+  FileClose(file);
+  if (!ok) return 0;
+
+  size_t count = static_cast<size_t>(total);
+  ArchiveEntry* index = static_cast<ArchiveEntry*>(calloc(count ? count : 1, sizeof(ArchiveEntry)));
+  if (!index) {
+    ShowMemoryError();
+    return 0;
+  }
+  // The entries of the last group come first: the lists are stored in that
+  // order, and scripts number the entries so.
+  ByteReader in(lists.data(), lists.size());
+  size_t n = 0;
+  for (uint32_t g = header.groupCount; g-- > 0;) {
+    uint32_t r = in.U32();
+    for (uint32_t k = 0; k < groups[g].count; k++, n++) {
+      uint32_t next = in.U32();
+      index[n].cached = 0;
+      index[n].offset = static_cast<int32_t>(groups[g].base + r);
+      index[n].size = static_cast<int32_t>(next - r);
+      r = next;
+    }
+  }
+  FreeArchiveIndex();
+  g_archiveIndex = index;
+  g_archiveEntryCount = static_cast<int32_t>(count);
+  g_archiveIndexOffset = offset;
+  if (g_cacheEnabled) MergeCacheRecords();
+  return 1;
+}
+
+void WriteArchiveCacheIndex() {
+  FileHandle cache = FileCreate(CachePath().c_str());
+  if (cache < 0) return;
+  std::vector<uint8_t> table(static_cast<size_t>(g_archiveEntryCount) * kArchiveCacheRecordSize);
+  ByteWriter out(table.data(), table.size());
+  for (int32_t i = 0; i < g_archiveEntryCount; i++) {
+    const ArchiveEntry& e = g_archiveIndex[i];
+    uint32_t offset = static_cast<uint32_t>(e.offset);
+    WriteArchiveCacheRecord(out, {offset, static_cast<uint8_t>(e.cached), offset});
+  }
+  bool whole = WriteExact(cache, table.data(), table.size());
+  FileClose(cache);
+  if (!whole) {
+    // A cache whose record table is cut short would take copies appended
+    // into its own table: drop it and stop caching, as for a full disk.
+    FileDelete(CachePath().c_str());
+    ShowCacheFullError();
+    g_cacheEnabled = 0;
+  }
+}
+
+void DeleteArchiveCache() { FileDelete(CachePath().c_str()); }
+
+int CacheArchiveEntry(int index) {
+  if (!g_cacheEnabled) return 1;
+  if (!ValidEntryNumber(index)) {
+    ClosePackFile();
+    return 0;
+  }
+  FileHandle cache = FileOpen(CachePath().c_str(), OpenReadWrite);
+  // With no cache to write to, the rebuild leaves the entry open in the main
+  // pack and caching off: nothing more to do here.
+  if (cache < 0) return RebuildArchiveCache(index);
+  ArchiveEntry& entry = g_archiveIndex[index];
+  int64_t size = entry.size;
+  int64_t at = FileSeek(g_fileHandle, 0, SeekCur);
+  int64_t packSize = FileSize(g_fileHandle);
+  if (size < kPackEntryFlagSize || at < 0 || size > packSize - at) {
+    // The main pack's entry is damaged; there is nothing to copy or read.
+    FileClose(cache);
+    ClosePackFile();
+    return 0;
+  }
+  int64_t append = FileSeek(cache, 0, SeekEnd);
+  bool written = false;
+  if (append >= 0 && append + size <= INT32_MAX) {
+    uint8_t* buffer = static_cast<uint8_t*>(malloc(static_cast<size_t>(size)));
+    if (!buffer) {
+      FileClose(cache);
+      ClosePackFile();
+      ShowMemoryError();
+      return 0;
+    }
+    if (!ReadExact(g_fileHandle, buffer, static_cast<size_t>(size))) {
+      free(buffer);
+      FileClose(cache);
+      ClosePackFile();
+      return 0;
+    }
+    written = WriteExact(cache, buffer, static_cast<size_t>(size));
+    free(buffer);
+  }
+  if (written) {
+    // Only the offset and the state change; the record's size field keeps
+    // what it held.
+    uint8_t record[kArchiveCacheRecordSize];
+    ByteWriter out(record, sizeof record);
+    WriteArchiveCacheRecord(out, {static_cast<uint32_t>(append), kCacheByEngine, 0});
+    int64_t recordAt = static_cast<int64_t>(index) * kArchiveCacheRecordSize;
+    written = FileSeek(cache, recordAt, SeekSet) == recordAt && WriteExact(cache, record, 5);
+  }
+  FileClose(cache);
+  ClosePackFile();
+  if (written) {
+    entry.offset = static_cast<int32_t>(append);
+    entry.cached = 1;
+    return OpenCachedEntry(index);
+  }
+  ShowCacheFullError();
+  g_cacheEnabled = 0;
+  return OpenArchiveEntry(index);
+}
+
+int OpenCachedEntry(int index) {
+  ClosePackFile();
+  if (!ValidEntryNumber(index)) return 0;
+  FileHandle cache = FileOpen(CachePath().c_str(), OpenRead);
+  if (cache < 0) return RebuildArchiveCache(index);
+  // A copy that does not lie whole within the cache means a damaged cache.
+  const ArchiveEntry& entry = g_archiveIndex[index];
+  int64_t offset = entry.offset;
+  int64_t size = entry.size;
+  int64_t cacheSize = FileSize(cache);
+  if (size < kPackEntryFlagSize || offset < 0 || cacheSize < 0 || size > cacheSize - offset ||
+      FileSeek(cache, offset, SeekSet) != offset) {
+    FileClose(cache);
+    return RebuildArchiveCache(index);
+  }
+  g_fileHandle = cache;
+  g_handleOnCache = true;
+  return 1;
+}
+
+int RebuildArchiveCache(int index) {
+  ClosePackFile();
+  PlatformMessageBox(kPackCaption, kCacheDamaged, BoxOk);
+  DeleteArchiveCache();
+  LoadArchiveIndex(g_archiveIndexOffset);
+  g_cacheEnabled = 0;
+  return OpenArchiveEntry(index);
+}
+
+int OpenStoredPackEntry(int scn, int grp) {
+  if (scn == 0 || !ValidEntryNumber(grp)) return 0;
+  int opened =
+      g_archiveIndex[grp].cached && g_cacheEnabled ? OpenCachedEntry(grp) : OpenArchiveEntry(grp);
+  if (!opened) {
+    ClosePackFile();
+    return 0;
+  }
+  int64_t size = g_archiveIndex[grp].size;
+  int64_t at = FileSeek(g_fileHandle, 0, SeekCur);
+  int64_t fileSize = FileSize(g_fileHandle);
+  uint8_t flagBytes[kPackEntryFlagSize];
+  if (size < kPackEntryFlagSize || at < 0 || size > fileSize - at ||
+      !ReadExact(g_fileHandle, flagBytes, sizeof flagBytes)) {
+    ClosePackFile();
+    return 0;
+  }
+  ByteReader in(flagBytes, sizeof flagBytes);
+  if (ReadPackEntryFlag(in) != kPackFlagStored) {
+    ClosePackFile();
+    return 0;
+  }
+  return static_cast<int>(size - kPackEntryFlagSize);
+}
+
+void ShowMemoryError() {
+  // The message has no caption of its own; "Error" is what the system shows
+  // for a box without one.
+  PlatformMessageBox("Error", "メモリ取得エラー", BoxOk);
+  SetTopMode(27, 0);
+}

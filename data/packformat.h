@@ -1,0 +1,63 @@
+// The records the pack files hold, each read and written by one routine so
+// the engine and the project's writers cannot disagree on a layout.
+#pragma once
+
+#include <cstdint>
+
+#include "data/bytes.h"
+
+// The scenario pack and the main pack are little-endian throughout.
+constexpr uint32_t kPackFlagStored = 0;  // any other flag value: the payload is a zlib stream
+constexpr uint32_t kPackEntryFlagSize = 4;
+constexpr uint32_t kScenarioTableStart = 4;  // the offset table of the scenario pack
+constexpr uint32_t kArchiveMaxGroups = 64;
+constexpr uint32_t kArchiveIndexHeaderSize = 8;
+constexpr uint32_t kArchiveGroupRecordSize = 8;
+constexpr uint32_t kArchiveCacheRecordSize = 9;
+constexpr uint32_t kGameHeaderSize = 40;
+
+// The 4-byte flag that starts every entry (and every cached copy).
+uint32_t ReadPackEntryFlag(ByteReader& in);
+void WritePackEntryFlag(ByteWriter& out, uint32_t flag);
+
+// States of a cache record.
+constexpr uint8_t kCacheNone = 0;
+constexpr uint8_t kCacheByEngine = 1;
+constexpr uint8_t kCachePresent = 2;
+
+// The 9-byte record of the disk cache, one per index entry at 9 x i.
+struct ArchiveCacheRecord {
+  uint32_t offset;  // of the entry's copy in the cache (state not 0)
+  uint8_t state;    // kCacheNone, kCacheByEngine, kCachePresent
+  uint32_t size;    // the entry's length; read in state kCachePresent only
+};
+void ReadArchiveCacheRecord(ByteReader& in, ArchiveCacheRecord* record);
+void WriteArchiveCacheRecord(ByteWriter& out, const ArchiveCacheRecord& record);
+
+// The header of the main pack's index and one group pair.
+struct ArchiveIndexHeader {
+  uint32_t groupCount;  // at most kArchiveMaxGroups
+  uint32_t entryCount;  // the sum of the group counts
+};
+struct ArchiveGroup {
+  uint32_t base;   // absolute offset the group's relative offsets count from
+  uint32_t count;  // entries in the group
+};
+void ReadArchiveIndexHeader(ByteReader& in, ArchiveIndexHeader* header);
+void WriteArchiveIndexHeader(ByteWriter& out, const ArchiveIndexHeader& header);
+void ReadArchiveGroup(ByteReader& in, ArchiveGroup* group);
+void WriteArchiveGroup(ByteWriter& out, const ArchiveGroup& group);
+
+// Scenario entry 0.
+struct GameHeader {
+  int32_t word0;                // not read
+  int32_t flagBitCount;         // the variable block holds flagBitCount / 8 bytes of flags
+  int32_t globalCount;          // global integers
+  int32_t word3, word4, word5;  // not read
+  int32_t saveQueryLocal;       // first of the 14 local words the save-slot query fills
+  int32_t screenWidth;
+  int32_t screenHeight;
+  int32_t greyscaleSave;  // non-zero: save slots keep a greyscale picture
+};
+void ReadGameHeader(ByteReader& in, GameHeader* header);
+void WriteGameHeader(ByteWriter& out, const GameHeader& header);
