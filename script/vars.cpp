@@ -1,7 +1,94 @@
 #include "script/vars.h"
 
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+
 int32_t* g_localVars = nullptr;
 int32_t* g_globalVars = nullptr;
 uint8_t* g_flagBits = nullptr;
 int32_t g_globalCount = 0;
 int32_t g_flagCount = 0;
+uint8_t* g_variableBlock = nullptr;
+int32_t g_localBase = kLocalBaseStart;
+
+namespace {
+// Far beyond any game (the save slot stores the whole block), small enough
+// that a damaged header cannot ask for gigabytes.
+const int32_t kMaxFlagBits = 8 * 1024 * 1024;
+const int32_t kMaxGlobals = 4 * 1024 * 1024;
+}  // namespace
+
+bool CreateVariableStore(int32_t flagBits, int32_t globalCount) {
+  if (flagBits < 0 || globalCount < 0 || flagBits > kMaxFlagBits || globalCount > kMaxGlobals) {
+    DebugTrace("variable counts %d flags, %d globals refused", flagBits, globalCount);
+    return false;
+  }
+  size_t flagBytes = static_cast<size_t>(flagBits / 8);
+  size_t size = flagBytes + 4 * static_cast<size_t>(globalCount) + 4 * kLocalCount;
+  uint8_t* block = static_cast<uint8_t*>(calloc(1, size));
+  if (!block) return false;
+  FreeVariableStore();
+  g_variableBlock = block;
+  g_flagBits = block;
+  g_globalVars = reinterpret_cast<int32_t*>(block + flagBytes);
+  g_localVars = g_globalVars + globalCount;
+  // Only whole bytes of flags are stored; counting the bits of a partial
+  // byte would read past the flags into the globals.
+  g_flagCount = static_cast<int32_t>(flagBytes * 8);
+  g_globalCount = globalCount;
+  g_localBase = kLocalBaseStart;
+  return true;
+}
+
+void FreeVariableStore() {
+  free(g_variableBlock);
+  g_variableBlock = nullptr;
+  g_flagBits = nullptr;
+  g_globalVars = nullptr;
+  g_localVars = nullptr;
+  g_flagCount = 0;
+  g_globalCount = 0;
+  g_localBase = kLocalBaseStart;
+}
+
+int32_t ReadLocal(uint32_t index) {
+  return g_localVars && index < static_cast<uint32_t>(kLocalCount) ? g_localVars[index] : 0;
+}
+
+void WriteLocal(uint32_t index, int32_t value) {
+  if (g_localVars && index < static_cast<uint32_t>(kLocalCount)) g_localVars[index] = value;
+}
+
+int32_t ReadGlobal(uint32_t index) {
+  return g_globalVars && index < static_cast<uint32_t>(g_globalCount) ? g_globalVars[index] : 0;
+}
+
+void WriteGlobal(uint32_t index, int32_t value) {
+  if (g_globalVars && index < static_cast<uint32_t>(g_globalCount)) g_globalVars[index] = value;
+}
+
+uint8_t ReadFlagByte(uint32_t byteIndex) {
+  return g_flagBits && byteIndex < static_cast<uint32_t>(g_flagCount / 8) ? g_flagBits[byteIndex]
+                                                                          : 0;
+}
+
+void WriteFlagByte(uint32_t byteIndex, uint8_t value) {
+  if (g_flagBits && byteIndex < static_cast<uint32_t>(g_flagCount / 8))
+    g_flagBits[byteIndex] = value;
+}
+
+int ReadFlag(uint32_t bit) { return (ReadFlagByte(bit / 8) >> (bit % 8)) & 1; }
+
+void WriteFlag(uint32_t bit, int on) {
+  uint8_t mask = static_cast<uint8_t>(1u << (bit % 8));
+  uint8_t b = ReadFlagByte(bit / 8);
+  WriteFlagByte(bit / 8, on ? (b | mask) : (b & ~mask));
+}
+
+void ClearFlagsAndGlobals() {
+  if (!g_variableBlock) return;
+  memset(g_variableBlock, 0,
+         static_cast<size_t>(g_flagCount / 8) + 4 * static_cast<size_t>(g_globalCount));
+}

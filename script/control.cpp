@@ -1,0 +1,314 @@
+// The control-flow, variable and scene opcodes.
+#include <cstring>
+
+#include "data/pack.h"
+#include "engine/mainloop.h"
+#include "platform/platform.h"
+#include "script/handlers.h"
+#include "script/machine.h"
+#include "script/notbuilt.h"
+#include "script/services.h"
+#include "script/vars.h"
+
+namespace {
+
+int32_t CallKind() { return g_systemDepth != 0 ? 1 : 0; }
+
+// Read a jump table (word count, count dwords). Returns the entry number
+// index (1-based, taken unsigned) or false when the index is outside it;
+// the position is left after the table either way.
+bool ReadJumpTable(int32_t index, uint32_t* target) {
+  uint16_t count = FetchScriptWord();
+  uint32_t start = g_pc;
+  for (uint32_t i = 0; i < count && !g_codeOverrun; i++) FetchScriptDword();
+  if (g_codeOverrun) return false;
+  uint32_t after = g_pc;
+  uint32_t u = static_cast<uint32_t>(index);
+  if (u < 1 || u > count) return false;
+  g_pc = start + 4 * (u - 1);
+  *target = FetchScriptDword();
+  g_pc = after;
+  return true;
+}
+
+}  // namespace
+
+int OpAssign() {
+  ExecAssignment();
+  return 0;
+}
+
+int OpIf() {
+  int32_t e = EvalExpr();
+  uint32_t target = FetchScriptDword();
+  if (e == 0) g_pc = target;
+  return 0;
+}
+
+int OpSwitch() {
+  g_services.switchValue = EvalExpr();
+  return 0;
+}
+
+int OpCase() {
+  int32_t e = EvalExpr();
+  uint32_t target = FetchScriptDword();
+  if (e != g_services.switchValue) g_pc = target;
+  return 0;
+}
+
+int OpGoto() {
+  g_pc = FetchScriptDword();
+  return 0;
+}
+
+int OpCall() {
+  CallWithArguments(CallKind());
+  return 0;
+}
+
+int OpReturn() {
+  if (g_systemDepth != 0) return OpReturnResume();
+  PopCallFrame(nullptr, nullptr);
+  EndHookScript();
+  return 0;
+}
+
+int OpComputedGoto() {
+  int32_t index = EvalExpr();
+  uint32_t target;
+  if (ReadJumpTable(index, &target)) g_pc = target;
+  return 0;
+}
+
+int OpComputedCall() {
+  int32_t index = EvalExpr();
+  uint32_t target;
+  if (ReadJumpTable(index, &target)) PushCallFrame(CallKind(), target);
+  return 0;
+}
+
+int OpSystemCall() {
+  CallWithArguments(1);
+  return 0;
+}
+
+int OpReturnResume() {
+  if (PopCallFrame(nullptr, nullptr) && g_systemDepth == 0 && g_services.buttonEvent) {
+    DeferPresentationNotBuilt();
+    g_services.deferredRefresh = 1;
+    g_services.buttonEvent = 0;
+    StartIcon2NotBuilt();
+  }
+  EndHookScript();
+  return 0;
+}
+
+int OpSkipDword() {
+  FetchScriptDword();
+  return 0;
+}
+
+int OpArmInterrupt() {
+  int32_t e = EvalExpr();
+  uint32_t target = FetchScriptDword();
+  g_interruptible = e != 0;
+  g_interruptPending = 0;
+  g_interruptTarget = target;
+  g_interruptDepth = g_callDepth;
+  return 0;
+}
+
+int OpSetTimerHook() {
+  g_timerTarget = FetchScriptDword();
+  g_timerThreshold = EvalExpr();
+  return 0;
+}
+
+int OpTimerHookReturn() {
+  if (FetchScriptByte() == 1) g_timerArmed = 1;
+  PopCallFrame(nullptr, nullptr);
+  PopMode();
+  return 0;
+}
+
+int OpTimerHookSwitch() {
+  g_timerArmed = FetchScriptByte() == 1;
+  return 0;
+}
+
+int OpLoadPackIndex() {
+  int32_t offset = EvalExpr();
+  if (LoadArchiveIndex(offset)) {
+    ModeEntry* top = TopMode();
+    if (top) top->param = 0;
+  } else {
+    SetTopMode(27, 0);
+  }
+  return 0;
+}
+
+int OpDiskCache() {
+  g_cacheEnabled = FetchScriptByte();
+  return 0;
+}
+
+int OpClearFlagsGlobals() {
+  ClearFlagsAndGlobals();
+  return 0;
+}
+
+int OpSetFlagBits() {
+  uint8_t form = FetchScriptByte();
+  uint32_t byteIndex;
+  uint8_t mask;
+  if (form == 255) {
+    uint32_t n = static_cast<uint32_t>(EvalExpr());
+    byteIndex = n / 8;
+    mask = static_cast<uint8_t>(1u << (n % 8));
+  } else {
+    byteIndex = FetchScriptWord();
+    mask = FetchScriptByte();
+  }
+  uint8_t set = FetchScriptByte();
+  if (g_codeOverrun) return 0;
+  uint8_t b = ReadFlagByte(byteIndex);
+  WriteFlagByte(byteIndex, set ? (b | mask) : (b & ~mask));
+  return 0;
+}
+
+int OpFillMusicNames() {
+  ReadNameTable(g_services.musicNames);
+  return 0;
+}
+
+int OpFillEffectNames() {
+  ReadNameTable(g_services.effectNames);
+  return 0;
+}
+
+int OpFillColorTable() {
+  for (;;) {
+    uint8_t index = FetchScriptByte();
+    if (index == 255 || g_codeOverrun) return 0;
+    uint32_t value = FetchScriptDword();
+    if (g_services.colorTable && !g_codeOverrun) g_services.colorTable[index] = value;
+  }
+}
+
+int OpSetDefaultRef() {
+  int8_t pack = static_cast<int8_t>(FetchScriptByte());
+  uint16_t entry = FetchScriptWord();
+  int32_t add = EvalExpr();
+  g_defaultScn = pack;
+  g_defaultGrp = static_cast<int32_t>(entry + static_cast<uint32_t>(add));
+  return 0;
+}
+
+int OpSetNumberBase() {
+  FetchScriptByte();
+  g_services.numberBase = FetchScriptWord();
+  return 0;
+}
+
+int OpStoreLessBase() {
+  FetchScriptByte();
+  uint16_t w = FetchScriptWord();
+  // The local word's index comes from the game header: the store checks it.
+  WriteLocal(static_cast<uint32_t>(g_services.header.saveQueryLocal), w - g_services.numberBase);
+  return 0;
+}
+
+int OpSetVoiceNumber() {
+  int32_t voice = static_cast<int32_t>(FetchScriptDword());
+  if (FetchScriptByte() != 255) voice += EvalExpr();
+  g_services.voiceNumber = voice;
+  return 0;
+}
+
+int OpSetPresentOffset() {
+  int32_t x = EvalExpr();
+  int32_t y = EvalExpr();
+  SetPresentOffsetNotBuilt(x, y);
+  return 0;
+}
+
+// 184 load script and 185 call script (pushing a scene record first).
+int OpLoadScript() {
+  bool call = g_currentOpcode == 185;
+  ClearScriptWork();
+  AllowPictureRefreshNotBuilt();
+  StopPaletteAnimationNotBuilt(-1, 1);
+  ReadResourceRef();
+  uint8_t mode = FetchScriptByte();
+  uint32_t target = mode == 2 ? FetchScriptDword() : 0;
+  if (g_codeOverrun) return 0;
+  if (call) {
+    // A 17th nested call has no record to go to: refused, the script goes on.
+    if (g_services.sceneDepth >= kSceneStackCapacity) {
+      DebugTrace("scene stack full: call script refused");
+      return 0;
+    }
+    g_services.sceneStack[g_services.sceneDepth++] = {g_services.scriptScn, g_services.scriptGrp,
+                                                      g_pc};
+  }
+  if (mode == 1) {
+    g_currentScn = g_services.scriptScn;
+    g_currentGrp = g_services.scriptGrp;
+  }
+  if (!LoadScenario()) {
+    if (call) g_services.sceneDepth--;
+    return 0;
+  }
+  WriteLocal(0, -1);
+  if (mode == 0) {
+    g_pc = 0;
+  } else if (mode == 1) {
+    if (g_services.buttonResumeSet) {
+      g_pc = g_services.buttonResumePc;
+      PushCallFrame(1, 0);
+      WriteLocal(0, 0);
+      g_services.deferredRefresh = 1;
+      g_services.trackRequest = 1;
+    }
+  } else if (mode == 2) {
+    g_services.buttonEvent = 0;
+    g_pc = target;
+  }
+  return 0;
+}
+
+int OpReturnScript() {
+  if (g_services.sceneDepth <= 0) {
+    PlatformMessageBox("Error", "LoadStackError", BoxOk);
+    return 0;
+  }
+  const SceneRecord& r = g_services.sceneStack[g_services.sceneDepth - 1];
+  g_currentScn = r.scn;
+  g_currentGrp = r.grp;
+  if (!LoadScenario()) return 0;
+  g_services.sceneDepth--;
+  g_pc = r.position;
+  g_services.buttonEvent = 0;
+  return 0;
+}
+
+int OpClearSceneStack() {
+  g_services.sceneDepth = 0;
+  return 0;
+}
+
+int OpEndGame() {
+  SetTopMode(27, 0);
+  return 0;
+}
+
+int OpRunByConditions() {
+  RunJumpTable();
+  return 0;
+}
+
+int OpArmSystemCall() {
+  g_services.pendingCallArmed = EvalExpr() != 0;
+  return 0;
+}

@@ -1,0 +1,37 @@
+// Handlers of the control-flow, variable and scene opcodes, for the table.
+#pragma once
+
+int OpAssign();
+int OpIf();
+int OpSwitch();
+int OpCase();
+int OpGoto();
+int OpCall();
+int OpReturn();
+int OpComputedGoto();
+int OpComputedCall();
+int OpSystemCall();
+int OpReturnResume();
+int OpSkipDword();
+int OpArmInterrupt();
+int OpSetTimerHook();
+int OpTimerHookReturn();
+int OpTimerHookSwitch();
+int OpLoadPackIndex();
+int OpDiskCache();
+int OpClearFlagsGlobals();
+int OpSetFlagBits();
+int OpFillMusicNames();
+int OpFillEffectNames();
+int OpFillColorTable();
+int OpSetDefaultRef();
+int OpSetNumberBase();
+int OpStoreLessBase();
+int OpSetVoiceNumber();
+int OpSetPresentOffset();
+int OpLoadScript();
+int OpReturnScript();
+int OpClearSceneStack();
+int OpEndGame();
+int OpRunByConditions();
+int OpArmSystemCall();

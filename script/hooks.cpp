@@ -1,0 +1,140 @@
+// Hooks, button events, the frame timer, the pending system call, the click
+// interrupt, the tint ramp and the text backlog.
+#include <cstring>
+
+#include "engine/input.h"
+#include "engine/mainloop.h"
+#include "platform/platform.h"
+#include "script/machine.h"
+#include "script/notbuilt.h"
+#include "script/services.h"
+#include "script/vars.h"
+
+void RunHookScript(uint32_t position) {
+  if (!PushCallFrame(g_systemDepth != 0 ? 1 : 0, position)) return;
+  PushMode(0, 0);
+  g_services.hookScriptRunning = 1;
+}
+
+void EndHookScript() {
+  if (!g_services.hookScriptRunning) return;
+  PopMode();
+  g_services.hookScriptRunning = 0;
+}
+
+int EnterHoverHook() {
+  if (g_services.hoverHookRunning || g_systemDepth != 0) return 0;
+  PushMode(25, static_cast<int32_t>(g_pc));
+  g_services.hoverHookRunning = 1;
+  return 1;
+}
+
+void RunRegionHook(int32_t key) {
+  int32_t value = 0;
+  uint32_t target = HoverRegionTargetNotBuilt(key, &value);
+  SetScriptCode(g_systemBlock, g_systemLength);
+  g_pc = target;
+  WriteLocal(15, value);
+  PushMode(0, 0);
+}
+
+void ReturnFromHook() {
+  ModeEntry* top = TopMode();
+  SetScriptCode(g_scriptBuffer, g_scriptLength);
+  g_pc = top ? static_cast<uint32_t>(top->param) : 0;
+  PopMode();
+  g_services.hoverHookRunning = 0;
+}
+
+int IsPointerOverButtons() {
+  if (!HotspotsShownNotBuilt()) return 0;
+  return HotspotUnderPointerNotBuilt() != 0 || IsIconActive2NotBuilt() != 0;
+}
+
+int GetButtonEvent() {
+  int click = GetClickState();
+  if (!HotspotsShownNotBuilt()) return click == 2 ? -1 : 0;
+  int event = HotspotEventNotBuilt();
+  if (event != 0) return event;
+  return click == 2 ? -1 : 0;
+}
+
+// Start the system script's entry for a button event or timer call.
+static void CallSystemEntry(int32_t resultWord) {
+  WriteLocal(0, resultWord);
+  g_services.buttonEvent = 1;
+  g_pc = g_services.buttonResumePc;
+  PushCallFrame(1, 0);
+  ResetModeStack();
+  g_services.backlogRecording = 0;
+}
+
+int PollButtonClick() {
+  if (g_systemDepth != 0) return 0;
+  int event = GetButtonEvent();
+  if (event == 0 || IsIconActive2NotBuilt() == 0) return 0;
+  SetWheelDelta(0);
+  CallSystemEntry(event);
+  if (event != -1) DrawHotspotPressedNotBuilt(event);
+  PushMode(9, 0);
+  return 1;
+}
+
+void RunPendingSystemCall() {
+  if (!g_services.pendingCallArmed || g_systemDepth != 0) return;
+  CallSystemEntry(-2);
+  g_services.pendingCallArmed = 0;
+}
+
+void CheckFrameTimer() {
+  if (!g_timerArmed || ReadLocal(3) < g_timerThreshold) return;
+  g_timerArmed = 0;
+  g_pc = g_timerResumePc;
+  if (PushCallFrame(1, g_timerTarget)) PushMode(0, 0);
+}
+
+void CheckClickInterrupt() {
+  if (!g_interruptible || g_systemDepth != 0 || GetClickState() == 0) return;
+  g_interruptPending = 1;
+  ResetModeStack();
+}
+
+void StepTintRamp() {
+  TintRamp& t = g_services.tint;
+  uint32_t now = PlatformMilliseconds();
+  if (static_cast<int32_t>(now - t.nextTime) < 0) return;
+  t.nextTime = now + t.interval;
+  TintRangeNotBuilt(t.level, t.first, t.count, t.color);
+  t.level += t.step;
+  // A step of 0 never reaches the end value and mode 3 never sleeps: apply
+  // the level once and end the ramp instead of spinning for ever.
+  if (t.step == 0 || (t.step < 0 && t.level < t.endLevel) || (t.step > 0 && t.level > t.endLevel))
+    PopMode();
+}
+
+// ---------------------------------------------------------------------------
+// The backlog.
+
+void RecordBacklogEntry() {
+  if (g_systemDepth != 0 || !g_services.backlogRecording) return;
+  BacklogEntry* log = g_services.backlog;
+  BacklogEntry& newest = log[kBacklogEntries - 1];
+  if (static_cast<uint32_t>(newest.position) == g_pc) return;
+  if (g_services.backlogComplete)
+    memmove(log, log + 1, sizeof(BacklogEntry) * (kBacklogEntries - 1));
+  newest.position = static_cast<int32_t>(g_pc);
+  newest.tag = g_services.backlogTag;
+  g_services.backlogComplete = 0;
+}
+
+void ClearScriptWork() {
+  memset(g_services.backlog, 0, sizeof g_services.backlog);
+  g_services.backlogComplete = 1;
+}
+
+void ResetScriptServices() {
+  TeardownScene();
+  memset(&g_services, 0, sizeof g_services);
+  g_services.backlogRecording = 1;
+  g_services.backlogComplete = 1;
+}

@@ -1,0 +1,729 @@
+#include "script/machine.h"
+
+#include <climits>
+#include <cstring>
+
+#include "engine/input.h"
+#include "engine/mainloop.h"
+#include "engine/menu.h"
+#include "engine/random.h"
+#include "engine/window.h"
+#include "platform/platform.h"
+#include "script/opcodes.h"
+#include "script/services.h"
+#include "script/vars.h"
+
+uint8_t* g_scriptBuffer = nullptr;
+uint8_t* g_systemBlock = nullptr;
+uint32_t g_scriptLength = 0;
+uint32_t g_systemLength = 0;
+const uint8_t* g_scriptCode = nullptr;
+uint32_t g_scriptCodeSize = 0;
+uint32_t g_pc = 0;
+uint16_t g_currentOpcode = 0;
+int g_codeOverrun = 0;
+
+int32_t g_currentScn = 0, g_currentGrp = 3;
+int32_t g_defaultScn = 0, g_defaultGrp = 0;
+int32_t g_exprScn = 0, g_exprGrp = 0;
+
+CallFrame g_callFrames[kCallFrameCapacity];
+int32_t g_callDepth = 0;
+int32_t g_systemDepth = 0;
+
+int32_t g_resultKind = 0;
+char16_t g_stringResult[kStringResultSize];
+
+int g_interruptible = 0, g_interruptPending = 0;
+uint32_t g_interruptTarget = 0;
+int32_t g_interruptDepth = 0;
+int g_timerArmed = 0;
+uint32_t g_timerTarget = 0;
+int32_t g_timerThreshold = 0;
+uint32_t g_timerResumePc = 0;
+
+namespace {
+// Items one evaluation may run. Code 9 jumps inside an expression, so a
+// damaged expression could loop for ever; real expressions are a few dozen
+// items.
+const int kExprItemBudget = 1 << 16;
+int g_exprNesting = 0;
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Code and fetches. Every read at the script position is checked against
+// the current code's size (jump and call targets included, since they are
+// only ever read through these fetches): a read past the end marks the code
+// overrun, yields 0 and leaves the position at the end, and the step then
+// ends the script as the end word does.
+
+void SetScriptCode(const uint8_t* code, uint32_t size) {
+  g_scriptCode = code;
+  g_scriptCodeSize = code ? size : 0;
+}
+
+void SelectScriptCode() {
+  if (g_systemDepth != 0)
+    SetScriptCode(g_systemBlock, g_systemLength);
+  else
+    SetScriptCode(g_scriptBuffer, g_scriptLength);
+}
+
+static bool Available(uint32_t bytes) {
+  if (g_scriptCode && g_pc <= g_scriptCodeSize && g_scriptCodeSize - g_pc >= bytes) return true;
+  if (!g_codeOverrun) DebugTrace("script read past the end of its code at %u", g_pc);
+  g_codeOverrun = 1;
+  g_pc = g_scriptCodeSize;
+  return false;
+}
+
+uint8_t FetchScriptByte() {
+  if (!Available(1)) return 0;
+  return g_scriptCode[g_pc++];
+}
+
+uint16_t FetchScriptWord() {
+  if (!Available(2)) return 0;
+  uint16_t v = static_cast<uint16_t>(g_scriptCode[g_pc] | g_scriptCode[g_pc + 1] << 8);
+  g_pc += 2;
+  return v;
+}
+
+uint32_t FetchScriptDword() {
+  if (!Available(4)) return 0;
+  const uint8_t* p = g_scriptCode + g_pc;
+  uint32_t v = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+  g_pc += 4;
+  return v;
+}
+
+void SkipScriptString(int unitSize) {
+  for (;;) {
+    uint32_t unit = unitSize == 2 ? FetchScriptWord() : FetchScriptByte();
+    if (unit == 0 || g_codeOverrun) return;
+  }
+}
+
+size_t FetchScriptText(char* dst, size_t capacity) {
+  size_t n = 0, kept = 0;
+  for (;;) {
+    uint8_t c = FetchScriptByte();
+    if (c == 0 || g_codeOverrun) break;
+    n++;
+    if (kept + 1 < capacity) dst[kept++] = static_cast<char>(c);
+  }
+  if (capacity) dst[kept] = 0;
+  return n;
+}
+
+size_t FetchScriptWideText(char16_t* dst, size_t capacity) {
+  size_t n = 0, kept = 0;
+  for (;;) {
+    uint16_t c = FetchScriptWord();
+    if (c == 0 || g_codeOverrun) break;
+    n++;
+    if (kept + 1 < capacity) dst[kept++] = c;
+  }
+  if (capacity) dst[kept] = 0;
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+// Data-buffer fields (expression code 7 and assignment kind 7).
+
+uint8_t* DataBufferField(uint32_t table, uint32_t recordSize, int32_t record, uint32_t offset,
+                         uint32_t bytes, uint32_t* room) {
+  if (table >= static_cast<uint32_t>(kDataBufferSlots)) return nullptr;
+  const DataBuffer& b = g_services.dataBuffers[table];
+  if (!b.data || record < 0) return nullptr;
+  // Every part of the address comes from the script: compute it wide and
+  // check the field against the buffer actually loaded.
+  uint64_t at = static_cast<uint64_t>(recordSize) * static_cast<uint64_t>(record) + offset;
+  if (at > b.length || b.length - at < bytes) return nullptr;
+  if (room) *room = static_cast<uint32_t>(b.length - at);
+  return b.data + at;
+}
+
+static uint32_t ReadLe(const uint8_t* p, uint32_t bytes) {
+  uint32_t v = 0;
+  for (uint32_t i = 0; i < bytes; i++) v |= static_cast<uint32_t>(p[i]) << (8 * i);
+  return v;
+}
+
+static uint32_t WidthBytes(uint32_t width) { return width >= 1 && width <= 3 ? width : 4; }
+
+// The operands shared by expression code 7 and assignment kind 7.
+struct FieldRef {
+  uint16_t table, recordSize;
+  int32_t record;
+  uint8_t selector;
+  uint16_t offset, width;
+};
+
+static FieldRef FetchFieldRef() {
+  FieldRef f;
+  f.table = FetchScriptWord();
+  f.recordSize = FetchScriptWord();
+  f.record = EvalExpr();
+  f.selector = FetchScriptByte();
+  f.offset = FetchScriptWord();
+  f.width = FetchScriptWord();
+  return f;
+}
+
+static uint8_t* FieldAt(const FieldRef& f, uint32_t bytes, uint32_t* room) {
+  return DataBufferField(f.table, f.recordSize, f.record, f.offset, bytes, room);
+}
+
+// ---------------------------------------------------------------------------
+// The evaluator.
+
+namespace {
+
+struct EvalStack {
+  int32_t values[kEvalStackSize];
+  int count;
+  bool guarded;  // an underflow or overflow was refused
+  void Push(int32_t v) {
+    // A 65th value has no room: it is dropped and the expression reported.
+    if (count >= kEvalStackSize) {
+      guarded = true;
+      return;
+    }
+    values[count++] = v;
+  }
+  int32_t Pop() {
+    // A pop on an empty stack yields 0 instead of reading below the stack.
+    if (count <= 0) {
+      guarded = true;
+      return 0;
+    }
+    return values[--count];
+  }
+};
+
+int32_t ApplyOperator(int code, int32_t l, int32_t r) {
+  uint32_t ul = static_cast<uint32_t>(l), ur = static_cast<uint32_t>(r);
+  switch (code) {
+    case 10:
+      return static_cast<int32_t>(ul + ur);
+    case 11:
+      return static_cast<int32_t>(ul - ur);
+    case 12:
+      return static_cast<int32_t>(ul * ur);
+    case 13:
+    case 14:
+      // Division by zero and INT_MIN / -1 would trap; both yield 0.
+      if (r == 0 || (l == INT32_MIN && r == -1)) return 0;
+      return code == 13 ? l / r : l % r;
+    case 15:
+      return l & r;
+    case 16:
+      return l | r;
+    case 17:
+      return l ^ r;
+    case 19:
+      return l == r;
+    case 20:
+      return l != r;
+    case 21:
+      return l <= r;
+    case 22:
+      return l >= r;
+    case 23:
+      return l < r;
+    case 24:
+      return l > r;
+    case 25:
+      return (l & r) != 0;
+    case 26:
+      return l != 0 || r != 0;
+    default:
+      return 0;
+  }
+}
+
+int32_t ReadFieldValue(const FieldRef& f, EvalStack* stack) {
+  switch (f.selector) {
+    case 0: {
+      uint32_t bytes = WidthBytes(f.width);
+      const uint8_t* p = FieldAt(f, bytes, nullptr);
+      stack->Push(p ? static_cast<int32_t>(ReadLe(p, bytes)) : 0);
+      return 0;
+    }
+    case 1: {
+      uint32_t room = 0;
+      const uint8_t* p = FieldAt(f, 0, &room);
+      stack->Push(0);
+      if (!p) return 0;
+      // The copy stops at the terminator, the end of the buffer or the
+      // result buffer's room, whichever comes first.
+      uint32_t n = 0;
+      while (n + 1 < kStringResultSize && 2 * n + 1 < room) {
+        char16_t c = static_cast<char16_t>(p[2 * n] | p[2 * n + 1] << 8);
+        if (c == 0) break;
+        g_stringResult[n++] = c;
+      }
+      g_stringResult[n] = 0;
+      g_resultKind = 1;
+      return 0;
+    }
+    case 2: {
+      const uint8_t* p = FieldAt(f, 3, nullptr);
+      if (!p) {
+        stack->Push(0);
+        return 0;
+      }
+      g_exprScn = p[0];
+      g_exprGrp = p[1] | p[2] << 8;
+      stack->Push(g_exprGrp);
+      g_resultKind = 2;
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+int32_t EvalExpr() {
+  EvalStack stack;
+  stack.count = 0;
+  stack.guarded = false;
+  g_resultKind = 0;
+  // Nested expressions recurse; a damaged script could nest without end.
+  if (g_exprNesting >= kExprNestLimit) {
+    DebugTrace("expression nested too deeply at %u", g_pc);
+    g_codeOverrun = 1;
+    g_pc = g_scriptCodeSize;
+    return 0;
+  }
+  g_exprNesting++;
+  int budget = kExprItemBudget;
+  for (;;) {
+    uint8_t code = FetchScriptByte();
+    if (code == 0xFF || g_codeOverrun) break;
+    if (--budget < 0) {
+      DebugTrace("expression at %u does not end", g_pc);
+      g_codeOverrun = 1;
+      g_pc = g_scriptCodeSize;
+      break;
+    }
+    switch (code) {
+      case 0:
+        stack.Push(ReadLocal(FetchScriptByte()));
+        break;
+      case 1: {
+        uint32_t k = FetchScriptDword();
+        stack.Push(ReadLocal(static_cast<uint32_t>(g_localBase) + k));
+        break;
+      }
+      case 2: {
+        uint8_t form = FetchScriptByte();
+        if (form == 0) {
+          uint16_t index = FetchScriptWord();
+          uint8_t mask = FetchScriptByte();
+          stack.Push((ReadFlagByte(index) & mask) != 0);
+        } else {
+          stack.Push(ReadFlag(static_cast<uint32_t>(EvalExpr())));
+        }
+        break;
+      }
+      case 3:
+        stack.Push(ReadGlobal(FetchScriptWord()));
+        break;
+      case 4: {
+        uint16_t base = FetchScriptWord();
+        FetchScriptWord();
+        int32_t e = EvalExpr();
+        stack.Push(ReadGlobal(base + static_cast<uint32_t>(e)));
+        break;
+      }
+      case 5: {
+        uint16_t base = FetchScriptWord();
+        FetchScriptWord();
+        int32_t r = EvalExpr();
+        uint16_t columns = FetchScriptWord();
+        int32_t c = EvalExpr();
+        stack.Push(
+            ReadGlobal(base + static_cast<uint32_t>(r) * columns + static_cast<uint32_t>(c)));
+        break;
+      }
+      case 6:
+        stack.Push(static_cast<int32_t>(FetchScriptDword()));
+        break;
+      case 7: {
+        FieldRef f = FetchFieldRef();
+        ReadFieldValue(f, &stack);
+        break;
+      }
+      case 8:
+        stack.Push(RandomBelow(static_cast<int32_t>(FetchScriptDword())));
+        break;
+      case 9:
+        g_pc = FetchScriptDword();
+        break;
+      case 18:
+        if (stack.Pop() != 0) g_pc += 5;
+        break;
+      default:
+        if (code >= 10 && code <= 26) {
+          int32_t r = stack.Pop();
+          int32_t l = stack.Pop();
+          stack.Push(ApplyOperator(code, l, r));
+        }
+        // Other codes push nothing and take no operands.
+        break;
+    }
+  }
+  g_exprNesting--;
+  if (stack.count != 1 || stack.guarded)
+    PlatformMessageBox("Warning", "計算式が予期せぬエラーを起こしました", BoxOk);
+  // An empty expression has no bottom entry: it yields 0.
+  return stack.count > 0 ? stack.values[0] : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Assignment.
+
+namespace {
+
+struct Target {
+  uint8_t kind;
+  uint32_t index;    // local or global index, flag byte or bit
+  uint8_t flagMask;  // kind 2 form 0
+  bool flagBitForm;  // kind 2 with a bit number
+  FieldRef field;    // kind 7
+};
+
+Target FetchTarget() {
+  Target t{};
+  t.kind = FetchScriptByte();
+  switch (t.kind) {
+    case 0:
+      t.index = FetchScriptByte();
+      break;
+    case 1:
+      t.index = static_cast<uint32_t>(g_localBase) + FetchScriptDword();
+      break;
+    case 2: {
+      uint8_t form = FetchScriptByte();
+      if (form == 0) {
+        t.index = FetchScriptWord();
+        t.flagMask = FetchScriptByte();
+      } else {
+        t.flagBitForm = true;
+        t.index = static_cast<uint32_t>(EvalExpr());
+      }
+      break;
+    }
+    case 3:
+      t.index = FetchScriptWord();
+      break;
+    case 4: {
+      uint16_t base = FetchScriptWord();
+      FetchScriptWord();
+      t.index = base + static_cast<uint32_t>(EvalExpr());
+      break;
+    }
+    case 5: {
+      uint16_t base = FetchScriptWord();
+      FetchScriptWord();
+      uint32_t r = static_cast<uint32_t>(EvalExpr());
+      uint16_t columns = FetchScriptWord();
+      t.index = base + r * columns + static_cast<uint32_t>(EvalExpr());
+      break;
+    }
+    case 7:
+      t.field = FetchFieldRef();
+      break;
+    default:
+      break;
+  }
+  return t;
+}
+
+int32_t ReadTarget(const Target& t) {
+  switch (t.kind) {
+    case 0:
+    case 1:
+      return ReadLocal(t.index);
+    case 2:
+      return t.flagBitForm ? ReadFlag(t.index) : (ReadFlagByte(t.index) & t.flagMask) != 0;
+    case 3:
+    case 4:
+    case 5:
+      return ReadGlobal(t.index);
+    case 7:
+      if (t.field.selector == 0) {
+        uint32_t bytes = WidthBytes(t.field.width);
+        const uint8_t* p = FieldAt(t.field, bytes, nullptr);
+        return p ? static_cast<int32_t>(ReadLe(p, bytes)) : 0;
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void StoreTarget(const Target& t, int32_t v) {
+  switch (t.kind) {
+    case 0:
+    case 1:
+      WriteLocal(t.index, v);
+      break;
+    case 2:
+      if (t.flagBitForm) {
+        WriteFlag(t.index, v != 0);
+      } else {
+        uint8_t b = ReadFlagByte(t.index);
+        WriteFlagByte(t.index, v ? (b | t.flagMask) : (b & ~t.flagMask));
+      }
+      break;
+    case 3:
+    case 4:
+    case 5:
+      WriteGlobal(t.index, v);
+      break;
+    case 7: {
+      if (t.field.selector != 0) break;
+      uint32_t w = t.field.width;
+      if (w < 1 || w > 4) break;
+      uint8_t* p = FieldAt(t.field, w, nullptr);
+      if (!p) break;
+      uint32_t u = static_cast<uint32_t>(v);
+      if (w == 3) {
+        p[0] = u & 0xFF;
+        p[1] = (u >> 8) & 0xFF;
+        p[2] = static_cast<uint8_t>(v / 65536);
+      } else {
+        for (uint32_t i = 0; i < w; i++) p[i] = (u >> (8 * i)) & 0xFF;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// Operators 10 and 11: copy or append the inline string into the field,
+// bounded by the room left in the loaded buffer.
+void StringIntoField(const Target& t, bool append) {
+  char16_t text[kStringResultSize];
+  FetchScriptWideText(text, kStringResultSize);
+  if (t.kind != 7) return;
+  uint32_t room = 0;
+  uint8_t* p = FieldAt(t.field, 0, &room);
+  if (!p) return;
+  uint32_t units = room / 2;  // units the field can hold, terminator included
+  if (units == 0) return;
+  uint32_t at = 0;
+  if (append)
+    while (at < units && (p[2 * at] | p[2 * at + 1]) != 0) at++;
+  if (at >= units) return;  // no terminator inside the buffer: nothing to append to
+  for (uint32_t i = 0; text[i] && at + 1 < units; i++, at++) {
+    p[2 * at] = text[i] & 0xFF;
+    p[2 * at + 1] = text[i] >> 8;
+  }
+  p[2 * at] = p[2 * at + 1] = 0;
+}
+
+}  // namespace
+
+void ExecAssignment() {
+  Target t = FetchTarget();
+  FetchScriptByte();  // separator
+  uint8_t op = FetchScriptByte();
+  int32_t value = ReadTarget(t);
+  uint32_t uv = static_cast<uint32_t>(value);
+  switch (op) {
+    case 0:
+      value = EvalExpr();
+      break;
+    case 1:
+      value = static_cast<int32_t>(uv + static_cast<uint32_t>(EvalExpr()));
+      break;
+    case 2:
+      value = static_cast<int32_t>(uv - static_cast<uint32_t>(EvalExpr()));
+      break;
+    case 3:
+      value = static_cast<int32_t>(uv * static_cast<uint32_t>(EvalExpr()));
+      break;
+    case 4:
+      value = ApplyOperator(13, value, EvalExpr());
+      break;
+    case 5:
+      value &= EvalExpr();
+      break;
+    case 6:
+      value |= EvalExpr();
+      break;
+    case 7:
+      value ^= EvalExpr();
+      break;
+    case 8:
+      value = static_cast<int32_t>(uv + 1);
+      break;
+    case 9:
+      value = static_cast<int32_t>(uv - 1);
+      break;
+    case 10:
+    case 11:
+      StringIntoField(t, op == 11);
+      return;
+    case 12: {
+      uint8_t pack = FetchScriptByte();
+      uint16_t entry = FetchScriptWord();
+      if (t.kind != 7) return;
+      uint8_t* p = FieldAt(t.field, 3, nullptr);
+      if (!p) return;
+      p[0] = pack;
+      p[1] = entry & 0xFF;
+      p[2] = entry >> 8;
+      return;
+    }
+    default:
+      break;
+  }
+  if (g_codeOverrun) return;
+  StoreTarget(t, value);
+}
+
+void SkipAssignment() {
+  FetchTarget();
+  FetchScriptByte();
+  uint8_t op = FetchScriptByte();
+  if (op <= 7) {
+    EvalExpr();
+  } else if (op == 10 || op == 11) {
+    SkipScriptString(2);
+  } else if (op == 12) {
+    FetchScriptByte();
+    FetchScriptWord();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Call frames.
+
+bool PushCallFrame(int32_t kind, uint32_t target) {
+  // The frames are a fixed array: a script that nests deeper (runaway
+  // recursion) has its call refused and goes on after the call.
+  if (g_callDepth < 0 || g_callDepth >= kCallFrameCapacity) {
+    DebugTrace("call to %u refused: %d frames in use", target, g_callDepth);
+    return false;
+  }
+  CallFrame& f = g_callFrames[g_callDepth];
+  f.kind = kind;
+  f.returnPc = g_pc;
+  f.savedBase = g_localBase;
+  g_systemDepth += kind;
+  g_pc = target;
+  g_callDepth++;
+  SelectScriptCode();
+  return true;
+}
+
+bool CallWithArguments(int32_t kind) {
+  uint32_t target = FetchScriptDword();
+  uint8_t count = FetchScriptByte();
+  for (int i = 0; i < count; i++) {
+    int32_t v = EvalExpr();
+    WriteLocal(static_cast<uint32_t>(g_localBase + count - 1 - i), v);
+  }
+  if (g_codeOverrun) return false;
+  if (!PushCallFrame(kind, target)) return false;
+  // The base never grows past the store; locals above it then read 0.
+  g_localBase = g_localBase + count > kLocalCount ? kLocalCount : g_localBase + count;
+  return true;
+}
+
+bool PopCallFrame(int32_t* kind, uint32_t* position) {
+  // A return without a call has nothing to return to: ignored.
+  if (g_callDepth <= 0) {
+    DebugTrace("return without a call ignored at %u", g_pc);
+    return false;
+  }
+  g_callDepth--;
+  const CallFrame& f = g_callFrames[g_callDepth];
+  g_systemDepth -= f.kind;
+  if (g_systemDepth < 0) g_systemDepth = 0;
+  g_localBase = f.savedBase;
+  g_pc = f.returnPc;
+  SelectScriptCode();
+  if (kind) *kind = f.kind;
+  if (position) *position = f.returnPc;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+
+void ReadResourceRef() {
+  int8_t pack = static_cast<int8_t>(FetchScriptByte());
+  if (pack == -2) {
+    g_currentScn = g_defaultScn;
+    g_currentGrp = g_defaultGrp;
+    return;
+  }
+  g_currentScn = pack;
+  g_currentGrp = FetchScriptWord();
+}
+
+static void EndScript() { SetTopMode(27, 0); }
+
+int StepScript() {
+  if (g_interruptPending) {
+    while (g_callDepth > g_interruptDepth && PopCallFrame(nullptr, nullptr)) {
+    }
+    g_interruptible = 0;
+    g_interruptPending = 0;
+    g_pc = g_interruptTarget;
+  }
+  if (g_skipMode && GetClickState() != 0) ToggleSkip();
+  g_codeOverrun = 0;
+  uint16_t opcode = FetchScriptWord();
+  g_currentOpcode = opcode;
+  if (g_codeOverrun) {
+    DebugTrace("script ran off the end of its code");
+    EndScript();
+    return 0;
+  }
+  if (opcode == 0xFFFF) {
+    EndScript();
+    return 0;
+  }
+  DispatchOpcode(opcode);
+  if (g_codeOverrun) {
+    DebugTrace("script ran off the end of its code in opcode %u", opcode);
+    EndScript();
+    return 0;
+  }
+  if (g_timerArmed) g_timerResumePc = g_pc;
+  return 1;
+}
+
+void ResetScriptMachine() {
+  SetScriptCode(g_scriptBuffer, g_scriptLength);
+  g_pc = 0;
+  g_currentOpcode = 0;
+  g_codeOverrun = 0;
+  g_currentScn = 0;
+  g_currentGrp = 3;
+  g_defaultScn = g_defaultGrp = 0;
+  g_exprScn = g_exprGrp = 0;
+  memset(g_callFrames, 0, sizeof g_callFrames);
+  g_callDepth = 0;
+  g_systemDepth = 0;
+  g_localBase = kLocalBaseStart;
+  g_resultKind = 0;
+  g_stringResult[0] = 0;
+  g_interruptible = g_interruptPending = 0;
+  g_interruptTarget = 0;
+  g_interruptDepth = 0;
+  g_timerArmed = 0;
+  g_timerTarget = 0;
+  g_timerThreshold = 0;
+  g_timerResumePc = 0;
+  g_exprNesting = 0;
+}

@@ -1,0 +1,27 @@
+#include "script/notbuilt.h"
+
+#include "platform/platform.h"
+
+void InitSceneWorkNotBuilt() {}
+void FreeSceneWorkNotBuilt() {}
+void ResetSceneWorkNotBuilt() {}
+void InitEnvFileNotBuilt() {}
+void WriteEnvFileNotBuilt() {}
+int SoundAvailableNotBuilt() { return 0; }
+int VoiceAvailableNotBuilt() { return 0; }
+void TintRangeNotBuilt(int, int, int, uint32_t) {}
+void StopPaletteAnimationNotBuilt(int, int) {}
+void AllowPictureRefreshNotBuilt() {}
+void SetPresentOffsetNotBuilt(int, int) {}
+void DeferPresentationNotBuilt() {}
+void StartIcon2NotBuilt() {}
+int IsIconActive2NotBuilt() { return 0; }
+int HotspotsShownNotBuilt() { return 0; }
+int HotspotEventNotBuilt() { return 0; }
+int HotspotUnderPointerNotBuilt() { return 0; }
+void DrawHotspotPressedNotBuilt(int) {}
+uint32_t HoverRegionTargetNotBuilt(int32_t, int32_t* value) {
+  *value = 0;
+  return 0;
+}
+void RestoreUnderWindowsNotBuilt() {}

@@ -1,0 +1,34 @@
+// Calls of the script machine and its opcodes into parts of the engine that
+// are not built yet. Each does nothing a player could see and says so in its
+// name; the change that builds the real routine replaces its callers here.
+#pragma once
+
+#include <cstdint>
+
+// Start-up, teardown and reset work of the screen, sound and input code:
+// opacity tables, button list, choice state, mask plane, glyph outlines,
+// hot-spot records, shortcut keys and icon sets.
+void InitSceneWorkNotBuilt();
+void FreeSceneWorkNotBuilt();
+void ResetSceneWorkNotBuilt();
+// The settings file.
+void InitEnvFileNotBuilt();
+void WriteEnvFileNotBuilt();
+// Sound device presence (the voice and music system words' defaults).
+int SoundAvailableNotBuilt();
+int VoiceAvailableNotBuilt();
+void TintRangeNotBuilt(int level, int first, int count, uint32_t color);
+void StopPaletteAnimationNotBuilt(int index, int keep);
+void AllowPictureRefreshNotBuilt();
+void SetPresentOffsetNotBuilt(int x, int y);
+// Presentation deferred until the script ends the deferral.
+void DeferPresentationNotBuilt();
+void StartIcon2NotBuilt();
+int IsIconActive2NotBuilt();
+int HotspotsShownNotBuilt();
+int HotspotEventNotBuilt();
+int HotspotUnderPointerNotBuilt();
+void DrawHotspotPressedNotBuilt(int key);
+// The target and value of a hover region.
+uint32_t HoverRegionTargetNotBuilt(int32_t key, int32_t* value);
+void RestoreUnderWindowsNotBuilt();

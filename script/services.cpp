@@ -1,0 +1,360 @@
+#include "script/services.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "data/bytes.h"
+#include "data/pack.h"
+#include "engine/input.h"
+#include "engine/mainloop.h"
+#include "engine/window.h"
+#include "platform/platform.h"
+#include "script/machine.h"
+#include "script/notbuilt.h"
+#include "script/vars.h"
+
+ScriptServices g_services;
+
+namespace {
+
+// A screen wider or taller than this is not a game header but damage.
+const int32_t kMaxScreenSide = 16384;
+
+void FreeNameTables() {
+  free(g_services.musicNames);
+  free(g_services.effectNames);
+  free(g_services.colorTable);
+  g_services.musicNames = g_services.effectNames = nullptr;
+  g_services.colorTable = nullptr;
+}
+
+void FreeCodeBuffers() {
+  free(g_scriptBuffer);
+  free(g_systemBlock);
+  g_scriptBuffer = g_systemBlock = nullptr;
+  g_scriptLength = g_systemLength = 0;
+  SetScriptCode(nullptr, 0);
+}
+
+// Unpack an LZ-packed scenario entry into dst. Returns the bytes produced,
+// or -1 when the entry is missing or damaged (dst is then untouched, so a
+// failed load keeps the code that was there).
+int64_t LoadLzEntry(int scn, int grp, uint8_t* dst, uint32_t capacity) {
+  uint32_t length = 0;
+  uint8_t* packed = LoadPackEntry(scn, grp, &length);
+  if (!packed || length == 0) {
+    free(packed);
+    return -1;
+  }
+  uint8_t* work = static_cast<uint8_t*>(malloc(capacity));
+  if (!work) {
+    free(packed);
+    return -1;
+  }
+  int64_t n = DecompressLz(packed, length, work, capacity);
+  free(packed);
+  if (n >= 0) {
+    if (n > capacity) n = capacity;
+    memcpy(dst, work, static_cast<size_t>(n));
+    // What lies past the script reads as zeros, as in a fresh buffer.
+    memset(dst + n, 0, capacity - static_cast<size_t>(n));
+  }
+  free(work);
+  return n;
+}
+
+}  // namespace
+
+bool LoadGameHeader() {
+  uint32_t length = 0;
+  uint8_t* entry = LoadPackEntry(0, 0, &length);
+  // The header is 40 bytes; a shorter entry would be read past its end.
+  if (!entry || length < kGameHeaderSize) {
+    free(entry);
+    DebugTrace("game header missing or short (%u bytes)", length);
+    return false;
+  }
+  ByteReader in(entry, length);
+  GameHeader h;
+  ReadGameHeader(in, &h);
+  free(entry);
+  if (h.screenWidth <= 0 || h.screenHeight <= 0 || h.screenWidth > kMaxScreenSide ||
+      h.screenHeight > kMaxScreenSide) {
+    DebugTrace("game header screen %d x %d refused", h.screenWidth, h.screenHeight);
+    return false;
+  }
+  g_services.header = h;
+  g_screenWidth = h.screenWidth;
+  g_screenHeight = h.screenHeight;
+  return true;
+}
+
+int InitEngine() {
+  // 1. Persistent ranges of the settings file.
+  uint32_t length = 0;
+  uint8_t* ranges = LoadPackEntry(0, 1, &length);
+  if (!ranges || length < 8) {
+    free(ranges);
+    DebugTrace("scenario entry 1 missing or short");
+    return 0;
+  }
+  ByteReader in(ranges, length);
+  g_services.persistentRangeCount = static_cast<int32_t>(in.U32());
+  g_services.persistentTotal = static_cast<int32_t>(in.U32());
+  free(ranges);
+  if (g_services.persistentRangeCount < 0 || g_services.persistentTotal < 0) {
+    DebugTrace("persistent range counts refused");
+    return 0;
+  }
+  // 2. The game header.
+  if (!LoadGameHeader()) return 0;
+  // 3. The variable block. Absurd counts stop the start-up here instead of
+  // running on with a null store.
+  if (!CreateVariableStore(g_services.header.flagBitCount, g_services.header.globalCount)) {
+    if (g_services.header.flagBitCount >= 0 && g_services.header.globalCount >= 0)
+      ShowMemoryError();
+    return 0;
+  }
+  g_localBase = kLocalBaseStart;
+  g_systemDepth = 0;
+  g_callDepth = 0;
+  // 4, 5. Code buffers and the name and colour tables.
+  FreeCodeBuffers();
+  FreeNameTables();
+  g_scriptBuffer = static_cast<uint8_t*>(calloc(1, kScriptBufferSize));
+  g_systemBlock = static_cast<uint8_t*>(calloc(1, kSystemBlockSize));
+  g_services.musicNames = static_cast<NameRow*>(calloc(kNameRows, sizeof(NameRow)));
+  g_services.effectNames = static_cast<NameRow*>(calloc(kNameRows, sizeof(NameRow)));
+  g_services.colorTable = static_cast<uint32_t*>(calloc(kColorTableSize, sizeof(uint32_t)));
+  if (!g_scriptBuffer || !g_systemBlock || !g_services.musicNames || !g_services.effectNames ||
+      !g_services.colorTable) {
+    // Running on with null work areas would crash at the first opcode.
+    ShowMemoryError();
+    return 0;
+  }
+  SetScriptCode(g_scriptBuffer, 0);
+  // 6. System words, timers, flags.
+  g_timerArmed = 0;
+  g_interruptible = g_interruptPending = 0;
+  g_services.bufferStackCount = 0;
+  g_services.hookScriptRunning = g_services.hoverHookRunning = 0;
+  g_services.pendingCallArmed = 0;
+  g_services.backlogRecording = 1;
+  for (int i = 0; i < kSystemWordCount; i++) g_localVars[i] = 0;
+  g_localVars[6] = VoiceAvailableNotBuilt() ? 1 : -1;
+  g_localVars[7] = 1;
+  g_localVars[8] = SoundAvailableNotBuilt() ? 1 : -1;
+  g_localVars[9] = 2;
+  g_localVars[11] = 2;
+  // 7. The system script and the first scenario.
+  int64_t n = LoadLzEntry(0, 2, g_systemBlock, kSystemBlockSize);
+  if (n < 0) {
+    DebugTrace("system script (scenario entry 2) missing or damaged");
+    return 0;
+  }
+  g_systemLength = static_cast<uint32_t>(n);
+  g_currentScn = 0;
+  g_currentGrp = 3;
+  n = LoadLzEntry(0, 3, g_scriptBuffer, kScriptBufferSize);
+  if (n < 0) {
+    DebugTrace("first scenario (scenario entry 3) missing or damaged");
+    return 0;
+  }
+  g_scriptLength = static_cast<uint32_t>(n);
+  g_services.scriptScn = 0;
+  g_services.scriptGrp = 3;
+  SetScriptCode(g_scriptBuffer, g_scriptLength);
+  // 8-10 and 14-16: the screen, input and icon work areas.
+  InitSceneWorkNotBuilt();
+  // 11.
+  g_pc = 0;
+  ResetModeStack();
+  // 12.
+  InitEnvFileNotBuilt();
+  // 13. Sizes the save slots use.
+  int32_t w = g_screenWidth, h = g_screenHeight;
+  g_services.saveSlotSize = g_flagCount / 8 + 4 * g_globalCount + 2084;
+  g_services.thumbnailSize = (w / 5) * h / 5 * 3;
+  g_services.greyscaleSize = g_services.header.greyscaleSave ? w * h + 1024 : 0;
+  // 14.
+  ClearScriptWork();
+  return 1;
+}
+
+void TeardownScene() {
+  FreeSceneWorkNotBuilt();
+  WriteEnvFileNotBuilt();
+  RestoreUnderWindowsNotBuilt();
+  PopDataBuffers(0);
+  FreeDataBuffers();
+  FreeNameTables();
+  FreeCodeBuffers();
+  // The variable block stays: the end of the run still reports the
+  // variables. It is freed when the engine starts again.
+}
+
+int ResetGame() {
+  ResetSceneWorkNotBuilt();
+  WriteEnvFileNotBuilt();
+  RestoreUnderWindowsNotBuilt();
+  PopDataBuffers(0);
+  FreeDataBuffers();
+  g_currentScn = 0;
+  g_currentGrp = 3;
+  LoadScenario();
+  SetScriptCode(g_scriptBuffer, g_scriptLength);
+  g_localBase = kLocalBaseStart;
+  g_systemDepth = 0;
+  g_callDepth = 0;
+  g_pc = 0;
+  ResetModeStack();
+  ClearFlagsAndGlobals();
+  g_skipMode = 0;
+  return 1;
+}
+
+bool LoadScenario() {
+  if (!g_scriptBuffer) return false;
+  int64_t n = LoadLzEntry(g_currentScn, g_currentGrp, g_scriptBuffer, kScriptBufferSize);
+  // A missing or damaged entry keeps the script that runs and its position.
+  if (n < 0) {
+    DebugTrace("scenario %d:%d missing or damaged; the current script goes on", g_currentScn,
+               g_currentGrp);
+    return false;
+  }
+  g_scriptLength = static_cast<uint32_t>(n);
+  g_systemDepth = 0;
+  g_localBase = kLocalBaseStart;
+  g_callDepth = 0;
+  SetScriptCode(g_scriptBuffer, g_scriptLength);
+  g_services.scriptScn = g_currentScn;
+  g_services.scriptGrp = g_currentGrp;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Conditional jump table.
+
+void RunJumpTable() {
+  ReadResourceRef();
+  uint32_t length = 0;
+  uint8_t* table = LoadPackEntry(g_currentScn, g_currentGrp, &length);
+  const uint8_t* savedCode = g_scriptCode;
+  uint32_t savedSize = g_scriptCodeSize, savedPc = g_pc;
+  int32_t savedScn = g_currentScn, savedGrp = g_currentGrp;
+  bool taken = false;
+  int32_t scn = 0, grp = 0;
+  uint32_t position = 0;
+  if (table) {
+    SetScriptCode(table, length);
+    g_pc = 0;
+    g_codeOverrun = 0;
+    for (;;) {
+      uint32_t recordStart = g_pc;
+      uint32_t next = FetchScriptDword();
+      if (next == 0xFFFFFFFFu || g_codeOverrun) break;
+      int32_t all = 1;
+      for (;;) {
+        uint8_t b = FetchScriptByte();
+        if (b == 0xFF || g_codeOverrun) break;
+        all &= EvalExpr();
+      }
+      ReadResourceRef();
+      uint32_t pos = FetchScriptDword();
+      // A record cut short by the end of the entry is not a record.
+      if (g_codeOverrun) break;
+      if (all != 0) {
+        taken = true;
+        scn = g_currentScn;
+        grp = g_currentGrp;
+        position = pos;
+        break;
+      }
+      // The chain must move forward, or a damaged table would loop.
+      if (next <= recordStart) break;
+      g_pc = next;
+    }
+  }
+  // Whatever the table did, the overrun belongs to it, not to the script.
+  g_codeOverrun = 0;
+  SetScriptCode(savedCode, savedSize);
+  g_pc = savedPc;
+  free(table);
+  if (taken) {
+    g_currentScn = scn;
+    g_currentGrp = grp;
+    if (LoadScenario()) {
+      g_pc = position;
+      return;
+    }
+  }
+  g_currentScn = savedScn;
+  g_currentGrp = savedGrp;
+}
+
+void ReadNameTable(NameRow* table) {
+  for (;;) {
+    uint8_t row = FetchScriptByte();
+    if (row == 255 || g_codeOverrun) return;
+    char name[kNameLength];
+    // Longer names are cut at 31 bytes so the record keeps its terminator.
+    FetchScriptText(name, sizeof name);
+    uint8_t flag = FetchScriptByte();
+    int32_t value = flag == 0 ? FetchScriptWord() : 0;
+    // Rows past the table are read (the script stays in step) and dropped.
+    if (row >= kNameRows || !table) continue;
+    memcpy(table[row].name, name, sizeof name);
+    table[row].value = value;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Data buffers.
+
+int32_t PushDataBuffer() {
+  // The stack is a fixed table; a push onto a full one is refused.
+  if (g_services.bufferStackCount >= kBufferStackCapacity) {
+    DebugTrace("data buffer stack full");
+    return -1;
+  }
+  uint32_t length = 0;
+  uint8_t* data = LoadPackEntry(g_currentScn, g_currentGrp, &length);
+  if (!data) {
+    char text[96];
+    snprintf(text, sizeof text, "Graphics No Error Scn[%d] Grp[%d]", g_currentScn, g_currentGrp);
+    PlatformMessageBox("Miravel", text, BoxOk | BoxIconError);
+    ClosePackFile();
+    return -1;
+  }
+  int32_t index = g_services.bufferStackCount++;
+  g_services.bufferStack[index] = {data, length};
+  return index;
+}
+
+void PopDataBuffers(int which) {
+  if (which == 255) {
+    if (g_services.bufferStackCount <= 0) return;
+    DataBuffer& b = g_services.bufferStack[--g_services.bufferStackCount];
+    free(b.data);
+    b = {nullptr, 0};
+    return;
+  }
+  while (g_services.bufferStackCount > 0) PopDataBuffers(255);
+}
+
+void FreeDataBuffers() {
+  for (DataBuffer& b : g_services.dataBuffers) {
+    free(b.data);
+    b = {nullptr, 0};
+  }
+}
+
+void SetDataBuffer(uint32_t slot, uint8_t* data, uint32_t length) {
+  if (slot >= static_cast<uint32_t>(kDataBufferSlots)) {
+    free(data);
+    return;
+  }
+  free(g_services.dataBuffers[slot].data);
+  g_services.dataBuffers[slot] = {data, data ? length : 0};
+}
