@@ -1,0 +1,299 @@
+// The glyph source over FreeType and fontconfig. See font.h.
+#include "platform/font/font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "platform/text.h"
+
+namespace {
+
+// Hinting off: the text code draws at four times the cell and averages down,
+// where hinting buys nothing, and unhinted outlines cannot differ between
+// runs or between interpreter versions.
+const FT_Int32 kGlyphLoadFlags = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
+
+const char kFallbackFamily[] = "IPAGothic";
+
+// Face names as the games write them, folded by FoldFaceName (no spaces,
+// Latin letters half width and lower case), and the family that stands in.
+struct FaceAlias {
+  const char* folded;
+  const char* family;
+};
+
+const FaceAlias kFaceAliases[] = {
+    {"msゴシック", "IPAGothic"},  {"ms明朝", "IPAMincho"},      {"mspゴシック", "IPAPGothic"},
+    {"msp明朝", "IPAPMincho"},    {"msuigothic", "IPAPGothic"}, {"msgothic", "IPAGothic"},
+    {"msmincho", "IPAMincho"},    {"mspgothic", "IPAPGothic"},  {"mspmincho", "IPAPMincho"},
+    {"ipagothic", "IPAGothic"},   {"ipamincho", "IPAMincho"},   {"ipapgothic", "IPAPGothic"},
+    {"ipapmincho", "IPAPMincho"},
+};
+
+struct FaceFile {
+  std::string path;
+  int index = 0;
+};
+
+struct OpenFont {
+  FT_Face face = nullptr;
+  FontTextMetrics metrics;
+  bool bold = false;
+};
+
+struct FontState {
+  FT_Library library = nullptr;
+  std::map<std::string, FaceFile> faceFiles;  // family -> file, as fontconfig answered
+  std::map<FontHandle, OpenFont> fonts;
+  FontHandle nextHandle = 1;
+};
+
+FontState g_fontState;
+
+std::string FoldFaceName(const char* faceSjis) {
+  std::u16string wide = Utf8ToUtf16(Cp932ToUtf8(faceSjis));
+  std::u16string folded;
+  for (char16_t c : wide) {
+    if (c == u' ' || c == u'\u3000') continue;
+    if (c >= 0xFF01 && c <= 0xFF5E) c = static_cast<char16_t>(c - 0xFEE0);
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    folded.push_back(c);
+  }
+  return Utf16ToUtf8(folded);
+}
+
+bool EnsureLibrary() {
+  if (g_fontState.library) return true;
+  return FT_Init_FreeType(&g_fontState.library) == 0;
+}
+
+// Asks fontconfig for the file of a family (see FindFaceFile).
+bool QueryFontconfig(const char* family, FaceFile* out) {
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return false;
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) return false;
+  FcChar8* file = nullptr;
+  int index = 0;
+  bool found = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file;
+  if (found) {
+    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+    out->path = reinterpret_cast<const char*>(file);
+    out->index = index;
+  }
+  FcPatternDestroy(match);
+  return found;
+}
+
+// The file fontconfig chooses for a family, remembered. Fontconfig is started
+// for the question and finished after it: only a few families are ever asked
+// for, and a finished fontconfig leaves no caches behind that would look
+// like leaks at exit.
+bool FindFaceFile(const char* family, FaceFile* out) {
+  auto known = g_fontState.faceFiles.find(family);
+  if (known != g_fontState.faceFiles.end()) {
+    *out = known->second;
+    return true;
+  }
+  if (!FcInit()) return false;
+  bool found = QueryFontconfig(family, out);
+  FcFini();
+  if (found) g_fontState.faceFiles[family] = *out;
+  return found;
+}
+
+FT_Face LoadFace(const char* family) {
+  FaceFile file;
+  if (!FindFaceFile(family, &file)) return nullptr;
+  FT_Face face = nullptr;
+  if (FT_New_Face(g_fontState.library, file.path.c_str(), file.index, &face) != 0) return nullptr;
+  if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0) {
+    FT_Done_Face(face);
+    return nullptr;
+  }
+  return face;
+}
+
+long RoundDiv(long num, long den) { return (num + den / 2) / den; }
+
+// Sizes the face so that ascent + descent is cellHeight pixels and fills the
+// metrics. False when FreeType refuses the size.
+bool SizeFace(FT_Face face, int cellHeight, int averageCharWidth, bool bold,
+              FontTextMetrics* metrics) {
+  long units = face->units_per_EM;
+  long ascender = face->ascender;
+  long descender = -static_cast<long>(face->descender);
+  if (ascender <= 0 || descender < 0 || ascender + descender <= 0) {
+    // A face without usable vertical metrics: treat the em as the cell.
+    ascender = units * 7 / 8;
+    descender = units - ascender;
+  }
+  long extent = ascender + descender;
+  // Pixels per em in 26.6, chosen so that extent scales to cellHeight.
+  long heightPpem = std::max(1L, RoundDiv(cellHeight * units * 64L, extent));
+
+  const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  long averageUnits = os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : units / 2;
+  long widthPpem = heightPpem;
+  if (averageCharWidth > 0) {
+    widthPpem = std::max(1L, RoundDiv(averageCharWidth * units * 64L, averageUnits));
+  }
+  if (FT_Set_Char_Size(face, widthPpem, heightPpem, 72, 72) != 0) return false;
+
+  metrics->ascent = static_cast<int>(RoundDiv(cellHeight * ascender, extent));
+  metrics->descent = cellHeight - metrics->ascent;
+  metrics->height = cellHeight;
+  metrics->averageCharWidth =
+      averageCharWidth > 0 ? averageCharWidth
+                           : static_cast<int>(RoundDiv(averageUnits * widthPpem, units * 64));
+  long maxUnits = std::max<long>(face->max_advance_width, averageUnits);
+  metrics->maxCharWidth = static_cast<int>(RoundDiv(maxUnits * widthPpem, units * 64));
+  // Synthetic bold widens every glyph by about one twenty-fourth of the em.
+  if (bold) metrics->maxCharWidth += static_cast<int>(RoundDiv(heightPpem, 24 * 64));
+  return true;
+}
+
+OpenFont* FindFont(FontHandle font) {
+  auto it = g_fontState.fonts.find(font);
+  return it == g_fontState.fonts.end() ? nullptr : &it->second;
+}
+
+bool LoadGlyph(OpenFont* font, uint32_t codepoint) {
+  FT_UInt index = FT_Get_Char_Index(font->face, codepoint);
+  if (FT_Load_Glyph(font->face, index, kGlyphLoadFlags) != 0) return false;
+  if (font->bold) FT_GlyphSlot_Embolden(font->face->glyph);
+  return true;
+}
+
+int SlotAdvance(FT_GlyphSlot slot) { return static_cast<int>((slot->advance.x + 32) >> 6); }
+
+// Copies a rendered FreeType bitmap into rows padded to 4 bytes with levels
+// 0..64.
+void CopyCoverage(const FT_Bitmap& bitmap, int pitch, std::vector<uint8_t>* bits) {
+  int width = static_cast<int>(bitmap.width);
+  int rows = static_cast<int>(bitmap.rows);
+  int sourcePitch = bitmap.pitch;
+  bits->assign(static_cast<size_t>(pitch) * rows, 0);
+  for (int r = 0; r < rows; ++r) {
+    // A negative pitch means the rows are stored bottom first.
+    const uint8_t* src = sourcePitch >= 0
+                             ? bitmap.buffer + static_cast<long>(r) * sourcePitch
+                             : bitmap.buffer + static_cast<long>(rows - 1 - r) * -sourcePitch;
+    uint8_t* dst = bits->data() + static_cast<size_t>(r) * pitch;
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+      for (int c = 0; c < width; ++c) dst[c] = (src[c >> 3] & (0x80 >> (c & 7))) ? 64 : 0;
+    } else {
+      for (int c = 0; c < width; ++c) dst[c] = static_cast<uint8_t>((src[c] * 64 + 127) / 255);
+    }
+  }
+}
+
+}  // namespace
+
+const char* FontFamilyForFace(const char* faceSjis) {
+  if (!faceSjis) return kFallbackFamily;
+  std::string folded = FoldFaceName(faceSjis);
+  for (const FaceAlias& alias : kFaceAliases) {
+    if (folded == alias.folded) return alias.family;
+  }
+  return kFallbackFamily;
+}
+
+FontHandle FontOpen(const char* faceSjis, int cellHeight, int weight) {
+  return FontOpenSized(faceSjis, cellHeight, 0, weight);
+}
+
+FontHandle FontOpenSized(const char* faceSjis, int cellHeight, int averageCharWidth, int weight) {
+  if (!EnsureLibrary()) return 0;
+  // Sizes come from scripts: keep them within what a screen can show.
+  cellHeight = std::clamp(cellHeight, 1, 1024);
+  averageCharWidth = std::clamp(averageCharWidth, 0, 1024);
+  const char* family = FontFamilyForFace(faceSjis);
+  FT_Face face = LoadFace(family);
+  if (!face && std::strcmp(family, kFallbackFamily) != 0) face = LoadFace(kFallbackFamily);
+  if (!face) return 0;
+  OpenFont font;
+  font.face = face;
+  font.bold = weight >= 600;
+  if (!SizeFace(face, cellHeight, averageCharWidth, font.bold, &font.metrics)) {
+    FT_Done_Face(face);
+    return 0;
+  }
+  FontHandle handle = g_fontState.nextHandle++;
+  g_fontState.fonts[handle] = font;
+  return handle;
+}
+
+void FontClose(FontHandle font) {
+  auto it = g_fontState.fonts.find(font);
+  if (it == g_fontState.fonts.end()) return;
+  FT_Done_Face(it->second.face);
+  g_fontState.fonts.erase(it);
+}
+
+bool FontMetrics(FontHandle font, FontTextMetrics* out) {
+  OpenFont* open = FindFont(font);
+  if (!open) return false;
+  *out = open->metrics;
+  return true;
+}
+
+bool FontGlyphGray8(FontHandle font, uint32_t codepoint, GlyphBitmap* out,
+                    std::vector<uint8_t>* bits) {
+  OpenFont* open = FindFont(font);
+  if (!open || !LoadGlyph(open, codepoint)) return false;
+  FT_GlyphSlot slot = open->face->glyph;
+  *out = GlyphBitmap{};
+  out->advance = SlotAdvance(slot);
+  bits->clear();
+  bool inked = slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_contours > 0;
+  if (!inked) return true;
+  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return false;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  if (bitmap.width == 0 || bitmap.rows == 0) return true;
+  out->blackBoxWidth = static_cast<int>(bitmap.width);
+  out->blackBoxHeight = static_cast<int>(bitmap.rows);
+  out->originX = slot->bitmap_left;
+  out->originY = slot->bitmap_top;
+  out->pitch = (out->blackBoxWidth + 3) & ~3;
+  CopyCoverage(bitmap, out->pitch, bits);
+  return true;
+}
+
+int FontAdvance(FontHandle font, uint32_t codepoint) {
+  OpenFont* open = FindFont(font);
+  if (!open || !LoadGlyph(open, codepoint)) return 0;
+  return SlotAdvance(open->face->glyph);
+}
+
+bool FontGlyphOutlineSupported() {
+  FontHandle font = FontOpen("", 50, FontWeightNormal);
+  if (!font) return false;
+  GlyphBitmap glyph;
+  std::vector<uint8_t> bits;
+  bool ok = FontGlyphGray8(font, 0x3042, &glyph, &bits) && glyph.blackBoxWidth > 0;
+  FontClose(font);
+  return ok;
+}
+
+void FontReset() {
+  for (auto& [handle, font] : g_fontState.fonts) FT_Done_Face(font.face);
+  g_fontState.fonts.clear();
+  g_fontState.faceFiles.clear();
+  if (g_fontState.library) FT_Done_FreeType(g_fontState.library);
+  g_fontState.library = nullptr;
+}
