@@ -75,8 +75,20 @@ bool EnsureLibrary() {
   return FT_Init_FreeType(&g_fontState.library) == 0;
 }
 
-// Asks fontconfig for the file of a family (see FindFaceFile).
-bool QueryFontconfig(const char* family, FaceFile* out) {
+// Whether the family fontconfig matched is the one asked for (it answers
+// every question with some font).
+bool MatchHasFamily(FcPattern* match, const char* family) {
+  FcChar8* name = nullptr;
+  for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+    if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family)) == 0) return true;
+  }
+  return false;
+}
+
+// Asks fontconfig for the file of a family (see FindFaceFile). With
+// exactFamily, a substitute of another family is refused, so that a missing
+// IPA face falls back to IPA Gothic rather than to some Latin font.
+bool QueryFontconfig(const char* family, bool exactFamily, FaceFile* out) {
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return false;
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
@@ -89,7 +101,8 @@ bool QueryFontconfig(const char* family, FaceFile* out) {
   if (!match) return false;
   FcChar8* file = nullptr;
   int index = 0;
-  bool found = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file;
+  bool found = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file &&
+               (!exactFamily || MatchHasFamily(match, family));
   if (found) {
     if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
     out->path = reinterpret_cast<const char*>(file);
@@ -110,7 +123,7 @@ bool FindFaceFile(const char* family, FaceFile* out) {
     return true;
   }
   if (!FcInit()) return false;
-  bool found = QueryFontconfig(family, out);
+  bool found = QueryFontconfig(family, std::strcmp(family, kFallbackFamily) != 0, out);
   FcFini();
   if (found) g_fontState.faceFiles[family] = *out;
   return found;

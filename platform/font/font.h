@@ -5,7 +5,8 @@
 //
 // Nothing here depends on the window system, so the SDL and headless
 // backends get byte-identical glyphs. Hinting is off and fixed, so a glyph
-// renders the same on every run.
+// renders the same on every run. Main thread only: FreeType faces are not
+// shared between threads.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -173,3 +176,29 @@ TEST_F(Font, BoldAndExplicitWidthChangeTheGlyph) {
 }
 
 TEST_F(Font, OutlineProbeFindsAFace) { EXPECT_TRUE(FontGlyphOutlineSupported()); }
+
+TEST_F(Font, MissingFaceFallsBackToGothic) {
+  // A fontconfig with the system rules that knows a Latin face and the IPA
+  // Gothic faces only: asked for IPA Mincho it would offer the Latin face.
+  std::string dir = std::string(VANTOR_BINARY_DIR) + "/font_test_fontconfig";
+  std::string conf = dir + "/fonts.conf";
+  std::filesystem::create_directories(dir);
+  std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                      << "<dir>/usr/share/fonts/truetype/dejavu</dir>\n"
+                      << "<dir>/usr/share/fonts/opentype/ipafont-gothic</dir>\n"
+                      << "<include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n"
+                      << "<cachedir>" << dir << "/cache</cachedir>\n</fontconfig>\n";
+  const char* previous = getenv("FONTCONFIG_FILE");
+  std::string saved = previous ? previous : "";
+  setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+  FontReset();
+  Rendered mincho = Render(FontOpen(kMsMincho, 64, FontWeightNormal), 0x3042);
+  Rendered gothic = Render(FontOpen(kMsGothic, 64, FontWeightNormal), 0x3042);
+  if (previous) {
+    setenv("FONTCONFIG_FILE", saved.c_str(), 1);
+  } else {
+    unsetenv("FONTCONFIG_FILE");
+  }
+  EXPECT_FALSE(gothic.bits.empty());
+  EXPECT_EQ(mincho.bits, gothic.bits);
+}
