@@ -1,0 +1,205 @@
+#include "image/bmp.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "data/bytes.h"
+#include "image/packed.h"
+#include "platform/file.h"
+#include "platform/platform.h"
+
+uint8_t g_bmpPaletteNotBuilt[1024];
+
+void StoreBmpPaletteNotBuilt(const uint8_t* colourTable) {
+  memcpy(g_bmpPaletteNotBuilt, colourTable, 1024);
+}
+
+void ShowMemoryErrorNotBuilt() { DebugTrace("ShowMemoryError not built"); }
+
+namespace {
+
+struct BmpInfo {
+  uint32_t pixelOffset;
+  uint32_t headerSize;
+  int32_t width, height;
+  uint16_t bitCount;
+  uint32_t compression;
+};
+
+bool ReadBmpInfo(const uint8_t* data, size_t size, BmpInfo* info) {
+  if (!data || size < kBmpFileHeaderSize + kBmpInfoHeaderSize) return false;
+  if (data[0] != 'B' || data[1] != 'M') return false;
+  info->pixelOffset = LoadLe32(data + 10);
+  info->headerSize = LoadLe32(data + 14);
+  info->width = int32_t(LoadLe32(data + 18));
+  info->height = int32_t(LoadLe32(data + 22));
+  info->bitCount = LoadLe16(data + 28);
+  info->compression = LoadLe32(data + 30);
+  return true;
+}
+
+uint64_t PaddedRowBytes(uint32_t bitCount, int32_t width) {
+  return ((uint64_t(bitCount) * uint64_t(width) + 31) / 32) * 4;
+}
+
+// The file's size, bit count and height are checked before any row is read:
+// every row must lie inside the data.
+bool RowsFit(const BmpInfo& info, size_t size) {
+  if (info.width < 0 || info.height < 0) return false;  // top-down files are not taken
+  if (info.height == 0 || info.width == 0) return info.pixelOffset <= size;
+  uint64_t row = PaddedRowBytes(info.bitCount, info.width);
+  uint64_t last = uint64_t(info.pixelOffset) + row * uint64_t(info.height - 1);
+  return last + uint64_t(info.width) * (info.bitCount / 8) <= size;
+}
+
+}  // namespace
+
+Surface* LoadBmp(const uint8_t* data, size_t size) {
+  if (!data) return nullptr;
+  BmpInfo info;
+  if (!ReadBmpInfo(data, size, &info) || info.compression != 0 || info.headerSize < 40) {
+    g_imageError = 2;
+    return nullptr;
+  }
+  const int type = info.bitCount / 8;
+  if ((info.bitCount != 8 && info.bitCount != 16 && info.bitCount != 24 && info.bitCount != 32) ||
+      !RowsFit(info, size)) {
+    g_imageError = 2;
+    return nullptr;
+  }
+  Surface* s = CreateSurface(type, info.width, info.height);
+  if (!s) {
+    g_imageError = 1;
+    return nullptr;
+  }
+  if (type == Indexed8) {
+    // The colour table is taken from offset 54 with 256 entries; entries
+    // past the end of a short file are zero.
+    memset(s->block, 0, 1024);
+    size_t at = kBmpFileHeaderSize + kBmpInfoHeaderSize;
+    memcpy(s->block, data + at, std::min<size_t>(1024, size - at));
+  }
+  const size_t rowBytes = size_t(PaddedRowBytes(info.bitCount, info.width));
+  const size_t line = size_t(info.width) * size_t(type);
+  for (int32_t i = 0; i < info.height; i++)
+    memcpy(s->pixels + size_t(i) * line,
+           data + info.pixelOffset + size_t(info.height - 1 - i) * rowBytes, line);
+  if (type == Bgra32) {
+    size_t n = size_t(info.width) * size_t(info.height);
+    for (size_t i = 0; i < n; i++) s->pixels[i * 4 + 3] = 255;
+    Surface* rgb = ConvertBgra32ToRgb24NotBuilt(s);
+    FreeSurface(s);
+    if (!rgb) {
+      g_imageError = 1;
+      return nullptr;
+    }
+    s = rgb;
+  }
+  g_imageError = 0;
+  return s;
+}
+
+uint8_t* BuildDib(int bitCount, int32_t width, int32_t height) {
+  if (width < 0 || height < 0) return nullptr;
+  // A 16-bit file has no colour table: its pixel offset is 54, and a table of
+  // 65,536 entries in the block would be written where the rows belong.
+  size_t colours = bitCount <= 8 ? (size_t(1) << bitCount) : 0;
+  size_t rowBytes = size_t(PaddedRowBytes(uint32_t(bitCount), width));
+  size_t total = kBmpInfoHeaderSize + colours * 4 + rowBytes * size_t(height);
+  uint8_t* block = static_cast<uint8_t*>(calloc(total, 1));
+  if (!block) return nullptr;
+  StoreLe32(block + 0, 40);
+  StoreLe32(block + 4, uint32_t(width));
+  StoreLe32(block + 8, uint32_t(height));
+  StoreLe16(block + 12, 1);
+  StoreLe16(block + 14, uint16_t(bitCount));
+  StoreLe32(block + 16, 0);
+  StoreLe32(block + 20, uint32_t(rowBytes * size_t(height)));
+  return block;
+}
+
+int32_t SaveBmp(void*, const char* fileName, const Surface* surface) {
+  if (!surface || surface->type < Indexed8 || surface->type > Bgra32) {
+    g_imageError = 2;
+    return g_imageError;
+  }
+  Surface* copy =
+      surface->type == Bgra32 ? ConvertBgra32ToRgb24NotBuilt(surface) : CloneSurface(surface);
+  if (!copy) {
+    g_imageError = 1;
+    return g_imageError;
+  }
+  const int type = copy->type;
+  const size_t rowBytes = (size_t(type) * size_t(copy->width) + 3) / 4 * 4;
+  uint8_t* block = BuildDib(8 * type, copy->width, copy->height);
+  if (!block) {
+    FreeSurface(copy);
+    g_imageError = 1;
+    return g_imageError;
+  }
+  const size_t table = type == Indexed8 ? 1024 : 0;
+  const uint32_t pixelOffset = uint32_t(kBmpFileHeaderSize + kBmpInfoHeaderSize + table);
+  const size_t fileSize = pixelOffset + rowBytes * size_t(copy->height);
+  uint8_t fileHeader[kBmpFileHeaderSize] = {'B', 'M'};
+  StoreLe32(fileHeader + 2, uint32_t(fileSize));
+  StoreLe32(fileHeader + 10, pixelOffset);
+  if (type == Indexed8) {
+    StoreLe32(block + 32, 256);
+    memcpy(block + kBmpInfoHeaderSize, copy->block, 1024);
+  }
+  uint8_t* rows = block + kBmpInfoHeaderSize + table;
+  const size_t line = size_t(type) * size_t(copy->width);
+  for (int32_t i = 0; i < copy->height; i++)
+    memcpy(rows + size_t(i) * rowBytes, copy->pixels + size_t(copy->height - 1 - i) * line, line);
+  FileHandle file = FileCreate(fileName);
+  if (file < 0) {
+    g_imageError = 4;
+  } else {
+    // A short write (a full disk) leaves a damaged file: report it as a
+    // file that could not be written.
+    const uint32_t rest = uint32_t(fileSize - kBmpFileHeaderSize);
+    bool ok = WriteFileBytes(file, fileHeader, kBmpFileHeaderSize) == int(kBmpFileHeaderSize) &&
+              uint32_t(WriteFileBytes(file, block, rest)) == rest;
+    FileClose(file);
+    g_imageError = ok ? 0 : 4;
+  }
+  free(block);
+  FreeSurface(copy);
+  return g_imageError;
+}
+
+int LoadPictureFromBmp(const uint8_t* data, size_t size) {
+  g_picturePixels = nullptr;
+  g_picturePalette = nullptr;
+  g_pictureX = g_pictureY = 0;
+  g_pictureWidth = g_pictureHeight = 0;
+  // The file image is checked before it is trusted: its bit count must be
+  // the one of the screen mode and every row must lie inside the data.
+  BmpInfo info;
+  const bool trueColor = TrueColorNotBuilt() == 1;
+  if (!data || size < kBmpFileHeaderSize + kBmpInfoHeaderSize) return 0;
+  info.pixelOffset = LoadLe32(data + 10);
+  info.width = int32_t(LoadLe32(data + 18));
+  info.height = int32_t(LoadLe32(data + 22));
+  info.bitCount = LoadLe16(data + 28);
+  if (info.bitCount != (trueColor ? 24 : 8) || !RowsFit(info, size)) return 0;
+  if (!trueColor && size < kBmpFileHeaderSize + kBmpInfoHeaderSize + 1024) return 0;
+  const size_t bpp = info.bitCount / 8;
+  const size_t line = size_t(info.width) * bpp;
+  const size_t rowBytes = size_t(PaddedRowBytes(info.bitCount, info.width));
+  uint8_t* pixels = static_cast<uint8_t*>(malloc(line * size_t(info.height) + 4));
+  if (!pixels) {
+    ShowMemoryErrorNotBuilt();
+    return 0;
+  }
+  if (!trueColor) StoreBmpPaletteNotBuilt(data + kBmpFileHeaderSize + kBmpInfoHeaderSize);
+  // Rows stay bottom-up, as the screen reads the current picture, but lose
+  // their padding: the current picture's rows are packed.
+  for (int32_t i = 0; i < info.height; i++)
+    memcpy(pixels + size_t(i) * line, data + info.pixelOffset + size_t(i) * rowBytes, line);
+  g_picturePixels = pixels;
+  g_pictureWidth = info.width;
+  g_pictureHeight = info.height;
+  return 1;
+}

@@ -1,0 +1,39 @@
+// BMP files: the loader of the decoder chain, the writer used for
+// screenshots, and the show-picture side's reader into the current picture.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "image/surface.h"
+
+enum : size_t { kBmpFileHeaderSize = 14, kBmpInfoHeaderSize = 40 };
+
+// An uncompressed 8-, 16-, 24- or 32-bit "BM" bitmap as a Surface (32-bit
+// files become 24-bit Surfaces), or null with g_imageError 2 (not a BMP this
+// loader takes, or damaged) or 1 (memory).
+Surface* LoadBmp(const uint8_t* data, size_t size);
+
+// Write surface to fileName as an uncompressed bottom-up BMP (32-bit
+// surfaces are written as 24-bit). Returns g_imageError: 0, 1 (memory),
+// 2 (no surface) or 4 (the file could not be created or fully written).
+int32_t SaveBmp(void* unused, const char* fileName, const Surface* surface);
+
+// One block holding the 40-byte information header, the colour table (256
+// entries for 8 bits, none above) and the rows; null when memory runs out.
+uint8_t* BuildDib(int bitCount, int32_t width, int32_t height);
+
+// Make the current picture from a BMP file image: 8-bit files in 8-bit
+// screen mode (their colours go to the screen palette), 24-bit files in
+// 24-bit mode. Rows are kept bottom-up as the file stores them, without
+// their padding. 1, or 0 with no current picture when the file does not fit
+// the mode or is damaged.
+int LoadPictureFromBmp(const uint8_t* data, size_t size);
+
+// Routines of other parts not built yet; replaced at integration.
+// The screen palette: take 256 colour-table entries (blue, green, red,
+// reserved). The stand-in keeps them in g_bmpPaletteNotBuilt.
+void StoreBmpPaletteNotBuilt(const uint8_t* colourTable);
+extern uint8_t g_bmpPaletteNotBuilt[1024];
+// The out-of-memory stop of the engine.
+void ShowMemoryErrorNotBuilt();

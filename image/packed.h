@@ -1,0 +1,127 @@
+// The game's packed picture format: a 16-byte header with a two-letter tag
+// ("CB", "CC", "CF", "CT", "CX"), a palette and one or two byte streams in a
+// run-length / row-reference / back-reference code at 1, 3 or 4 bytes per
+// pixel.
+//
+// Two decoders read it. The image-library side (LoadPackedImage) makes a
+// Surface and reports through g_imageError. The show-picture side
+// (UnpackImage) fills the current picture's plain buffers and reports in
+// message boxes. Both decode a stream's rows into memory in stream order:
+// Surfaces are top-down, so a library-side stream starts with the top row;
+// the current picture is read bottom-up by the screen, so a show-side stream
+// starts with the bottom row.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "image/surface.h"
+
+enum : size_t { kPackedHeaderSize = 16 };
+
+struct PackedImageHeader {
+  char tag[2];
+  uint16_t paletteCount;
+  uint16_t x, y;
+  uint16_t width, height;
+  uint32_t packedLength;
+};
+
+// Read the 16-byte header; false when fewer than 16 bytes are there.
+bool ReadPackedHeader(const uint8_t* data, size_t size, PackedImageHeader* header);
+
+// One unpacker's state: where it reads, where it writes, and the picture's
+// size. An unpacker continues from these positions and leaves them where it
+// stopped; outPos is -1 after an error code (0xF0-0xFF).
+struct UnpackState {
+  const uint8_t* inBase;
+  size_t inPos;
+  size_t inEnd;
+  uint8_t* out;
+  int64_t outPos;
+  int32_t width;
+  int32_t height;
+};
+
+extern UnpackState g_unpackState;         // the image-library side
+extern UnpackState g_pictureUnpackState;  // the show-picture side
+
+// Set a state record up for one stream.
+void BeginUnpack(UnpackState* state, const uint8_t* base, size_t inPos, size_t inEnd, uint8_t* out,
+                 int32_t width, int32_t height);
+
+// ---------------------------------------------------------------------------
+// Image-library side.
+
+// 1 CB, 2 CC, 3 CF, 4 CT, 5 CX when the tag is known and the lengths agree
+// with size, else 0.
+int PackedImageKind(const uint8_t* data, size_t size);
+// A Surface (type 1 for CB, 3 for CF, 4 for the rest), or null with
+// g_imageError 2 (not a packed picture, or damaged lengths) or 1 (memory).
+Surface* LoadPackedImage(const uint8_t* data, size_t size);
+
+Surface* UnpackPackedCB(const uint8_t* data, size_t size);
+Surface* UnpackPackedCC(const uint8_t* data, size_t size);
+Surface* UnpackPackedCF(const uint8_t* data, size_t size);
+Surface* UnpackPackedCT(const uint8_t* data, size_t size);
+Surface* UnpackPackedCX(const uint8_t* data, size_t size);
+
+typedef Surface* (*PackedUnpacker)(const uint8_t* data, size_t size);
+// Indexed by PackedImageKind; row 0 refuses.
+extern const PackedUnpacker g_packedImageLoaderTable[6];
+
+// The library side's stream unpackers over g_unpackState, reading up to end.
+void SurfaceUnpackRle8(size_t end);
+void SurfaceUnpackRle24(size_t end);
+void SurfaceUnpackRle32(size_t end);
+
+// ---------------------------------------------------------------------------
+// Show-picture side: the current picture.
+
+extern uint8_t* g_picturePixels;   // indices, BGR or BGRA rows in stream order
+extern uint8_t* g_picturePalette;  // the alpha plane of CT and CC pictures
+extern int32_t g_pictureWidth, g_pictureHeight;
+extern int32_t g_pictureX, g_pictureY;
+
+// Free the current picture's buffers and clear its globals.
+void ResetPicture();
+
+enum : int { PictureCB = 1, PictureCF = 2, PictureCT = 3, PictureCC = 4, PictureCX = 5 };
+
+// 1 CB, 2 CF, 3 CT, 4 CC, 5 CX by the tag, else 0.
+int ImageTagType(const uint8_t* data, size_t size);
+// Unpack a packed picture into the current picture; the type 1-5, or 0
+// after a message box (size 0 returns 0 silently). The caller frees the
+// previous picture's buffers first.
+int UnpackImage(int startIndex, const uint8_t* data, size_t size);
+
+void UnpackRle8();
+void UnpackRle24();
+void UnpackRle32();
+
+// ---------------------------------------------------------------------------
+// Routines of other parts not built yet; each is replaced at integration.
+
+// The screen's palette: copy count entries (red, green, blue, flags) into the
+// palette from entry first and remap the current picture. The stand-in only
+// records the call (see g_paletteRemapNotBuilt).
+void SetPaletteRemapNotBuilt(const uint8_t* colours, int first, int count);
+struct PaletteRemapRecordNotBuilt {
+  int calls;
+  int first;
+  int count;
+  uint8_t colours[1024];
+};
+extern PaletteRemapRecordNotBuilt g_paletteRemapNotBuilt;
+
+// The screen's colour mode: 1 for 24-bit, 0 for 8-bit. The stand-in reads
+// g_trueColorNotBuilt (1 after ResetPicture).
+int TrueColorNotBuilt();
+extern int g_trueColorNotBuilt;
+
+// Conversions of the image library: the stand-ins compute the same result.
+Surface* MergeRgbAlphaNotBuilt(const uint8_t* colour, const uint8_t* alpha, int32_t width,
+                               int32_t height);
+Surface* MergeIndexedAlphaNotBuilt(const uint8_t* indices, const uint8_t* palette,
+                                   const uint8_t* alpha, int32_t width, int32_t height);
+Surface* ConvertBgra32ToRgb24NotBuilt(const Surface* source);
