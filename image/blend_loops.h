@@ -1,5 +1,4 @@
-// ENGINEERS WORKING IN PARALLEL: read /work/main/ENGINEERS.md first (rules, git, build dirs, hard
-// stop time).
+// ENGINEERS: read /work/main/ENGINEERS.md first.
 //
 // The per-pixel loops behind the blits (internal to the image library and its tests). One loop
 // per (kind, target, source type, blend mode), instantiated from one template; the dispatcher in

@@ -1,5 +1,4 @@
-// ENGINEERS WORKING IN PARALLEL: read /work/main/ENGINEERS.md first (rules, git, build dirs, hard
-// stop time).
+// ENGINEERS: read /work/main/ENGINEERS.md first.
 //
 // Drawing one picture onto another: plain, stretched and masked blits in the seven blend modes
 // (image/blend.h), and the converting copy. Every blit places the source by its centre: (x, y)
@@ -72,7 +71,8 @@ struct BlitRect {
 BlitRect PlaceAndClip(int32_t dstWidth, int32_t dstHeight, int32_t width, int32_t height, int32_t x,
                       int32_t y);
 
-// The nearest-neighbour scale table of a stretched blit: entry i is (i x step) >> 16 with
-// step = (sourceSize x 65536) / size, the steps worked out in 64 bits so sources of 32,768
-// pixels and more still scale. Fills `count` entries.
-void BuildScaleTable(int32_t* table, int32_t count, int32_t sourceSize, int32_t size);
+// Entries first .. first + count - 1 of the nearest-neighbour scale table of a stretched blit:
+// entry i is (i x step) >> 16 with step = (sourceSize x 65536) / size. Worked out in 64 bits,
+// so sources of 32,768 pixels and more scale too, with the same entries where 32 bits sufficed.
+void BuildScaleTable(int32_t* table, int32_t first, int32_t count, int32_t sourceSize,
+                     int32_t size);

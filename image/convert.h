@@ -1,5 +1,4 @@
-// ENGINEERS WORKING IN PARALLEL: read /work/main/ENGINEERS.md first (rules, git, build dirs, hard
-// stop time).
+// ENGINEERS: read /work/main/ENGINEERS.md first.
 //
 // Whole-picture conversions between the four Surface types, the builders that join colour and
 // alpha bytes into a 32-bit Surface, and the colour quantizer.

@@ -1,5 +1,4 @@
-// ENGINEERS WORKING IN PARALLEL: read /work/main/ENGINEERS.md first (rules, git, build dirs, hard
-// stop time).
+// ENGINEERS: read /work/main/ENGINEERS.md first.
 //
 // Solid fills of pixel runs and rectangles, one routine per pixel size.
 //

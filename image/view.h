@@ -1,5 +1,4 @@
-// ENGINEERS WORKING IN PARALLEL: read /work/main/ENGINEERS.md first (rules, git, build dirs, hard
-// stop time).
+// ENGINEERS: read /work/main/ENGINEERS.md first.
 //
 // A view of pixel rows in memory with a signed row stride. Surfaces are stored top-down; the
 // frame buffers of the screen are stored bottom-up (row 0 in memory is the bottom screen row).

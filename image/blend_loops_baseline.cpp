@@ -1,0 +1,43 @@
+// ENGINEERS: read /work/main/ENGINEERS.md first.
+//
+// The blend loops for the baseline instruction set, and the choice between the builds.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "image/blend.h"
+#include "image/blend_loops.h"
+
+// The loops themselves, after everything they use.
+#include "image/blend_kernels.inl"
+
+namespace {
+
+constexpr BlendLoopSet kBaselineLoops = MakeBlendLoopSet("baseline");
+int32_t g_selectedLoops = -1;
+
+bool ProcessorHasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+const BlendLoopSet& BaselineBlendLoops() { return kBaselineLoops; }
+
+int32_t BlendLoopSetCount() { return Avx2BlendLoops() && ProcessorHasAvx2() ? 2 : 1; }
+
+const BlendLoopSet& BlendLoopSetAt(int32_t index) {
+  if (index == 1 && BlendLoopSetCount() > 1) return *Avx2BlendLoops();
+  return kBaselineLoops;
+}
+
+void SelectBlendLoops(int32_t index) { g_selectedLoops = index; }
+
+const BlendLoopSet& ActiveBlendLoops() {
+  if (g_selectedLoops >= 0) return BlendLoopSetAt(g_selectedLoops);
+  return BlendLoopSetAt(BlendLoopSetCount() - 1);
+}
