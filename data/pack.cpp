@@ -99,8 +99,9 @@ uint8_t* ReadOpenEntry(int64_t length, uint32_t* outLength, bool* damaged) {
   return payload;
 }
 
-// Open the scenario pack at entry grp; the entry's length, or -1 (no file
-// open) when it cannot be read.
+// Open the scenario pack at entry grp; the entry's length (negative when the
+// table runs backwards), or -1 when the pack or the entry's place in its
+// table cannot be read.
 int64_t OpenScenarioEntry(int grp) {
   FileHandle file = FileOpen(DataPath("scnpac.dat").c_str(), OpenRead);
   if (file < 0) {
@@ -210,7 +211,10 @@ uint8_t* LoadPackEntry(int scn, int grp, uint32_t* length) {
     entryLength = g_archiveIndex[grp].size;
   } else {
     entryLength = OpenScenarioEntry(grp);
-    if (entryLength < 0) return nullptr;
+    if (entryLength < 0) {
+      ClosePackFile();
+      return nullptr;
+    }
   }
   bool damaged;
   uint8_t* data = ReadOpenEntry(entryLength, length, &damaged);

@@ -1,0 +1,215 @@
+#include "tests/data/pack_fixture.h"
+
+namespace {
+
+class CacheTest : public PackTest {
+ public:
+  void SetUp() override {
+    PackTest::SetUp();
+    int g0 = arch.AddGroup();
+    int g1 = arch.AddGroup();
+    arch.Add(g0, Bytes("group zero, stored"));
+    arch.Add(g0, Bytes("group zero, packed packed packed"), PackStore::Zlib);
+    arch.Add(g1, Bytes("group one"));
+    ASSERT_TRUE(arch.Write(Path("ArchPac.Dat"), &image));
+  }
+  void LoadIndexWithCache() {
+    g_cacheEnabled = 1;
+    ASSERT_EQ(LoadArchiveIndex(static_cast<int32_t>(image.indexOffset)), 1);
+  }
+  // Overwrite the main pack's copies of every entry with other bytes.
+  void DamageMainPack() {
+    std::vector<uint8_t> bytes = image.bytes;
+    for (size_t i = 0; i < image.offsets.size(); i++)
+      for (uint32_t k = 0; k < image.sizes[i]; k++) bytes[image.offsets[i] + k] ^= 0x5a;
+    ASSERT_NO_FATAL_FAILURE(WriteFile("ArchPac.Dat", bytes));
+  }
+  ArchiveCacheRecord Record(int i) {
+    std::vector<uint8_t> cache = ReadFile("ArchCash.Dat");
+    ByteReader in(cache.data(), cache.size());
+    in.Seek(static_cast<size_t>(i) * kArchiveCacheRecordSize);
+    ArchiveCacheRecord r;
+    ReadArchiveCacheRecord(in, &r);
+    EXPECT_TRUE(in.Ok());
+    return r;
+  }
+  size_t CacheSize() { return ReadFile("ArchCash.Dat").size(); }
+
+  ArchivePackWriter arch;
+  ArchivePackImage image;
+  const std::string kDamaged = "Vantor.exe|キャッシュファイルが破損しています";
+  const std::string kFull =
+      "Cash Error|ＨＤＤの容量が足りなくなりました。　ディスクキャッシュを停止します。";
+};
+
+TEST_F(CacheTest, IndexLoadCreatesAFreshCache) {
+  ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
+  EXPECT_EQ(ReadFile("ArchCash.Dat"), ArchiveCacheWriter::Fresh(image).Bytes());
+}
+
+TEST_F(CacheTest, FirstReadFillsTheCacheAndTheSecondReadsIt) {
+  ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
+  size_t before = CacheSize();
+  EXPECT_EQ(Load(1, 2), Bytes("group zero, packed packed packed"));
+  EXPECT_EQ(g_archiveIndex[2].cached, 1);
+  EXPECT_EQ(g_archiveIndex[2].offset, static_cast<int32_t>(before));
+  ArchiveCacheRecord r = Record(2);
+  EXPECT_EQ(r.state, kCacheByEngine);
+  EXPECT_EQ(r.offset, before);
+  EXPECT_EQ(r.size, image.offsets[2]) << "the size field keeps what it held";
+  std::vector<uint8_t> cache = ReadFile("ArchCash.Dat");
+  std::vector<uint8_t> copy(cache.begin() + static_cast<long>(before), cache.end());
+  std::vector<uint8_t> original(image.bytes.begin() + image.offsets[2],
+                                image.bytes.begin() + image.offsets[2] + image.sizes[2]);
+  EXPECT_EQ(copy, original) << "the whole entry, flag included, is appended";
+
+  ASSERT_NO_FATAL_FAILURE(DamageMainPack());
+  EXPECT_EQ(Load(1, 2), Bytes("group zero, packed packed packed"));
+  EXPECT_EQ(CacheSize(), cache.size()) << "a cached entry is not appended again";
+  EXPECT_NE(Load(1, 0), Bytes("group one")) << "not cached: read from the damaged pack";
+
+  // The next run finds the entry in the cache.
+  FreeArchiveIndex();
+  ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
+  EXPECT_EQ(g_archiveIndex[2].cached, 1);
+  EXPECT_EQ(Load(1, 2), Bytes("group zero, packed packed packed"));
+  EXPECT_TRUE(HeadlessBoxes().empty());
+}
+
+TEST_F(CacheTest, CacheOffReadsTheMainPackOnly) {
+  ASSERT_EQ(LoadArchiveIndex(static_cast<int32_t>(image.indexOffset)), 1);
+  EXPECT_EQ(Load(1, 0), Bytes("group one"));
+  EXPECT_FALSE(FileExists(Path("ArchCash.Dat").c_str()));
+}
+
+TEST_F(CacheTest, RecordsOfBothStatesAreMerged) {
+  ArchiveCacheWriter cache = ArchiveCacheWriter::Fresh(image);
+  cache.Append(0, MakePackEntry("cached by the engine", 20, PackStore::Stored), kCacheByEngine);
+  cache.Append(1, MakePackEntry("present, longer than the pack's", 31, PackStore::Zlib),
+               kCachePresent);
+  ASSERT_TRUE(cache.Write(Path("ArchCash.Dat")));
+  ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
+  EXPECT_EQ(g_archiveIndex[0].cached, 1);
+  EXPECT_EQ(g_archiveIndex[0].size, static_cast<int32_t>(image.sizes[0])) << "state 1: size kept";
+  EXPECT_EQ(g_archiveIndex[1].cached, 1);
+  EXPECT_EQ(g_archiveIndex[1].size, static_cast<int32_t>(cache.records[1].size));
+  EXPECT_EQ(g_archiveIndex[2].cached, 0);
+  // State 1 keeps the index size: the copy is read with the pack's length.
+  std::vector<uint8_t> first = Load(1, 0);
+  EXPECT_EQ(first, Bytes(std::string("cached by the engine").substr(0, image.sizes[0] - 4)));
+  EXPECT_EQ(Load(1, 1), Bytes("present, longer than the pack's"));
+  EXPECT_TRUE(HeadlessBoxes().empty());
+}
+
+TEST_F(CacheTest, MissingOrDamagedCacheFallsBackToTheMainPackOnce) {
+  struct Case {
+    const char* what;
+    void (*damage)(CacheTest*);
+  };
+  const Case cases[] = {
+      {"cache deleted", [](CacheTest* t) { FileDelete(t->Path("ArchCash.Dat").c_str()); }},
+      {"copy cut short",
+       [](CacheTest* t) {
+         std::vector<uint8_t> c = t->ReadFile("ArchCash.Dat");
+         c.resize(c.size() - 3);
+         t->WriteFile("ArchCash.Dat", c);
+       }},
+      {"copy offset beyond the file",
+       [](CacheTest* t) {
+         std::vector<uint8_t> c = t->ReadFile("ArchCash.Dat");
+         t->WriteFile("ArchCash.Dat", std::vector<uint8_t>(c.begin(), c.begin() + 27));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeadlessReset();
+    ASSERT_TRUE(PlatformStart(PlatformHeadlessBackend()));
+    DeleteArchiveCache();
+    ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
+    ASSERT_EQ(Load(1, 1), Bytes("group zero, stored"));
+    ASSERT_EQ(g_archiveIndex[1].cached, 1);
+    c.damage(this);
+    EXPECT_EQ(Load(1, 1), Bytes("group zero, stored"));
+    EXPECT_EQ(Load(1, 1), Bytes("group zero, stored"));
+    EXPECT_EQ(Load(1, 0), Bytes("group one"));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{kDamaged});
+    EXPECT_EQ(g_cacheEnabled, 0);
+    EXPECT_EQ(g_archiveIndex[1].cached, 0);
+    EXPECT_EQ(ReadFile("ArchCash.Dat"), ArchiveCacheWriter::Fresh(image).Bytes())
+        << "the cache starts afresh";
+  }
+}
+
+TEST_F(CacheTest, CacheTableCutShortAtIndexLoadStartsAfresh) {
+  ASSERT_TRUE(WriteBytesToFile(Path("ArchCash.Dat"), {1, 2, 3, 4, 1, 0, 0, 0, 0, 9}));
+  ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{kDamaged});
+  EXPECT_EQ(g_cacheEnabled, 0);
+  for (int i = 0; i < 3; i++) EXPECT_EQ(g_archiveIndex[i].cached, 0);
+  EXPECT_EQ(ReadFile("ArchCash.Dat"), ArchiveCacheWriter::Fresh(image).Bytes());
+  EXPECT_EQ(Load(1, 0), Bytes("group one"));
+}
+
+// The cache vanished before an entry was first copied: the rebuild leaves the
+// entry open in the main pack and nothing is written to a file not open.
+TEST_F(CacheTest, CacheThatCannotBeOpenedForCopyingIsRebuilt) {
+  ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
+  DeleteArchiveCache();
+  EXPECT_EQ(Load(1, 0), Bytes("group one"));
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{kDamaged});
+  EXPECT_EQ(g_cacheEnabled, 0);
+  EXPECT_EQ(ReadFile("ArchCash.Dat"), ArchiveCacheWriter::Fresh(image).Bytes());
+}
+
+TEST_F(CacheTest, ShortWriteStopsTheCacheWithOneBox) {
+  // Every split of the copy and its record write comes up short somewhere.
+  for (int64_t budget : {int64_t{0}, int64_t{5}, int64_t{22}, int64_t{24}}) {
+    SCOPED_TRACE(budget);
+    HeadlessReset();
+    ASSERT_TRUE(PlatformStart(PlatformHeadlessBackend()));
+    g_cacheErrorPending = 1;
+    DeleteArchiveCache();
+    ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
+    size_t fresh = CacheSize();
+    FileLimitWrites(budget);
+    EXPECT_EQ(Load(1, 1), Bytes("group zero, stored"));
+    FileLimitWrites(-1);
+    EXPECT_EQ(g_cacheEnabled, 0);
+    EXPECT_EQ(g_archiveIndex[1].cached, 0);
+    EXPECT_EQ(Record(1).state, kCacheNone);
+    EXPECT_GE(CacheSize(), fresh);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{kFull});
+
+    // Caching switched on again by the script: a second short write is silent.
+    g_cacheEnabled = 1;
+    FileLimitWrites(0);
+    EXPECT_EQ(Load(1, 0), Bytes("group one"));
+    FileLimitWrites(-1);
+    EXPECT_EQ(g_cacheEnabled, 0);
+    EXPECT_EQ(HeadlessBoxes().size(), 1u);
+  }
+}
+
+TEST_F(CacheTest, ShortWriteOfTheCacheTableDropsIt) {
+  FileLimitWrites(10);
+  g_cacheEnabled = 1;
+  ASSERT_EQ(LoadArchiveIndex(static_cast<int32_t>(image.indexOffset)), 1);
+  FileLimitWrites(-1);
+  EXPECT_EQ(g_cacheEnabled, 0);
+  EXPECT_FALSE(FileExists(Path("ArchCash.Dat").c_str()));
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{kFull});
+  EXPECT_EQ(Load(1, 0), Bytes("group one"));
+}
+
+TEST_F(CacheTest, StoredEntryOpensFromTheCache) {
+  ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
+  ASSERT_EQ(Load(1, 1), Bytes("group zero, stored"));
+  ASSERT_NO_FATAL_FAILURE(DamageMainPack());
+  ASSERT_EQ(OpenStoredPackEntry(1, 1), 18);
+  char text[18];
+  EXPECT_EQ(FileRead(g_fileHandle, text, sizeof text), 18);
+  EXPECT_EQ(std::string(text, 18), "group zero, stored");
+  ClosePackFile();
+}
+
+}  // namespace
