@@ -8,6 +8,8 @@
 #include "engine/notbuilt.h"
 #include "engine/window.h"
 #include "platform/platform.h"
+#include "script/machine.h"
+#include "script/services.h"
 #include "script/vars.h"
 
 ModeEntry* g_modeStack = nullptr;
@@ -100,6 +102,13 @@ static int32_t TopParam() {
   return top ? top->param : 0;
 }
 
+// 0: the script, one instruction a call; it runs on until an instruction
+// pushes a wait or clears the run-again flag to let a frame pass.
+static void ModeScript() {
+  g_runAgain = 1;
+  StepScript();
+}
+
 // 5: timed wait until the deadline has passed or a button reports a click.
 static void ModeTimedWait() {
   uint32_t deadline = static_cast<uint32_t>(TopParam());
@@ -123,7 +132,7 @@ static void ModeWaitMci() {
 }
 
 // 26: reset the game.
-static void ModeReset() { ResetGameNotBuilt(); }
+static void ModeReset() { ResetGame(); }
 
 // 27: end the script and close the window.
 static void ModeEnd() {
@@ -134,7 +143,7 @@ static void ModeEnd() {
 }
 
 const ModeRow g_modeHandlers[kModeCount] = {
-    {"script", ModeNotBuilt},
+    {"script", ModeScript},
     {"message block", ModeNotBuilt},
     {"message typing", ModeNotBuilt},
     {"tint ramp", ModeNotBuilt},
@@ -195,7 +204,7 @@ int MainLoop() {
   g_loopBusy = 0;
   ResetModeStack();
   g_lastTickTime = PlatformMilliseconds();
-  while (StackLive() && g_modeStack[g_modeStackTop].mode != kModeEnd) {
+  while (StackLive() && g_modeStack[g_modeStackTop].mode != kModeEnd && !g_endRequested) {
     g_loopBusy = 1;
     g_runAgain = 1;
     UpdateInputGate();

@@ -30,15 +30,10 @@ void PresentPassNotBuilt() {}
 void DropDirtyRectNotBuilt() {}
 int PollButtonClickNotBuilt() { return 0; }
 int IsPointerOverButtonsNotBuilt() { return 0; }
-void ResetGameNotBuilt() {
-  // The reset itself waits for the script machine; at least leave the reset
-  // mode so the loop does not spin on it.
-  DebugTrace("game reset not built");
-  ResetModeStack();
-}
 void SettingsDialogNotBuilt() { DebugTrace("settings dialog not built"); }
 void VolumeDialogNotBuilt() { DebugTrace("volume dialog not built"); }
-void TeardownSceneNotBuilt() {}
+void StartSoundSystemNotBuilt() {}
+int InitScreenNotBuilt() { return 1; }
 void FreeAllChannelsNotBuilt() {}
 void FreeScreenBuffersNotBuilt() {}
 

@@ -26,14 +26,14 @@ void PresentPassNotBuilt();
 void DropDirtyRectNotBuilt();
 int PollButtonClickNotBuilt();
 int IsPointerOverButtonsNotBuilt();
-void ResetGameNotBuilt();
 
 // Dialogs of the menu.
 void SettingsDialogNotBuilt();
 void VolumeDialogNotBuilt();
 
 // Start-up and shut-down steps of other subsystems.
-void TeardownSceneNotBuilt();
+void StartSoundSystemNotBuilt();
+int InitScreenNotBuilt();  // 1: start-up goes on
 void FreeAllChannelsNotBuilt();
 void FreeScreenBuffersNotBuilt();
 

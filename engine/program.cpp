@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "data/pack.h"
 #include "engine/input.h"
 #include "engine/mainloop.h"
 #include "engine/window.h"
@@ -174,14 +175,19 @@ int RunProgram(int argc, char** argv) {
     TranscriptLine("another instance runs");
   } else {
     ParseCommandLine(o.words.c_str());
-    if (CreateMainWindow()) {
+    // Every data file name is this folder plus a fixed name.
+    snprintf(g_basePath, sizeof g_basePath, "%s/", CurrentDirectory().c_str());
+    if (CheckDesktopDepth() && CreateMainWindow()) {
       MainLoop();
       DumpVariables();
       if (o.screenshot && !SaveWindowImage(o.screenshot)) {
         fprintf(stderr, "vantor: cannot write %s\n", o.screenshot);
         result = 1;
       }
+      // The menu's quit only ends the loop; destroy the window here so the
+      // teardown (which writes the settings file) runs once all the same.
       if (g_mainWindow) DestroyMainWindow();
+      g_platform->setFullScreen(false, 0, 0);
     }
     ReleaseSingleInstance();
   }

@@ -1,11 +1,18 @@
 #include "engine/window.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "data/bytes.h"
+#include "data/pack.h"
 #include "engine/input.h"
 #include "engine/mainloop.h"
 #include "engine/menu.h"
 #include "engine/notbuilt.h"
+#include "image/blend.h"
+#include "script/services.h"
+#include "script/vars.h"
 
 int g_mainWindow = 0;
 char g_windowCaption[256] = "";
@@ -16,28 +23,113 @@ int g_skipMode = 0;
 int g_destroying = 0;
 int32_t g_screenWidth = 0, g_screenHeight = 0;
 
+int g_endRequested = 0;
+
 namespace {
-const int kDefaultWidth = 640, kDefaultHeight = 480;
+
+// The window is made before the game's size is known; the start-up then
+// gives it the size from the scenario pack's header.
+const int kFirstWidth = 640, kFirstHeight = 480;
+
+// The window's creation: the whole start-up, in order. Returns false when
+// the screen or the engine could not start; the loop must not run then.
+bool StartUp() {
+  BuildToneTables();
+  g_mainWindow = 1;
+  DisableIme();
+  EnableMenuItems(0);
+  g_platform->setCaption(g_windowCaption);
+  ReadGameSize();
+  g_cacheEnabled = 0;
+  g_volumeDialogKind = 1;
+  StartSoundSystemNotBuilt();
+  if (!InitScreenNotBuilt()) return false;
+  if (!InitEngine()) return false;
+
+  PlatformDesktop desktop;
+  g_platform->getDesktop(&desktop);
+  if (desktop.width < g_screenWidth || desktop.height < g_screenHeight) {
+    // The message's two placeholders take the game's width and height.
+    char text[160];
+    snprintf(text, sizeof text, "最低でも %d × %d 以上の解像度で実行してください。",
+             static_cast<int>(g_screenWidth), static_cast<int>(g_screenHeight));
+    PlatformMessageBox("Miravel", text, BoxOk | BoxIconError);
+  }
+  if (g_screenWidth > 0 && g_screenHeight > 0)
+    g_platform->setClientSize(g_screenWidth, g_screenHeight);
+  g_platform->showWindow(true);
+  ApplyDisplayMode();
+  CenterMainWindow();
+  if (g_localVars) g_localVars[3] = 0;
+  g_cursorBlinking = 0;
+  g_destroying = 0;
+  EnableMenuItems(1);
+  g_runAgain = 1;
+  return true;
+}
+
+}  // namespace
+
+bool CheckDesktopDepth() {
+  PlatformDesktop desktop;
+  g_platform->getDesktop(&desktop);
+  if (desktop.bitsPerPixel >= 16) return true;
+  PlatformMessageBox("Miravel", "ハイカラーモード以上で起動し直してください。",
+                     BoxOk | BoxIconError);
+  return false;
+}
+
+void DisableIme() { g_platform->setTextInput(false); }
+
+void ReadGameSize() {
+  uint32_t length = 0;
+  uint8_t* header = LoadPackEntry(0, 0, &length);
+  if (!header) return;
+  if (length >= 36) {
+    g_screenWidth = static_cast<int32_t>(LoadLe32(header + 28));
+    g_screenHeight = static_cast<int32_t>(LoadLe32(header + 32));
+  }
+  free(header);
+}
+
+void ApplyDisplayMode() {
+  bool full = g_localVars && g_localVars[14] != 0;
+  g_platform->setFullScreen(full, g_screenWidth, g_screenHeight);
+  if (full) {
+    // The client area's top-left at the screen's corner.
+    PlatformRect r;
+    int ox, oy;
+    g_platform->getWindowRect(&r);
+    g_platform->clientOrigin(&ox, &oy);
+    g_platform->moveWindow(r.x - ox, r.y - oy);
+  } else {
+    CenterWindowOnScreen();
+  }
+}
+
+void CenterMainWindow() {
+  PlatformDesktop d;
+  g_platform->getDesktop(&d);
+  if (g_screenWidth > 0 && g_screenHeight > 0)
+    g_platform->setClientSize(g_screenWidth, g_screenHeight);
+  g_platform->moveWindow((d.width - g_screenWidth) / 2, (d.height - g_screenHeight) / 2);
+  CenterWindowOnScreen();
 }
 
 bool CreateMainWindow() {
-  int w = g_screenWidth > 0 ? g_screenWidth : kDefaultWidth;
-  int h = g_screenHeight > 0 ? g_screenHeight : kDefaultHeight;
   PlatformSetWindowProc(MainWndProc);
-  if (!g_platform->createWindow(g_windowCaption[0] ? g_windowCaption : "Miravel", w, h))
-    return false;
-  g_mainWindow = 1;
-  g_platform->showWindow(true);
-  CenterWindowOnScreen();
-  g_runAgain = 1;
-  return true;
+  if (!g_platform->createWindow("Miravel", kFirstWidth, kFirstHeight)) return false;
+  if (StartUp()) return true;
+  // Start-up failed after its messages: end without entering the script.
+  DestroyMainWindow();
+  return false;
 }
 
 void DestroyMainWindow() {
   if (!g_mainWindow) return;
   SetTopMode(kModeEnd, 0);
   g_destroying = 1;
-  TeardownSceneNotBuilt();
+  TeardownScene();
   FreeAllChannelsNotBuilt();
   FreeScreenBuffersNotBuilt();
   FreeModeStack();
@@ -53,6 +145,9 @@ int ConfirmQuit() {
                                   BoxYesNo | BoxIconQuestion | BoxDefaultButton2);
   int yes = answer == AnswerYes;
   if (yes) {
+    // Sticky: a handler that runs inside a nested pump below cannot write
+    // over the end.
+    g_endRequested = 1;
     if (g_modeStack && g_modeStackTop >= 0) {
       g_modeStackTop = 0;
       SetTopMode(kModeEnd, 0);
@@ -122,4 +217,5 @@ void ResetWindowState() {
   g_skipMode = 0;
   g_destroying = 0;
   g_screenWidth = g_screenHeight = 0;
+  g_endRequested = 0;
 }

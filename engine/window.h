@@ -22,6 +22,19 @@ extern int g_menuWindowShown;
 extern int g_skipMode;
 extern int g_destroying;
 extern int32_t g_screenWidth, g_screenHeight;
+// Set by a Yes to quit; the main loop ends on it whatever the stack says.
+extern int g_endRequested;
+
+// The desktop must show at least 16 bits per pixel; false after the
+// message when it does not.
+bool CheckDesktopDepth();
+
+// Start-up steps of the window's creation.
+void DisableIme();
+void ReadGameSize();
+// Full screen or a window by system word 14, and the window's place.
+void ApplyDisplayMode();
+void CenterMainWindow();
 
 int MainWndProc(const EngineEvent& event);
 // Make the window and run the start-up; false when start-up failed and the

@@ -8,6 +8,7 @@
 #include "script/machine.h"
 #include "script/services.h"
 #include "script/signature.h"
+#include "script/wait_ops.h"
 
 // clang-format off
 const OpcodeRow g_opcodeTable[kOpcodeCount] = {
@@ -71,11 +72,11 @@ const OpcodeRow g_opcodeTable[kOpcodeCount] = {
     /*  57 */ {"transition_timing", "e b(=0:e)", OpNotBuilt},
     /*  58 */ {"cursor_switch", "e", OpNotBuilt},
     /*  59 */ {"set_cd_track", "e", OpNotBuilt},
-    /*  60 */ {"wait", "e", OpNotBuilt},
-    /*  61 */ {"set_timer", "2e", OpNotBuilt},
-    /*  62 */ {"wait_timer", "e", OpNotBuilt},
-    /*  63 */ {"note_time", "", OpNotBuilt},
-    /*  64 */ {"wait_from_noted", "e", OpNotBuilt},
+    /*  60 */ {"wait", "e", OpWait},
+    /*  61 */ {"set_timer", "2e", OpSetTimer},
+    /*  62 */ {"wait_timer", "e", OpWaitTimer},
+    /*  63 */ {"note_time", "", OpNoteTime},
+    /*  64 */ {"wait_from_noted", "e", OpWaitFromNoted},
     /*  65 */ {"add_message_window", "6e", OpNotBuilt},
     /*  66 */ {"set_window_offset", "3e", OpNotBuilt},
     /*  67 */ {"select_message_window", "e b(=0:e)", OpNotBuilt},

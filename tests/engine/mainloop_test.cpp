@@ -4,12 +4,15 @@
 
 #include <vector>
 
+#include "data/pack.h"
 #include "engine/input.h"
 #include "engine/random.h"
 #include "engine/window.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "script/vars.h"
+#include "tests/support/tempdir.h"
+#include "tools/gamewriter.h"
 
 namespace {
 
@@ -186,7 +189,25 @@ TEST_F(MainLoopTest, WheelDeltaIsClampedToOneStep) {
   }
 }
 
-TEST_F(MainLoopTest, LoopEndsOnEndModeAndOnQuit) {
+// A game whose script waits forever, in a fresh folder.
+class GameLoopTest : public MainLoopTest {
+ protected:
+  void SetUp() override {
+    MainLoopTest::SetUp();
+    GameSpec spec;
+    spec.firstScript = ScriptBytes::WaitForever(10).bytes;
+    ASSERT_TRUE(WriteGame(dir_.path(), spec));
+    snprintf(g_basePath, sizeof g_basePath, "%s/", dir_.path().c_str());
+  }
+  void TearDown() override {
+    if (g_mainWindow) DestroyMainWindow();
+    g_basePath[0] = 0;
+    MainLoopTest::TearDown();
+  }
+  TempDir dir_;
+};
+
+TEST_F(GameLoopTest, LoopEndsOnQuit) {
   ASSERT_TRUE(CreateMainWindow());
   HeadlessSetEndTime(50);
   EXPECT_EQ(MainLoop(), 1);
@@ -195,7 +216,7 @@ TEST_F(MainLoopTest, LoopEndsOnEndModeAndOnQuit) {
   EXPECT_EQ(PlatformMilliseconds(), 50u);
 }
 
-TEST_F(MainLoopTest, CloseAsksAndNoKeepsRunning) {
+TEST_F(GameLoopTest, CloseAsksAndNoKeepsRunning) {
   ASSERT_TRUE(CreateMainWindow());
   std::string error;
   ASSERT_TRUE(HeadlessLoadInput("10 answer no\n10 close\n20 answer yes\n20 close\n", &error));

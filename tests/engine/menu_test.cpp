@@ -165,3 +165,17 @@ TEST_F(MenuTest, CursorShapeByModeAndFrame) {
     EXPECT_EQ(HeadlessCursorShape(), c.shape) << c.autoMode << c.voice << c.frame;
   }
 }
+
+TEST_F(MenuTest, DesktopDepthBelowSixteenRefusesToStart) {
+  struct Case {
+    int bpp;
+    bool ok;
+  } cases[] = {{15, false}, {8, false}, {16, true}, {24, true}, {32, true}};
+  for (const Case& c : cases) {
+    HeadlessSetDesktop(1920, 1080, c.bpp);
+    EXPECT_EQ(CheckDesktopDepth(), c.ok) << c.bpp;
+  }
+  ASSERT_EQ(HeadlessBoxes().size(), 2u);
+  EXPECT_EQ(HeadlessBoxes()[0].text, "ハイカラーモード以上で起動し直してください。");
+  EXPECT_EQ(HeadlessBoxes()[0].caption, "Miravel");
+}

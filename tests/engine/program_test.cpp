@@ -7,6 +7,7 @@
 #include "engine/window.h"
 #include "tests/support/run.h"
 #include "tests/support/tempdir.h"
+#include "tools/gamewriter.h"
 
 namespace {
 const std::string kVantor = VANTOR_EXE;
@@ -45,6 +46,9 @@ TEST(Program, HelpListsTheHeadlessOptions) {
 TEST(Program, HeadlessRunsAreDeterministic) {
   TempDir game;
   ASSERT_TRUE(game.path() != "/tmp");
+  GameSpec spec;
+  spec.firstScript = ScriptBytes::WaitForever(10).bytes;
+  ASSERT_TRUE(WriteGame(game.path(), spec));
   const char* input = "100 click 10 10\n300 key f1\n400 answer no\n400 close\n";
   FILE* f = fopen(game.file("input.txt").c_str(), "w");
   ASSERT_TRUE(f);
@@ -73,4 +77,13 @@ TEST(Program, BadInputFileStopsWithAMessage) {
   std::string out;
   EXPECT_EQ(RunIn(game.path(), ShellQuote(kVantor) + " --headless --input input.txt", &out), 2);
   EXPECT_NE(out.find("fly"), std::string::npos) << out;
+}
+
+TEST(Program, MissingScenarioPackEndsAfterItsMessage) {
+  TempDir game;
+  ASSERT_EQ(
+      RunIn(game.path(), ShellQuote(kVantor) + " --headless --run-ms 5000 --transcript t.txt"), 0);
+  std::string t = ReadFileText(game.file("t.txt"));
+  EXPECT_NE(t.find("box \"Vantor.exe\" \"File Not Found. [ScnPac.Dat]\""), std::string::npos) << t;
+  EXPECT_EQ(t.find("push 0"), std::string::npos) << "no script ran: " << t;
 }
