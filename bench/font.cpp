@@ -52,3 +52,5 @@ void BM_GlyphGothicCell12(benchmark::State& state) { GlyphsAt(state, kMsGothic, 
 BENCHMARK(BM_GlyphMinchoCell64);
 BENCHMARK(BM_GlyphGothicCell64);
 BENCHMARK(BM_GlyphGothicCell12);
+
+BENCHMARK_MAIN();
