@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "image/blend_loops.h"
+
 int32_t g_imageError = 0;
 
 namespace {
@@ -12,6 +14,11 @@ namespace {
 const uint64_t kMaxBlock = uint64_t(1) << 31;
 
 }  // namespace
+
+void ResetImageLibrary() {
+  g_imageError = 0;
+  SelectBlendLoops(-1);
+}
 
 void* MemAlloc(size_t size) { return malloc(size); }
 void* MemRealloc(void* block, size_t size) { return realloc(block, size); }

@@ -1,5 +1,5 @@
-// ENGINEERS WORKING IN PARALLEL: read /work/main/ENGINEERS.md first (rules, git, build dirs, hard
-// stop time). The in-memory image record and the containers that share its kind word.
+// ENGINEERS: read /work/main/ENGINEERS.md first.
+// The in-memory image record and the containers that share its kind word.
 #pragma once
 
 #include <cstddef>
@@ -82,5 +82,7 @@ void FreeLayerTree(LayerNode* node);
 Surface* CloneSurface(const Surface* surface);
 // The block size CreateSurface allocates, or 0 when it would refuse.
 size_t SurfaceBlockSize(int32_t type, int32_t width, int32_t height);
+// Back to the start-up state: error word 0, blend loops chosen for this processor again.
+void ResetImageLibrary();
 void* MemAlloc(size_t size);
 void* MemRealloc(void* block, size_t size);
