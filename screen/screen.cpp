@@ -1,0 +1,491 @@
+#include "screen/screen.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "data/pack.h"
+#include "engine/input.h"
+#include "engine/mainloop.h"
+#include "engine/notbuilt.h"
+#include "engine/window.h"
+#include "platform/platform.h"
+#include "screen/current_picture.h"
+#include "screen/draw.h"
+#include "screen/palette.h"
+#include "screen/transition.h"
+
+int32_t g_frameWidth = 0, g_frameHeight = 0;
+int g_trueColor = 1;
+uint8_t* g_backBuffer = nullptr;
+uint8_t* g_savedBuffer = nullptr;
+uint8_t* g_displayBuffer = nullptr;
+uint16_t* g_maskPlane = nullptr;
+int g_maskPlaneEnabled = 1;
+FrameInfo* g_frameInfo = nullptr;
+ColorEntry g_colorTable[256];
+ScreenRect g_dirtyRect = {0, 0, 0, 0};
+int g_dirtyPending = 0;
+int g_presentMode = 1;
+ScreenRect g_deferredRect = {0, 0, 0, 0};
+int g_presentOffsetX = 0, g_presentOffsetY = 0;
+int g_transitionSpeed = 0, g_transitionDelay = 0;
+int g_waitForTransition = 0;
+int g_displayIsPalettized = 0;
+
+namespace {
+
+// The cursors in the order the platform keeps their images (shape 1-7).
+const char* const kCursorNames[] = {"PUSH2",  "PUSH1", "Voice1", "Voice3",
+                                    "Voice2", "AUTO2", "AUTO1"};
+
+bool RectEmpty(const ScreenRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+void UnionInto(ScreenRect* into, int x, int y, int w, int h) {
+  ScreenRect add = {x, y, x + w, y + h};
+  if (RectEmpty(add)) return;
+  if (RectEmpty(*into)) {
+    *into = add;
+    return;
+  }
+  into->left = std::min(into->left, add.left);
+  into->top = std::min(into->top, add.top);
+  into->right = std::max(into->right, add.right);
+  into->bottom = std::max(into->bottom, add.bottom);
+}
+
+size_t FramePixels() {
+  return static_cast<size_t>(g_frameWidth) * static_cast<size_t>(g_frameHeight);
+}
+
+// Every 24-bit buffer keeps a few bytes after its last pixel for loops that
+// read one byte past it.
+const size_t kSlack = 4;
+
+uint8_t* AllocZeroed(size_t bytes) { return static_cast<uint8_t*>(calloc(bytes + kSlack, 1)); }
+
+void FillMaskSeeThrough() {
+  if (!g_maskPlane) return;
+  size_t n = FramePixels();
+  for (size_t i = 0; i < n; i++) g_maskPlane[i] = static_cast<uint16_t>((100 << 8) | 255);
+}
+
+void FillFrameInfo() {
+  if (!g_frameInfo) return;
+  g_frameInfo->width = g_frameWidth;
+  g_frameInfo->height = g_frameHeight;
+  g_frameInfo->bitCount = g_trueColor ? 24 : 8;
+}
+
+bool ValidFrameSize(int width, int height) {
+  return width >= 1 && height >= 1 && width <= kMaxFrameSide && height <= kMaxFrameSide;
+}
+
+PlatformFrame DisplayFrame() {
+  PlatformFrame frame;
+  int bpp = ScreenBpp();
+  frame.pixels = g_displayBuffer;
+  frame.width = g_frameWidth;
+  frame.height = g_frameHeight;
+  frame.bytesPerPixel = bpp;
+  frame.stride = g_frameWidth * bpp;
+  frame.palette = g_trueColor ? nullptr : reinterpret_cast<const uint8_t*>(g_frameInfo->colors);
+  return frame;
+}
+
+}  // namespace
+
+int CursorShapeByName(const char* name) {
+  for (int i = 0; i < 7; i++)
+    if (strcmp(kCursorNames[i], name) == 0) return i + 1;
+  return kCursorArrow;
+}
+
+uint8_t* AllocFrameBuffer() {
+  if (FramePixels() == 0) return nullptr;
+  return AllocZeroed(FramePixels() * 3);
+}
+
+int AllocScreenBuffers() {
+  size_t pixels = FramePixels();
+  g_frameInfo = static_cast<FrameInfo*>(calloc(1, sizeof(FrameInfo)));
+  if (!g_frameInfo) return 0;
+  if (!(g_backBuffer = AllocZeroed(pixels * 3))) return 0;
+  if (!(g_savedBuffer = AllocZeroed(pixels * 3))) return 0;
+  g_maskPlane = static_cast<uint16_t*>(calloc(pixels + 1, sizeof(uint16_t)));
+  if (!g_maskPlane) return 0;
+  if (!(g_displayBuffer = AllocZeroed(pixels * 3))) return 0;
+  g_palette = static_cast<PaletteEntry*>(calloc(1, 1200));
+  if (!g_palette) return 0;
+  g_shownPalette = static_cast<PaletteEntry*>(calloc(1, 1200));
+  if (!g_shownPalette) return 0;
+  g_paletteAnims = static_cast<PaletteAnim*>(calloc(kPaletteAnimCount, sizeof(PaletteAnim)));
+  if (!g_paletteAnims) return 0;
+  return 1;
+}
+
+int FreeScreenBuffers() {
+  if (g_platform) g_platform->setCursorShape(kCursorArrow);
+  free(g_frameInfo);
+  g_frameInfo = nullptr;
+  free(g_backBuffer);
+  g_backBuffer = nullptr;
+  free(g_savedBuffer);
+  g_savedBuffer = nullptr;
+  free(g_maskPlane);
+  g_maskPlane = nullptr;
+  free(g_displayBuffer);
+  g_displayBuffer = nullptr;
+  free(g_palette);
+  g_palette = nullptr;
+  free(g_shownPalette);
+  g_shownPalette = nullptr;
+  free(g_paletteAnims);
+  g_paletteAnims = nullptr;
+  g_paletteAnimCount = 0;
+  return 1;
+}
+
+// The screen's set-up once the game's size is known.
+int InitScreenWithSize(int width, int height) {
+  // The size comes from the pack; refuse what no buffer could hold.
+  if (!ValidFrameSize(width, height)) return 0;
+  g_cursorFrame = 0;
+  g_screenWidth = g_frameWidth = width;
+  g_screenHeight = g_frameHeight = height;
+  g_trueColor = 1;
+  g_maskPlaneEnabled = 1;
+  if (!AllocScreenBuffers()) {
+    FreeScreenBuffers();
+    return 0;
+  }
+  // Start see-through: a zeroed plane would lay colour 0 over the 8-bit
+  // screen until the first fill.
+  FillMaskSeeThrough();
+  for (int i = 0; i < 256; i++) g_palette[i].flags = 1;
+  FillFrameInfo();
+  BuildOpacityTables();
+  return 1;
+}
+
+int SetScreenSize(int width, int height) {
+  // Sizes come from a script; refuse what no buffer could hold.
+  if (!ValidFrameSize(width, height) || !g_frameInfo) return 0;
+  g_frameInfo->width = width;
+  g_frameInfo->height = height;
+  free(g_maskPlane);
+  g_maskPlane = static_cast<uint16_t*>(
+      calloc(static_cast<size_t>(width) * static_cast<size_t>(height) + 1, sizeof(uint16_t)));
+  if (!g_maskPlane) return 0;
+  int oldWidth = g_frameWidth, oldHeight = g_frameHeight;
+  g_frameWidth = width;
+  g_frameHeight = height;
+  // See-through before the resize composes the new screen through it.
+  FillMaskSeeThrough();
+  g_frameWidth = oldWidth;
+  g_frameHeight = oldHeight;
+
+  // Resize: the old display buffer becomes the current picture that is put
+  // into the new back buffer. The old current picture is freed here, not
+  // left behind (it was leaked before).
+  free(g_backBuffer);
+  g_backBuffer = AllocZeroed(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+  free(g_picturePixels);
+  free(g_picturePalette);
+  g_picturePalette = nullptr;
+  g_picturePixels = g_displayBuffer;
+  g_displayBuffer = nullptr;
+  g_pictureWidth = oldWidth;
+  g_pictureHeight = oldHeight;
+  g_frameWidth = width;
+  g_frameHeight = height;
+  if (g_backBuffer && g_picturePixels) PutPicture(g_backBuffer, 0, 0, 1);
+  // There is no valid current picture after a resize.
+  free(g_picturePixels);
+  g_picturePixels = nullptr;
+  g_pictureWidth = g_pictureHeight = 0;
+  free(g_savedBuffer);
+  g_savedBuffer = AllocFrameBuffer();
+  g_displayBuffer = AllocFrameBuffer();
+  if (!g_backBuffer || !g_savedBuffer || !g_displayBuffer) return 0;
+  RefreshRect(0, 0, 0, width, height);
+  return 1;
+}
+
+int SetColorMode(int trueColor) {
+  trueColor = trueColor ? 1 : 0;
+  if (trueColor == g_trueColor) return 1;
+  if (!trueColor) {
+    g_trueColor = 0;
+    FillFrameInfo();
+    return 1;
+  }
+  uint8_t* indexes = static_cast<uint8_t*>(malloc(FramePixels() + 1));
+  if (!indexes) return 0;
+  memcpy(indexes, g_displayBuffer, FramePixels());
+  g_trueColor = 1;
+  FillFrameInfo();
+  // Convert the shown 8-bit picture through the palette into the back buffer.
+  size_t n = FramePixels();
+  for (size_t i = 0; i < n; i++) {
+    const PaletteEntry& p = g_palette[indexes[i]];
+    g_backBuffer[i * 3] = p.blue;
+    g_backBuffer[i * 3 + 1] = p.green;
+    g_backBuffer[i * 3 + 2] = p.red;
+  }
+  RefreshRect(0, 0, 0, g_frameWidth, g_frameHeight);
+  free(indexes);
+  return 1;
+}
+
+void ResetScreenState() {
+  ResetTransitionState();
+  ResetWindowSaves();
+  FreeScreenBuffers();
+  g_frameWidth = g_frameHeight = 0;
+  g_trueColor = 1;
+  g_maskPlaneEnabled = 1;
+  memset(g_colorTable, 0, sizeof(g_colorTable));
+  g_dirtyRect = {0, 0, 0, 0};
+  g_dirtyPending = 0;
+  g_presentMode = 1;
+  g_deferredRect = {0, 0, 0, 0};
+  g_presentOffsetX = g_presentOffsetY = 0;
+  g_transitionSpeed = g_transitionDelay = 0;
+  g_waitForTransition = 0;
+  g_displayIsPalettized = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Presentation.
+
+int ClipSpan(int length, int limit, int position) {
+  if (position < 0) return length + position;
+  return std::min(length, limit - position);
+}
+
+void UnionDirtyRect(int x, int y, int width, int height) {
+  UnionInto(&g_dirtyRect, x, y, width, height);
+  g_dirtyPending = 1;
+  g_runAgain = 0;
+}
+
+void ClearDirtyRect() {
+  g_dirtyRect = {0, 0, 0, 0};
+  g_dirtyPending = 0;
+}
+
+uint8_t* PresentTarget() {
+  uint8_t* particles = ParticleBackgroundNotBuilt();
+  return particles ? particles : g_displayBuffer;
+}
+
+void PresentRect(int x, int y, int width, int height, int dstX, int dstY) {
+  if (g_presentMode == 2) return;
+  if (g_presentMode != 1) {
+    UnionInto(&g_deferredRect, x, y, width, height);
+    return;
+  }
+  g_deferredRect = {g_screenWidth, g_screenHeight, 0, 0};
+  if (!g_displayBuffer || !g_frameInfo || !g_platform) return;
+  // Clip the source to the frame, moving the destination with it, so odd
+  // widths, shake strips and spiral blocks never read outside the buffer.
+  int sx = x + g_presentOffsetX, sy = y + g_presentOffsetY;
+  if (sx < 0) {
+    width += sx;
+    dstX -= sx;
+    sx = 0;
+  }
+  if (sy < 0) {
+    height += sy;
+    dstY -= sy;
+    sy = 0;
+  }
+  width = std::min(width, g_frameWidth - sx);
+  height = std::min(height, g_frameHeight - sy);
+  if (width <= 0 || height <= 0) return;
+  PlatformPresent(DisplayFrame(), PlatformRect{sx, sy, width, height}, dstX, dstY);
+}
+
+void PresentFrame(int srcX, int srcY, int srcWidth, int srcHeight, int dstX, int dstY, int dstWidth,
+                  int dstHeight) {
+  if (!g_displayBuffer || srcWidth <= 0 || srcHeight <= 0 || dstWidth <= 0 || dstHeight <= 0)
+    return;
+  if (dstWidth > kMaxFrameSide * 2 || dstHeight > kMaxFrameSide * 2) return;
+  // The window draws unscaled frames, so the stretch is done here with the
+  // nearest source pixel; source pixels outside the frame are black.
+  int bpp = ScreenBpp();
+  std::vector<uint8_t> scaled(static_cast<size_t>(dstWidth) * dstHeight * 3 + kSlack);
+  for (int row = 0; row < dstHeight; row++) {
+    int sy = srcY + static_cast<int>(static_cast<int64_t>(row) * srcHeight / dstHeight);
+    uint8_t* out = &scaled[static_cast<size_t>(dstHeight - 1 - row) * dstWidth * 3];
+    for (int col = 0; col < dstWidth; col++, out += 3) {
+      int sx = srcX + static_cast<int>(static_cast<int64_t>(col) * srcWidth / dstWidth);
+      if (sx < 0 || sy < 0 || sx >= g_frameWidth || sy >= g_frameHeight) {
+        out[0] = out[1] = out[2] = 0;
+        continue;
+      }
+      const uint8_t* p = ScreenRow(g_displayBuffer, sy, bpp) + static_cast<size_t>(sx) * bpp;
+      if (bpp == 3) {
+        memcpy(out, p, 3);
+      } else {
+        const ColorEntry& c = g_frameInfo->colors[*p];
+        out[0] = c.blue;
+        out[1] = c.green;
+        out[2] = c.red;
+      }
+    }
+  }
+  PlatformFrame frame = {scaled.data(), dstWidth, dstHeight, 3, dstWidth * 3, nullptr};
+  PlatformPresent(frame, PlatformRect{0, 0, dstWidth, dstHeight}, dstX, dstY);
+}
+
+void CopyWindowArea(int srcX, int srcY, int width, int height, int dstX, int dstY) {
+  const uint8_t* image = nullptr;
+  int iw = 0, ih = 0;
+  if (!g_platform || !g_platform->windowImage(&image, &iw, &ih) || !image) return;
+  if (srcX < 0) {
+    width += srcX;
+    dstX -= srcX;
+    srcX = 0;
+  }
+  if (srcY < 0) {
+    height += srcY;
+    dstY -= srcY;
+    srcY = 0;
+  }
+  width = std::min(width, iw - srcX);
+  height = std::min(height, ih - srcY);
+  if (width <= 0 || height <= 0) return;
+  // The window image is top-down; a frame is bottom-up.
+  std::vector<uint8_t> copy(static_cast<size_t>(width) * height * 3 + kSlack);
+  for (int row = 0; row < height; row++)
+    memcpy(&copy[static_cast<size_t>(height - 1 - row) * width * 3],
+           image + (static_cast<size_t>(srcY + row) * iw + srcX) * 3,
+           static_cast<size_t>(width) * 3);
+  PlatformFrame frame = {copy.data(), width, height, 3, width * 3, nullptr};
+  PlatformPresent(frame, PlatformRect{0, 0, width, height}, dstX, dstY);
+}
+
+void RefreshRect(int type, int x, int y, int width, int height) {
+  if (MovieLayerOnNotBuilt() || LayerDisplayOnNotBuilt()) {
+    UnionDirtyRect(x, y, width, height);
+    return;
+  }
+  if (!g_backBuffer || !g_displayBuffer) return;
+  if (type != 0 && g_transitionActive) FinishTransition();
+  // Clip the whole rectangle to the frame, position included, so nothing
+  // below reads or writes outside the buffers.
+  int skipX, skipY;
+  bool visible = ClipToFrame(&x, &y, &width, &height, &skipX, &skipY);
+  if (g_presentMode != 1) {
+    if (visible) UnionInto(&g_deferredRect, x, y, width, height);
+    return;
+  }
+  if (!visible) return;
+  // A type that names no transition in this colour mode (above 30 too) is
+  // shown at once as type 0, without the whole-frame buffer a transition of
+  // type 20 or above would allocate.
+  bool transition = TransitionTypeExists(type);
+  uint8_t* target = PresentTarget();
+  if (transition && TransitionUsesNewPicture(type)) {
+    g_transitionData = AllocFrameBuffer();
+    if (!g_transitionData) {
+      ShowMemoryError();
+      return;
+    }
+    ComposeMaskPlane(g_transitionData, x, y, width, height);
+  } else {
+    ComposeMaskPlane(target, x, y, width, height);
+  }
+  if (target != g_displayBuffer) RefreshParticleRect(x, y, width, height);
+  if (transition)
+    StartTransition(type, x, y, width, height);
+  else
+    UnionDirtyRect(x, y, width, height);
+  if (g_waitForTransition && g_transitionActive) PushMode(18, 0);
+}
+
+void PresentPass() {
+  if (MovieLayerOnNotBuilt()) {
+    PresentMovieLayerRectNotBuilt();
+  } else if (LayerDisplayOnNotBuilt()) {
+    PresentLayersNotBuilt();
+  } else {
+    if (IconSetsChangedNotBuilt()) {
+      RedrawIconSetsNotBuilt();
+      RefreshRect(0, 0, 0, g_frameWidth, g_frameHeight);
+      UnionDirtyRect(0, 0, g_screenWidth, g_screenHeight);
+    }
+    if (g_dirtyPending) {
+      const ScreenRect r = g_dirtyRect;
+      if (PresentTarget() != g_displayBuffer)
+        RefreshParticleRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+      PresentRect(r.left, r.top, r.right - r.left, r.bottom - r.top, r.left, r.top);
+    }
+  }
+  ClearDirtyRect();
+}
+
+void PresentWithOffset(int dx, int dy) {
+  TranscriptLine("offset %d %d", dx, dy);
+  int w = g_frameWidth, h = g_frameHeight;
+  if (dx == 0 && dy == 0) {
+    PresentRect(0, 0, w, h, 0, 0);
+    return;
+  }
+  int adx = std::abs(dx), ady = std::abs(dy);
+  int cw = w - adx, ch = h - ady;
+  CopyWindowArea(std::max(-dx, 0), std::max(-dy, 0), cw, ch, std::max(dx, 0), std::max(dy, 0));
+  if (dx != 0)
+    PresentRect(dx < 0 ? w - adx : 0, std::max(dy, 0), adx, ch, dx > 0 ? w - dx : 0,
+                std::max(-dy, 0));
+  if (dy != 0)
+    PresentRect(std::max(dx, 0), dy < 0 ? h - ady : 0, cw, ady, std::max(-dx, 0),
+                dy > 0 ? h - dy : 0);
+  if (dx != 0 && dy != 0)
+    PresentRect(dx < 0 ? w - adx : 0, dy < 0 ? h - ady : 0, adx, ady, dx > 0 ? w - dx : 0,
+                dy > 0 ? h - dy : 0);
+}
+
+namespace {
+// Hold for ms while window messages are dispatched.
+void HoldPumping(uint32_t ms) {
+  uint32_t start = PlatformMilliseconds();
+  while (PlatformMilliseconds() - start < ms) {
+    PumpOneMessage();
+    if (!g_platform->windowExists()) return;
+    PlatformSleep(1);
+  }
+}
+}  // namespace
+
+void ShakeScreen(int ax, int ay) {
+  if (ax <= 3 || ay <= 3) return;
+  int m = std::max(ax, ay);
+  int qx = ax / 4, qy = ay / 4, mq = m / 4;
+  int cx = ax, cy = ay, px = 0, py = 0, rx = -2 * ax, ry = -2 * ay;
+  for (int counter = m; counter > 0; counter -= mq) {
+    PresentWithOffset(cx + px, cy + py);
+    HoldPumping(40);
+    PresentWithOffset(rx, ry);
+    HoldPumping(40);
+    rx += 2 * qx;
+    ry += 2 * qy;
+    px = cx;
+    py = cy;
+    cx -= qx;
+    cy -= qy;
+  }
+  PresentWithOffset(0, 0);
+}
+
+void ScrollScreen(int dx, int dy) {
+  int w = g_frameWidth, h = g_frameHeight;
+  // Scroll what the window shows; amounts beyond the frame leave nothing.
+  dx = std::clamp(dx, -w, w);
+  dy = std::clamp(dy, -h, h);
+  CopyWindowArea(std::max(-dx, 0), std::max(-dy, 0), w - std::abs(dx), h - std::abs(dy),
+                 std::max(dx, 0), std::max(dy, 0));
+}
