@@ -14,7 +14,9 @@ uint8_t* LoadPackEntry(int scn, int grp, uint32_t* length);
 // Unpack the program's LZ format (a 4-byte unpacked size, then tokens) into
 // destination, writing nothing at or past capacity. Returns the number of
 // bytes produced, or -1 when the data is damaged (it runs past the end of the
-// source, or a copy reaches before the start of the output).
+// source, or a copy reaches before the start of the output). Data larger than
+// the capacity is cut there: the result is then capacity, below the size its
+// header names (tools/lzpack.h writes the format).
 int64_t DecompressLz(const uint8_t* source, size_t sourceLength, uint8_t* destination,
                      size_t capacity);
 
