@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/notbuilt.h"
-#include "screen/current_picture.h"
+#include "image/packed.h"
 #include "screen/palette.h"
 #include "screen/screen.h"
 #include "screen/transition.h"

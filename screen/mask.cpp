@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/window.h"
-#include "screen/current_picture.h"
+#include "image/packed.h"
 #include "screen/draw.h"
 #include "screen/screen.h"
 

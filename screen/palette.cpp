@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "screen/current_picture.h"
+#include "image/packed.h"
 #include "screen/draw.h"
 #include "screen/screen.h"
 #include "screen/transition.h"

@@ -6,7 +6,7 @@
 
 #include "data/pack.h"
 #include "engine/notbuilt.h"
-#include "screen/current_picture.h"
+#include "image/packed.h"
 #include "screen/draw.h"
 #include "screen/palette.h"
 #include "screen/screen.h"

@@ -11,7 +11,7 @@
 #include "engine/notbuilt.h"
 #include "engine/window.h"
 #include "platform/platform.h"
-#include "screen/current_picture.h"
+#include "image/packed.h"
 #include "screen/draw.h"
 #include "screen/palette.h"
 #include "screen/transition.h"

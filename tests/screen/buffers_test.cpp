@@ -8,7 +8,7 @@
 
 #include "engine/mainloop.h"
 #include "platform/platform.h"
-#include "screen/current_picture.h"
+#include "image/packed.h"
 #include "screen/draw.h"
 #include "screen/palette.h"
 #include "screen/screen.h"

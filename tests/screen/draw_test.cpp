@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/current_picture.h"
+#include "image/packed.h"
 #include "screen/palette.h"
 #include "screen/screen.h"
 #include "screen/transition.h"

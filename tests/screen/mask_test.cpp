@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/current_picture.h"
+#include "image/packed.h"
 #include "screen/draw.h"
 #include "screen/screen.h"
 #include "tests/screen/screen_pixels.h"

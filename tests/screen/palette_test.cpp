@@ -8,7 +8,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "screen/current_picture.h"
+#include "image/packed.h"
 #include "screen/screen.h"
 #include "tests/screen/screen_pixels.h"
 
