@@ -8,6 +8,10 @@
 #include "engine/notbuilt.h"
 #include "engine/window.h"
 #include "platform/platform.h"
+#include "screen/mask.h"
+#include "screen/palette.h"
+#include "screen/screen.h"
+#include "screen/transition.h"
 #include "script/machine.h"
 #include "script/services.h"
 #include "script/vars.h"
@@ -39,7 +43,7 @@ int32_t PushMode(int32_t mode, int32_t param) {
     if (!grown) {
       PlatformMessageBox("Error", "メモリの取得に失敗しました", BoxOk);
       g_modeStackCapacity = 0;
-      DropDirtyRectNotBuilt();
+      ClearDirtyRect();
       DestroyMainWindow();
       return param;
     }
@@ -131,6 +135,16 @@ static void ModeWaitMci() {
   if (g_mciNotified) PopMode();
 }
 
+// 18: wait until the screen transition has ended.
+static void ModeWaitTransition() {
+  if (!g_transitionActive) PopMode();
+}
+
+// 19: wait until the palette animations have ended.
+static void ModeWaitPalette() {
+  if (!PaletteAnimationRunning()) PopMode();
+}
+
 // 26: reset the game.
 static void ModeReset() { ResetGame(); }
 
@@ -138,7 +152,7 @@ static void ModeReset() { ResetGame(); }
 static void ModeEnd() {
   ResetModeStack();
   SetTopMode(kModeEnd, 0);
-  DropDirtyRectNotBuilt();
+  ClearDirtyRect();
   DestroyMainWindow();
 }
 
@@ -161,8 +175,8 @@ const ModeRow g_modeHandlers[kModeCount] = {
     {"wait mci", ModeWaitMci},
     {"wait voice", ModeNotBuilt},
     {"click reload", ModeNotBuilt},
-    {"wait transition", ModeNotBuilt},
-    {"wait palette", ModeNotBuilt},
+    {"wait transition", ModeWaitTransition},
+    {"wait palette", ModeWaitPalette},
     {"button release", ModeNotBuilt},
     {"movie fade", ModeNotBuilt},
     {"wait movie", ModeNotBuilt},
@@ -211,7 +225,7 @@ int MainLoop() {
     while (g_runAgain) RunModeHandler();
     if (StackLive()) {
       FrameTick();
-      PresentPassNotBuilt();
+      PresentPass();
     }
     g_loopBusy = 0;
     PumpOneMessage();
@@ -254,7 +268,7 @@ void FrameTick() {
   // the 32-bit clock after 49.7 days.
   if (now - g_lastTickTime > 10) {
     if (g_localVars) g_localVars[3]++;
-    AnimatePaletteStepNotBuilt();
+    AnimatePaletteStep();
     TickAnimSlotsNotBuilt();
     UpdateParticlesNotBuilt();
     VoiceCursorCheckNotBuilt();
@@ -266,7 +280,7 @@ void FrameTick() {
   UpdateIcon2NotBuilt();
   UpdateLayersNotBuilt();
   TickFrameMovieNotBuilt();
-  StepTransitionNotBuilt();
+  StepTransition();
 
   if (ScanKeys() == kKeyF1) {
     ToggleSkip();
@@ -274,7 +288,7 @@ void FrameTick() {
     while (ScanKeys() == kKeyF1 && g_platform->windowExists()) PumpOneMessage();
   }
 
-  RasterWaveNotBuilt();
+  if (g_rasterWaveOn) RasterWave();
 
   if (g_cursorBlinking && now - g_cursorBlinkTime > 500 && !g_menuWindowShown) {
     if (!g_confirmOpen && !IsPointerOverButtonsNotBuilt() && PointerInClient()) {

@@ -15,7 +15,6 @@ void ModeNotBuilt() {
 void RunPendingSystemCallNotBuilt() {}
 void ClickInterruptNotBuilt() {}
 void CheckFrameTimerNotBuilt() {}
-void AnimatePaletteStepNotBuilt() {}
 void TickAnimSlotsNotBuilt() {}
 void UpdateParticlesNotBuilt() {}
 void VoiceCursorCheckNotBuilt() {}
@@ -24,10 +23,6 @@ void UpdateIconNotBuilt() {}
 void UpdateIcon2NotBuilt() {}
 void UpdateLayersNotBuilt() {}
 void TickFrameMovieNotBuilt() {}
-void StepTransitionNotBuilt() {}
-void RasterWaveNotBuilt() {}
-void PresentPassNotBuilt() {}
-void DropDirtyRectNotBuilt() {}
 int PollButtonClickNotBuilt() { return 0; }
 int IsPointerOverButtonsNotBuilt() { return 0; }
 void SettingsDialogNotBuilt() { DebugTrace("settings dialog not built"); }
@@ -35,7 +30,6 @@ void VolumeDialogNotBuilt() { DebugTrace("volume dialog not built"); }
 void StartSoundSystemNotBuilt() {}
 int InitScreenNotBuilt() { return 1; }
 void FreeAllChannelsNotBuilt() {}
-void FreeScreenBuffersNotBuilt() {}
 
 int MovieLayerOnNotBuilt() { return 0; }
 int LayerDisplayOnNotBuilt() { return 0; }

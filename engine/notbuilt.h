@@ -11,7 +11,6 @@ void ModeNotBuilt();
 void RunPendingSystemCallNotBuilt();
 void ClickInterruptNotBuilt();
 void CheckFrameTimerNotBuilt();
-void AnimatePaletteStepNotBuilt();
 void TickAnimSlotsNotBuilt();
 void UpdateParticlesNotBuilt();
 void VoiceCursorCheckNotBuilt();
@@ -20,10 +19,6 @@ void UpdateIconNotBuilt();
 void UpdateIcon2NotBuilt();
 void UpdateLayersNotBuilt();
 void TickFrameMovieNotBuilt();
-void StepTransitionNotBuilt();
-void RasterWaveNotBuilt();
-void PresentPassNotBuilt();
-void DropDirtyRectNotBuilt();
 int PollButtonClickNotBuilt();
 int IsPointerOverButtonsNotBuilt();
 
@@ -35,7 +30,6 @@ void VolumeDialogNotBuilt();
 void StartSoundSystemNotBuilt();
 int InitScreenNotBuilt();  // 1: start-up goes on
 void FreeAllChannelsNotBuilt();
-void FreeScreenBuffersNotBuilt();
 
 // Services the screen asks of subsystems not built yet.
 int MovieLayerOnNotBuilt();

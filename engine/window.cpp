@@ -11,6 +11,7 @@
 #include "engine/menu.h"
 #include "engine/notbuilt.h"
 #include "image/blend.h"
+#include "screen/screen.h"
 #include "script/services.h"
 #include "script/vars.h"
 
@@ -131,7 +132,7 @@ void DestroyMainWindow() {
   g_destroying = 1;
   TeardownScene();
   FreeAllChannelsNotBuilt();
-  FreeScreenBuffersNotBuilt();
+  FreeScreenBuffers();
   FreeModeStack();
   g_platform->destroyWindow();
   g_mainWindow = 0;
@@ -159,7 +160,7 @@ int ConfirmQuit() {
 }
 
 void EndWithoutAsking() {
-  DropDirtyRectNotBuilt();
+  ClearDirtyRect();
   if (g_loopBusy && TopMode())
     SetTopMode(27, 0);
   else
