@@ -51,6 +51,12 @@ bool ValidEntryNumber(int index) {
   return g_archiveIndex && index >= 0 && index < g_archiveEntryCount;
 }
 
+// The length of entry index in the file open in g_fileHandle.
+int64_t OpenEntryLength(int index) {
+  const ArchiveEntry& e = g_archiveIndex[index];
+  return g_handleOnCache ? e.size : e.packSize;
+}
+
 void ShowCacheFullError() {
   if (!g_cacheErrorPending) return;
   g_cacheErrorPending = 0;
@@ -208,7 +214,7 @@ uint8_t* LoadPackEntry(int scn, int grp, uint32_t* length) {
       ClosePackFile();
       return nullptr;
     }
-    entryLength = g_archiveIndex[grp].size;
+    entryLength = OpenEntryLength(grp);
   } else {
     entryLength = OpenScenarioEntry(grp);
     if (entryLength < 0) {
@@ -221,7 +227,7 @@ uint8_t* LoadPackEntry(int scn, int grp, uint32_t* length) {
   if (damaged && g_handleOnCache) {
     // A copy that is short or runs past the cache's end: the cache is
     // damaged; rebuild it and read the entry from the main pack.
-    if (RebuildArchiveCache(grp)) data = ReadOpenEntry(g_archiveIndex[grp].size, length, &damaged);
+    if (RebuildArchiveCache(grp)) data = ReadOpenEntry(OpenEntryLength(grp), length, &damaged);
   }
   ClosePackFile();
   return data;
@@ -235,7 +241,7 @@ int OpenArchiveEntry(int index) {
     PlatformMessageBox(kPackCaption, "File Not Found. [ArchPac.Dat]", BoxOk);
     return 0;
   }
-  int64_t offset = g_archiveIndex[index].offset;
+  int64_t offset = g_archiveIndex[index].packOffset;
   if (FileSeek(file, offset, SeekSet) != offset) {
     FileClose(file);
     return 0;
@@ -302,6 +308,8 @@ int LoadArchiveIndex(int32_t offset) {
       index[n].cached = 0;
       index[n].offset = static_cast<int32_t>(groups[g].base + r);
       index[n].size = static_cast<int32_t>(next - r);
+      index[n].packOffset = index[n].offset;
+      index[n].packSize = index[n].size;
       r = next;
     }
   }
@@ -347,7 +355,7 @@ int CacheArchiveEntry(int index) {
   // pack and caching off: nothing more to do here.
   if (cache < 0) return RebuildArchiveCache(index);
   ArchiveEntry& entry = g_archiveIndex[index];
-  int64_t size = entry.size;
+  int64_t size = entry.packSize;
   int64_t at = FileSeek(g_fileHandle, 0, SeekCur);
   int64_t packSize = FileSize(g_fileHandle);
   if (size < kPackEntryFlagSize || at < 0 || size > packSize - at) {
@@ -388,6 +396,7 @@ int CacheArchiveEntry(int index) {
   ClosePackFile();
   if (written) {
     entry.offset = static_cast<int32_t>(append);
+    entry.size = entry.packSize;
     entry.cached = 1;
     return OpenCachedEntry(index);
   }
@@ -433,7 +442,7 @@ int OpenStoredPackEntry(int scn, int grp) {
     ClosePackFile();
     return 0;
   }
-  int64_t size = g_archiveIndex[grp].size;
+  int64_t size = OpenEntryLength(grp);
   int64_t at = FileSeek(g_fileHandle, 0, SeekCur);
   int64_t fileSize = FileSize(g_fileHandle);
   uint8_t flagBytes[kPackEntryFlagSize];

@@ -35,6 +35,11 @@ struct ArchiveEntry {
   int32_t cached;  // 0 or 1
   int32_t offset;  // in the main pack, or in the cache when cached
   int32_t size;    // the entry's length, its 4-byte flag included
+  // Where the entry lies in the main pack, kept apart from offset and size:
+  // once the cache is switched off, a cached entry is read from the main
+  // pack again, and must not be looked for at its place in the cache.
+  int32_t packOffset;
+  int32_t packSize;
 };
 
 // The data folder with a trailing separator; "" is the current directory.

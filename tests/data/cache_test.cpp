@@ -99,6 +99,14 @@ TEST_F(CacheTest, RecordsOfBothStatesAreMerged) {
   EXPECT_EQ(first, Bytes(std::string("cached by the engine").substr(0, image.sizes[0] - 4)));
   EXPECT_EQ(Load(1, 1), Bytes("present, longer than the pack's"));
   EXPECT_TRUE(HeadlessBoxes().empty());
+
+  // With the cache switched off, cached entries come from their place in the
+  // main pack, with the main pack's length.
+  g_cacheEnabled = 0;
+  EXPECT_EQ(Load(1, 0), Bytes("group one"));
+  EXPECT_EQ(Load(1, 1), Bytes("group zero, stored"));
+  EXPECT_EQ(OpenStoredPackEntry(1, 1), 18);
+  ClosePackFile();
 }
 
 TEST_F(CacheTest, MissingOrDamagedCacheFallsBackToTheMainPackOnce) {
