@@ -100,7 +100,7 @@ TEST_F(MainLoopTest, SleepsOnlyWhenTheTopModeIsAboveFour) {
   struct Case {
     int mode;
     uint64_t sleeps;
-  } cases[] = {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 1}, {15, 1}, {19, 1}};
+  } cases[] = {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 1}, {15, 1}, {16, 1}};
   for (const Case& c : cases) {
     ResetMainLoopState();
     PushMode(0, 0);
