@@ -26,6 +26,8 @@ namespace {
 
 const char kPackCaption[] = "Vantor.exe";
 const char kCacheDamaged[] = "キャッシュファイルが破損しています";
+// The leading part of a cache record that caching an entry rewrites.
+constexpr size_t kRecordOffsetAndState = 5;
 
 // Whether g_fileHandle is the cache (else the main pack or the scenario
 // pack), so a damaged copy can be told from a damaged pack.
@@ -365,6 +367,12 @@ int CacheArchiveEntry(int index) {
     return 0;
   }
   int64_t append = FileSeek(cache, 0, SeekEnd);
+  if (append < static_cast<int64_t>(g_archiveEntryCount) * kArchiveCacheRecordSize) {
+    // A cache shorter than its own record table would take the copy into
+    // the table: it is damaged.
+    FileClose(cache);
+    return RebuildArchiveCache(index);
+  }
   bool written = false;
   if (append >= 0 && append + size <= INT32_MAX) {
     uint8_t* buffer = static_cast<uint8_t*>(malloc(static_cast<size_t>(size)));
@@ -390,7 +398,8 @@ int CacheArchiveEntry(int index) {
     ByteWriter out(record, sizeof record);
     WriteArchiveCacheRecord(out, {static_cast<uint32_t>(append), kCacheByEngine, 0});
     int64_t recordAt = static_cast<int64_t>(index) * kArchiveCacheRecordSize;
-    written = FileSeek(cache, recordAt, SeekSet) == recordAt && WriteExact(cache, record, 5);
+    written = FileSeek(cache, recordAt, SeekSet) == recordAt &&
+              WriteExact(cache, record, kRecordOffsetAndState);
   }
   FileClose(cache);
   ClosePackFile();

@@ -169,6 +169,14 @@ TEST_F(CacheTest, CacheThatCannotBeOpenedForCopyingIsRebuilt) {
   EXPECT_EQ(ReadFile("ArchCash.Dat"), ArchiveCacheWriter::Fresh(image).Bytes());
 }
 
+TEST_F(CacheTest, CacheCutIntoItsTableBeforeCopyingIsRebuilt) {
+  ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
+  ASSERT_NO_FATAL_FAILURE(WriteFile("ArchCash.Dat", std::vector<uint8_t>(20, 0)));
+  EXPECT_EQ(Load(1, 0), Bytes("group one"));
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{kDamaged});
+  EXPECT_EQ(ReadFile("ArchCash.Dat"), ArchiveCacheWriter::Fresh(image).Bytes());
+}
+
 TEST_F(CacheTest, ShortWriteStopsTheCacheWithOneBox) {
   // Every split of the copy and its record write comes up short somewhere.
   for (int64_t budget : {int64_t{0}, int64_t{5}, int64_t{22}, int64_t{24}}) {
