@@ -43,66 +43,94 @@ inline uint32_t Expand555(uint16_t v) {
   return uint32_t(v & 31) << 3 | uint32_t((v >> 5) & 31) << 11 | uint32_t((v >> 10) & 31) << 19;
 }
 
-// Three-byte pixels to four-byte slots (the fourth byte 0) and back.
-inline V8x16 Expand24(V8x16 v) {
-  return __builtin_shufflevector(v, V8x16{}, 0, 1, 2, 16, 3, 4, 5, 16, 6, 7, 8, 16, 9, 10, 11, 16);
+typedef uint64_t V64x2 __attribute__((vector_size(16)));
+
+inline V8x16 LoadV16(const uint8_t* p) {
+  V8x16 v;
+  memcpy(&v, p, 16);
+  return v;
 }
-inline V8x16 Pack24(V8x16 v) {
-  return __builtin_shufflevector(v, v, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 3, 7, 11, 15);
+inline V8x16 LoadV8(const uint8_t* p) {  // the upper eight bytes are 0
+  uint64_t x;
+  memcpy(&x, p, 8);
+  return (V8x16)(V64x2{x, 0});
+}
+inline void StoreV16(uint8_t* p, V8x16 v) { memcpy(p, &v, 16); }
+inline void StoreV8(uint8_t* p, V8x16 v) {
+  uint64_t x = ((V64x2)v)[0];
+  memcpy(p, &x, 8);
+}
+
+// Eight pixels as two groups of four blue, green, red, alpha bytes.
+struct Eight {
+  V8x16 lo, hi;
+};
+
+// 24 bytes of three-byte pixels, read exactly (nothing past the eighth pixel), widened to
+// four-byte slots whose fourth byte is 0; and back.
+inline Eight Load24x8(const uint8_t* p) {
+  V8x16 a = LoadV16(p), b = LoadV8(p + 16);
+  Eight e;
+  e.lo = __builtin_shufflevector(a, b, 0, 1, 2, 31, 3, 4, 5, 31, 6, 7, 8, 31, 9, 10, 11, 31);
+  e.hi =
+      __builtin_shufflevector(a, b, 12, 13, 14, 31, 15, 16, 17, 31, 18, 19, 20, 31, 21, 22, 23, 31);
+  return e;
+}
+inline void Store24x8(uint8_t* p, Eight e) {
+  V8x16 a =
+      __builtin_shufflevector(e.lo, e.hi, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20);
+  V8x16 b = __builtin_shufflevector(e.hi, e.hi, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0, 0, 0, 0, 0);
+  StoreV16(p, a);
+  StoreV8(p + 16, b);
 }
 
 // A per-pixel 32-bit mask (all ones or zero) widened to the pixel's four 16-bit slots.
 inline V16x16 PixelMask16(S32x4 m) { return (V16x16) __builtin_convertvector(m, S64x4); }
 
-// Four source pixels as blue, green, red, alpha bytes, and which of them are skipped.
+// Eight source pixels as blue, green, red, alpha bytes, and which of them are skipped.
 struct Fetched {
-  V8x16 colour;
-  S32x4 skip;  // all ones for a pixel that leaves the destination as it is
+  Eight colour;
+  S32x4 skipLo, skipHi;  // all ones for a pixel that leaves the destination as it is
 };
 
-// `at` is the first of the four pixels (plain), or the start of the source row (stretched, where
-// cols names each pixel's column). `paletteAlpha` is false for masked blits of 8-bit sources,
-// whose alpha channel value is 0.
+inline S32x4 IsMagenta(V8x16 v) { return (S32x4)((V32x4)v == (V32x4{} + 0x00FF00FFu)); }
+
+// `at` is the first of the eight pixels (plain), or the start of the source row (stretched,
+// where cols names each pixel's column). `paletteAlpha` is false for masked blits of 8-bit
+// sources, whose alpha channel value is 0.
 template <int32_t Src, bool Stretched>
 inline Fetched Fetch(const uint8_t* at, const int32_t* cols, const uint8_t* palette,
                      bool paletteAlpha) {
   Fetched f;
-  if constexpr (Src == 4) {
-    if constexpr (Stretched) {
-      V32x4 v = {Load32(at + ptrdiff_t(cols[0]) * 4), Load32(at + ptrdiff_t(cols[1]) * 4),
-                 Load32(at + ptrdiff_t(cols[2]) * 4), Load32(at + ptrdiff_t(cols[3]) * 4)};
-      f.colour = (V8x16)v;
-    } else {
-      memcpy(&f.colour, at, 16);
+  f.skipLo = f.skipHi = S32x4{};
+  if constexpr (Src == 4 && !Stretched) {
+    f.colour.lo = LoadV16(at);
+    f.colour.hi = LoadV16(at + 16);
+  } else if constexpr (Src == 3 && !Stretched) {
+    f.colour = Load24x8(at);
+  } else if constexpr (Src == 1) {
+    uint32_t v[8];
+    uint8_t idx[8];
+    for (int32_t q = 0; q < 8; q++) {
+      idx[q] = Stretched ? at[cols[q]] : at[q];
+      v[q] = Load32(palette + idx[q] * 4) & (paletteAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu);
     }
-    f.skip = S32x4{};
-  } else if constexpr (Src == 3) {
-    if constexpr (Stretched) {
-      V32x4 v = {Load24(at + ptrdiff_t(cols[0]) * 3), Load24(at + ptrdiff_t(cols[1]) * 3),
-                 Load24(at + ptrdiff_t(cols[2]) * 3), Load24(at + ptrdiff_t(cols[3]) * 3)};
-      f.colour = (V8x16)v;
-    } else {
-      V8x16 raw = {};
-      memcpy(&raw, at, 12);
-      f.colour = Expand24(raw);
-    }
-    f.skip = (S32x4)((V32x4)f.colour == (V32x4{} + 0x00FF00FFu));
-  } else if constexpr (Src == 2) {
-    uint16_t p[4];
-    for (int32_t q = 0; q < 4; q++)
-      p[q] = Load16(Stretched ? at + ptrdiff_t(cols[q]) * 2 : at + q * 2);
-    V32x4 v = {Expand555(p[0]), Expand555(p[1]), Expand555(p[2]), Expand555(p[3])};
-    f.colour = (V8x16)v;
-    f.skip = S32x4{};
+    f.colour.lo = (V8x16)(V32x4{v[0], v[1], v[2], v[3]});
+    f.colour.hi = (V8x16)(V32x4{v[4], v[5], v[6], v[7]});
+    f.skipLo = S32x4{idx[0], idx[1], idx[2], idx[3]} == 255;
+    f.skipHi = S32x4{idx[4], idx[5], idx[6], idx[7]} == 255;
   } else {
-    uint8_t idx[4];
-    for (int32_t q = 0; q < 4; q++) idx[q] = Stretched ? at[cols[q]] : at[q];
-    V32x4 v = {Load32(palette + idx[0] * 4), Load32(palette + idx[1] * 4),
-               Load32(palette + idx[2] * 4), Load32(palette + idx[3] * 4)};
-    if (!paletteAlpha) v &= 0x00FFFFFFu;
-    f.colour = (V8x16)v;
-    S32x4 i32 = {idx[0], idx[1], idx[2], idx[3]};
-    f.skip = i32 == 255;
+    uint32_t v[8];
+    for (int32_t q = 0; q < 8; q++) {
+      const uint8_t* p = Stretched ? at + ptrdiff_t(cols[q]) * Src : at + q * Src;
+      v[q] = Src == 4 ? Load32(p) : Src == 3 ? Load24(p) : Expand555(Load16(p));
+    }
+    f.colour.lo = (V8x16)(V32x4{v[0], v[1], v[2], v[3]});
+    f.colour.hi = (V8x16)(V32x4{v[4], v[5], v[6], v[7]});
+  }
+  if constexpr (Src == 3) {
+    f.skipLo = IsMagenta(f.colour.lo);
+    f.skipHi = IsMagenta(f.colour.hi);
   }
   return f;
 }
@@ -116,25 +144,21 @@ struct LoopContext {
 };
 
 template <int32_t Dst>
-inline V8x16 LoadTarget(const uint8_t* d) {
+inline Eight LoadTarget(const uint8_t* d) {
   if constexpr (Dst == 4) {
-    V8x16 v;
-    memcpy(&v, d, 16);
-    return v;
+    return Eight{LoadV16(d), LoadV16(d + 16)};
   } else {
-    V8x16 raw = {};
-    memcpy(&raw, d, 12);
-    return Expand24(raw);
+    return Load24x8(d);
   }
 }
 
 template <int32_t Dst>
-inline void StoreTarget(uint8_t* d, V8x16 v) {
+inline void StoreTarget(uint8_t* d, Eight v) {
   if constexpr (Dst == 4) {
-    memcpy(d, &v, 16);
+    StoreV16(d, v.lo);
+    StoreV16(d + 16, v.hi);
   } else {
-    V8x16 packed = Pack24(v);
-    memcpy(d, &packed, 12);
+    Store24x8(d, v);
   }
 }
 
@@ -166,82 +190,95 @@ inline V16x16 Mix(V16x16 s, V16x16 d, V16x16 w, const int32_t* table) {
       }
       memcpy(&m, mv, 32);
     }
-    return (m * w + d * (Splat16(256) - w)) >> 8;
+    // m x w + d x (256 - w) is at most 65280, so it equals (d << 8) + w x (m - d) taken
+    // modulo 2^16: one product instead of two, the same bits.
+    return ((d << 8) + w * (m - d)) >> 8;
   }
 }
 
-// Four pixels of one blend loop.
+// Four pixels: the weight of each, then the mode's rule.
+template <int32_t Mode, int32_t Src, int32_t Dst, int32_t Kind>
+inline V8x16 BlendQuad(const LoopContext& c, V8x16 colour, S32x4 skip, V8x16 d8,
+                       const uint8_t* mask) {
+  V16x16 s = __builtin_convertvector(colour, V16x16);
+  V16x16 d = __builtin_convertvector(d8, V16x16);
+  V16x16 k = Splat16(c.k);
+  if constexpr (Kind == KindMasked) {
+    V8x4 m4;
+    memcpy(&m4, mask, 4);
+    V8x16 mb = __builtin_shufflevector(m4, m4, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    S16x16 t = __builtin_convertvector(mb, S16x16) + c.maskBias;
+    t &= ~(t >> 15);                     // below 0 becomes 0
+    S16x16 over = t > (S16x16{} + 255);  // above 255 becomes 255
+    t = (t & ~over) | ((S16x16{} + 255) & over);
+    k = ((V16x16)t * k) >> 8;
+  }
+  V16x16 w;
+  if constexpr (Src == 4) {
+    V16x16 a =
+        __builtin_shufflevector(s, s, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+    w = (a * k) >> 8;
+  } else {
+    w = k;
+  }
+  if constexpr (Src == 3 || Src == 1) w &= ~PixelMask16(skip);
+  if constexpr (Kind == KindPlain && Src == 4 && Dst == 4) {
+    // A plain blit of an alpha picture keeps the destination's alpha byte.
+    w &= V16x16{0xFFFF, 0xFFFF, 0xFFFF, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0,
+                0xFFFF, 0xFFFF, 0xFFFF, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0};
+  }
+  return __builtin_convertvector(Mix<Mode>(s, d, w, c.table), V8x16);
+}
+
+// Eight pixels of one blend loop.
 template <int32_t Mode, int32_t Src, int32_t Dst, int32_t Kind, bool FullCopy>
-inline void BlendFour(const LoopContext& c, const uint8_t* at, const int32_t* cols,
-                      const uint8_t* mask, uint8_t* dst) {
+inline void BlendEight(const LoopContext& c, const uint8_t* at, const int32_t* cols,
+                       const uint8_t* mask, uint8_t* dst) {
   Fetched f = Fetch<Src, Kind == KindStretched>(at, cols, c.palette, Kind != KindMasked);
-  V8x16 d8 = LoadTarget<Dst>(dst);
+  Eight d = LoadTarget<Dst>(dst);
+  Eight r;
   if constexpr (FullCopy) {
     // Mode 0 at full weight is the source itself: choose bytes, no arithmetic.
-    V8x16 keep = (V8x16)f.skip;
-    StoreTarget<Dst>(dst, (f.colour & ~keep) | (d8 & keep));
-    return;
+    V8x16 keepLo = (V8x16)f.skipLo, keepHi = (V8x16)f.skipHi;
+    r.lo = (f.colour.lo & ~keepLo) | (d.lo & keepLo);
+    r.hi = (f.colour.hi & ~keepHi) | (d.hi & keepHi);
   } else {
-    V16x16 s = __builtin_convertvector(f.colour, V16x16);
-    V16x16 d = __builtin_convertvector(d8, V16x16);
-    V16x16 w;
-    V16x16 k = Splat16(c.k);
-    if constexpr (Kind == KindMasked) {
-      V8x4 m4;
-      memcpy(&m4, mask, 4);
-      V8x16 mb = __builtin_shufflevector(m4, m4, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
-      S16x16 t = __builtin_convertvector(mb, S16x16) + c.maskBias;
-      t &= ~(t >> 15);                     // below 0 becomes 0
-      S16x16 over = t > (S16x16{} + 255);  // above 255 becomes 255
-      t = (t & ~over) | ((S16x16{} + 255) & over);
-      k = ((V16x16)t * k) >> 8;
-    }
-    if constexpr (Src == 4) {
-      V16x16 a =
-          __builtin_shufflevector(s, s, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
-      w = (a * k) >> 8;
-    } else {
-      w = k;
-    }
-    if constexpr (Src == 3 || Src == 1) w &= ~PixelMask16(f.skip);
-    if constexpr (Kind == KindPlain && Src == 4 && Dst == 4) {
-      // A plain blit of an alpha picture keeps the destination's alpha byte.
-      w &= V16x16{0xFFFF, 0xFFFF, 0xFFFF, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0,
-                  0xFFFF, 0xFFFF, 0xFFFF, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0};
-    }
-    V16x16 r = Mix<Mode>(s, d, w, c.table);
-    StoreTarget<Dst>(dst, __builtin_convertvector(r, V8x16));
+    r.lo = BlendQuad<Mode, Src, Dst, Kind>(c, f.colour.lo, f.skipLo, d.lo, mask);
+    r.hi = BlendQuad<Mode, Src, Dst, Kind>(c, f.colour.hi, f.skipHi, d.hi, mask + 4);
   }
+  StoreTarget<Dst>(dst, r);
 }
 
 template <int32_t Mode, int32_t Src, int32_t Dst, int32_t Kind, bool FullCopy>
 void BlendRows(const LoopArgs& a, const LoopContext& c) {
-  const bool stretched = Kind == KindStretched;
-  for (int32_t j = 0; j < a.height; j++) {
+  constexpr bool stretched = Kind == KindStretched, masked = Kind == KindMasked;
+  const int32_t width = a.width, height = a.height;
+  const int32_t* cols = a.cols;
+  for (int32_t j = 0; j < height; j++) {
     const uint8_t* srcRow = a.src + (stretched ? ptrdiff_t(a.rows[j]) : ptrdiff_t(j)) * a.srcStride;
     uint8_t* dstRow = a.dst + ptrdiff_t(j) * a.dstStride;
-    const uint8_t* maskRow = Kind == KindMasked ? a.mask + ptrdiff_t(j) * a.maskStride : nullptr;
+    const uint8_t* maskRow = masked ? a.mask + ptrdiff_t(j) * a.maskStride : nullptr;
     int32_t i = 0;
-    for (; i + 4 <= a.width; i += 4) {
-      BlendFour<Mode, Src, Dst, Kind, FullCopy>(
-          c, stretched ? srcRow : srcRow + ptrdiff_t(i) * Src, stretched ? a.cols + i : nullptr,
-          Kind == KindMasked ? maskRow + i : nullptr, dstRow + ptrdiff_t(i) * Dst);
+    for (; i + 8 <= width; i += 8) {
+      BlendEight<Mode, Src, Dst, Kind, FullCopy>(
+          c, stretched ? srcRow : srcRow + ptrdiff_t(i) * Src, stretched ? cols + i : nullptr,
+          masked ? maskRow + i : nullptr, dstRow + ptrdiff_t(i) * Dst);
     }
-    if (i == a.width) continue;
-    // The last one to three pixels go through the same code on copies padded to four, so no
+    if (i == width) continue;
+    // The last one to seven pixels go through the same code on copies padded to eight, so no
     // byte beyond the rectangle is read or written.
-    int32_t n = a.width - i;
-    uint8_t srcTail[16] = {}, dstTail[16] = {}, maskTail[4] = {};
-    int32_t colTail[4];
+    int32_t n = width - i;
+    uint8_t srcTail[32] = {}, dstTail[32] = {}, maskTail[8] = {};
+    int32_t colTail[8];
     if (stretched) {
-      for (int32_t q = 0; q < 4; q++) colTail[q] = a.cols[i + (q < n ? q : 0)];
+      for (int32_t q = 0; q < 8; q++) colTail[q] = cols[i + (q < n ? q : 0)];
     } else {
       memcpy(srcTail, srcRow + ptrdiff_t(i) * Src, size_t(n) * Src);
     }
-    if (Kind == KindMasked) memcpy(maskTail, maskRow + i, size_t(n));
+    if (masked) memcpy(maskTail, maskRow + i, size_t(n));
     memcpy(dstTail, dstRow + ptrdiff_t(i) * Dst, size_t(n) * Dst);
-    BlendFour<Mode, Src, Dst, Kind, FullCopy>(c, stretched ? srcRow : srcTail, colTail, maskTail,
-                                              dstTail);
+    BlendEight<Mode, Src, Dst, Kind, FullCopy>(c, stretched ? srcRow : srcTail, colTail, maskTail,
+                                               dstTail);
     memcpy(dstRow + ptrdiff_t(i) * Dst, dstTail, size_t(n) * Dst);
   }
 }
