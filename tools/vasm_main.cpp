@@ -1,0 +1,3 @@
+#include "tools/vasm.h"
+
+int main(int argc, char** argv) { return VasmMain(argc, argv); }
