@@ -13,6 +13,7 @@
 #include "screen/screen.h"
 #include "screen/transition.h"
 #include "script/machine.h"
+#include "script/notbuilt.h"
 #include "script/services.h"
 #include "script/vars.h"
 
@@ -118,7 +119,7 @@ static void ModeTimedWait() {
   uint32_t deadline = static_cast<uint32_t>(TopParam());
   // Signed difference, so the wait survives the clock's wrap.
   bool due = static_cast<int32_t>(PlatformMilliseconds() - deadline) > 0;
-  if (due || PollButtonClickNotBuilt()) PopMode();
+  if (due || PollButtonClick()) PopMode();
 }
 
 // 9: wait until the click (or Space) that ended a wait is released.
@@ -145,6 +146,37 @@ static void ModeWaitPalette() {
   if (!PaletteAnimationRunning()) PopMode();
 }
 
+// 3: the timed tint ramp; it pops itself past its end value.
+static void ModeTintRamp() { StepTintRamp(); }
+
+// 11: a button's hook script at the position the icon code recorded.
+static void ModeIconHook() {
+  PopMode();
+  RunHookScript(IconHookPositionNotBuilt());
+}
+
+// 12: the slider's callback script; mode 13 follows it.
+static void ModeSliderCallback() {
+  uint32_t position = static_cast<uint32_t>(TopParam());
+  PopMode();
+  PushMode(13, 0);
+  RunHookScript(position);
+}
+
+// 24: a hover region's hook in the system script.
+static void ModeHoverHook() {
+  int32_t key = TopParam();
+  PopMode();
+  RunRegionHook(key);
+  g_hookRunning = 1;
+}
+
+// 25: back from a hover hook.
+static void ModeHookReturn() {
+  ReturnFromHook();
+  g_hookRunning = 0;
+}
+
 // 26: reset the game.
 static void ModeReset() { ResetGame(); }
 
@@ -160,7 +192,7 @@ const ModeRow g_modeHandlers[kModeCount] = {
     {"script", ModeScript},
     {"message block", ModeNotBuilt},
     {"message typing", ModeNotBuilt},
-    {"tint ramp", ModeNotBuilt},
+    {"tint ramp", ModeTintRamp},
     {"avi movie", ModeNotBuilt},
     {"timed wait", ModeTimedWait},
     {"wait click", ModeNotBuilt},
@@ -168,8 +200,8 @@ const ModeRow g_modeHandlers[kModeCount] = {
     {"choice input", ModeNotBuilt},
     {"wait release", ModeWaitRelease},
     {"icon input", ModeNotBuilt},
-    {"icon hook", ModeNotBuilt},
-    {"slider callback", ModeNotBuilt},
+    {"icon hook", ModeIconHook},
+    {"slider callback", ModeSliderCallback},
     {"slider return", ModeNotBuilt},
     {"name entry", ModeNotBuilt},
     {"wait mci", ModeWaitMci},
@@ -181,8 +213,8 @@ const ModeRow g_modeHandlers[kModeCount] = {
     {"movie fade", ModeNotBuilt},
     {"wait movie", ModeNotBuilt},
     {"wait layer track", ModeNotBuilt},
-    {"hover hook", ModeNotBuilt},
-    {"hook return", ModeNotBuilt},
+    {"hover hook", ModeHoverHook},
+    {"hook return", ModeHookReturn},
     {"reset", ModeReset},
     {"end", ModeEnd},
 };
@@ -259,9 +291,9 @@ static bool PointerInClient() {
 }
 
 void FrameTick() {
-  RunPendingSystemCallNotBuilt();
-  ClickInterruptNotBuilt();
-  CheckFrameTimerNotBuilt();
+  if (g_services.pendingCallArmed) RunPendingSystemCall();
+  CheckClickInterrupt();
+  if (g_timerArmed) CheckFrameTimer();
 
   uint32_t now = PlatformMilliseconds();
   // The difference, not now > last + 10, so the step survives the wrap of
@@ -291,7 +323,7 @@ void FrameTick() {
   if (g_rasterWaveOn) RasterWave();
 
   if (g_cursorBlinking && now - g_cursorBlinkTime > 500 && !g_menuWindowShown) {
-    if (!g_confirmOpen && !IsPointerOverButtonsNotBuilt() && PointerInClient()) {
+    if (!g_confirmOpen && !IsPointerOverButtons() && PointerInClient()) {
       g_cursorFrame = g_cursorFrame == 1 ? 2 : 1;
       UpdateCursorShape();
     }

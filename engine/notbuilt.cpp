@@ -12,9 +12,6 @@ void ModeNotBuilt() {
   DebugTrace("mode %d (%s) not built", top->mode, g_modeHandlers[top->mode].name);
 }
 
-void RunPendingSystemCallNotBuilt() {}
-void ClickInterruptNotBuilt() {}
-void CheckFrameTimerNotBuilt() {}
 void TickAnimSlotsNotBuilt() {}
 void UpdateParticlesNotBuilt() {}
 void VoiceCursorCheckNotBuilt() {}
@@ -23,8 +20,6 @@ void UpdateIconNotBuilt() {}
 void UpdateIcon2NotBuilt() {}
 void UpdateLayersNotBuilt() {}
 void TickFrameMovieNotBuilt() {}
-int PollButtonClickNotBuilt() { return 0; }
-int IsPointerOverButtonsNotBuilt() { return 0; }
 void SettingsDialogNotBuilt() { DebugTrace("settings dialog not built"); }
 void VolumeDialogNotBuilt() { DebugTrace("volume dialog not built"); }
 void StartSoundSystemNotBuilt() {}

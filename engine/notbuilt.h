@@ -8,9 +8,6 @@
 void ModeNotBuilt();
 
 // Frame-tick work of other subsystems.
-void RunPendingSystemCallNotBuilt();
-void ClickInterruptNotBuilt();
-void CheckFrameTimerNotBuilt();
 void TickAnimSlotsNotBuilt();
 void UpdateParticlesNotBuilt();
 void VoiceCursorCheckNotBuilt();
@@ -19,8 +16,6 @@ void UpdateIconNotBuilt();
 void UpdateIcon2NotBuilt();
 void UpdateLayersNotBuilt();
 void TickFrameMovieNotBuilt();
-int PollButtonClickNotBuilt();
-int IsPointerOverButtonsNotBuilt();
 
 // Dialogs of the menu.
 void SettingsDialogNotBuilt();

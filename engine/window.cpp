@@ -188,7 +188,7 @@ int MainWndProc(const EngineEvent& e) {
       g_platform->raiseWindow();
       return 0;
     case EventKind::MouseMove: {
-      if (g_confirmOpen || IsPointerOverButtonsNotBuilt()) {
+      if (g_confirmOpen || IsPointerOverButtons()) {
         g_platform->setCursorShape(CursorArrow);
         return 0;
       }

@@ -25,3 +25,4 @@ uint32_t HoverRegionTargetNotBuilt(int32_t, int32_t* value) {
   return 0;
 }
 void RestoreUnderWindowsNotBuilt() {}
+uint32_t IconHookPositionNotBuilt() { return 0; }

@@ -32,3 +32,5 @@ void DrawHotspotPressedNotBuilt(int key);
 // The target and value of a hover region.
 uint32_t HoverRegionTargetNotBuilt(int32_t key, int32_t* value);
 void RestoreUnderWindowsNotBuilt();
+// The script position the icon code recorded for a button's hook.
+uint32_t IconHookPositionNotBuilt();
