@@ -6,12 +6,25 @@
 #include "platform/sdl/sdl.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/platform.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// SDL opens libdbus for input methods and the screen saver; libdbus keeps
+// some allocations until the process ends and SDL 2.26 has no way to make
+// it give them back. Not ours to report in sanitizer builds. The library
+// stays mapped (SDL would unload it at its end), so the leak checker can
+// still name it in the allocations' stacks.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+static void KeepDbusMapped() { dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_NODELETE); }
+#else
+static void KeepDbusMapped() {}
+#endif
 
 SdlState& Sdl() {
   static SdlState* s = new SdlState();
@@ -21,9 +34,15 @@ SdlState& Sdl() {
 namespace {
 
 bool Init() {
+  KeepDbusMapped();
   // The last window's close must reach the engine as a Close, which asks
   // first; SDL would add a quit of its own.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // The software renderer draws into the window's own framebuffer. Left to
+  // itself, SDL would first open an OpenGL context to see whether a GL
+  // texture would be faster: slower to start, and not the same pixels
+  // everywhere.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     fprintf(stderr, "vantor: SDL cannot start: %s\n", SDL_GetError());
     return false;
@@ -291,6 +310,7 @@ const PlatformBackend kSdl = {
     .messageBox = SdlMessageBox,
     .setMenuItemEnabled = SdlSetMenuItemEnabled,
     .setMenuItemLabel = SdlSetMenuItemLabel,
+    .showMenuStrip = SdlShowMenuStrip,
 };
 
 }  // namespace

@@ -30,6 +30,7 @@ struct SdlState {
   std::vector<SDL_Scancode> keyScancodes[KeyCount];  // the scancodes that make each key
   SDL_Cursor* cursors[CursorCount] = {};
   std::map<int, SdlMenuItem> menu;
+  bool menuStripShown = false;  // the full-screen pop-up strip
 };
 
 SdlState& Sdl();
@@ -84,5 +85,6 @@ SDL_Window* SdlMainWindow();
 int SdlMessageBox(const char* caption, const char* text, int flags);
 void SdlSetMenuItemEnabled(int id, bool enabled);
 void SdlSetMenuItemLabel(int id, const char* label);
+void SdlShowMenuStrip(bool show);
 // The menu item's kept state; false when the engine never touched it.
 bool SdlMenuItemState(int id, SdlMenuItem* out);

@@ -79,6 +79,8 @@ void SdlSetMenuItemEnabled(int id, bool enabled) { Sdl().menu[id].enabled = enab
 
 void SdlSetMenuItemLabel(int id, const char* label) { Sdl().menu[id].label = label ? label : ""; }
 
+void SdlShowMenuStrip(bool show) { Sdl().menuStripShown = show; }
+
 bool SdlMenuItemState(int id, SdlMenuItem* out) {
   auto it = Sdl().menu.find(id);
   if (it == Sdl().menu.end()) return false;
