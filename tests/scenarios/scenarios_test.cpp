@@ -1,0 +1,3 @@
+#include "tests/support/scenario.h"
+
+TEST(Scenarios, ScriptBasics) { EXPECT_TRUE(RunScenario(DefaultScenarioPaths(), "script_basics")); }
