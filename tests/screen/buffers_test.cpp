@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/mainloop.h"
-#include "platform/platform.h"
 #include "image/packed.h"
+#include "platform/platform.h"
 #include "screen/draw.h"
 #include "screen/palette.h"
 #include "screen/screen.h"
@@ -210,6 +210,53 @@ TEST(Shake, OffsetPresentMovesTheWindowPicture) {
   EXPECT_EQ(WindowPixel(10, 8), PatternValue(6, 6, 8));
   PresentWithOffset(-4, -2);
   EXPECT_EQ(WindowPixel(10, 8), PatternValue(10, 8, 8));
+  TeardownScreen();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MainLoopWaits, TransitionAndPaletteWaitsPopWhenDone) {
+  SetupScreen(16, 8, true);
+  ResetMainLoopState();
+  PushMode(0, 0);
+  FillPattern(g_backBuffer, 1);
+  RefreshRect(20, 0, 0, 16, 8);
+  PushMode(18, 0);
+  RunModeHandler();
+  EXPECT_EQ(TopMode()->mode, 18);
+  // The frame tick steps the transition on every pass.
+  for (int i = 0; i < 20 && g_transitionActive; i++) {
+    PlatformSleep(1);
+    FrameTick();
+  }
+  EXPECT_EQ(g_transitionActive, 0);
+  RunModeHandler();
+  EXPECT_EQ(TopMode()->mode, 0);
+
+  SetPaletteAnimation(0, 4, 0, 1, 1, 2, 3, 1, 50);
+  StartPaletteAnimation(0);
+  PushMode(19, 0);
+  RunModeHandler();
+  EXPECT_EQ(TopMode()->mode, 19);
+  for (int i = 0; i < 100 && PaletteAnimationRunning(); i++) {
+    PlatformSleep(5);
+    FrameTick();
+  }
+  RunModeHandler();
+  EXPECT_EQ(TopMode()->mode, 0);
+  ResetMainLoopState();
+  TeardownScreen();
+}
+
+TEST(PresentFrame, StretchesTheSourceOntoTheWindow) {
+  SetupScreen(32, 16, true);
+  FillPattern(g_displayBuffer, 2);
+  PresentFrame(4, 2, 8, 4, 0, 0, 16, 8);
+  EXPECT_EQ(WindowPixel(0, 0), PatternValue(4, 2, 2));
+  EXPECT_EQ(WindowPixel(15, 7), PatternValue(11, 5, 2));
+  EXPECT_EQ(WindowPixel(3, 3), PatternValue(5, 3, 2));
   TeardownScreen();
 }
 

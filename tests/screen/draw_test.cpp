@@ -244,3 +244,62 @@ TEST(Tint, TintRangeMovesTheSavedScreenTowardTheColour) {
 }
 
 }  // namespace
+
+namespace {
+
+// 24-bit blends of the current picture.
+class PictureBlend : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetupScreen(8, 6, true);
+    g_pictureWidth = 2;
+    g_pictureHeight = 2;
+    g_pictureX = 3;
+    g_pictureY = 2;
+  }
+  void TearDown() override {
+    free(g_picturePixels);
+    g_picturePixels = nullptr;
+    free(g_picturePalette);
+    g_picturePalette = nullptr;
+    TeardownScreen();
+  }
+};
+
+TEST_F(PictureBlend, IndexedPictureBlendsThroughThePalette) {
+  g_picturePixels = static_cast<uint8_t*>(malloc(4));
+  uint8_t idx[4] = {10, 255, 10, 10};  // memory row 0 is screen row 3
+  memcpy(g_picturePixels, idx, 4);
+  g_palette[10] = PaletteEntry{200, 0, 100, 1};
+  SetPixel(g_savedBuffer, 3, 2, 0x0000FF);
+  SetPixel(g_backBuffer, 4, 3, 0x123456);
+  BlendPicture8(1, 0, 25);
+  // picture + (background - picture) * 25 %: red 200 -> 150, blue 100 -> 138.
+  EXPECT_EQ(GetPixel(g_backBuffer, 3, 2), 0x96008Au);
+  EXPECT_EQ(GetPixel(g_backBuffer, 4, 3), 0x123456u);  // index 255: see-through
+  BlendPicture8(0, 3, 0);
+  EXPECT_EQ(GetPixel(g_backBuffer, 3, 2), 0x96008Au);
+  ASSERT_NE(g_picturePixels, nullptr);
+  EXPECT_EQ(g_picturePixels[3], 0xFF);  // the see-through pixel stays the colour key
+}
+
+TEST_F(PictureBlend, AlphaPictureAndTrueColourBlend) {
+  g_picturePixels = static_cast<uint8_t*>(malloc(12));
+  g_picturePalette = static_cast<uint8_t*>(malloc(4));
+  for (int i = 0; i < 12; i++) g_picturePixels[i] = 200;
+  uint8_t alpha[4] = {0, 255, 128, 0};
+  memcpy(g_picturePalette, alpha, 4);
+  SetPixel(g_backBuffer, 3, 3, 0x000000);
+  SetPixel(g_backBuffer, 4, 3, 0x646464);
+  ComposePictureAlpha(0, 0, 0, 0);
+  EXPECT_EQ(GetPixel(g_backBuffer, 3, 3), 0xC7C7C7u);  // (200 * 255) >> 8
+  EXPECT_EQ(GetPixel(g_backBuffer, 4, 3), 0x636363u);  // (100 * 255) >> 8
+  EXPECT_EQ(g_picturePalette, nullptr);
+  BlendPicture24(0, 1, 50, 0);
+  // 200 + (199 - 200) * 50 % truncates to 200; 200 + (99 - 200) * 50 % = 150.
+  EXPECT_EQ(GetPixel(g_savedBuffer, 3, 3), 0xC8C8C8u);
+  EXPECT_EQ(GetPixel(g_backBuffer, 3, 2), 0x636363u);
+  EXPECT_EQ(GetPixel(g_savedBuffer, 3, 2), 0x969696u);
+}
+
+}  // namespace

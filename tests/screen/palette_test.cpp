@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "image/packed.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "image/packed.h"
 #include "screen/screen.h"
 #include "tests/screen/screen_pixels.h"
 
