@@ -23,7 +23,6 @@ void TickFrameMovieNotBuilt() {}
 void SettingsDialogNotBuilt() { DebugTrace("settings dialog not built"); }
 void VolumeDialogNotBuilt() { DebugTrace("volume dialog not built"); }
 void StartSoundSystemNotBuilt() {}
-int InitScreenNotBuilt() { return 1; }
 void FreeAllChannelsNotBuilt() {}
 
 int MovieLayerOnNotBuilt() { return 0; }

@@ -23,7 +23,6 @@ void VolumeDialogNotBuilt();
 
 // Start-up and shut-down steps of other subsystems.
 void StartSoundSystemNotBuilt();
-int InitScreenNotBuilt();  // 1: start-up goes on
 void FreeAllChannelsNotBuilt();
 
 // Services the screen asks of subsystems not built yet.

@@ -44,7 +44,7 @@ bool StartUp() {
   g_cacheEnabled = 0;
   g_volumeDialogKind = 1;
   StartSoundSystemNotBuilt();
-  if (!InitScreenNotBuilt()) return false;
+  if (!InitScreen()) return false;
   if (!InitEngine()) return false;
 
   PlatformDesktop desktop;
