@@ -177,6 +177,7 @@ int RunProgram(int argc, char** argv) {
     ParseCommandLine(o.words.c_str());
     // Every data file name is this folder plus a fixed name.
     snprintf(g_basePath, sizeof g_basePath, "%s/", CurrentDirectory().c_str());
+    g_fileHandle = -1;  // no pack file open
     if (CheckDesktopDepth() && CreateMainWindow()) {
       MainLoop();
       DumpVariables();
