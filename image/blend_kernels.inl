@@ -14,17 +14,26 @@
 // inlined, so no call across the two builds ever depends on how such a vector is passed.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+// Everything that takes or returns a vector is inlined into its loop, so no such function is
+// ever called across the two builds.
+#define VANTOR_VECTOR_INLINE inline __attribute__((always_inline))
+
 namespace {
 
 typedef uint8_t V8x4 __attribute__((vector_size(4)));
 typedef uint8_t V8x16 __attribute__((vector_size(16)));
+typedef int8_t S8x16 __attribute__((vector_size(16)));
+typedef uint8_t V8x32 __attribute__((vector_size(32)));
 typedef uint16_t V16x16 __attribute__((vector_size(32)));
 typedef int16_t S16x16 __attribute__((vector_size(32)));
-typedef uint32_t V32x4 __attribute__((vector_size(16)));
-typedef int32_t S32x4 __attribute__((vector_size(16)));
-typedef int64_t S64x4 __attribute__((vector_size(32)));
+typedef uint32_t V32x8 __attribute__((vector_size(32)));
+typedef int32_t S32x8 __attribute__((vector_size(32)));
+typedef uint64_t V64x2 __attribute__((vector_size(16)));
 
-inline V16x16 Splat16(uint16_t v) { return V16x16{} + v; }
+// Eight pixels as four-byte slots: blue, green, red, alpha (0 for three-byte pixels).
+typedef V8x32 Eight;
+
+VANTOR_VECTOR_INLINE V16x16 Splat16(uint16_t v) { return V16x16{} + v; }
 
 inline uint32_t Load32(const uint8_t* p) {
   uint32_t v;
@@ -43,95 +52,143 @@ inline uint32_t Expand555(uint16_t v) {
   return uint32_t(v & 31) << 3 | uint32_t((v >> 5) & 31) << 11 | uint32_t((v >> 10) & 31) << 19;
 }
 
-typedef uint64_t V64x2 __attribute__((vector_size(16)));
-
-inline V8x16 LoadV16(const uint8_t* p) {
+VANTOR_VECTOR_INLINE V8x16 LoadV16(const uint8_t* p) {
   V8x16 v;
   memcpy(&v, p, 16);
   return v;
 }
-inline V8x16 LoadV8(const uint8_t* p) {  // the upper eight bytes are 0
-  uint64_t x;
-  memcpy(&x, p, 8);
-  return (V8x16)(V64x2{x, 0});
+VANTOR_VECTOR_INLINE Eight LoadV32(const uint8_t* p) {
+  Eight v;
+  memcpy(&v, p, 32);
+  return v;
 }
-inline void StoreV16(uint8_t* p, V8x16 v) { memcpy(p, &v, 16); }
-inline void StoreV8(uint8_t* p, V8x16 v) {
-  uint64_t x = ((V64x2)v)[0];
-  memcpy(p, &x, 8);
+VANTOR_VECTOR_INLINE V8x16 Low(Eight e) {
+  return __builtin_shufflevector(e, e, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 }
-
-// Eight pixels as two groups of four blue, green, red, alpha bytes.
-struct Eight {
-  V8x16 lo, hi;
-};
+VANTOR_VECTOR_INLINE V8x16 High(Eight e) {
+  return __builtin_shufflevector(e, e, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30,
+                                 31);
+}
 
 // 24 bytes of three-byte pixels, read exactly (nothing past the eighth pixel), widened to
-// four-byte slots whose fourth byte is 0; and back.
-inline Eight Load24x8(const uint8_t* p) {
-  V8x16 a = LoadV16(p), b = LoadV8(p + 16);
-  Eight e;
-  e.lo = __builtin_shufflevector(a, b, 0, 1, 2, 31, 3, 4, 5, 31, 6, 7, 8, 31, 9, 10, 11, 31);
-  e.hi =
-      __builtin_shufflevector(a, b, 12, 13, 14, 31, 15, 16, 17, 31, 18, 19, 20, 31, 21, 22, 23, 31);
-  return e;
-}
-inline void Store24x8(uint8_t* p, Eight e) {
-  V8x16 a =
-      __builtin_shufflevector(e.lo, e.hi, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20);
-  V8x16 b = __builtin_shufflevector(e.hi, e.hi, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0, 0, 0, 0, 0);
-  StoreV16(p, a);
-  StoreV8(p + 16, b);
+// four-byte slots whose fourth byte is 0; and back, writing exactly 24 bytes.
+VANTOR_VECTOR_INLINE Eight Load24x8(const uint8_t* p) {
+#if VANTOR_BLEND_AVX2
+  // Bytes 0-15 in the low half and 8-23 in the high half, then spread within each half.
+  __m256i v = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 4,
+                                          5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+  return (Eight)_mm256_shuffle_epi8(v, spread);
+#else
+  V8x16 a = LoadV16(p);
+  uint64_t x;
+  memcpy(&x, p + 16, 8);
+  V8x16 b = (V8x16)(V64x2{x, 0});
+  return __builtin_shufflevector(a, b, 0, 1, 2, 31, 3, 4, 5, 31, 6, 7, 8, 31, 9, 10, 11, 31, 12, 13,
+                                 14, 31, 15, 16, 17, 31, 18, 19, 20, 31, 21, 22, 23, 31);
+#endif
 }
 
-// A per-pixel 32-bit mask (all ones or zero) widened to the pixel's four 16-bit slots.
-inline V16x16 PixelMask16(S32x4 m) { return (V16x16) __builtin_convertvector(m, S64x4); }
+VANTOR_VECTOR_INLINE void Store24x8(uint8_t* p, Eight e) {
+#if VANTOR_BLEND_AVX2
+  // Drop each fourth byte within each half, then close the gap between the halves.
+  const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                           0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  __m256i v = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8((__m256i)e, squeeze),
+                                          _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(v, 1));
+#else
+  V8x16 a = __builtin_shufflevector(e, e, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20);
+  V8x16 b = __builtin_shufflevector(e, e, 21, 22, 24, 25, 26, 28, 29, 30, 0, 0, 0, 0, 0, 0, 0, 0);
+  memcpy(p, &a, 16);
+  uint64_t x = ((V64x2)b)[0];
+  memcpy(p + 16, &x, 8);
+#endif
+}
+
+template <int32_t Dst>
+VANTOR_VECTOR_INLINE Eight LoadTarget(const uint8_t* d) {
+  if constexpr (Dst == 4)
+    return LoadV32(d);
+  else
+    return Load24x8(d);
+}
+
+template <int32_t Dst>
+VANTOR_VECTOR_INLINE void StoreTarget(uint8_t* d, Eight v) {
+  if constexpr (Dst == 4)
+    memcpy(d, &v, 32);
+  else
+    Store24x8(d, v);
+}
+
+// Four pixels' bytes to 16-bit slots: unsigned for colours, signed for all-ones masks.
+VANTOR_VECTOR_INLINE V16x16 Widen(V8x16 v) {
+#if VANTOR_BLEND_AVX2
+  return (V16x16)_mm256_cvtepu8_epi16((__m128i)v);
+#else
+  return __builtin_convertvector(v, V16x16);
+#endif
+}
+VANTOR_VECTOR_INLINE V16x16 WidenMask(V8x16 v) {
+#if VANTOR_BLEND_AVX2
+  return (V16x16)_mm256_cvtepi8_epi16((__m128i)v);
+#else
+  return (V16x16) __builtin_convertvector((S8x16)v, S16x16);
+#endif
+}
+
+// Two groups of four pixels' slots (each 0-255) back to eight pixels' bytes.
+VANTOR_VECTOR_INLINE Eight Narrow(V16x16 r0, V16x16 r1) {
+#if VANTOR_BLEND_AVX2
+  return (Eight)_mm256_permute4x64_epi64(_mm256_packus_epi16((__m256i)r0, (__m256i)r1), 0xD8);
+#else
+  V8x16 a = __builtin_convertvector(r0, V8x16), b = __builtin_convertvector(r1, V8x16);
+  return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
+                                 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+#endif
+}
 
 // Eight source pixels as blue, green, red, alpha bytes, and which of them are skipped.
 struct Fetched {
   Eight colour;
-  S32x4 skipLo, skipHi;  // all ones for a pixel that leaves the destination as it is
+  Eight skip;  // all four bytes set for a pixel that leaves the destination as it is
 };
-
-inline S32x4 IsMagenta(V8x16 v) { return (S32x4)((V32x4)v == (V32x4{} + 0x00FF00FFu)); }
 
 // `at` is the first of the eight pixels (plain), or the start of the source row (stretched,
 // where cols names each pixel's column). `paletteAlpha` is false for masked blits of 8-bit
 // sources, whose alpha channel value is 0.
 template <int32_t Src, bool Stretched>
-inline Fetched Fetch(const uint8_t* at, const int32_t* cols, const uint8_t* palette,
-                     bool paletteAlpha) {
+VANTOR_VECTOR_INLINE Fetched Fetch(const uint8_t* at, const int32_t* cols, const uint8_t* palette,
+                                   bool paletteAlpha) {
   Fetched f;
-  f.skipLo = f.skipHi = S32x4{};
+  f.skip = Eight{};
   if constexpr (Src == 4 && !Stretched) {
-    f.colour.lo = LoadV16(at);
-    f.colour.hi = LoadV16(at + 16);
+    f.colour = LoadV32(at);
   } else if constexpr (Src == 3 && !Stretched) {
     f.colour = Load24x8(at);
   } else if constexpr (Src == 1) {
     uint32_t v[8];
-    uint8_t idx[8];
+    int32_t idx[8];
     for (int32_t q = 0; q < 8; q++) {
       idx[q] = Stretched ? at[cols[q]] : at[q];
       v[q] = Load32(palette + idx[q] * 4) & (paletteAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu);
     }
-    f.colour.lo = (V8x16)(V32x4{v[0], v[1], v[2], v[3]});
-    f.colour.hi = (V8x16)(V32x4{v[4], v[5], v[6], v[7]});
-    f.skipLo = S32x4{idx[0], idx[1], idx[2], idx[3]} == 255;
-    f.skipHi = S32x4{idx[4], idx[5], idx[6], idx[7]} == 255;
+    f.colour = (Eight)(V32x8{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]});
+    S32x8 i = {idx[0], idx[1], idx[2], idx[3], idx[4], idx[5], idx[6], idx[7]};
+    f.skip = (Eight)(i == 255);
   } else {
     uint32_t v[8];
     for (int32_t q = 0; q < 8; q++) {
       const uint8_t* p = Stretched ? at + ptrdiff_t(cols[q]) * Src : at + q * Src;
       v[q] = Src == 4 ? Load32(p) : Src == 3 ? Load24(p) : Expand555(Load16(p));
     }
-    f.colour.lo = (V8x16)(V32x4{v[0], v[1], v[2], v[3]});
-    f.colour.hi = (V8x16)(V32x4{v[4], v[5], v[6], v[7]});
+    f.colour = (Eight)(V32x8{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]});
   }
-  if constexpr (Src == 3) {
-    f.skipLo = IsMagenta(f.colour.lo);
-    f.skipHi = IsMagenta(f.colour.hi);
-  }
+  if constexpr (Src == 3) f.skip = (Eight)((V32x8)f.colour == (V32x8{} + 0x00FF00FFu));
   return f;
 }
 
@@ -143,31 +200,13 @@ struct LoopContext {
   const uint8_t* palette;
 };
 
-template <int32_t Dst>
-inline Eight LoadTarget(const uint8_t* d) {
-  if constexpr (Dst == 4) {
-    return Eight{LoadV16(d), LoadV16(d + 16)};
-  } else {
-    return Load24x8(d);
-  }
-}
-
-template <int32_t Dst>
-inline void StoreTarget(uint8_t* d, Eight v) {
-  if constexpr (Dst == 4) {
-    StoreV16(d, v.lo);
-    StoreV16(d + 16, v.hi);
-  } else {
-    Store24x8(d, v);
-  }
-}
-
 // The per-channel rule of each mode with the weight w of every slot (0-256).
 template <int32_t Mode>
-inline V16x16 Mix(V16x16 s, V16x16 d, V16x16 w, const int32_t* table) {
+VANTOR_VECTOR_INLINE V16x16 Mix(V16x16 s, V16x16 d, V16x16 w, const int32_t* table) {
   if constexpr (Mode == 1) {
     V16x16 t = d + ((s * w) >> 8);
-    return t | (V16x16{} - (t >> 8));  // 256-510 become all ones, stored as 255
+    V16x16 over = (V16x16)(t > Splat16(255));  // 256-510 become 255
+    return (t & ~over) | (Splat16(255) & over);
   } else if constexpr (Mode == 2) {
     V16x16 t = d - ((s * w) >> 8);
     return t & ((t >> 15) - 1);  // below zero (wrapped) becomes 0
@@ -196,18 +235,40 @@ inline V16x16 Mix(V16x16 s, V16x16 d, V16x16 w, const int32_t* table) {
   }
 }
 
+// At weight 256 modes 0-2 give the source, min(255, d + s) and max(0, d - s): byte operations.
+template <int32_t Mode>
+VANTOR_VECTOR_INLINE Eight FullWeightBytes(Eight s, Eight d) {
+  if constexpr (Mode == 1) {
+#if VANTOR_BLEND_AVX2
+    return (Eight)_mm256_adds_epu8((__m256i)d, (__m256i)s);
+#else
+    Eight t = d + s;
+    return t | (Eight)(t < d);  // a carry saturates to 255
+#endif
+  } else if constexpr (Mode == 2) {
+#if VANTOR_BLEND_AVX2
+    return (Eight)_mm256_subs_epu8((__m256i)d, (__m256i)s);
+#else
+    Eight t = d - s;
+    return t & ~(Eight)(t > d);  // a borrow saturates to 0
+#endif
+  } else {
+    return s;
+  }
+}
+
 // Four pixels: the weight of each, then the mode's rule.
 template <int32_t Mode, int32_t Src, int32_t Dst, int32_t Kind>
-inline V8x16 BlendQuad(const LoopContext& c, V8x16 colour, S32x4 skip, V8x16 d8,
-                       const uint8_t* mask) {
-  V16x16 s = __builtin_convertvector(colour, V16x16);
-  V16x16 d = __builtin_convertvector(d8, V16x16);
+VANTOR_VECTOR_INLINE V16x16 BlendQuad(const LoopContext& c, V8x16 colour, V8x16 skip, V8x16 d8,
+                                      const uint8_t* mask) {
+  V16x16 s = Widen(colour);
+  V16x16 d = Widen(d8);
   V16x16 k = Splat16(c.k);
   if constexpr (Kind == KindMasked) {
     V8x4 m4;
     memcpy(&m4, mask, 4);
     V8x16 mb = __builtin_shufflevector(m4, m4, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
-    S16x16 t = __builtin_convertvector(mb, S16x16) + c.maskBias;
+    S16x16 t = (S16x16)Widen(mb) + c.maskBias;
     t &= ~(t >> 15);                     // below 0 becomes 0
     S16x16 over = t > (S16x16{} + 255);  // above 255 becomes 255
     t = (t & ~over) | ((S16x16{} + 255) & over);
@@ -221,35 +282,32 @@ inline V8x16 BlendQuad(const LoopContext& c, V8x16 colour, S32x4 skip, V8x16 d8,
   } else {
     w = k;
   }
-  if constexpr (Src == 3 || Src == 1) w &= ~PixelMask16(skip);
+  if constexpr (Src == 3 || Src == 1) w &= ~WidenMask(skip);
   if constexpr (Kind == KindPlain && Src == 4 && Dst == 4) {
     // A plain blit of an alpha picture keeps the destination's alpha byte.
     w &= V16x16{0xFFFF, 0xFFFF, 0xFFFF, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0,
                 0xFFFF, 0xFFFF, 0xFFFF, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0};
   }
-  return __builtin_convertvector(Mix<Mode>(s, d, w, c.table), V8x16);
+  return Mix<Mode>(s, d, w, c.table);
 }
 
 // Eight pixels of one blend loop.
-template <int32_t Mode, int32_t Src, int32_t Dst, int32_t Kind, bool FullCopy>
-inline void BlendEight(const LoopContext& c, const uint8_t* at, const int32_t* cols,
-                       const uint8_t* mask, uint8_t* dst) {
+template <int32_t Mode, int32_t Src, int32_t Dst, int32_t Kind, bool FullWeight>
+VANTOR_VECTOR_INLINE void BlendEight(const LoopContext& c, const uint8_t* at, const int32_t* cols,
+                                     const uint8_t* mask, uint8_t* dst) {
   Fetched f = Fetch<Src, Kind == KindStretched>(at, cols, c.palette, Kind != KindMasked);
   Eight d = LoadTarget<Dst>(dst);
-  Eight r;
-  if constexpr (FullCopy) {
-    // Mode 0 at full weight is the source itself: choose bytes, no arithmetic.
-    V8x16 keepLo = (V8x16)f.skipLo, keepHi = (V8x16)f.skipHi;
-    r.lo = (f.colour.lo & ~keepLo) | (d.lo & keepLo);
-    r.hi = (f.colour.hi & ~keepHi) | (d.hi & keepHi);
+  if constexpr (FullWeight) {
+    Eight r = FullWeightBytes<Mode>(f.colour, d);
+    StoreTarget<Dst>(dst, (r & ~f.skip) | (d & f.skip));
   } else {
-    r.lo = BlendQuad<Mode, Src, Dst, Kind>(c, f.colour.lo, f.skipLo, d.lo, mask);
-    r.hi = BlendQuad<Mode, Src, Dst, Kind>(c, f.colour.hi, f.skipHi, d.hi, mask + 4);
+    V16x16 r0 = BlendQuad<Mode, Src, Dst, Kind>(c, Low(f.colour), Low(f.skip), Low(d), mask);
+    V16x16 r1 = BlendQuad<Mode, Src, Dst, Kind>(c, High(f.colour), High(f.skip), High(d), mask + 4);
+    StoreTarget<Dst>(dst, Narrow(r0, r1));
   }
-  StoreTarget<Dst>(dst, r);
 }
 
-template <int32_t Mode, int32_t Src, int32_t Dst, int32_t Kind, bool FullCopy>
+template <int32_t Mode, int32_t Src, int32_t Dst, int32_t Kind, bool FullWeight>
 void BlendRows(const LoopArgs& a, const LoopContext& c) {
   constexpr bool stretched = Kind == KindStretched, masked = Kind == KindMasked;
   const int32_t width = a.width, height = a.height;
@@ -260,7 +318,7 @@ void BlendRows(const LoopArgs& a, const LoopContext& c) {
     const uint8_t* maskRow = masked ? a.mask + ptrdiff_t(j) * a.maskStride : nullptr;
     int32_t i = 0;
     for (; i + 8 <= width; i += 8) {
-      BlendEight<Mode, Src, Dst, Kind, FullCopy>(
+      BlendEight<Mode, Src, Dst, Kind, FullWeight>(
           c, stretched ? srcRow : srcRow + ptrdiff_t(i) * Src, stretched ? cols + i : nullptr,
           masked ? maskRow + i : nullptr, dstRow + ptrdiff_t(i) * Dst);
     }
@@ -277,8 +335,8 @@ void BlendRows(const LoopArgs& a, const LoopContext& c) {
     }
     if (masked) memcpy(maskTail, maskRow + i, size_t(n));
     memcpy(dstTail, dstRow + ptrdiff_t(i) * Dst, size_t(n) * Dst);
-    BlendEight<Mode, Src, Dst, Kind, FullCopy>(c, stretched ? srcRow : srcTail, colTail, maskTail,
-                                               dstTail);
+    BlendEight<Mode, Src, Dst, Kind, FullWeight>(c, stretched ? srcRow : srcTail, colTail, maskTail,
+                                                 dstTail);
     memcpy(dstRow + ptrdiff_t(i) * Dst, dstTail, size_t(n) * Dst);
   }
 }
@@ -296,7 +354,8 @@ void BlendLoopOf(const LoopArgs& a) {
             : Mode == 5 ? g_blendTables.burn
             : Mode == 6 ? g_blendTables.curve
                         : nullptr;
-  if constexpr (Mode == 0 && Src != 4 && Kind != KindMasked) {
+  // Sources without alpha at full opacity mix at weight 256 in every pixel.
+  if constexpr (Mode <= 2 && Src != 4 && Kind != KindMasked) {
     if (a.opacity == 255) return BlendRows<Mode, Src, Dst, Kind, true>(a, c);
   }
   BlendRows<Mode, Src, Dst, Kind, false>(a, c);

@@ -11,7 +11,10 @@
 #include "image/blend_loops.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+
 #define VANTOR_HAVE_AVX2_LOOPS 1
+#define VANTOR_BLEND_AVX2 1
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
 #else
