@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/platform.h"
 #include "image/packed.h"
+#include "platform/platform.h"
 #include "screen/draw.h"
 #include "screen/screen.h"
 #include "screen/transition.h"
