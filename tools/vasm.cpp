@@ -523,7 +523,7 @@ bool ParseConst(Asm* a, const std::string& text, int64_t lo, int64_t hi, int64_t
 }
 
 bool AssembleExpr(Asm* a, const std::string& text) {
-  if (Trim(text).empty()) {
+  if (Trim(text).empty() || Trim(text) == "()") {
     a->Byte(0xFF);  // the empty expression
     return true;
   }
@@ -1118,7 +1118,7 @@ const char* VasmUsage() {
          "\n"
          "Operands by signature kind:\n"
          "  b w d     constants: numbers (123, 0x7b, 'c'), labels, + - * & |\n"
-         "  e         an expression (below); an empty operand is the empty expression\n"
+         "  e         an expression (below); () is the empty expression\n"
          "  r         P:E (pack P, entry E) or default (pack -2)\n"
          "  t u       \"string\" (UTF-8 in the source; stored Shift-JIS or UTF-16)\n"
          "  c         rgb(a, b, c)    k  a 24-bit number\n"

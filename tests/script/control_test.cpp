@@ -324,3 +324,36 @@ TEST_F(ControlTest, TintRampWithAZeroStepEndsAfterOneApplication) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlTest, PendingSystemCallRunsTheSystemEntryOnce) {
+  LoadSystem("L[40] = L[0]\nreturn");
+  Load("arm_system_call 1\nL[20] = 1\nL[21] = 1\nend");
+  g_services.buttonResumePc = 0;
+  ASSERT_EQ(StepScript(), 1);
+  EXPECT_EQ(g_services.pendingCallArmed, 1);
+  RunPendingSystemCall();
+  EXPECT_EQ(g_services.pendingCallArmed, 0);
+  EXPECT_EQ(g_systemDepth, 1);
+  EXPECT_EQ(g_localVars[0], -2);
+  EXPECT_EQ(g_services.buttonEvent, 1);
+  Run();
+  EXPECT_EQ(g_localVars[40], -2);
+  EXPECT_EQ(g_services.buttonEvent, 0);
+  EXPECT_EQ(g_services.deferredRefresh, 1);
+}
+
+TEST_F(ControlTest, HookScriptReturnPopsItsMode) {
+  Load("end\nhook: L[20] = 1\nreturn");
+  PushMode(5, 0);
+  RunHookScript(2);
+  EXPECT_EQ(g_modeStackTop, 2);
+  EXPECT_EQ(g_callDepth, 1);
+  Run();
+  EXPECT_EQ(g_localVars[20], 1);
+  EXPECT_EQ(TopModeNumber(), 5);
+  EXPECT_EQ(g_services.hookScriptRunning, 0);
+}
+
+}  // namespace

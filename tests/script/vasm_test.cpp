@@ -1,0 +1,120 @@
+// The assembler: exact encodings, label handling, errors, game texts and the
+// command line.
+#include "platform/file.h"
+#include "tests/script/fixture.h"
+#include "tests/support/run.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+std::vector<uint8_t> Asm(const std::string& text) {
+  std::vector<uint8_t> code;
+  std::string error;
+  EXPECT_TRUE(AssembleScript(text, &code, &error)) << error;
+  return code;
+}
+
+TEST(Vasm, EncodesOperandsAsTheInterpreterReadsThem) {
+  struct Case {
+    const char* text;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"end", {0xFF, 0xFF}},
+      {"nop_2", {2, 0}},
+      {"op7", {7, 0}},
+      {"8", {8, 0}},
+      {"goto 0x01020304", {10, 0, 4, 3, 2, 1}},
+      {"if L[3], 0", {1, 0, 0, 3, 0xFF, 0, 0, 0, 0}},
+      {"switch 5", {5, 0, 6, 5, 0, 0, 0, 0xFF}},
+      {"switch G[2] + 1", {5, 0, 3, 2, 0, 6, 1, 0, 0, 0, 10, 0xFF}},
+      {"switch F[9]", {5, 0, 2, 1, 6, 9, 0, 0, 0, 0xFF, 0xFF}},
+      {"switch FB[1, 2]", {5, 0, 2, 0, 1, 0, 2, 0xFF}},
+      {"switch A[-1]", {5, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {"switch rand(9)", {5, 0, 8, 9, 0, 0, 0, 0xFF}},
+      {"switch ()", {5, 0, 0xFF}},
+      {"L[4] = 1", {0, 0, 0, 4, 0, 0, 6, 1, 0, 0, 0, 0xFF}},
+      {"G[2]++", {0, 0, 3, 2, 0, 0, 8}},
+      {"_ -= 2", {0, 0, 6, 0, 2, 6, 2, 0, 0, 0, 0xFF}},
+      {"call 0, [1]", {11, 0, 0, 0, 0, 0, 1, 6, 1, 0, 0, 0, 0xFF}},
+      {"computed_goto 1, [0, 9]", {13, 0, 6, 1, 0, 0, 0, 0xFF, 2, 0, 0, 0, 0, 0, 9, 0, 0, 0}},
+      {"load_script default, 0", {184, 0, 0xFE, 0}},
+      {"load_script 0:300, 2, 7", {184, 0, 0, 0x2C, 1, 2, 7, 0, 0, 0}},
+      {"play_wave_file \"ab\"", {175, 0, 'a', 'b', 0}},
+      {"set_string 1, \"h\"", {213, 0, 6, 1, 0, 0, 0, 0xFF, 'h', 0, 0, 0}},
+      {"set_palette 0, 1, rgb(1, 2, 3)",
+       {119, 0, 6, 0, 0, 0, 0, 0xFF, 6, 1, 0, 0, 0, 0xFF, 1, 2, 3, 0}},
+      {"fill_effect_names 3, \"x\", 1, 255", {29, 0, 3, 'x', 0, 1, 255}},
+      {".db 1, 255\n.dw 0x1234\n.dd -1", {1, 255, 0x34, 0x12, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {".ref 1:2", {1, 2, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Asm(c.text), c.bytes) << c.text;
+}
+
+TEST(Vasm, LabelsForwardAndBackward) {
+  VasmOutput out;
+  std::string error;
+  ASSERT_TRUE(AssembleScriptLabels("a: goto b\nb: goto a\nc:\nd: end", &out, &error)) << error;
+  EXPECT_EQ(out.labels["a"], 0u);
+  EXPECT_EQ(out.labels["b"], 6u);
+  EXPECT_EQ(out.labels["c"], 12u);
+  EXPECT_EQ(out.labels["d"], 12u);
+  EXPECT_EQ(out.code[2], 6);
+  EXPECT_EQ(out.code[8], 0);
+}
+
+TEST(Vasm, ErrorsNameTheLineAndTheFault) {
+  struct Case {
+    const char* text;
+    const char* fragment;
+  } cases[] = {
+      {"nop_2\nfrobnicate 1", "line 2: unknown opcode frobnicate"},
+      {"goto", "missing operand"},
+      {"goto 1, 2", "too many operands"},
+      {"goto nowhere", "unknown label nowhere"},
+      {"a: end\na: end", "defined twice"},
+      {"disk_cache 256", "out of range"},
+      {"switch 1 +", "expression expected"},
+      {"switch L[G[1]]", "constant is needed"},
+      {"load_script 5, 0", "pack:entry"},
+      {"call 0, 1", "[list]"},
+      {"L[1] = \"s\"", "strings go into field()"},
+      {"fill_music_names 1, \"a\", 0, 5", "missing operand"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> code;
+    std::string error;
+    EXPECT_FALSE(AssembleScript(c.text, &code, &error)) << c.text;
+    EXPECT_NE(error.find(c.fragment), std::string::npos) << c.text << " -> " << error;
+  }
+}
+
+TEST(Vasm, GameTextsAndTheCommandLine) {
+  VasmGame game;
+  std::string error;
+  ASSERT_TRUE(
+      ParseGameText(".game width=800 height=600 globals=7\n.script 2\nend\n.script 3\n"
+                    "G[1] = 1\nend\n.raw 4\n.dd -1\n",
+                    &game, &error))
+      << error;
+  EXPECT_EQ(game.header.screenWidth, 800);
+  EXPECT_EQ(game.header.globalCount, 7);
+  EXPECT_EQ(game.scripts.size(), 2u);
+  EXPECT_EQ(game.rawEntries.size(), 1u);
+  EXPECT_FALSE(ParseGameText("end\n", &game, &error));
+  EXPECT_FALSE(ParseGameText(".game colour=3\n", &game, &error));
+
+  TempDir dir;
+  std::string vasm = std::string(VANTOR_BINARY_DIR) + "/vasm";
+  std::string out;
+  EXPECT_EQ(RunIn(dir.path(), ShellQuote(vasm) + " --help", &out), 0);
+  EXPECT_NE(out.find("Expressions"), std::string::npos);
+  std::string text = ".script 2\nend\n.script 3\nend\n";
+  ASSERT_TRUE(WriteWholeFile(dir.file("g.vg").c_str(), text.data(), text.size()));
+  EXPECT_EQ(RunIn(dir.path(), ShellQuote(vasm) + " --game . g.vg", &out), 0) << out;
+  EXPECT_TRUE(FileExists(dir.file("ScnPac.Dat").c_str()));
+  std::string bad = "goto\n";
+  ASSERT_TRUE(WriteWholeFile(dir.file("b.vs").c_str(), bad.data(), bad.size()));
+  EXPECT_EQ(RunIn(dir.path(), ShellQuote(vasm) + " b.vs", &out), 1);
+}
+
+}  // namespace
