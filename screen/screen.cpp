@@ -172,6 +172,9 @@ int InitScreenWithSize(int width, int height) {
 int SetScreenSize(int width, int height) {
   // Sizes come from a script; refuse what no buffer could hold.
   if (!ValidFrameSize(width, height) || !g_frameInfo) return 0;
+  // A running transition points into the buffers about to be replaced: let
+  // it end first.
+  FinishTransition();
   g_frameInfo->width = width;
   g_frameInfo->height = height;
   free(g_maskPlane);
@@ -216,6 +219,8 @@ int SetScreenSize(int width, int height) {
 int SetColorMode(int trueColor) {
   trueColor = trueColor ? 1 : 0;
   if (trueColor == g_trueColor) return 1;
+  // A running transition works in the pixel size it started with.
+  FinishTransition();
   if (!trueColor) {
     g_trueColor = 0;
     FillFrameInfo();

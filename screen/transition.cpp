@@ -629,6 +629,7 @@ void StartTransition(int type, int x, int y, int w, int h) {
 
 void StepTransition() {
   if (!g_transitionActive) return;
+  // A signed difference, so the wait survives the wrap of the 32-bit clock.
   if (static_cast<int32_t>(PlatformMilliseconds() - g_transitionDue) <= 0) return;
   RunOneStep();
 }

@@ -261,3 +261,19 @@ TEST(PresentFrame, StretchesTheSourceOntoTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Resize, EndsARunningTransitionFirst) {
+  SetupScreen(32, 16, true);
+  FillPattern(g_backBuffer, 3);
+  RefreshRect(30, 0, 0, 32, 16);
+  ASSERT_EQ(g_transitionActive, 1);
+  ASSERT_EQ(SetScreenSize(16, 8), 1);
+  EXPECT_EQ(g_transitionActive, 0);
+  EXPECT_EQ(g_transitionData, nullptr);
+  EXPECT_EQ(GetPixel(g_backBuffer, 5, 5), PatternValue(5, 5, 3));
+  TeardownScreen();
+}
+
+}  // namespace
