@@ -378,7 +378,8 @@ int32_t EvalExpr() {
     }
   }
   g_exprNesting--;
-  if (stack.count != 1 || stack.guarded)
+  // Code that ran out ends the script; the box would only repeat that.
+  if ((stack.count != 1 || stack.guarded) && !g_codeOverrun)
     PlatformMessageBox("Warning", "計算式が予期せぬエラーを起こしました", BoxOk);
   // An empty expression has no bottom entry: it yields 0.
   return stack.count > 0 ? stack.values[0] : 0;

@@ -195,6 +195,8 @@ void TeardownScene() {
 }
 
 int ResetGame() {
+  g_cursorFrame = g_cursorBlinking = g_clickCursorArmed = 0;
+  UpdateCursorShape();
   ResetSceneWorkNotBuilt();
   WriteEnvFileNotBuilt();
   RestoreUnderWindowsNotBuilt();
