@@ -125,33 +125,6 @@ VANTOR_VECTOR_INLINE void StoreTarget(uint8_t* d, Eight v) {
     Store24x8(d, v);
 }
 
-// Four pixels' bytes to 16-bit slots: unsigned for colours, signed for all-ones masks.
-VANTOR_VECTOR_INLINE V16x16 Widen(V8x16 v) {
-#if VANTOR_BLEND_AVX2
-  return (V16x16)_mm256_cvtepu8_epi16((__m128i)v);
-#else
-  return __builtin_convertvector(v, V16x16);
-#endif
-}
-VANTOR_VECTOR_INLINE V16x16 WidenMask(V8x16 v) {
-#if VANTOR_BLEND_AVX2
-  return (V16x16)_mm256_cvtepi8_epi16((__m128i)v);
-#else
-  return (V16x16) __builtin_convertvector((S8x16)v, S16x16);
-#endif
-}
-
-// Two groups of four pixels' slots (each 0-255) back to eight pixels' bytes.
-VANTOR_VECTOR_INLINE Eight Narrow(V16x16 r0, V16x16 r1) {
-#if VANTOR_BLEND_AVX2
-  return (Eight)_mm256_permute4x64_epi64(_mm256_packus_epi16((__m256i)r0, (__m256i)r1), 0xD8);
-#else
-  V8x16 a = __builtin_convertvector(r0, V8x16), b = __builtin_convertvector(r1, V8x16);
-  return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
-                                 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
-#endif
-}
-
 // Eight source pixels as blue, green, red, alpha bytes, and which of them are skipped.
 struct Fetched {
   Eight colour;
@@ -200,16 +173,26 @@ struct LoopContext {
   const uint8_t* palette;
 };
 
-// The per-channel rule of each mode with the weight w of every slot (0-256).
-template <int32_t Mode>
+// The per-channel rule of each mode with the weight w of every slot (0-256). Slots hold one
+// channel each; `AlphaSlots` says the odd slots are alpha channels (which modes 4-6 do not
+// look up).
+template <int32_t Mode, bool AlphaSlots>
 VANTOR_VECTOR_INLINE V16x16 Mix(V16x16 s, V16x16 d, V16x16 w, const int32_t* table) {
   if constexpr (Mode == 1) {
     V16x16 t = d + ((s * w) >> 8);
+#if VANTOR_BLEND_AVX2
+    return (V16x16)_mm256_min_epu16((__m256i)t, (__m256i)Splat16(255));
+#else
     V16x16 over = (V16x16)(t > Splat16(255));  // 256-510 become 255
     return (t & ~over) | (Splat16(255) & over);
+#endif
   } else if constexpr (Mode == 2) {
+#if VANTOR_BLEND_AVX2
+    return (V16x16)_mm256_subs_epu16((__m256i)d, (__m256i)((s * w) >> 8));
+#else
     V16x16 t = d - ((s * w) >> 8);
     return t & ((t >> 15) - 1);  // below zero (wrapped) becomes 0
+#endif
   } else {
     V16x16 m;
     if constexpr (Mode == 0) {
@@ -217,15 +200,13 @@ VANTOR_VECTOR_INLINE V16x16 Mix(V16x16 s, V16x16 d, V16x16 w, const int32_t* tab
     } else if constexpr (Mode == 3) {
       m = (s * d) >> 8;
     } else {
-      // Blue, green and red are looked up with the destination as the row; alpha is not.
+      // Looked up with the destination as the row.
       uint16_t sv[16], dv[16], mv[16];
       memcpy(sv, &s, 32);
       memcpy(dv, &d, 32);
-      for (int32_t q = 0; q < 16; q += 4) {
+      for (int32_t q = 0; q < 16; q += 2) {
         mv[q] = uint16_t(table[dv[q] * 256 + sv[q]]);
-        mv[q + 1] = uint16_t(table[dv[q + 1] * 256 + sv[q + 1]]);
-        mv[q + 2] = uint16_t(table[dv[q + 2] * 256 + sv[q + 2]]);
-        mv[q + 3] = 0;
+        mv[q + 1] = AlphaSlots ? 0 : uint16_t(table[dv[q + 1] * 256 + sv[q + 1]]);
       }
       memcpy(&m, mv, 32);
     }
@@ -257,18 +238,18 @@ VANTOR_VECTOR_INLINE Eight FullWeightBytes(Eight s, Eight d) {
   }
 }
 
-// Four pixels: the weight of each, then the mode's rule.
+// Eight pixels: the weight of each, then the mode's rule. The pixels' bytes are split into
+// 16-bit slots without moving them: the even bytes (blue, red) and the odd bytes (green,
+// alpha) of each pixel, so every slot has room for the products and no bytes are shuffled.
 template <int32_t Mode, int32_t Src, int32_t Dst, int32_t Kind>
-VANTOR_VECTOR_INLINE V16x16 BlendQuad(const LoopContext& c, V8x16 colour, V8x16 skip, V8x16 d8,
-                                      const uint8_t* mask) {
-  V16x16 s = Widen(colour);
-  V16x16 d = Widen(d8);
-  V16x16 k = Splat16(c.k);
+VANTOR_VECTOR_INLINE Eight BlendPixels(const LoopContext& c, const Fetched& f, Eight d8,
+                                       const uint8_t* mask) {
+  V16x16 sEven = (V16x16)f.colour & Splat16(0xFF), sOdd = (V16x16)f.colour >> 8;
+  V16x16 dEven = (V16x16)d8 & Splat16(0xFF), dOdd = (V16x16)d8 >> 8;
+  V16x16 k = Splat16(c.k);  // per pixel, in both slots of the pixel
   if constexpr (Kind == KindMasked) {
-    V8x4 m4;
-    memcpy(&m4, mask, 4);
-    V8x16 mb = __builtin_shufflevector(m4, m4, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
-    S16x16 t = (S16x16)Widen(mb) + c.maskBias;
+    V32x8 m = {mask[0], mask[1], mask[2], mask[3], mask[4], mask[5], mask[6], mask[7]};
+    S16x16 t = (S16x16)(m | m << 16) + c.maskBias;
     t &= ~(t >> 15);                     // below 0 becomes 0
     S16x16 over = t > (S16x16{} + 255);  // above 255 becomes 255
     t = (t & ~over) | ((S16x16{} + 255) & over);
@@ -276,19 +257,23 @@ VANTOR_VECTOR_INLINE V16x16 BlendQuad(const LoopContext& c, V8x16 colour, V8x16 
   }
   V16x16 w;
   if constexpr (Src == 4) {
-    V16x16 a =
-        __builtin_shufflevector(s, s, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+    // Each pixel's alpha byte into both of its slots.
+    V16x16 a = (V16x16)__builtin_shufflevector(f.colour, Eight{}, 3, 32, 3, 32, 7, 32, 7, 32, 11,
+                                               32, 11, 32, 15, 32, 15, 32, 19, 32, 19, 32, 23, 32,
+                                               23, 32, 27, 32, 27, 32, 31, 32, 31, 32);
     w = (a * k) >> 8;
   } else {
     w = k;
   }
-  if constexpr (Src == 3 || Src == 1) w &= ~WidenMask(skip);
+  if constexpr (Src == 3 || Src == 1) w &= ~(V16x16)f.skip;
+  V16x16 wOdd = w;
   if constexpr (Kind == KindPlain && Src == 4 && Dst == 4) {
     // A plain blit of an alpha picture keeps the destination's alpha byte.
-    w &= V16x16{0xFFFF, 0xFFFF, 0xFFFF, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0,
-                0xFFFF, 0xFFFF, 0xFFFF, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0};
+    wOdd &= (V16x16)(V32x8{} + 0xFFFFu);
   }
-  return Mix<Mode>(s, d, w, c.table);
+  V16x16 rEven = Mix<Mode, false>(sEven, dEven, w, c.table);
+  V16x16 rOdd = Mix<Mode, true>(sOdd, dOdd, wOdd, c.table);
+  return (Eight)(rEven | rOdd << 8);
 }
 
 // Eight pixels of one blend loop.
@@ -301,9 +286,7 @@ VANTOR_VECTOR_INLINE void BlendEight(const LoopContext& c, const uint8_t* at, co
     Eight r = FullWeightBytes<Mode>(f.colour, d);
     StoreTarget<Dst>(dst, (r & ~f.skip) | (d & f.skip));
   } else {
-    V16x16 r0 = BlendQuad<Mode, Src, Dst, Kind>(c, Low(f.colour), Low(f.skip), Low(d), mask);
-    V16x16 r1 = BlendQuad<Mode, Src, Dst, Kind>(c, High(f.colour), High(f.skip), High(d), mask + 4);
-    StoreTarget<Dst>(dst, Narrow(r0, r1));
+    StoreTarget<Dst>(dst, BlendPixels<Mode, Src, Dst, Kind>(c, f, d, mask));
   }
 }
 
