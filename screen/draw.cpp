@@ -117,6 +117,8 @@ void ComposeMaskPlaneT(const uint8_t* src, uint8_t* dst, int x, int y, int w, in
     const uint8_t* s = Row<B>(const_cast<uint8_t*>(src), y + r) + static_cast<size_t>(x) * B;
     uint8_t* d = Row<B>(dst, y + r) + static_cast<size_t>(x) * B;
     const uint16_t* m = MaskRow(y + r) + x;
+    int lastOpacity = -1;
+    const int8_t* t = nullptr;
     if (mode == 0 || (B == 3 && mode != 1 && mode != 2)) {
       if (d != s) memcpy(d, s, static_cast<size_t>(w) * B);
       continue;
@@ -124,7 +126,14 @@ void ComposeMaskPlaneT(const uint8_t* src, uint8_t* dst, int x, int y, int w, in
     for (int c = 0; c < w; c++, s += B, d += B) {
       int index = m[c] & 0xFF;
       if (index == 255) {
-        if (d != s) memcpy(d, s, B);
+        // Copy the whole see-through run at once.
+        int end = c + 1;
+        while (end < w && (m[end] & 0xFF) == 255) end++;
+        size_t run = static_cast<size_t>(end - c) * B;
+        if (d != s) memcpy(d, s, run);
+        s += run - B;
+        d += run - B;
+        c = end - 1;
       } else if (B == 1) {
         *d = static_cast<uint8_t>(index);
       } else {
@@ -134,7 +143,11 @@ void ComposeMaskPlaneT(const uint8_t* src, uint8_t* dst, int x, int y, int w, in
           d[1] = col.green;
           d[2] = col.red;
         } else {
-          const int8_t* t = OpacityTable(m[c] >> 8);
+          int opacity = m[c] >> 8;
+          if (opacity != lastOpacity) {
+            lastOpacity = opacity;
+            t = OpacityTable(opacity);
+          }
           d[0] = BlendToward(t, s[0], col.blue);
           d[1] = BlendToward(t, s[1], col.green);
           d[2] = BlendToward(t, s[2], col.red);
