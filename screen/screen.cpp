@@ -127,6 +127,8 @@ int AllocScreenBuffers() {
 
 int FreeScreenBuffers() {
   if (g_platform) g_platform->setCursorShape(kCursorArrow);
+  // A transition still running would step into the freed buffers.
+  ResetTransitionState();
   free(g_frameInfo);
   g_frameInfo = nullptr;
   free(g_backBuffer);
