@@ -821,6 +821,39 @@ std::string StripComment(const std::string& line) {
   return line;
 }
 
+// Message block items: "text" is command 0 with its UTF-16 string; N is
+// the command byte N alone; N(expr) is command N with its expression (1-19);
+// voice(n) is command 24 with its number.
+bool MessageItems(Asm* a, const std::vector<std::string>& items) {
+  int64_t v;
+  for (const std::string& item : items) {
+    if (!item.empty() && item[0] == '"') {
+      a->Byte(0);
+      if (!AssembleText(a, item, true)) return false;
+      continue;
+    }
+    size_t open = item.find('(');
+    if (open == std::string::npos) {
+      if (!ParseConst(a, item, 0, 255, &v)) return false;
+      a->Byte(static_cast<uint32_t>(v));
+      continue;
+    }
+    if (item.back() != ')') return a->Fail("bad message item " + item);
+    std::string head = Trim(item.substr(0, open));
+    std::string inner = item.substr(open + 1, item.size() - open - 2);
+    if (head == "voice") {
+      if (!ParseConst(a, inner, 0, UINT32_MAX, &v)) return false;
+      a->Byte(24);
+      a->Dword(static_cast<uint32_t>(v));
+      continue;
+    }
+    if (!ParseConst(a, head, 1, 19, &v)) return false;
+    a->Byte(static_cast<uint32_t>(v));
+    if (!AssembleExpr(a, inner)) return false;
+  }
+  return true;
+}
+
 bool Directive(Asm* a, const std::string& name, const std::string& rest) {
   std::vector<std::string> ops = SplitOperands(rest);
   int64_t v;
@@ -845,6 +878,7 @@ bool Directive(Asm* a, const std::string& name, const std::string& rest) {
     return true;
   }
   if (name == ".expr") return AssembleExpr(a, rest);
+  if (name == ".msg") return MessageItems(a, ops);
   if (name == ".ref") return AssembleRef(a, rest);
   return a->Fail("unknown directive " + name);
 }
@@ -1115,6 +1149,9 @@ const char* VasmUsage() {
          "  .db/.dw/.dd v, ...             raw bytes, words, dwords (labels allowed)\n"
          "  .text \"s\"  .wtext \"s\"          Shift-JIS / UTF-16 string with its 0\n"
          "  .expr E   .ref P:E             one expression / resource reference\n"
+         "  .msg item, ...                 message block commands: \"text\" (command 0\n"
+         "                                 and the text), N (the byte N), N(expr) for\n"
+         "                                 the commands 1-19, voice(n); 255 ends a block\n"
          "\n"
          "Operands by signature kind:\n"
          "  b w d     constants: numbers (123, 0x7b, 'c'), labels, + - * & |\n"

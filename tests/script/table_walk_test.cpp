@@ -63,7 +63,7 @@ bool SampleOperand(void* context, char kind, int* byteValue) {
       f->operands.push_back("L[20] = 1");
       return true;
     case 'm':
-      f->dataLines.push_back(".db 2\n.expr 5\n.db 0\n.wtext \"hi\"\n.db 24\n.dd 7\n.db 255");
+      f->dataLines.push_back(".msg 2(5), \"hi\", 20, voice(7), 30, 255");
       return true;
     case 'J':
       f->operands.push_back("next");

@@ -46,6 +46,8 @@ TEST(Vasm, EncodesOperandsAsTheInterpreterReadsThem) {
       {"fill_effect_names 3, \"x\", 1, 255", {29, 0, 3, 'x', 0, 1, 255}},
       {".db 1, 255\n.dw 0x1234\n.dd -1", {1, 255, 0x34, 0x12, 0xFF, 0xFF, 0xFF, 0xFF}},
       {".ref 1:2", {1, 2, 0}},
+      {".msg \"A\", 20, 2(3), voice(7), 255",
+       {0, 'A', 0, 0, 0, 20, 2, 6, 3, 0, 0, 0, 0xFF, 24, 7, 0, 0, 0, 255}},
   };
   for (const Case& c : cases) EXPECT_EQ(Asm(c.text), c.bytes) << c.text;
 }
