@@ -4,6 +4,8 @@
 #include "data/pack.h"
 #include "engine/mainloop.h"
 #include "platform/platform.h"
+#include "screen/palette.h"
+#include "screen/screen.h"
 #include "script/handlers.h"
 #include "script/machine.h"
 #include "script/notbuilt.h"
@@ -95,7 +97,7 @@ int OpSystemCall() {
 
 int OpReturnResume() {
   if (PopCallFrame(nullptr, nullptr) && g_systemDepth == 0 && g_services.buttonEvent) {
-    DeferPresentationNotBuilt();
+    g_presentMode = 0;
     g_services.deferredRefresh = 1;
     g_services.buttonEvent = 0;
     StartIcon2NotBuilt();
@@ -229,7 +231,8 @@ int OpSetVoiceNumber() {
 int OpSetPresentOffset() {
   int32_t x = EvalExpr();
   int32_t y = EvalExpr();
-  SetPresentOffsetNotBuilt(x, y);
+  g_presentOffsetX = x;
+  g_presentOffsetY = y;
   return 0;
 }
 
@@ -238,7 +241,7 @@ int OpLoadScript() {
   bool call = g_currentOpcode == 185;
   ClearScriptWork();
   AllowPictureRefreshNotBuilt();
-  StopPaletteAnimationNotBuilt(-1, 1);
+  StopPaletteAnimation(-1, 1);
   ReadResourceRef();
   uint8_t mode = FetchScriptByte();
   uint32_t target = mode == 2 ? FetchScriptDword() : 0;

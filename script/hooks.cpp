@@ -5,6 +5,7 @@
 #include "engine/input.h"
 #include "engine/mainloop.h"
 #include "platform/platform.h"
+#include "screen/draw.h"
 #include "script/machine.h"
 #include "script/notbuilt.h"
 #include "script/services.h"
@@ -104,7 +105,7 @@ void StepTintRamp() {
   uint32_t now = PlatformMilliseconds();
   if (static_cast<int32_t>(now - t.nextTime) < 0) return;
   t.nextTime = now + t.interval;
-  TintRangeNotBuilt(t.level, t.first, t.count, t.color);
+  TintRange(t.level, t.first, t.count, t.color);
   t.level += t.step;
   // A step of 0 never reaches the end value and mode 3 never sleeps: apply
   // the level once and end the ramp instead of spinning for ever.

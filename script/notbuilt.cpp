@@ -9,11 +9,7 @@ void InitEnvFileNotBuilt() {}
 void WriteEnvFileNotBuilt() {}
 int SoundAvailableNotBuilt() { return 0; }
 int VoiceAvailableNotBuilt() { return 0; }
-void TintRangeNotBuilt(int, int, int, uint32_t) {}
-void StopPaletteAnimationNotBuilt(int, int) {}
 void AllowPictureRefreshNotBuilt() {}
-void SetPresentOffsetNotBuilt(int, int) {}
-void DeferPresentationNotBuilt() {}
 void StartIcon2NotBuilt() {}
 int IsIconActive2NotBuilt() { return 0; }
 int HotspotsShownNotBuilt() { return 0; }
@@ -26,3 +22,8 @@ uint32_t HoverRegionTargetNotBuilt(int32_t, int32_t* value) {
 }
 void RestoreUnderWindowsNotBuilt() {}
 uint32_t IconHookPositionNotBuilt() { return 0; }
+void FreeParticleEffectNotBuilt() {}
+void ClearAutoWaitNotBuilt() {}
+void SetLayerDisplayNotBuilt(int) {}
+int LayerModeOnNotBuilt() { return 0; }
+void PlayLayerTrackNotBuilt(int, int) {}

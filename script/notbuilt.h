@@ -17,12 +17,7 @@ void WriteEnvFileNotBuilt();
 // Sound device presence (the voice and music system words' defaults).
 int SoundAvailableNotBuilt();
 int VoiceAvailableNotBuilt();
-void TintRangeNotBuilt(int level, int first, int count, uint32_t color);
-void StopPaletteAnimationNotBuilt(int index, int keep);
 void AllowPictureRefreshNotBuilt();
-void SetPresentOffsetNotBuilt(int x, int y);
-// Presentation deferred until the script ends the deferral.
-void DeferPresentationNotBuilt();
 void StartIcon2NotBuilt();
 int IsIconActive2NotBuilt();
 int HotspotsShownNotBuilt();
@@ -34,3 +29,11 @@ uint32_t HoverRegionTargetNotBuilt(int32_t key, int32_t* value);
 void RestoreUnderWindowsNotBuilt();
 // The script position the icon code recorded for a button's hook.
 uint32_t IconHookPositionNotBuilt();
+// The system opcodes' calls into the particles, the message code and the
+// layers.
+void FreeParticleEffectNotBuilt();
+// The message code's automatic-mode wait word.
+void ClearAutoWaitNotBuilt();
+void SetLayerDisplayNotBuilt(int on);
+int LayerModeOnNotBuilt();
+void PlayLayerTrackNotBuilt(int id, int flags);

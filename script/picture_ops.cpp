@@ -1,0 +1,149 @@
+#include "script/picture_ops.h"
+
+#include <algorithm>
+
+#include "engine/mainloop.h"
+#include "engine/picture.h"
+#include "image/packed.h"
+#include "platform/platform.h"
+#include "screen/draw.h"
+#include "screen/palette.h"
+#include "screen/screen.h"
+#include "script/machine.h"
+#include "script/services.h"
+
+namespace {
+
+struct Rect {
+  int32_t x, y, w, h;
+};
+
+Rect ReadRect() {
+  Rect r;
+  r.x = EvalExpr();
+  r.y = EvalExpr();
+  r.w = EvalExpr();
+  r.h = EvalExpr();
+  return r;
+}
+
+// The byte 255 stands for the fallback rectangle; any other byte is
+// followed by four expressions.
+Rect ReadRectOr(const Rect& fallback) {
+  if (FetchScriptByte() == 0xFF) return fallback;
+  return ReadRect();
+}
+
+Rect WholeFrame() { return {0, 0, g_frameWidth, g_frameHeight}; }
+Rect LastPicture() { return {g_pictureX, g_pictureY, g_pictureWidth, g_pictureHeight}; }
+
+}  // namespace
+
+int OpShowPicture() {
+  ShowPictureByRef();
+  return 0;
+}
+
+int OpShowBmp() {
+  ShowBmpPictureBlended();
+  return 0;
+}
+
+int OpRefreshPictureArea() {
+  int32_t effect = EvalExpr();
+  Rect r = ReadRectOr(LastPicture());
+  if (effect) ApplyPalette();
+  CopyScreenRect(0, r.x, r.y, r.w, r.h, r.x, r.y);
+  RefreshRect(EffectiveTransition(effect), r.x, r.y, r.w, r.h);
+  return 0;
+}
+
+int OpGrabArea() {
+  int32_t slot = EvalExpr();
+  if (slot == -1) {
+    Rect r = ReadRect();
+    CopyScreenRect(1, r.x, r.y, r.w, r.h, r.x, r.y);
+    return 0;
+  }
+  SaveScreenRect(slot);
+  return 0;
+}
+
+int OpPutGrabbed() {
+  RestoreScreenRect(EvalExpr());
+  return 0;
+}
+
+int OpFreeGrabbed() {
+  FreeScreenRects(FetchScriptByte() == 0xFF);
+  return 0;
+}
+
+int OpFillRect() {
+  int32_t colour = EvalExpr();
+  Rect r = ReadRect();
+  FillRectIndex(0, colour & 0xFF, r.x, r.y, r.w, r.h, 0);
+  return 0;
+}
+
+int OpLoadPictureSet() {
+  ReadResourceRef();
+  if (PushDataBuffer() < 0) {
+    SetTopMode(27, 0);
+    return 0;
+  }
+  if (ModeEntry* top = TopMode()) top->param = 0;
+  return 0;
+}
+
+int OpShowSetPicture() {
+  int32_t n = EvalExpr();
+  if (n < 0 || n >= g_services.bufferStackCount) {
+    // The show's own operands follow the index; read them all the same so
+    // the script position stays on the next instruction.
+    ShowBufferedPicture(-1);
+    PlatformMessageBox("Error", "グラフィック読んでない", BoxOk);
+    SetTopMode(27, 0);
+    return 0;
+  }
+  ShowBufferedPicture(n);
+  return 0;
+}
+
+int OpFillRectTransition() {
+  int32_t effect = EvalExpr();
+  int32_t colour = EvalExpr();
+  int mask = FetchScriptByte();
+  Rect r = ReadRectOr(WholeFrame());
+  FillRectIndex(EffectiveTransition(effect), colour & 0xFF, r.x, r.y, r.w, r.h, mask);
+  return 0;
+}
+
+int OpPopDataBuffer() {
+  PopDataBuffers(FetchScriptByte());
+  return 0;
+}
+
+int OpWaitTransition() {
+  PushMode(18, 0);
+  return 0;
+}
+
+int OpLoadPalette() {
+  LoadPaletteByRef();
+  return 0;
+}
+
+int OpSetPalette() {
+  int32_t first = EvalExpr();
+  int32_t count = EvalExpr();
+  uint8_t red = FetchScriptByte(), green = FetchScriptByte(), blue = FetchScriptByte();
+  FetchScriptByte();
+  if (!g_palette) return 0;
+  // The range comes from the script: only entries 0-255 exist.
+  int64_t from = std::max<int64_t>(first, 0);
+  int64_t to = std::min<int64_t>(static_cast<int64_t>(first) + count, 256);
+  for (int64_t i = from; i < to; i++) g_palette[i] = {red, green, blue, g_palette[i].flags};
+  ApplyPalette();
+  return 0;
+}

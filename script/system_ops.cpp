@@ -1,0 +1,226 @@
+#include "script/system_ops.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "data/pack.h"
+#include "engine/input.h"
+#include "engine/mainloop.h"
+#include "engine/menu.h"
+#include "engine/window.h"
+#include "platform/platform.h"
+#include "screen/screen.h"
+#include "script/machine.h"
+#include "script/notbuilt.h"
+#include "script/services.h"
+#include "script/vars.h"
+
+SystemOpState g_systemOps;
+
+namespace {
+
+// Largest data buffer a script may ask for: far above what a game's tables
+// need, low enough that a damaged count cannot exhaust memory.
+constexpr uint64_t kDataBufferLimit = 64u << 20;
+
+void FlushWholeFrame(int transition) { RefreshRect(transition, 0, 0, g_frameWidth, g_frameHeight); }
+
+}  // namespace
+
+void SetCursorState(int on) {
+  g_cursorFrame = on ? 1 : 0;
+  g_cursorBlinking = on ? 1 : 0;
+  UpdateCursorShape();
+}
+
+int OpSetScreenSize() {
+  int32_t w = EvalExpr();
+  int32_t h = EvalExpr();
+  if (!SetScreenSize(w, h)) ShowMemoryError();
+  return 0;
+}
+
+int OpApplyDisplayMode() {
+  ApplyDisplayMode();
+  return 0;
+}
+
+int OpSetColorMode() {
+  int mode = FetchScriptByte();
+  FreeParticleEffectNotBuilt();
+  // Without frame buffers there is nothing to convert: as failed as a
+  // conversion that could not get its memory.
+  if (!g_frameInfo || !g_displayBuffer || !SetColorMode(mode)) ShowMemoryError();
+  return 0;
+}
+
+int OpSetSkipPermission() {
+  int read = FetchScriptByte();
+  g_messageAlreadyRead = read;
+  g_skipMode = (ReadLocal(10) == 1 && read != 0) ? 1 : 0;
+  if (ReadLocal(10) != 0) SetSkipMenuLabel(g_skipMode);
+  return 0;
+}
+
+int OpToggleSkip() {
+  ToggleSkip();
+  return 0;
+}
+
+int OpAutoMode() {
+  int on = FetchScriptByte();
+  g_autoMode = on;
+  if (on) ClearAutoWaitNotBuilt();
+  SetCursorState(on != 0);
+  return 0;
+}
+
+int OpRefreshControl() {
+  int32_t presentMode = EvalExpr();
+  int32_t effect = 0;
+  ScreenRect& rect = g_deferredRect;
+  if (FetchScriptByte() != 0xFF) {
+    effect = EvalExpr();
+    if (FetchScriptByte() != 0xFF) {
+      rect.left = EvalExpr();
+      rect.top = EvalExpr();
+      rect.right = EvalExpr();
+      rect.bottom = EvalExpr();
+    }
+  }
+  g_presentMode = presentMode;
+  if (g_services.deferredRefresh) {
+    g_presentMode = 0;
+    return 0;
+  }
+  if (g_presentMode == 1) {
+    rect.left = std::max(rect.left, 0);
+    rect.top = std::max(rect.top, 0);
+    rect.right = std::min(rect.right, g_frameWidth);
+    rect.bottom = std::min(rect.bottom, g_frameHeight);
+    if (effect != 0 || rect.top != g_screenHeight) {
+      if (g_skipMode || ReadLocal(9) == 0) effect = 0;
+      const ScreenRect r = rect;
+      RefreshRect(effect, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    } else {
+      // Nothing collected: the window shows the presented frame again.
+      PresentRect(0, 0, g_frameWidth, g_frameHeight, 0, 0);
+    }
+  } else {
+    rect = {g_screenWidth, g_screenHeight, 0, 0};
+    ClearDirtyRect();
+  }
+  return 0;
+}
+
+int OpSetMessageMode() {
+  g_systemOps.messageMode = FetchScriptByte();
+  return 0;
+}
+
+int OpRecordResumePoint() {
+  g_services.buttonResumePc = g_pc;
+  g_services.buttonResumeSet = 1;
+  return 0;
+}
+
+int OpDeferredJump() {
+  uint32_t target = FetchScriptDword();
+  if (g_services.deferredRefresh) g_pc = target;
+  g_services.messageResumePc = g_pc;
+  return 0;
+}
+
+int OpEndDeferredRefresh() {
+  int how = FetchScriptByte();
+  if (g_services.deferredRefresh) {
+    SetLayerDisplayNotBuilt(1);
+    g_presentMode = 1;
+    if (how != 0xFF) {
+      FlushWholeFrame(0);
+    } else if (LayerModeOnNotBuilt() && g_services.trackRequest) {
+      PlayLayerTrackNotBuilt(-1, 0);
+    } else {
+      FlushWholeFrame(7);
+    }
+  }
+  g_services.deferredRefresh = 0;
+  g_services.buttonEvent = 0;
+  g_services.trackRequest = 0;
+  AllowPictureRefreshNotBuilt();
+  return 0;
+}
+
+int OpLoadTransitionPattern() {
+  ReadResourceRef();
+  uint32_t length = 0;
+  uint8_t* data = LoadPackEntry(g_currentScn, g_currentGrp, &length);
+  free(g_systemOps.transitionPattern);
+  g_systemOps.transitionPattern = data;
+  g_systemOps.transitionPatternLength = data ? length : 0;
+  return 0;
+}
+
+int OpAllocDataBuffer() {
+  uint16_t slot = FetchScriptWord();
+  uint16_t unit = FetchScriptWord();
+  int32_t count = EvalExpr();
+  // The size comes from the script: a negative or huge one is refused and
+  // the slot keeps what it held.
+  uint64_t size = static_cast<uint64_t>(unit) * static_cast<uint64_t>(std::max(count, 0));
+  if (count < 0 || size > kDataBufferLimit) {
+    DebugTrace("data buffer of %d x %d refused", unit, count);
+    return 0;
+  }
+  uint8_t* data = static_cast<uint8_t*>(calloc(size ? size : 1, 1));
+  if (!data) {
+    ShowMemoryError();
+    return 0;
+  }
+  SetDataBuffer(slot, data, static_cast<uint32_t>(size));
+  return 0;
+}
+
+int OpLoadDataBuffer() {
+  ReadResourceRef();
+  uint16_t slot = FetchScriptWord();
+  FetchScriptWord();
+  uint32_t length = 0;
+  uint8_t* data = LoadPackEntry(g_currentScn, g_currentGrp, &length);
+  SetDataBuffer(slot, data, length);
+  return 0;
+}
+
+int OpTransitionTiming() {
+  int32_t interval = EvalExpr();
+  int delayFollows = FetchScriptByte() == 0;
+  int32_t delay = delayFollows ? EvalExpr() : 0;
+  // Negative times would only make every step due at once.
+  g_transitionSpeed = std::max(interval, 0);
+  if (delayFollows) g_transitionDelay = std::max(delay, 0);
+  return 0;
+}
+
+int OpCursorSwitch() {
+  SetCursorState(EvalExpr() != 0);
+  return 0;
+}
+
+int OpWaitClickRelease() {
+  SetCursorState(1);
+  // Mode 9 runs first: the wait for the click's release starts once nothing
+  // is held.
+  PushMode(7, 0);
+  PushMode(9, 0);
+  return 0;
+}
+
+int OpWaitRelease() {
+  if (!g_services.deferredRefresh) PushMode(9, 0);
+  return 0;
+}
+
+void ResetSystemOps() {
+  free(g_systemOps.transitionPattern);
+  g_systemOps = SystemOpState{};
+}
