@@ -6,8 +6,8 @@
 #include <cstdint>
 
 // Start-up, teardown and reset work of the screen, sound and input code:
-// opacity tables, button list, choice state, mask plane, glyph outlines,
-// hot-spot records, shortcut keys and icon sets.
+// button list, choice state, glyph outlines, hot-spot records, icon sets,
+// cel animations, particles, layers, frame movies, sound channels.
 void InitSceneWorkNotBuilt();
 void FreeSceneWorkNotBuilt();
 void ResetSceneWorkNotBuilt();

@@ -8,8 +8,12 @@
 #include "data/pack.h"
 #include "engine/input.h"
 #include "engine/mainloop.h"
+#include "engine/shortcut.h"
 #include "engine/window.h"
 #include "platform/platform.h"
+#include "screen/draw.h"
+#include "screen/palette.h"
+#include "screen/screen.h"
 #include "script/machine.h"
 #include "script/notbuilt.h"
 #include "script/vars.h"
@@ -167,6 +171,7 @@ int InitEngine() {
   SetScriptCode(g_scriptBuffer, g_scriptLength);
   // 8-10 and 14-16: the screen, input and icon work areas.
   InitSceneWorkNotBuilt();
+  FillMaskPlane(255, 100, 0, 0, g_frameWidth, g_frameHeight);
   // 11.
   g_pc = 0;
   ResetModeStack();
@@ -177,12 +182,14 @@ int InitEngine() {
   g_services.saveSlotSize = g_flagCount / 8 + 4 * g_globalCount + 2084;
   g_services.thumbnailSize = (w / 5) * h / 5 * 3;
   g_services.greyscaleSize = g_services.header.greyscaleSave ? w * h + 1024 : 0;
-  // 14.
+  // 14-16.
   ClearScriptWork();
+  CreateShortcutKeys();
   return 1;
 }
 
 void TeardownScene() {
+  DestroyShortcutKeys();
   FreeSceneWorkNotBuilt();
   WriteEnvFileNotBuilt();
   RestoreUnderWindowsNotBuilt();
@@ -198,6 +205,8 @@ int ResetGame() {
   g_cursorFrame = g_cursorBlinking = g_clickCursorArmed = 0;
   UpdateCursorShape();
   ResetSceneWorkNotBuilt();
+  ClearShortcuts();
+  StopPaletteAnimation(-1, 0);
   WriteEnvFileNotBuilt();
   RestoreUnderWindowsNotBuilt();
   PopDataBuffers(0);
