@@ -4,6 +4,7 @@
 
 #include "engine/input.h"
 #include "engine/mainloop.h"
+#include "engine/shortcut.h"
 #include "platform/platform.h"
 #include "screen/draw.h"
 #include "script/machine.h"
@@ -55,9 +56,10 @@ int IsPointerOverButtons() {
 int GetButtonEvent() {
   int click = GetClickState();
   if (!HotspotsShownNotBuilt()) return click == 2 ? -1 : 0;
-  int event = HotspotEventNotBuilt();
-  if (event != 0) return event;
-  return click == 2 ? -1 : 0;
+  if (click & 1) return HotspotUnderPointerNotBuilt();
+  if (IsIconDone2NotBuilt()) return IconResult2NotBuilt();
+  if (click == 2) return -1;
+  return FindPressedShortcut();
 }
 
 // Start the system script's entry for a button event or timer call.

@@ -13,7 +13,8 @@ void AllowPictureRefreshNotBuilt() {}
 void StartIcon2NotBuilt() {}
 int IsIconActive2NotBuilt() { return 0; }
 int HotspotsShownNotBuilt() { return 0; }
-int HotspotEventNotBuilt() { return 0; }
+int IsIconDone2NotBuilt() { return 0; }
+int IconResult2NotBuilt() { return -1; }
 int HotspotUnderPointerNotBuilt() { return 0; }
 void DrawHotspotPressedNotBuilt(int) {}
 uint32_t HoverRegionTargetNotBuilt(int32_t, int32_t* value) {

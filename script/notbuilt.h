@@ -21,7 +21,8 @@ void AllowPictureRefreshNotBuilt();
 void StartIcon2NotBuilt();
 int IsIconActive2NotBuilt();
 int HotspotsShownNotBuilt();
-int HotspotEventNotBuilt();
+int IsIconDone2NotBuilt();
+int IconResult2NotBuilt();
 int HotspotUnderPointerNotBuilt();
 void DrawHotspotPressedNotBuilt(int key);
 // The target and value of a hover region.
