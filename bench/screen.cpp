@@ -93,14 +93,4 @@ BENCHMARK(BM_RasterWave)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // The static libraries call each other in a cycle deeper than the linker's
-  // repeat of the list reaches; naming the random source here pulls it in
-  // first, so the script's use of it resolves.
-  static int32_t (*volatile pull)(int32_t) = RandomBelow;
-  (void)pull;
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();

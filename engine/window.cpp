@@ -199,7 +199,16 @@ int MainWndProc(const EngineEvent& e) {
       ShowMenuWindow(oy + e.y);
       return 0;
     }
+    case EventKind::Paint:
+      PresentRect(0, 0, g_frameWidth, g_frameHeight, 0, 0);
+      return 0;
     case EventKind::MenuCommand:
+      // While presentation is held back the command waits its turn: post it
+      // again rather than lose it.
+      if (g_presentMode == 0) {
+        g_platform->postEvent(e);
+        return 0;
+      }
       RunMenuCommand(e.command);
       // The click that chose the item must not reach the game.
       while (GetClickState() != 0 && g_platform->windowExists()) PumpOneMessage();

@@ -73,7 +73,7 @@ enum class EventKind : int {
   Deactivate,   // the window lost activation
   Close,        // the user asked to close the window (asks before ending)
   Quit,         // end now without asking (headless end of run, signals)
-  Paint,        // the window image must be redrawn (x, y, w, h)
+  Paint,        // the window image must be drawn again whole
   Notify,       // notify: a code posted by a subsystem (sound, movie); x, y carry data
   Raise,        // another instance asked this one to come to the front
   TextInput,    // text: UTF-8 of typed characters (only while text input is on)
