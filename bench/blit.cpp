@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "image/blend.h"
+#include "image/blend_loops.h"
 
 namespace {
 
@@ -60,6 +61,12 @@ void BlitCase(benchmark::State& state, int32_t srcType, int32_t mode, int32_t op
 
 void BM_Alpha32To24Full(benchmark::State& s) { BlitCase(s, Bgra32, BlendAlpha, 255); }
 void BM_Alpha32To24Half(benchmark::State& s) { BlitCase(s, Bgra32, BlendAlpha, 128); }
+// The same loop in the baseline (SSE2) build, for processors without AVX2.
+void BM_Alpha32To24FullBaseline(benchmark::State& s) {
+  SelectBlendLoops(0);
+  BlitCase(s, Bgra32, BlendAlpha, 255);
+  SelectBlendLoops(-1);
+}
 void BM_Copy24To24(benchmark::State& s) { BlitCase(s, Bgr24, BlendAlpha, 255); }
 void BM_Add24To24(benchmark::State& s) { BlitCase(s, Bgr24, BlendAdd, 255); }
 void BM_Add32To24(benchmark::State& s) { BlitCase(s, Bgra32, BlendAdd, 255); }
@@ -126,6 +133,7 @@ void BM_MemcpyTarget(benchmark::State& state) {
 
 BENCHMARK(BM_Alpha32To24Full);
 BENCHMARK(BM_Alpha32To24Half);
+BENCHMARK(BM_Alpha32To24FullBaseline);
 BENCHMARK(BM_PixmanOver);
 BENCHMARK(BM_Copy24To24);
 BENCHMARK(BM_Add24To24);

@@ -82,12 +82,10 @@ VANTOR_VECTOR_INLINE Eight Load24x8(const uint8_t* p) {
                                           5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
   return (Eight)_mm256_shuffle_epi8(v, spread);
 #else
-  V8x16 a = LoadV16(p);
-  uint64_t x;
-  memcpy(&x, p + 16, 8);
-  V8x16 b = (V8x16)(V64x2{x, 0});
-  return __builtin_shufflevector(a, b, 0, 1, 2, 31, 3, 4, 5, 31, 6, 7, 8, 31, 9, 10, 11, 31, 12, 13,
-                                 14, 31, 15, 16, 17, 31, 18, 19, 20, 31, 21, 22, 23, 31);
+  // Without a byte shuffle instruction, pixel by pixel is the quicker way.
+  uint32_t v[8];
+  for (int32_t q = 0; q < 8; q++) v[q] = Load24(p + q * 3);
+  return (Eight)(V32x8{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]});
 #endif
 }
 
@@ -101,11 +99,16 @@ VANTOR_VECTOR_INLINE void Store24x8(uint8_t* p, Eight e) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(v, 1));
 #else
-  V8x16 a = __builtin_shufflevector(e, e, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20);
-  V8x16 b = __builtin_shufflevector(e, e, 21, 22, 24, 25, 26, 28, 29, 30, 0, 0, 0, 0, 0, 0, 0, 0);
-  memcpy(p, &a, 16);
-  uint64_t x = ((V64x2)b)[0];
-  memcpy(p + 16, &x, 8);
+  // Four bytes per pixel, each store's fourth byte rewritten by the next pixel; the last pixel
+  // writes exactly three.
+  V32x8 v = (V32x8)e;
+  for (int32_t q = 0; q < 7; q++) {
+    uint32_t x = v[q];
+    memcpy(p + q * 3, &x, 4);
+  }
+  p[21] = uint8_t(v[7]);
+  p[22] = uint8_t(v[7] >> 8);
+  p[23] = uint8_t(v[7] >> 16);
 #endif
 }
 
@@ -257,10 +260,9 @@ VANTOR_VECTOR_INLINE Eight BlendPixels(const LoopContext& c, const Fetched& f, E
   }
   V16x16 w;
   if constexpr (Src == 4) {
-    // Each pixel's alpha byte into both of its slots.
-    V16x16 a = (V16x16)__builtin_shufflevector(f.colour, Eight{}, 3, 32, 3, 32, 7, 32, 7, 32, 11,
-                                               32, 11, 32, 15, 32, 15, 32, 19, 32, 19, 32, 23, 32,
-                                               23, 32, 27, 32, 27, 32, 31, 32, 31, 32);
+    // Each pixel's alpha byte into both of its slots, by shifts (no byte shuffle).
+    V32x8 a32 = (V32x8)f.colour >> 24;
+    V16x16 a = (V16x16)(a32 | a32 << 16);
     w = (a * k) >> 8;
   } else {
     w = k;
