@@ -151,6 +151,8 @@ int InitEngine() {
   g_localVars[8] = SoundAvailableNotBuilt() ? 1 : -1;
   g_localVars[9] = 2;
   g_localVars[11] = 2;
+  g_maskPlaneEnabled = 1;
+  g_presentMode = 1;
   // 7. The system script and the first scenario.
   int64_t n = LoadLzEntry(0, 2, g_systemBlock, kSystemBlockSize);
   if (n < 0) {
