@@ -83,9 +83,12 @@ VANTOR_VECTOR_INLINE Eight Load24x8(const uint8_t* p) {
   return (Eight)_mm256_shuffle_epi8(v, spread);
 #else
   // Without a byte shuffle instruction, pixel by pixel is the quicker way.
+  // Four-byte reads that stay inside the 24 bytes: the eighth pixel is read from byte 20 and
+  // shifted down.
   uint32_t v[8];
-  for (int32_t q = 0; q < 8; q++) v[q] = Load24(p + q * 3);
-  return (Eight)(V32x8{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]});
+  for (int32_t q = 0; q < 7; q++) v[q] = Load32(p + q * 3);
+  v[7] = Load32(p + 20) >> 8;
+  return (Eight)(V32x8{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]} & 0x00FFFFFFu);
 #endif
 }
 
