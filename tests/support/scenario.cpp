@@ -100,15 +100,20 @@ std::vector<std::string> ComparableLines(const std::string& transcript, bool who
 ::testing::AssertionResult RunScenario(const ScenarioPaths& paths, const std::string& name,
                                        ScenarioOptions options) {
   std::string base = paths.scenarioDir + "/" + name;
-  std::string gameText;
-  if (!ReadWholeFile((base + "/game.vg").c_str(), &gameText))
-    return ::testing::AssertionFailure() << "cannot read " << base << "/game.vg";
+  std::string gameText, script;
+  if (!ReadWholeFile((base + "/game.vg").c_str(), &gameText)) {
+    if (!ReadWholeFile((base + "/script.vs").c_str(), &script))
+      return ::testing::AssertionFailure() << "cannot read " << base << "/game.vg or script.vs";
+    gameText = ".script 2\nend\n.script 3\n" + script;
+  }
   std::string input;
   if (options.input.empty() && ReadWholeFile((base + "/input.txt").c_str(), &input))
     options.input = input;
   TempDir dir;
   std::string error;
   if (!BuildScenarioGame(gameText, dir.path(), &error))
+    return ::testing::AssertionFailure() << name << ": " << error;
+  if (options.prepare && !options.prepare(dir.path(), &error))
     return ::testing::AssertionFailure() << name << ": " << error;
   ScenarioResult r = RunVantorIn(paths.exe, dir.path(), options);
   std::string keep = paths.keepDir + "/" + name + ".txt";

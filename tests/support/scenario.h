@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct ScenarioOptions {
   // pop, set, reset), the variable dump, message boxes and "end", each
   // without its time stamp.
   bool wholeTranscript = false;
+  // Called on the game folder after the scenario pack is written, to add
+  // what else the game needs (a main pack, loose files).
+  std::function<bool(const std::string& dir, std::string* error)> prepare;
 };
 
 struct ScenarioResult {
@@ -52,8 +56,9 @@ std::vector<std::string> ComparableLines(const std::string& transcript, bool who
 ::testing::AssertionResult MatchTranscript(const std::string& transcript,
                                            const std::string& expectedPath,
                                            const std::string& keepPath, bool wholeTranscript);
-// The whole scenario: scenarioDir/name/game.vg (and input.txt when present)
-// is built and run; the transcript must match scenarioDir/name/expected.txt
-// and vantor must exit 0.
+// The whole scenario: scenarioDir/name/game.vg (a game text), or else
+// scenarioDir/name/script.vs (the first scenario; the system script is the
+// end word alone), and input.txt when present, is built and run; the transcript must match
+// scenarioDir/name/expected.txt and vantor must exit 0.
 ::testing::AssertionResult RunScenario(const ScenarioPaths& paths, const std::string& name,
                                        ScenarioOptions options = {});
