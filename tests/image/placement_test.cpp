@@ -209,3 +209,26 @@ TEST(Dispatch, RefusesModesAndTypesOutsideTheTables) {
 }
 
 }  // namespace
+
+namespace {
+
+// Positions and sizes come from scripts: extreme values clip or draw nothing, never wrap.
+TEST(Placement, ExtremeValuesStayInside) {
+  SurfacePtr src = CoordinatePicture(13, 7);
+  SurfacePtr blank = MakeSurface(Bgr24, 20, 20);
+  memset(blank->pixels, 0, PixelBytes(blank.get()));
+  CanaryView dst(blank.get(), false);
+  const int32_t big = 0x7FFFFFFF, small = -0x7FFFFFFF - 1;
+  for (int32_t x : {big, small, 0})
+    for (int32_t y : {big, small, 0}) {
+      EXPECT_EQ(BlitSurfaceToView(dst.view, src.get(), x, y, BlendAdd), 0);
+      EXPECT_EQ(StretchBlitSurfaceToView(dst.view, src.get(), big, big, x, y, BlendAlpha), 0);
+      EXPECT_EQ(StretchBlitSurfaceToView(dst.view, src.get(), big, 3, x, y, BlendAlpha), 0);
+      EXPECT_EQ(StretchBlitSurfaceToView(dst.view, src.get(), -5, 3, x, y, BlendAlpha), 0);
+    }
+  EXPECT_TRUE(dst.CanariesIntact());
+  // A stretch far larger than the target samples the source's first pixel over the target.
+  EXPECT_EQ(ReadBack(dst.view, 19, 19), std::make_pair(0, 0));
+}
+
+}  // namespace
