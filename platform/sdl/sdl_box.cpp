@@ -67,6 +67,7 @@ int SdlMessageBox(const char* caption, const char* text, int flags) {
   if (SDL_ShowMessageBox(&data, &hit) != 0) {
     // No display to show it on: say it where someone may read it and take
     // the first button, as a box nobody can answer would have to.
+    DebugTrace("no message box: %s", SDL_GetError());
     fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
     return b.answers[0];
   }

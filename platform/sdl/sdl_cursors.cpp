@@ -1,8 +1,8 @@
 // The engine's seven cursors, drawn here: a pointing arrow with a blinking
 // click mark (two frames), a speaker with one to three sound waves (three
 // frames) and an arrow with an automatic-reading badge (two frames). Each
-// shape is a test of a pixel's centre; a shape is painted with a dark rim
-// one pixel wide so it reads on any background.
+// shape is a test of a pixel's centre; a shape is painted with a rim one
+// pixel wide (a dark one, so it reads on any background) or none.
 #include <SDL.h>
 
 #include <cmath>
@@ -43,7 +43,7 @@ struct Canvas {
             int nx = x + dx, ny = y + dy;
             near = nx >= 0 && ny >= 0 && nx < n && ny < n && in[ny * n + nx];
           }
-        if (near) px[y * n + x] = rim;
+        if (near && rim) px[y * n + x] = rim;
       }
   }
 };
@@ -95,9 +95,9 @@ void DrawPush(Canvas& c, bool mark) {
   c.Paint(Arrow(1.0f), kWhite, kBlack);
   if (!mark) return;
   // Three short rays beside the tip: the click.
-  c.Paint(Line({19, 3}, {24, 1}, 2.5f), kYellow, kBlack);
-  c.Paint(Line({20, 8}, {27, 8}, 2.5f), kYellow, kBlack);
-  c.Paint(Line({19, 13}, {24, 16}, 2.5f), kYellow, kBlack);
+  c.Paint(Line({16, 4.5f}, {20.5f, 2}, 2.5f), kYellow, kBlack);
+  c.Paint(Line({17, 9}, {23, 9}, 2.5f), kYellow, kBlack);
+  c.Paint(Line({16, 13.5f}, {20.5f, 16}, 2.5f), kYellow, kBlack);
 }
 
 void DrawVoice(Canvas& c, int waves) {
@@ -110,9 +110,10 @@ void DrawAuto(Canvas& c, bool letter) {
   c.Paint(Arrow(0.7f), kWhite, kBlack);
   c.Paint(Disc({22, 22}, 8.5f), kBlue, kWhite);
   if (letter) {
-    c.Paint(Line({18.5f, 27.5f}, {22, 16.5f}, 2.2f), kWhite, kBlue);
-    c.Paint(Line({22, 16.5f}, {25.5f, 27.5f}, 2.2f), kWhite, kBlue);
-    c.Paint(Line({20, 23.5f}, {24, 23.5f}, 2), kWhite, kBlue);
+    // Strokes without rims, so one does not cut into the other.
+    c.Paint(Line({18.5f, 28}, {22, 16.5f}, 2.5f), kWhite, 0);
+    c.Paint(Line({22, 16.5f}, {25.5f, 28}, 2.5f), kWhite, 0);
+    c.Paint(Line({20, 24}, {24, 24}, 2), kWhite, 0);
   } else {
     c.Paint(Polygon({{19, 16.5f}, {27.5f, 22}, {19, 27.5f}}), kOrange, kWhite);
   }
