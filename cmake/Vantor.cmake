@@ -14,6 +14,12 @@ if(VANTOR_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Fuzz builds instrument every library for coverage, so the fuzzers can see
+# inside the code they drive.
+if(VANTOR_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 function(vantor_dep_target out dep)
   if(dep STREQUAL "SDL2")
     set(${out} PkgConfig::SDL2 PARENT_SCOPE)

@@ -178,7 +178,11 @@ int RunProgram(int argc, char** argv) {
     // Every data file name is this folder plus a fixed name.
     snprintf(g_basePath, sizeof g_basePath, "%s/", CurrentDirectory().c_str());
     g_fileHandle = -1;  // no pack file open
-    if (CheckDesktopDepth() && CreateMainWindow()) {
+    if (!CheckDesktopDepth() || !CreateMainWindow()) {
+      // The messages have been shown; a run that could not start is no
+      // normal end.
+      result = 1;
+    } else {
       MainLoop();
       DumpVariables();
       if (o.screenshot && !SaveWindowImage(o.screenshot)) {
