@@ -207,6 +207,16 @@ VANTOR_VECTOR_INLINE V16x16 Mix(V16x16 s, V16x16 d, V16x16 w, const int32_t* tab
       m = (s * d) >> 8;
     } else {
       // Looked up with the destination as the row.
+#if VANTOR_BLEND_AVX2
+      __m256i index = (__m256i)((d << 8) | s);
+      const int* t = reinterpret_cast<const int*>(table);
+      __m256i lo =
+          _mm256_i32gather_epi32(t, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(index)), 4);
+      __m256i hi =
+          _mm256_i32gather_epi32(t, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(index, 1)), 4);
+      m = (V16x16)_mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8);
+      if constexpr (AlphaSlots) m &= (V16x16)(V32x8{} + 0xFFFFu);
+#else
       uint16_t sv[16], dv[16], mv[16];
       memcpy(sv, &s, 32);
       memcpy(dv, &d, 32);
@@ -215,6 +225,7 @@ VANTOR_VECTOR_INLINE V16x16 Mix(V16x16 s, V16x16 d, V16x16 w, const int32_t* tab
         mv[q + 1] = AlphaSlots ? 0 : uint16_t(table[dv[q + 1] * 256 + sv[q + 1]]);
       }
       memcpy(&m, mv, 32);
+#endif
     }
     // m x w + d x (256 - w) is at most 65280, so it equals (d << 8) + w x (m - d) taken
     // modulo 2^16: one product instead of two, the same bits.
