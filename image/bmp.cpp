@@ -82,7 +82,8 @@ Surface* LoadBmp(const uint8_t* data, size_t size) {
   }
   const size_t rowBytes = size_t(PaddedRowBytes(info.bitCount, info.width));
   const size_t line = size_t(info.width) * size_t(type);
-  for (int32_t i = 0; i < info.height; i++)
+  // An empty row needs no copying, however many rows the file claims.
+  for (int32_t i = 0; line && i < info.height; i++)
     memcpy(s->pixels + size_t(i) * line,
            data + info.pixelOffset + size_t(info.height - 1 - i) * rowBytes, line);
   if (type == Bgra32) {
@@ -196,7 +197,7 @@ int LoadPictureFromBmp(const uint8_t* data, size_t size) {
   if (!trueColor) StoreBmpPaletteNotBuilt(data + kBmpFileHeaderSize + kBmpInfoHeaderSize);
   // Rows stay bottom-up, as the screen reads the current picture, but lose
   // their padding: the current picture's rows are packed.
-  for (int32_t i = 0; i < info.height; i++)
+  for (int32_t i = 0; line && i < info.height; i++)
     memcpy(pixels + size_t(i) * line, data + info.pixelOffset + size_t(i) * rowBytes, line);
   g_picturePixels = pixels;
   g_pictureWidth = info.width;

@@ -81,10 +81,15 @@ Surface* PsdBuildSurface(int32_t width, int32_t height, int colourChannels,
   // Grey with alpha becomes a 32-bit picture (grey in blue, green and red):
   // a 2-byte grey-alpha pixel would be read as RGB555 by every blitter.
   const int type = alpha ? Bgra32 : grey ? Indexed8 : Bgr24;
-  for (size_t c = 0; c < k; c++)
-    if (UsedId(channels[c].id, colourChannels) &&
-        MinChannelBytes(channels[c], width, height) > channels[c].dataLength)
-      return nullptr;
+  bool anyUsed = false;
+  for (size_t c = 0; c < k; c++) {
+    if (!UsedId(channels[c].id, colourChannels)) continue;
+    anyUsed = true;
+    if (MinChannelBytes(channels[c], width, height) > channels[c].dataLength) return nullptr;
+  }
+  // Without a channel that carries pixels there is nothing to show, and the
+  // size alone (from the file) is no reason to allocate.
+  if (!anyUsed && width > 0 && height > 0) return nullptr;
   Surface* s = CreateSurface(type, width, height);
   if (!s) return nullptr;
   const size_t pitch = size_t(width) * size_t(type);
@@ -101,7 +106,7 @@ Surface* PsdBuildSurface(int32_t width, int32_t height, int colourChannels,
     FreeSurface(s);
     return nullptr;
   }
-  for (size_t c = 0; c < k; c++) {
+  for (size_t c = 0; c < k && width > 0; c++) {
     const PsdChannelData& ch = channels[c];
     if (!UsedId(ch.id, colourChannels)) continue;
     size_t at = 0;
@@ -300,8 +305,8 @@ Surface* LoadPsd(const uint8_t* data, size_t size) {
   for (size_t c = 0; c < used; c++) {
     int16_t id = c < size_t(colourChannels) ? int16_t(c) : c == size_t(colourChannels) ? -1 : -2;
     PsdChannelData ch{id, compression, nullptr, nullptr, 0};
-    ch.counts = image + c * height * 2;
-    ch.data = image + std::min(dataAt, rest);
+    if (compression == 1) ch.counts = image + c * height * 2;
+    if (image) ch.data = image + std::min(dataAt, rest);
     ch.dataLength = rest - std::min(dataAt, rest);
     if (compression == 1) {
       for (uint32_t y = 0; y < height; y++) dataAt += LoadBe16(ch.counts + y * 2);

@@ -10,8 +10,8 @@ Surface* LoadTileSheet(const uint8_t* data, size_t size) {
     return nullptr;
   }
   const uint16_t bpp = LoadLe16(data + 2);
-  const int32_t across = int32_t(LoadLe32(data + 4));
-  const int32_t down = int32_t(LoadLe32(data + 8));
+  int32_t across = int32_t(LoadLe32(data + 4));
+  int32_t down = int32_t(LoadLe32(data + 8));
   const int32_t tileW = int32_t(LoadLe32(data + 12));
   const int32_t tileH = int32_t(LoadLe32(data + 16));
   // A sheet of another pixel size is refused as bad data rather than
@@ -45,6 +45,9 @@ Surface* LoadTileSheet(const uint8_t* data, size_t size) {
     for (int i = 0; i < 256; i++) s->block[i * 4 + 3] = 255;
     s->block[255 * 4 + 3] = 0;
   }
+  // With empty tiles the counts alone could ask for billions of passes
+  // over nothing: an empty picture has no tiles to copy.
+  if (tileBytes == 0) across = down = 0;
   const size_t pitch = size_t(width) * bpp;
   const size_t tileLine = size_t(tileW) * bpp;
   for (int32_t r = 0; r < down; r++) {

@@ -137,7 +137,8 @@ std::vector<uint8_t> EncodeGif(int w, int h, const std::vector<GifColorType>& co
   return out;
 }
 
-const std::vector<GifColorType> kUprightColours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}};
+const std::vector<GifColorType> kUprightColours = {
+    {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}};
 
 }  // namespace
 
@@ -259,7 +260,7 @@ TEST(Gif, OneImageIsAnUprightEightBitSurface) {
 TEST(Gif, SeveralImagesBecomeLayersOfTheFullScreen) {
   const int w = 8, h = 6;
   std::vector<GifImage> images = {{0, 0, w, h, UprightIndices(w, h)},
-                                  {2, 1, 3, 2, std::vector<uint8_t>(6, 1), true},
+                                  {2, 1, 3, 2, std::vector<uint8_t>(6, 1), false},
                                   {0, 5, 8, 1, std::vector<uint8_t>(8, 2)}};
   std::vector<uint8_t> file = EncodeGif(w, h, kUprightColours, images);
   LayeredImage* li = reinterpret_cast<LayeredImage*>(DecodeImage(file.data(), file.size()));

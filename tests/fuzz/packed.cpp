@@ -1,0 +1,38 @@
+// Both decoders of the packed picture format on arbitrary bytes: no read
+// past the entry, no write past the picture (ASan catches both).
+#include "image/packed.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "tests/fuzz/fuzz_pictures.h"
+
+// Compiled here so that the fuzzer's coverage instrumentation (given to this
+// target only) reaches the decoders.
+#include "image/packed.cpp"         // NOLINT(bugprone-suspicious-include)
+#include "image/packed_show.cpp"    // NOLINT(bugprone-suspicious-include)
+#include "image/packed_stream.cpp"  // NOLINT(bugprone-suspicious-include)
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  HeadlessReset();
+  PlatformStart(PlatformHeadlessBackend());
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (FuzzPackedTooLarge(data, size)) return 0;
+  // An exact-size copy so a read past the end is a heap overflow.
+  std::vector<uint8_t> entry(data, data + size);
+  FreeSurface(LoadPackedImage(entry.data(), entry.size()));
+  // The show side boxes unknown tags; those inputs are left to the library
+  // side so the run does not fill the box record.
+  if (ImageTagType(entry.data(), entry.size()) != 0) {
+    g_trueColorNotBuilt = size & 1;
+    UnpackImage(int(size & 0xFF), entry.data(), entry.size());
+    ResetPicture();
+  }
+  return 0;
+}
