@@ -6,9 +6,12 @@
 // Include <cstddef>, <cstdint>, <cstring>, image/blend.h and image/blend_loops.h first: this
 // file includes nothing, so no library code is compiled for the wider instruction set.
 //
-// Four pixels at a time: each channel widens to a 16-bit slot (blue, green, red, alpha per
-// pixel), so every product of the blend rules (at most 255 x 256) fits its slot exactly as the
-// rules are written, and the results are the same bytes as the per-pixel rules give.
+// Eight pixels at a time, each in a four-byte slot (blue, green, red, alpha). For the weighted
+// rules each channel is taken into a 16-bit slot, so every product of the rules (at most
+// 255 x 256) fits exactly as the rules are written: the results are the same bytes as the
+// per-pixel rules give, in both builds. Sources without alpha at full opacity (weight 256) use
+// byte operations directly. Rows are cut into runs of eight; the last one to seven pixels of a
+// row run through the same code on padded copies.
 
 // 32-byte vectors pass between these functions by value; they all have internal linkage and are
 // inlined, so no call across the two builds ever depends on how such a vector is passed.
@@ -20,15 +23,11 @@
 
 namespace {
 
-typedef uint8_t V8x4 __attribute__((vector_size(4)));
-typedef uint8_t V8x16 __attribute__((vector_size(16)));
-typedef int8_t S8x16 __attribute__((vector_size(16)));
 typedef uint8_t V8x32 __attribute__((vector_size(32)));
 typedef uint16_t V16x16 __attribute__((vector_size(32)));
 typedef int16_t S16x16 __attribute__((vector_size(32)));
 typedef uint32_t V32x8 __attribute__((vector_size(32)));
 typedef int32_t S32x8 __attribute__((vector_size(32)));
-typedef uint64_t V64x2 __attribute__((vector_size(16)));
 
 // Eight pixels as four-byte slots: blue, green, red, alpha (0 for three-byte pixels).
 typedef V8x32 Eight;
@@ -52,24 +51,11 @@ inline uint32_t Expand555(uint16_t v) {
   return uint32_t(v & 31) << 3 | uint32_t((v >> 5) & 31) << 11 | uint32_t((v >> 10) & 31) << 19;
 }
 
-VANTOR_VECTOR_INLINE V8x16 LoadV16(const uint8_t* p) {
-  V8x16 v;
-  memcpy(&v, p, 16);
-  return v;
-}
 VANTOR_VECTOR_INLINE Eight LoadV32(const uint8_t* p) {
   Eight v;
   memcpy(&v, p, 32);
   return v;
 }
-VANTOR_VECTOR_INLINE V8x16 Low(Eight e) {
-  return __builtin_shufflevector(e, e, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-}
-VANTOR_VECTOR_INLINE V8x16 High(Eight e) {
-  return __builtin_shufflevector(e, e, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30,
-                                 31);
-}
-
 // 24 bytes of three-byte pixels, read exactly (nothing past the eighth pixel), widened to
 // four-byte slots whose fourth byte is 0; and back, writing exactly 24 bytes.
 VANTOR_VECTOR_INLINE Eight Load24x8(const uint8_t* p) {
