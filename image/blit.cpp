@@ -34,7 +34,8 @@ int32_t ClampOpacity(int32_t opacity) { return opacity < 0 ? 0 : opacity > 255 ?
 
 // Modes 4-6 read the tone tables; build them if no one has yet rather than read null tables.
 void EnsureToneTables(int32_t mode) {
-  if (mode >= BlendDodge && !g_blendTables.dodge) BuildToneTables();
+  if (mode < BlendDodge) return;
+  if (!g_blendTables.dodge || !g_blendTables.burn || !g_blendTables.curve) BuildToneTables();
 }
 
 LoopArgs ArgsFor(const PixelView& dst, const BlitSource& src, const BlitRect& r) {
