@@ -55,7 +55,8 @@ struct PixelCase {
 };
 
 TEST(BlendRules, WorkedCases) {
-  BuildToneTables();
+  // No tables yet: a blit in a table mode builds them instead of reading null tables.
+  SetBlendTables(nullptr, nullptr, nullptr);
   // clang-format off
   const PixelCase cases[] = {
       // name, kind, source type, target type, mode, opacity,
@@ -109,6 +110,7 @@ TEST(BlendRules, WorkedCases) {
     for (int32_t i = 0; i < c.dstType; i++)
       EXPECT_EQ(dst->pixels[i], c.after[i]) << c.name << ", byte " << i;
   }
+  EXPECT_EQ(g_blendTables.dodge, g_dodgeTable);
 }
 
 // The weight 1 of mask byte 255 at progress 0 is visible on a bright destination.
