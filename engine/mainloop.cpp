@@ -122,6 +122,42 @@ static void ModeTimedWait() {
   if (due || PollButtonClick()) PopMode();
 }
 
+// The click cursor stops blinking and the arrow returns.
+static void ClearClickCursor() {
+  g_cursorFrame = 0;
+  g_cursorBlinking = 0;
+  g_clickCursorArmed = 0;
+  UpdateCursorShape();
+}
+
+// 6: wait for a click, Return or Space (a button's click runs its event).
+static void ModeWaitClick() {
+  int button = PollButtonClick();
+  int click = (IsKeyDown(kKeySpace) || GetClickState() != 0) && !IsPointerOverButtons();
+  if (!g_skipMode && !button && !click) return;
+  ClearClickCursor();
+  if (click) {
+    SetMessageVoiceNotBuilt(-1);
+    PopMode();
+    PushMode(9, 0);
+  }
+}
+
+// 7: wait until a click is released; the click state after the release is
+// the result word.
+static int g_lastClickState = 0;
+static void ModeWaitClickRelease() {
+  int state = GetClickState();
+  int was = g_lastClickState;
+  g_lastClickState = state;
+  if (was == 0 || state != 0) return;
+  int32_t param = TopParam();
+  PopMode();
+  ClearClickCursor();
+  if (g_localVars) g_localVars[0] = GetClickState();
+  if (param != 0) g_presentMode = 0;
+}
+
 // 9: wait until the click (or Space) that ended a wait is released.
 static void ModeWaitRelease() {
   int state = GetClickState() | (ScanKeys() == kKeySpace ? 1 : 0);
@@ -195,8 +231,8 @@ const ModeRow g_modeHandlers[kModeCount] = {
     {"tint ramp", ModeTintRamp},
     {"avi movie", ModeNotBuilt},
     {"timed wait", ModeTimedWait},
-    {"wait click", ModeNotBuilt},
-    {"wait click release", ModeNotBuilt},
+    {"wait click", ModeWaitClick},
+    {"wait click release", ModeWaitClickRelease},
     {"choice input", ModeNotBuilt},
     {"wait release", ModeWaitRelease},
     {"icon input", ModeNotBuilt},
@@ -341,4 +377,5 @@ void ResetMainLoopState() {
   g_hookRunning = 0;
   g_mciNotified = 0;
   g_restartRequested = 0;
+  g_lastClickState = 0;
 }

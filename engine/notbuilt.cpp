@@ -37,3 +37,4 @@ int TextCanvasExistsNotBuilt() { return 0; }
 void FillTextCanvasNotBuilt(int, int, int, int, unsigned int) {}
 int GetTextWindowBoxNotBuilt(int, int*, int*, int*, int*) { return 0; }
 void SetTextCursorNotBuilt(int, int) {}
+void SetMessageVoiceNotBuilt(int) {}

@@ -40,3 +40,7 @@ void FillTextCanvasNotBuilt(int x, int y, int w, int h, unsigned int argb);
 // A text window's position and inner size in pixels; 0 when there is none.
 int GetTextWindowBoxNotBuilt(int window, int* x, int* y, int* innerWidth, int* innerHeight);
 void SetTextCursorNotBuilt(int x, int y);
+
+// The message display's voice word, set to -1 when a click ends a message
+// wait.
+void SetMessageVoiceNotBuilt(int voice);

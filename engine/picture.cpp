@@ -1,0 +1,324 @@
+// Pictures named by resource reference and the numbered screen rectangles.
+#include "engine/picture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "data/pack.h"
+#include "engine/mainloop.h"
+#include "engine/window.h"
+#include "image/bmp.h"
+#include "image/packed.h"
+#include "platform/platform.h"
+#include "screen/draw.h"
+#include "screen/mask.h"
+#include "screen/palette.h"
+#include "screen/screen.h"
+#include "script/machine.h"
+#include "script/services.h"
+#include "script/vars.h"
+
+PictureState g_pictureState;
+
+namespace {
+
+const char kPictureCaption[] = "Miravel";
+
+void PictureBox(const char* format) {
+  char text[96];
+  snprintf(text, sizeof text, format, g_currentScn, g_currentGrp);
+  PlatformMessageBox(kPictureCaption, text, BoxOk | BoxIconError);
+}
+
+// The decoder leaves freeing the previous picture to its caller.
+void DropCurrentPicture() {
+  free(g_picturePixels);
+  free(g_picturePalette);
+  g_picturePixels = nullptr;
+  g_picturePalette = nullptr;
+}
+
+void DropPicturePlane() {
+  free(g_picturePalette);
+  g_picturePalette = nullptr;
+}
+
+uint8_t* TargetBuffer(int target) { return target == kTargetSaved ? g_savedBuffer : g_backBuffer; }
+
+// Place the current picture: -1 centres on that axis.
+void PlacePicture(const PicturePosition& p) {
+  g_pictureX = p.x == -1 ? (g_frameWidth - g_pictureWidth) / 2 : p.x;
+  g_pictureY = p.y == -1 ? (g_frameHeight - g_pictureHeight) / 2 : p.y;
+}
+
+// The position byte and, unless it is 255, the two expressions after it.
+bool ReadPosition(PicturePosition* p) {
+  if (FetchScriptByte() == 0xFF) return false;
+  p->x = EvalExpr();
+  p->y = EvalExpr();
+  return true;
+}
+
+struct PictureOperands {
+  int32_t target, transition, value, option;
+  bool hasPosition;
+  PicturePosition position;
+};
+
+void ReadPictureOperands(PictureOperands* o) {
+  o->target = EvalExpr();
+  o->transition = EvalExpr();
+  o->value = EvalExpr();
+  o->option = EvalExpr();
+  o->hasPosition = ReadPosition(&o->position);
+}
+
+int ShowWithOperands(const uint8_t* data, size_t length, const PictureOperands& o) {
+  return ShowPicture(data, length, o.target, o.transition, o.value, o.option,
+                     o.hasPosition ? &o.position : nullptr);
+}
+
+// The picture's 256 palette colours become the colour table the mask plane
+// is drawn with.
+void PaletteToColorTable() {
+  if (!g_palette) return;
+  for (int i = 0; i < 256; i++) {
+    const PaletteEntry& p = g_palette[i];
+    g_colorTable[i] = {p.blue, p.green, p.red, p.flags};
+  }
+}
+
+void DrawPicture24(int kind, int target, int value, int option) {
+  switch (kind) {
+    case PictureCB:
+      BlendPicture8(target, target, value);
+      break;
+    case PictureCF:
+      BlendPicture24(target, target, value, option);
+      break;
+    case PictureCT:
+      ComposePictureAlpha(target, target, value, option);
+      break;
+    case PictureCC:
+      BlendPicture8Alpha(target, target, value);
+      break;
+    case PictureCX:
+      BlendImage32(g_picturePixels, TargetBuffer(target), value);
+      break;
+    default:
+      break;
+  }
+}
+
+// A slot number of 128 or more (or below 0) falls back to slot 0.
+ScreenSlot& SlotFor(int32_t slot) {
+  uint32_t n = static_cast<uint32_t>(slot);
+  return g_pictureState.slots[n < static_cast<uint32_t>(kScreenSlotCount) ? n : 0];
+}
+
+void FreeSlot(ScreenSlot& s) {
+  free(s.pixels);
+  s = ScreenSlot{};
+}
+
+}  // namespace
+
+int EffectiveTransition(int transition) {
+  if (g_skipMode || ReadLocal(9) == 0 || g_presentMode != 1) return 0;
+  return transition;
+}
+
+int ShowPicture(const uint8_t* data, size_t length, int target, int transition, int value,
+                int option, const PicturePosition* position) {
+  DropCurrentPicture();
+  int kind = UnpackImage(value, data, length);
+  if (kind == 0) {
+    PictureBox("Graphics No Error Scn[%d] Grp[%d]");
+    return 0;
+  }
+  if (position) PlacePicture(*position);
+  if (transition) ApplyPalette();
+  transition = EffectiveTransition(transition);
+  const int x = g_pictureX, y = g_pictureY, w = g_pictureWidth, h = g_pictureHeight;
+  TranscriptLine("picture %d %d %d %d kind %d target %d transition %d", x, y, w, h, kind, target,
+                 transition);
+
+  if (target == kTargetMask && (kind == PictureCB || kind == PictureCC)) {
+    PaletteToColorTable();
+    PutPictureToMaskPlane(transition, w, h, x, y, kind);
+    if (kind == PictureCC) DropPicturePlane();
+    return 1;
+  }
+  if (g_trueColor) {
+    DrawPicture24(kind, target, value, option);
+  } else {
+    PutPicture(TargetBuffer(target), x, y, option);
+    DropPicturePlane();
+  }
+  if (target == kTargetBack) RefreshRect(transition, x, y, w, h);
+  if (kind == PictureCX) {
+    // The 32-bit pixels are not kept past the draw; the size and place stay
+    // for the opcodes that refresh the last picture's rectangle.
+    free(g_picturePixels);
+    g_picturePixels = nullptr;
+  }
+  return 1;
+}
+
+int ShowPictureByRef() {
+  ReadResourceRef();
+  PictureOperands o;
+  ReadPictureOperands(&o);
+  uint32_t length = 0;
+  uint8_t* data = LoadPackEntry(g_currentScn, g_currentGrp, &length);
+  if (!data) {
+    PictureBox("DummyFiles Error Scn[%d] Grp[%d]");
+    return 0;
+  }
+  int shown = ShowWithOperands(data, length, o);
+  free(data);
+  return shown;
+}
+
+int ShowBufferedPicture(int32_t index) {
+  PictureOperands o;
+  ReadPictureOperands(&o);
+  // The index comes from the script: one beyond the stack is an empty
+  // entry rather than a read past the pushed buffers.
+  if (index < 0 || index >= g_services.bufferStackCount) return 0;
+  const DataBuffer& b = g_services.bufferStack[index];
+  if (!b.data || b.length == 0) return 0;
+  return ShowWithOperands(b.data, b.length, o);
+}
+
+int ShowBmpPictureBlended() {
+  ReadResourceRef();
+  int32_t target = EvalExpr();
+  int32_t transition = EvalExpr();
+  int32_t opacity = EvalExpr();
+  int32_t option = EvalExpr();
+  PicturePosition position;
+  bool hasPosition = ReadPosition(&position);
+  uint32_t length = 0;
+  uint8_t* data = LoadPackEntry(g_currentScn, g_currentGrp, &length);
+  if (!data) return 0;
+  // The loader places a new picture at the origin; without a position the
+  // last picture's place is kept.
+  const int32_t lastX = g_pictureX, lastY = g_pictureY;
+  DropCurrentPicture();
+  int ok = LoadPictureFromBmp(data, length);
+  free(data);
+  if (!ok) return 0;
+  if (hasPosition) {
+    PlacePicture(position);
+  } else {
+    g_pictureX = lastX;
+    g_pictureY = lastY;
+  }
+  if (transition) ApplyPalette();
+  transition = EffectiveTransition(transition);
+  if (g_trueColor)
+    BlendPicture24(target, target, opacity, option);
+  else
+    PutPicture(TargetBuffer(target), g_pictureX, g_pictureY, option);
+  if (target == kTargetBack)
+    RefreshRect(transition, g_pictureX, g_pictureY, g_pictureWidth, g_pictureHeight);
+  free(g_picturePixels);
+  g_picturePixels = nullptr;
+  return 1;
+}
+
+int LoadPaletteByRef() {
+  ReadResourceRef();
+  int32_t start = EvalExpr();
+  uint32_t length = 0;
+  uint8_t* data = LoadPackEntry(g_currentScn, g_currentGrp, &length);
+  if (!data) return 0;
+  if (g_palette) {
+    // Both the start and the entry's length come from the game: only
+    // indices 0-255 of the palette are written.
+    uint32_t count = (length < 1024 ? length : 1024) / 4;
+    for (uint32_t i = 0; i < count; i++) {
+      int64_t at = static_cast<int64_t>(start) + i;
+      if (at < 0 || at > 255) continue;
+      const uint8_t* e = data + i * 4;
+      g_palette[at] = {e[2], e[1], e[0], e[3]};
+    }
+  }
+  free(data);
+  if (!g_palette) return 0;
+  if (g_trueColor) {
+    for (int i = 0; i < 236; i++) {
+      const PaletteEntry& p = g_palette[i];
+      g_colorTable[i] = {p.blue, p.green, p.red, 0};
+    }
+  } else {
+    // The 8-bit screen shows g_palette through its colour slots.
+    ApplyPalette();
+    RefreshRect(0, 0, 0, g_frameWidth, g_frameHeight);
+  }
+  return 1;
+}
+
+int SaveScreenRect(int32_t slot) {
+  int32_t x = EvalExpr();
+  int32_t y = EvalExpr();
+  int32_t w = EvalExpr();
+  int32_t h = EvalExpr();
+  ScreenSlot& s = SlotFor(slot);
+  if (s.inUse) {
+    PlatformMessageBox("Error", "その番号は、すでにゲットされています", BoxOk);
+    SetTopMode(27, 0);
+    return 0;
+  }
+  // The rectangle comes from the script: keep what lies on the frame, so
+  // the copy's size is bounded by the screen, and take nothing when
+  // nothing is left.
+  int skipX, skipY;
+  if (!g_backBuffer || !ClipToFrame(&x, &y, &w, &h, &skipX, &skipY)) return 0;
+  int bpp = ScreenBpp();
+  uint8_t* pixels = static_cast<uint8_t*>(malloc(static_cast<size_t>(w) * h * bpp));
+  if (!pixels) {
+    ShowMemoryError();
+    return 0;
+  }
+  GetImageRect(pixels, g_backBuffer, x, y, w, h);
+  s = {x, y, w, h, pixels, bpp, 1};
+  g_pictureState.slotCount++;
+  return 1;
+}
+
+int RestoreScreenRect(int32_t slot) {
+  ScreenSlot& s = SlotFor(slot);
+  PicturePosition p;
+  bool hasPosition = ReadPosition(&p);
+  // A copy taken in the other colour mode has the wrong pixel size.
+  if (!s.inUse || s.bpp != ScreenBpp() || !g_backBuffer) return 0;
+  int x = hasPosition ? p.x : s.x;
+  int y = hasPosition ? p.y : s.y;
+  PutImageRect(g_backBuffer, s.pixels, x, y, s.width, s.height);
+  RefreshRect(0, x, y, s.width, s.height);
+  return 1;
+}
+
+int FreeScreenRects(int all) {
+  if (all) {
+    for (ScreenSlot& s : g_pictureState.slots)
+      if (s.inUse) FreeSlot(s);
+    g_pictureState.slotCount = 0;
+    return 1;
+  }
+  int32_t slot = EvalExpr();
+  // Only a slot of the table that holds a copy is freed; the count stays
+  // the number of slots in use.
+  if (slot < 0 || slot >= kScreenSlotCount || !g_pictureState.slots[slot].inUse) return 0;
+  FreeSlot(g_pictureState.slots[slot]);
+  g_pictureState.slotCount--;
+  return 1;
+}
+
+void ResetPictureState() {
+  for (ScreenSlot& s : g_pictureState.slots) free(s.pixels);
+  memset(&g_pictureState, 0, sizeof g_pictureState);
+}

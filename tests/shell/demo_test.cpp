@@ -1,0 +1,68 @@
+// The demo game: its headless run is deterministic and ends on the golden
+// image kept in tests/scenarios/demo/ (VANTOR_UPDATE_GOLDEN=1 rewrites it
+// on purpose; a mismatch leaves the actual image in the build tree).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/file.h"
+#include "tests/shell/shell_support.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+struct DemoRun {
+  ScenarioResult result;
+  std::string shot;  // the screenshot file's bytes
+};
+
+DemoRun RunDemo(const TempDir& dir) {
+  ScenarioOptions options;
+  options.runMs = 8000;
+  options.extraArgs = {"--input", "demo-input.txt", "--screenshot", "final.png"};
+  DemoRun run;
+  run.result = RunVantorIn(VANTOR_EXE, dir.path(), options);
+  ReadWholeFile(dir.file("final.png").c_str(), &run.shot);
+  return run;
+}
+
+}  // namespace
+
+TEST(DemoGame, RunsDeterministicallyToTheGoldenImage) {
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(BuildDemoGame(dir.path(), &error)) << error;
+  DemoRun first = RunDemo(dir);
+  DemoRun second = RunDemo(dir);
+  ASSERT_EQ(first.result.exitStatus, 0) << first.result.output;
+  EXPECT_EQ(first.result.transcript, second.result.transcript);
+  // The script ran to its end, through every scene.
+  EXPECT_NE(first.result.transcript.find("set 27 0"), std::string::npos);
+  EXPECT_EQ(LineTimes(first.result.transcript, "push 18 0").size(), 3u);
+
+  const std::string golden = std::string(VANTOR_SOURCE_DIR) + "/tests/scenarios/demo/final.png";
+  const char* update = getenv("VANTOR_UPDATE_GOLDEN");
+  if (update && *update == '1') {
+    ASSERT_TRUE(WriteWholeFile(golden.c_str(), first.shot.data(), first.shot.size()));
+    GTEST_SKIP() << "golden image rewritten";
+  }
+  WindowImage want, got;
+  ASSERT_TRUE(ReadWindowImage(golden, &want)) << "no golden image " << golden;
+  ASSERT_TRUE(ReadWindowImage(dir.file("final.png"), &got));
+  bool same = want.width == got.width && want.height == got.height && want.rgb == got.rgb;
+  if (!same) {
+    const std::string keep = std::string(VANTOR_BINARY_DIR) + "/scenario-output/demo-final.png";
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(keep).parent_path(), ec);
+    WriteWholeFile(keep.c_str(), first.shot.data(), first.shot.size());
+    ADD_FAILURE() << "the demo's final image differs from " << golden << "; actual image kept in "
+                  << keep;
+  }
+  // The golden image itself: the night scene, upright (its dark ground
+  // strip at the bottom, the lighter sky above).
+  DemoColor ground = got.At(320, 470), sky = got.At(20, 380);
+  EXPECT_EQ(ground.red, 15);
+  EXPECT_EQ(ground.blue, 30);
+  EXPECT_GT(sky.blue, 60);
+}

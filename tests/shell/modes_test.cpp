@@ -1,0 +1,90 @@
+// Main-loop mode 6 (wait for a click or a key), which only the message code
+// pushes: driven in-process through the headless backend's input.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/input.h"
+#include "engine/mainloop.h"
+#include "engine/window.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+
+namespace {
+
+class WaitClickMode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HeadlessReset();
+    ASSERT_TRUE(PlatformStart(PlatformHeadlessBackend()));
+    ResetMainLoopState();
+    ResetInputState();
+    ResetWindowState();
+    ASSERT_TRUE(g_platform->createWindow("test", 320, 240));
+    HeadlessSetPointer(100, 100);
+    SetActiveState(1);
+    SetInputEnabled(1);
+    PushMode(0, 0);
+    PushMode(6, 0);
+    g_cursorFrame = 1;
+    g_cursorBlinking = 1;
+  }
+  void TearDown() override {
+    ResetMainLoopState();
+    ResetWindowState();
+    PlatformStop();
+  }
+  std::vector<int> Modes() {
+    std::vector<int> m;
+    for (int i = 0; i <= g_modeStackTop; i++) m.push_back(g_modeStack[i].mode);
+    return m;
+  }
+};
+
+TEST_F(WaitClickMode, StaysWithoutInput) {
+  RunModeHandler();
+  RunModeHandler();
+  EXPECT_EQ(Modes(), (std::vector<int>{0, 6}));
+  EXPECT_EQ(g_cursorBlinking, 1);
+}
+
+TEST_F(WaitClickMode, ClickReturnSpaceRightClickAndEscapeEndIt) {
+  struct Case {
+    const char* name;
+    int buttons, key;
+  } cases[] = {
+      {"left", ButtonLeft, -1}, {"right", ButtonRight, -1}, {"return", 0, KeyReturn},
+      {"escape", 0, KeyEscape}, {"space", 0, KeySpace},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetModeStack();
+    PushMode(6, 0);
+    g_cursorBlinking = 1;
+    HeadlessSetButtons(c.buttons);
+    if (c.key >= 0) HeadlessSetKeyDown(c.key, true);
+    RunModeHandler();
+    // The wait ends and the wait for the release follows.
+    EXPECT_EQ(Modes(), (std::vector<int>{0, 9}));
+    EXPECT_EQ(g_cursorBlinking, 0);
+    EXPECT_EQ(g_cursorFrame, 0);
+    HeadlessSetButtons(0);
+    if (c.key >= 0) HeadlessSetKeyDown(c.key, false);
+  }
+}
+
+TEST_F(WaitClickMode, ClickOutsideTheWindowIsNotCounted) {
+  HeadlessSetPointer(-5, 100);
+  HeadlessSetButtons(ButtonLeft);
+  RunModeHandler();
+  EXPECT_EQ(Modes(), (std::vector<int>{0, 6}));
+}
+
+TEST_F(WaitClickMode, SkipClearsTheCursorButKeepsWaiting) {
+  g_skipMode = 1;
+  RunModeHandler();
+  EXPECT_EQ(Modes(), (std::vector<int>{0, 6}));
+  EXPECT_EQ(g_cursorBlinking, 0);
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// The picture, wait and click opcodes in whole-engine runs of the real
+// vantor binary on games with generated pictures.
+#include <gtest/gtest.h>
+
+#include "platform/file.h"
+#include "tests/shell/shell_support.h"
+
+namespace {
+
+const std::string kScenarios = std::string(VANTOR_SOURCE_DIR) + "/tests/scenarios/";
+const std::string kKeep = std::string(VANTOR_BINARY_DIR) + "/scenario-output/";
+
+std::string Script(const std::string& name) {
+  std::string text;
+  EXPECT_TRUE(ReadWholeFile((kScenarios + name + "/script.vs").c_str(), &text)) << name;
+  return text;
+}
+
+std::string Input(const std::string& name) {
+  std::string text;
+  ReadWholeFile((kScenarios + name + "/input.txt").c_str(), &text);
+  return text;
+}
+
+::testing::AssertionResult MatchesExpected(const GameRun& run, const std::string& name) {
+  return MatchTranscript(run.result.transcript, kScenarios + name + "/expected.txt",
+                         kKeep + name + ".txt", false);
+}
+
+// A picture with a red top row, a green left column and blue elsewhere, so a
+// picture drawn upside down or mirrored shows at once.
+DemoCanvas Marked(int w, int h) {
+  DemoCanvas c = MakeCanvas(w, h, {0, 0, 255});
+  FillCanvasRect(&c, 0, 0, 1, h, {0, 255, 0});
+  FillCanvasRect(&c, 0, 0, w, 1, {255, 0, 0});
+  return c;
+}
+
+void ExpectColor(const WindowImage& image, int x, int y, DemoColor want) {
+  DemoColor got = image.At(x, y);
+  EXPECT_TRUE(got.red == want.red && got.green == want.green && got.blue == want.blue)
+      << "at (" << x << ", " << y << "): " << int(got.red) << "," << int(got.green) << ","
+      << int(got.blue);
+}
+
+const DemoColor kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255},
+    kYellow{255, 255, 0}, kWhite{255, 255, 255};
+
+}  // namespace
+
+TEST(ShowPicture, PlacesThePictureCentredAtItsOwnPlaceOrWhereAsked) {
+  std::vector<std::vector<uint8_t>> entries = {
+      EncodeCanvas(Marked(40, 20), 0, 0),
+      EncodeCanvas(MakeCanvas(20, 10, kYellow), 250, 200),
+      EncodeCanvas(MakeCanvas(10, 10, kWhite), 0, 0),
+      EncodeCanvas(MakeCanvas(30, 30, kWhite), 0, 0),
+  };
+  GameRun run = RunPictureGame(Script("picture_place"), entries, "", 5000);
+  ASSERT_EQ(run.image.width, 320);
+  const WindowImage& im = run.image;
+  // Centred: (320 - 40) / 2, (240 - 20) / 2, upright.
+  ExpectColor(im, 141, 110, kRed);
+  ExpectColor(im, 140, 129, kGreen);
+  ExpectColor(im, 150, 120, kBlue);
+  ExpectColor(im, 179, 129, kBlue);
+  ExpectColor(im, 139, 115, kBlack);
+  ExpectColor(im, 150, 130, kBlack);
+  ExpectColor(im, 180, 115, kBlack);
+  // The entry's own position.
+  ExpectColor(im, 250, 200, kYellow);
+  ExpectColor(im, 269, 209, kYellow);
+  ExpectColor(im, 270, 209, kBlack);
+  // x given, y centred: (5, 115).
+  ExpectColor(im, 5, 115, kWhite);
+  ExpectColor(im, 14, 124, kWhite);
+  ExpectColor(im, 5, 114, kBlack);
+  // Target 1 draws into the saved buffer: nothing shows.
+  ExpectColor(im, 25, 25, kBlack);
+  // Without effects the transition is dropped; with them it runs to its end.
+  ExpectColor(im, 60, 20, kWhite);
+  ExpectColor(im, 89, 29, kWhite);
+  EXPECT_NE(run.result.transcript.find("picture 60 20 10 10 kind 2 target 0 transition 0"),
+            std::string::npos);
+  EXPECT_NE(run.result.transcript.find("picture 80 20 10 10 kind 2 target 0 transition 30"),
+            std::string::npos);
+  EXPECT_EQ(LineTimes(run.result.transcript, "push 18 0").size(), 2u);
+}
+
+TEST(ShowPicture, MissingEntryAndNonPictureReportInBoxes) {
+  std::string junk = "this is not a packed picture at all";
+  GameRun run = RunPictureGame(Script("picture_errors"), {{junk.begin(), junk.end()}}, "", 5000);
+  const std::string& t = run.result.transcript;
+  EXPECT_NE(t.find("box \"Miravel\" \"DummyFiles Error Scn[0] Grp[9]\""), std::string::npos) << t;
+  EXPECT_NE(t.find("box \"Miravel\" \"Graphics No Error Scn[0] Grp[4]\""), std::string::npos) << t;
+  EXPECT_EQ(DumpedLocal(t, 20), 1) << "the script goes on";
+  ExpectColor(run.image, 0, 0, kBlack);
+  EXPECT_TRUE(MatchesExpected(run, "picture_errors"));
+}
+
+TEST(TimedWaits, EndAtTheirDeadlineNotOnAClickWithoutButtons) {
+  GameRun run = RunPictureGame(Script("timed_waits"), {}, Input("timed_waits"), 5000);
+  const std::string& t = run.result.transcript;
+  std::vector<int64_t> pops = LineTimes(t, "pop 5");
+  ASSERT_EQ(pops.size(), 4u) << t;
+  ASSERT_EQ(LineTime(t, "push 5 500"), 0) << t;
+  // Due strictly after the deadline, within a pass or two.
+  EXPECT_GT(pops[0], 500) << t;
+  EXPECT_LT(pops[0], 510) << t;
+  // The wait from the noted time ends at once, reporting how late it is.
+  int32_t late = DumpedLocal(t, 20);
+  EXPECT_GE(late, 50) << t;
+  EXPECT_LT(late, 60) << t;
+  EXPECT_LE(pops[2] - pops[1], 3) << t;
+}
+
+TEST(ClickWaits, ClickReturnRightClickAndEscapeEndTheWaitSpaceDoesNot) {
+  struct Case {
+    const char* input;
+    bool ends;
+  } cases[] = {
+      {"click 160 120", true}, {"key return", true}, {"rclick 160 120", true},
+      {"key escape", true},    {"key space", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    std::string input = "0 activate\n0 move 160 120\n200 " + std::string(c.input) + "\n";
+    GameRun run = RunPictureGame(Script("click_waits"), {}, input, 1000);
+    const std::string& t = run.result.transcript;
+    int64_t pop = LineTime(t, "pop 7");
+    if (c.ends) {
+      // Ends on the release (30 ms after the press); the result word is
+      // the click state after the release: none.
+      EXPECT_GE(pop, 230) << t;
+      EXPECT_LT(pop, 240) << t;
+      EXPECT_EQ(DumpedLocal(t, 20), 1) << t;
+    } else {
+      EXPECT_EQ(pop, -1) << t;
+      EXPECT_EQ(DumpedLocal(t, 0), 99) << t;
+    }
+  }
+}

@@ -1,0 +1,304 @@
+#include "tools/mkdemo.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/file.h"
+#include "tools/gamewriter.h"
+#include "tools/picenc.h"
+#include "tools/vasm.h"
+
+namespace {
+
+struct Glyph {
+  char ch;
+  const char* rows[7];
+};
+
+// 5 x 7 cells; '#' is ink.
+const Glyph kGlyphs[] = {
+    {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+    {'B', {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."}},
+    {'C', {".###.", "#...#", "#....", "#....", "#....", "#...#", ".###."}},
+    {'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
+    {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
+    {'F', {"#####", "#....", "#....", "####.", "#....", "#....", "#...."}},
+    {'G', {".###.", "#...#", "#....", "#.###", "#...#", "#...#", ".####"}},
+    {'H', {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+    {'I', {".###.", "..#..", "..#..", "..#..", "..#..", "..#..", ".###."}},
+    {'J', {"..###", "...#.", "...#.", "...#.", "...#.", "#..#.", ".##.."}},
+    {'K', {"#...#", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"}},
+    {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
+    {'M', {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"}},
+    {'N', {"#...#", "#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#"}},
+    {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+    {'P', {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."}},
+    {'Q', {".###.", "#...#", "#...#", "#...#", "#.#.#", "#..#.", ".##.#"}},
+    {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
+    {'S', {".####", "#....", "#....", ".###.", "....#", "....#", "####."}},
+    {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
+    {'U', {"#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+    {'V', {"#...#", "#...#", "#...#", "#...#", "#...#", ".#.#.", "..#.."}},
+    {'W', {"#...#", "#...#", "#...#", "#.#.#", "#.#.#", "#.#.#", ".#.#."}},
+    {'X', {"#...#", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "#...#"}},
+    {'Y', {"#...#", "#...#", ".#.#.", "..#..", "..#..", "..#..", "..#.."}},
+    {'Z', {"#####", "....#", "...#.", "..#..", ".#...", "#....", "#####"}},
+    {'0', {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###."}},
+    {'1', {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."}},
+    {'2', {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"}},
+    {'3', {"#####", "...#.", "..#..", "...#.", "....#", "#...#", ".###."}},
+    {'4', {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."}},
+    {'5', {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."}},
+    {'6', {"..##.", ".#...", "#....", "####.", "#...#", "#...#", ".###."}},
+    {'7', {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."}},
+    {'8', {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."}},
+    {'9', {".###.", "#...#", "#...#", ".####", "....#", "...#.", ".##.."}},
+    {'!', {"..#..", "..#..", "..#..", "..#..", "..#..", ".....", "..#.."}},
+    {'.', {".....", ".....", ".....", ".....", ".....", ".##..", ".##.."}},
+    {'-', {".....", ".....", ".....", "#####", ".....", ".....", "....."}},
+    {' ', {".....", ".....", ".....", ".....", ".....", ".....", "....."}},
+};
+
+const Glyph* FindGlyph(char ch) {
+  if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  for (const Glyph& g : kGlyphs)
+    if (g.ch == ch) return &g;
+  return nullptr;
+}
+
+void PutPixel(DemoCanvas* c, int x, int y, DemoColor color) {
+  if (x < 0 || y < 0 || x >= c->width || y >= c->height) return;
+  uint8_t* p = c->bgr.data() + (static_cast<size_t>(y) * c->width + x) * 3;
+  p[0] = color.blue;
+  p[1] = color.green;
+  p[2] = color.red;
+}
+
+uint8_t Mix(uint8_t a, uint8_t b, int num, int den) {
+  return static_cast<uint8_t>(a + (static_cast<int>(b) - a) * num / den);
+}
+
+DemoColor MixColor(DemoColor a, DemoColor b, int num, int den) {
+  return {Mix(a.red, b.red, num, den), Mix(a.green, b.green, num, den),
+          Mix(a.blue, b.blue, num, den)};
+}
+
+// Text with a one-cell drop shadow, centred on the canvas at row y.
+void CentredText(DemoCanvas* c, int y, int scale, const char* text, DemoColor ink,
+                 DemoColor shadow) {
+  int x = (c->width - BlockTextWidth(text, scale)) / 2;
+  DrawBlockText(c, x + scale / 2 + 1, y + scale / 2 + 1, scale, text, shadow);
+  DrawBlockText(c, x, y, scale, text, ink);
+}
+
+DemoCanvas TitlePicture() {
+  DemoCanvas c = MakeCanvas(480, 240, {0, 0, 0});
+  VerticalGradient(&c, {40, 20, 90}, {10, 60, 140});
+  const DemoColor frame{240, 200, 80};
+  FillCanvasRect(&c, 0, 0, c.width, 6, frame);
+  FillCanvasRect(&c, 0, c.height - 6, c.width, 6, frame);
+  FillCanvasRect(&c, 0, 0, 6, c.height, frame);
+  FillCanvasRect(&c, c.width - 6, 0, 6, c.height, frame);
+  CentredText(&c, 40, 10, "VANTOR", {255, 240, 200}, {20, 10, 40});
+  CentredText(&c, 130, 5, "DEMO", {120, 220, 255}, {20, 10, 40});
+  CentredText(&c, 196, 3, "CLICK TO START", {230, 230, 230}, {20, 10, 40});
+  return c;
+}
+
+DemoCanvas DawnPicture() {
+  DemoCanvas c = MakeCanvas(640, 480, {0, 0, 0});
+  VerticalGradient(&c, {60, 110, 200}, {250, 170, 90});
+  FillCircle(&c, 440, 300, 70, {255, 230, 120});
+  FillCircle(&c, 120, 620, 300, {40, 120, 60});
+  FillCircle(&c, 520, 680, 320, {30, 100, 50});
+  CentredText(&c, 30, 8, "DAWN", {255, 255, 255}, {40, 60, 110});
+  return c;
+}
+
+DemoCanvas CheckerPicture() {
+  DemoCanvas c = MakeCanvas(640, 480, {0, 0, 0});
+  Checker(&c, 0, 0, 640, 480, 40, {230, 230, 230}, {40, 90, 160});
+  FillCircle(&c, 320, 260, 150, {200, 40, 40});
+  FillCircle(&c, 320, 260, 100, {250, 210, 60});
+  FillCircle(&c, 320, 260, 50, {30, 30, 30});
+  FillCanvasRect(&c, 0, 0, 640, 90, {20, 20, 40});
+  CentredText(&c, 17, 8, "CHECKER", {255, 255, 255}, {90, 90, 90});
+  return c;
+}
+
+DemoCanvas NightPicture() {
+  DemoCanvas c = MakeCanvas(640, 480, {0, 0, 0});
+  VerticalGradient(&c, {5, 5, 30}, {30, 40, 90});
+  // Stars from a fixed sequence, so the picture is the same every time.
+  uint32_t seed = 12345;
+  for (int i = 0; i < 160; i++) {
+    seed = seed * 1103515245u + 12345u;
+    int x = static_cast<int>((seed >> 8) % 640);
+    seed = seed * 1103515245u + 12345u;
+    int y = static_cast<int>((seed >> 8) % 380);
+    int size = (seed >> 20) % 3 == 0 ? 2 : 1;
+    FillCanvasRect(&c, x, y, size, size, {255, 255, 230});
+  }
+  // A crescent: the moon's disc less a disc shifted up and to the right.
+  for (int y = 60; y <= 180; y++)
+    for (int x = 440; x <= 560; x++) {
+      int ax = x - 500, ay = y - 120, bx = x - 525, by = y - 105;
+      if (ax * ax + ay * ay <= 3600 && bx * bx + by * by > 3025)
+        FillCanvasRect(&c, x, y, 1, 1, {240, 240, 210});
+    }
+  FillCanvasRect(&c, 0, 400, 640, 80, {15, 20, 30});
+  CentredText(&c, 200, 9, "THE END", {255, 255, 255}, {60, 60, 120});
+  return c;
+}
+
+}  // namespace
+
+DemoCanvas MakeCanvas(int width, int height, DemoColor fill) {
+  DemoCanvas c;
+  c.width = std::max(width, 0);
+  c.height = std::max(height, 0);
+  c.bgr.resize(static_cast<size_t>(c.width) * c.height * 3);
+  FillCanvasRect(&c, 0, 0, c.width, c.height, fill);
+  return c;
+}
+
+void FillCanvasRect(DemoCanvas* c, int x, int y, int w, int h, DemoColor color) {
+  int x0 = std::max(x, 0), y0 = std::max(y, 0);
+  int x1 = std::min(x + w, c->width), y1 = std::min(y + h, c->height);
+  for (int yy = y0; yy < y1; yy++)
+    for (int xx = x0; xx < x1; xx++) PutPixel(c, xx, yy, color);
+}
+
+void VerticalGradient(DemoCanvas* c, DemoColor top, DemoColor bottom) {
+  int den = std::max(c->height - 1, 1);
+  for (int y = 0; y < c->height; y++)
+    FillCanvasRect(c, 0, y, c->width, 1, MixColor(top, bottom, y, den));
+}
+
+void FillCircle(DemoCanvas* c, int cx, int cy, int radius, DemoColor color) {
+  for (int y = cy - radius; y <= cy + radius; y++)
+    for (int x = cx - radius; x <= cx + radius; x++) {
+      int dx = x - cx, dy = y - cy;
+      if (dx * dx + dy * dy <= radius * radius) PutPixel(c, x, y, color);
+    }
+}
+
+void Checker(DemoCanvas* c, int x, int y, int w, int h, int cell, DemoColor a, DemoColor b) {
+  cell = std::max(cell, 1);
+  for (int yy = 0; yy < h; yy++)
+    for (int xx = 0; xx < w; xx++)
+      PutPixel(c, x + xx, y + yy, ((xx / cell + yy / cell) % 2) ? b : a);
+}
+
+int BlockTextWidth(const char* text, int scale) {
+  int n = static_cast<int>(strlen(text));
+  return n > 0 ? (n * 6 - 1) * scale : 0;
+}
+
+int DrawBlockText(DemoCanvas* c, int x, int y, int scale, const char* text, DemoColor color) {
+  int pen = x;
+  for (const char* p = text; *p; p++) {
+    if (const Glyph* g = FindGlyph(*p))
+      for (int row = 0; row < 7; row++)
+        for (int col = 0; col < 5; col++)
+          if (g->rows[row][col] == '#')
+            FillCanvasRect(c, pen + col * scale, y + row * scale, scale, scale, color);
+    pen += 6 * scale;
+  }
+  return BlockTextWidth(text, scale);
+}
+
+DemoColor CanvasPixel(const DemoCanvas& c, int x, int y) {
+  if (x < 0 || y < 0 || x >= c.width || y >= c.height) return {0, 0, 0};
+  const uint8_t* p = c.bgr.data() + (static_cast<size_t>(y) * c.width + x) * 3;
+  return {p[2], p[1], p[0]};
+}
+
+std::vector<uint8_t> EncodeCanvas(const DemoCanvas& c, int x, int y) {
+  PackedPictureSource source;
+  source.kind = PackedKind::CF;
+  source.x = x;
+  source.y = y;
+  source.width = c.width;
+  source.height = c.height;
+  source.pixels = c.bgr.data();
+  return EncodePackedPicture(source, PackedSide::Show, false);
+}
+
+std::vector<DemoCanvas> DemoPictures() {
+  return {TitlePicture(), DawnPicture(), CheckerPicture(), NightPicture()};
+}
+
+std::string DemoScriptText() {
+  // Transition steps are paced by the delay of transition_timing (in ms),
+  // so each reveal takes about a second.
+  return "; The title, centred on the black screen, until a click.\n"
+         "  show_picture 0:4, 0, 0, 0, 0, 1, -1, -1\n"
+         "  wait_click_release\n"
+         "; Dawn fades in (crossfade, 16 steps).\n"
+         "  transition_timing 0, 0, 40\n"
+         "  show_picture 0:5, 0, 30, 0, 0, 255\n"
+         "  wait_transition\n"
+         "  wait 40\n"
+         "; The checker comes in from the left (soft wipe).\n"
+         "  transition_timing 0, 0, 25\n"
+         "  show_picture 0:6, 0, 25, 0, 0, 255\n"
+         "  wait_transition\n"
+         "  wait 40\n"
+         "; Night comes down from the top (soft wipe).\n"
+         "  transition_timing 0, 0, 30\n"
+         "  show_picture 0:7, 0, 27, 0, 0, 255\n"
+         "  wait_transition\n"
+         "  wait 40\n"
+         "  end\n";
+}
+
+bool WritePictureGame(const std::string& dir, int width, int height, const std::string& firstScript,
+                      const std::vector<std::vector<uint8_t>>& entries, std::string* error) {
+  GameSpec spec;
+  spec.width = width;
+  spec.height = height;
+  std::string e;
+  if (!AssembleScript(firstScript, &spec.firstScript, &e)) {
+    if (error) *error = "script: " + e;
+    return false;
+  }
+  spec.moreEntries = entries;
+  if (!WriteGame(dir, spec)) {
+    if (error) *error = "cannot write " + dir + "/ScnPac.Dat";
+    return false;
+  }
+  return true;
+}
+
+bool BuildDemoGame(const std::string& dir, std::string* error) {
+  std::vector<std::vector<uint8_t>> entries;
+  for (const DemoCanvas& c : DemoPictures()) entries.push_back(EncodeCanvas(c, 0, 0));
+  if (!WritePictureGame(dir, 640, 480, DemoScriptText(), entries, error)) return false;
+  // Scripted input for headless runs (vantor --input demo-input.txt): the
+  // click that ends the title.
+  static const char kInput[] = "0 activate\n# the click on the title\n800 click 320 240\n";
+  if (!WriteWholeFile((dir + "/demo-input.txt").c_str(), kInput, sizeof kInput - 1)) {
+    if (error) *error = "cannot write " + dir + "/demo-input.txt";
+    return false;
+  }
+  return true;
+}
+
+int MkdemoMain(int argc, char** argv) {
+  if (argc != 2 || argv[1][0] == '-') {
+    fputs(
+        "usage: mkdemo DIR\n"
+        "Writes the demo game (ScnPac.Dat and demo-input.txt) into DIR, which must\n"
+        "exist; run vantor in DIR to play it.\n",
+        argc == 2 && strcmp(argv[1], "--help") == 0 ? stdout : stderr);
+    return argc == 2 && strcmp(argv[1], "--help") == 0 ? 0 : 2;
+  }
+  std::string error;
+  if (!BuildDemoGame(argv[1], &error)) {
+    fprintf(stderr, "mkdemo: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,52 @@
+// mkdemo: the demo game the README's first command runs. A 640 x 480 game
+// whose scenario pack holds a title picture and three scene pictures
+// (generated art, packed by our picture encoder, entries 4-7) and a script
+// assembled by vasm: the title centred, a wait for a click, then each scene
+// revealed by another transition with a pause between them.
+//
+// The drawing helpers make small generated pictures for tests as well.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct DemoColor {
+  uint8_t red, green, blue;
+};
+
+// A 24-bit picture being drawn: top-down rows of blue, green, red. Every
+// drawing call clips to the canvas.
+struct DemoCanvas {
+  int width = 0, height = 0;
+  std::vector<uint8_t> bgr;
+};
+
+DemoCanvas MakeCanvas(int width, int height, DemoColor fill);
+void FillCanvasRect(DemoCanvas* c, int x, int y, int w, int h, DemoColor color);
+// Top row `top`, bottom row `bottom`, linear between.
+void VerticalGradient(DemoCanvas* c, DemoColor top, DemoColor bottom);
+void FillCircle(DemoCanvas* c, int cx, int cy, int radius, DemoColor color);
+void Checker(DemoCanvas* c, int x, int y, int w, int h, int cell, DemoColor a, DemoColor b);
+// Blocky 5 x 7 letters (A-Z, 0-9, blank, '!', '.', '-'), each cell scale
+// pixels square, one cell between letters. Returns the width drawn.
+int DrawBlockText(DemoCanvas* c, int x, int y, int scale, const char* text, DemoColor color);
+int BlockTextWidth(const char* text, int scale);
+// The pixel at (x, y).
+DemoColor CanvasPixel(const DemoCanvas& c, int x, int y);
+
+// The canvas as a show-side packed picture entry ("CF") placed at (x, y).
+std::vector<uint8_t> EncodeCanvas(const DemoCanvas& c, int x, int y);
+
+// The demo's pictures in entry order (4: title, 5-7: scenes) and script.
+std::vector<DemoCanvas> DemoPictures();
+std::string DemoScriptText();
+enum : int { kDemoFirstPictureEntry = 4 };
+
+// A game folder: the first scenario assembled from script text (the
+// system script only ends), pictures as scenario entries from 4 on.
+bool WritePictureGame(const std::string& dir, int width, int height, const std::string& firstScript,
+                      const std::vector<std::vector<uint8_t>>& entries, std::string* error);
+bool BuildDemoGame(const std::string& dir, std::string* error);
+
+int MkdemoMain(int argc, char** argv);

@@ -1,0 +1,3 @@
+#include "tools/mkdemo.h"
+
+int main(int argc, char** argv) { return MkdemoMain(argc, argv); }
