@@ -23,6 +23,7 @@
 
 namespace {
 
+typedef uint8_t V8x8 __attribute__((vector_size(8)));
 typedef uint8_t V8x32 __attribute__((vector_size(32)));
 typedef uint16_t V16x16 __attribute__((vector_size(32)));
 typedef int16_t S16x16 __attribute__((vector_size(32)));
@@ -251,7 +252,9 @@ VANTOR_VECTOR_INLINE Eight BlendPixels(const LoopContext& c, const Fetched& f, E
   V16x16 dEven = (V16x16)d8 & Splat16(0xFF), dOdd = (V16x16)d8 >> 8;
   V16x16 k = Splat16(c.k);  // per pixel, in both slots of the pixel
   if constexpr (Kind == KindMasked) {
-    V32x8 m = {mask[0], mask[1], mask[2], mask[3], mask[4], mask[5], mask[6], mask[7]};
+    V8x8 bytes;
+    memcpy(&bytes, mask, 8);
+    V32x8 m = __builtin_convertvector(bytes, V32x8);
     S16x16 t = (S16x16)(m | m << 16) + c.maskBias;
     t &= ~(t >> 15);                     // below 0 becomes 0
     S16x16 over = t > (S16x16{} + 255);  // above 255 becomes 255
