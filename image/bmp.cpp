@@ -5,17 +5,9 @@
 #include <cstring>
 
 #include "data/bytes.h"
-#include "image/packed.h"
+#include "image/convert.h"
 #include "platform/file.h"
 #include "platform/platform.h"
-
-uint8_t g_bmpPaletteNotBuilt[1024];
-
-void StoreBmpPaletteNotBuilt(const uint8_t* colourTable) {
-  memcpy(g_bmpPaletteNotBuilt, colourTable, 1024);
-}
-
-void ShowMemoryErrorNotBuilt() { DebugTrace("ShowMemoryError not built"); }
 
 namespace {
 
@@ -39,21 +31,22 @@ bool ReadBmpInfo(const uint8_t* data, size_t size, BmpInfo* info) {
   return true;
 }
 
-uint64_t PaddedRowBytes(uint32_t bitCount, int32_t width) {
+}  // namespace
+
+uint64_t BmpRowBytes(uint32_t bitCount, int32_t width) {
   return ((uint64_t(bitCount) * uint64_t(width) + 31) / 32) * 4;
 }
 
 // The file's size, bit count and height are checked before any row is read:
 // every row must lie inside the data.
-bool RowsFit(const BmpInfo& info, size_t size) {
-  if (info.width < 0 || info.height < 0) return false;  // top-down files are not taken
-  if (info.height == 0 || info.width == 0) return info.pixelOffset <= size;
-  uint64_t row = PaddedRowBytes(info.bitCount, info.width);
-  uint64_t last = uint64_t(info.pixelOffset) + row * uint64_t(info.height - 1);
-  return last + uint64_t(info.width) * (info.bitCount / 8) <= size;
+bool BmpRowsFit(uint32_t pixelOffset, int32_t width, int32_t height, uint32_t bitCount,
+                size_t size) {
+  if (width < 0 || height < 0) return false;  // top-down files are not taken
+  if (height == 0 || width == 0) return pixelOffset <= size;
+  uint64_t row = BmpRowBytes(bitCount, width);
+  uint64_t last = uint64_t(pixelOffset) + row * uint64_t(height - 1);
+  return last + uint64_t(width) * (bitCount / 8) <= size;
 }
-
-}  // namespace
 
 Surface* LoadBmp(const uint8_t* data, size_t size) {
   if (!data) return nullptr;
@@ -64,7 +57,7 @@ Surface* LoadBmp(const uint8_t* data, size_t size) {
   }
   const int type = info.bitCount / 8;
   if ((info.bitCount != 8 && info.bitCount != 16 && info.bitCount != 24 && info.bitCount != 32) ||
-      !RowsFit(info, size)) {
+      !BmpRowsFit(info.pixelOffset, info.width, info.height, info.bitCount, size)) {
     g_imageError = 2;
     return nullptr;
   }
@@ -80,7 +73,7 @@ Surface* LoadBmp(const uint8_t* data, size_t size) {
     size_t at = kBmpFileHeaderSize + kBmpInfoHeaderSize;
     memcpy(s->block, data + at, std::min<size_t>(1024, size - at));
   }
-  const size_t rowBytes = size_t(PaddedRowBytes(info.bitCount, info.width));
+  const size_t rowBytes = size_t(BmpRowBytes(info.bitCount, info.width));
   const size_t line = size_t(info.width) * size_t(type);
   // An empty row needs no copying, however many rows the file claims.
   for (int32_t i = 0; line && i < info.height; i++)
@@ -89,7 +82,7 @@ Surface* LoadBmp(const uint8_t* data, size_t size) {
   if (type == Bgra32) {
     size_t n = size_t(info.width) * size_t(info.height);
     for (size_t i = 0; i < n; i++) s->pixels[i * 4 + 3] = 255;
-    Surface* rgb = ConvertBgra32ToRgb24NotBuilt(s);
+    Surface* rgb = ConvertBgra32ToRgb24(s);
     FreeSurface(s);
     if (!rgb) {
       g_imageError = 1;
@@ -106,7 +99,7 @@ uint8_t* BuildDib(int bitCount, int32_t width, int32_t height) {
   // A 16-bit file has no colour table: its pixel offset is 54, and a table of
   // 65,536 entries in the block would be written where the rows belong.
   size_t colours = bitCount <= 8 ? (size_t(1) << bitCount) : 0;
-  size_t rowBytes = size_t(PaddedRowBytes(uint32_t(bitCount), width));
+  size_t rowBytes = size_t(BmpRowBytes(uint32_t(bitCount), width));
   size_t total = kBmpInfoHeaderSize + colours * 4 + rowBytes * size_t(height);
   uint8_t* block = static_cast<uint8_t*>(calloc(total, 1));
   if (!block) return nullptr;
@@ -125,8 +118,7 @@ int32_t SaveBmp(void*, const char* fileName, const Surface* surface) {
     g_imageError = 2;
     return g_imageError;
   }
-  Surface* copy =
-      surface->type == Bgra32 ? ConvertBgra32ToRgb24NotBuilt(surface) : CloneSurface(surface);
+  Surface* copy = surface->type == Bgra32 ? ConvertBgra32ToRgb24(surface) : CloneSurface(surface);
   if (!copy) {
     g_imageError = 1;
     return g_imageError;
@@ -168,39 +160,4 @@ int32_t SaveBmp(void*, const char* fileName, const Surface* surface) {
   free(block);
   FreeSurface(copy);
   return g_imageError;
-}
-
-int LoadPictureFromBmp(const uint8_t* data, size_t size) {
-  g_picturePixels = nullptr;
-  g_picturePalette = nullptr;
-  g_pictureX = g_pictureY = 0;
-  g_pictureWidth = g_pictureHeight = 0;
-  // The file image is checked before it is trusted: its bit count must be
-  // the one of the screen mode and every row must lie inside the data.
-  BmpInfo info;
-  const bool trueColor = TrueColorNotBuilt() == 1;
-  if (!data || size < kBmpFileHeaderSize + kBmpInfoHeaderSize) return 0;
-  info.pixelOffset = LoadLe32(data + 10);
-  info.width = int32_t(LoadLe32(data + 18));
-  info.height = int32_t(LoadLe32(data + 22));
-  info.bitCount = LoadLe16(data + 28);
-  if (info.bitCount != (trueColor ? 24 : 8) || !RowsFit(info, size)) return 0;
-  if (!trueColor && size < kBmpFileHeaderSize + kBmpInfoHeaderSize + 1024) return 0;
-  const size_t bpp = info.bitCount / 8;
-  const size_t line = size_t(info.width) * bpp;
-  const size_t rowBytes = size_t(PaddedRowBytes(info.bitCount, info.width));
-  uint8_t* pixels = static_cast<uint8_t*>(malloc(line * size_t(info.height) + 4));
-  if (!pixels) {
-    ShowMemoryErrorNotBuilt();
-    return 0;
-  }
-  if (!trueColor) StoreBmpPaletteNotBuilt(data + kBmpFileHeaderSize + kBmpInfoHeaderSize);
-  // Rows stay bottom-up, as the screen reads the current picture, but lose
-  // their padding: the current picture's rows are packed.
-  for (int32_t i = 0; line && i < info.height; i++)
-    memcpy(pixels + size_t(i) * line, data + info.pixelOffset + size_t(i) * rowBytes, line);
-  g_picturePixels = pixels;
-  g_pictureWidth = info.width;
-  g_pictureHeight = info.height;
-  return 1;
 }

@@ -19,21 +19,21 @@ Surface* LoadBmp(const uint8_t* data, size_t size);
 // 2 (no surface) or 4 (the file could not be created or fully written).
 int32_t SaveBmp(void* unused, const char* fileName, const Surface* surface);
 
+// Padded bytes of one row of a file of this bit count and width.
+uint64_t BmpRowBytes(uint32_t bitCount, int32_t width);
+// Whether every row of such a file lies inside size bytes (false for
+// negative sizes: top-down files are not taken).
+bool BmpRowsFit(uint32_t pixelOffset, int32_t width, int32_t height, uint32_t bitCount,
+                size_t size);
+
 // One block holding the 40-byte information header, the colour table (256
 // entries for 8 bits, none above) and the rows; null when memory runs out.
 uint8_t* BuildDib(int bitCount, int32_t width, int32_t height);
 
-// Make the current picture from a BMP file image: 8-bit files in 8-bit
+// Make the current picture from a BMP file image (show-picture side; lives
+// with the current picture): 8-bit files in 8-bit
 // screen mode (their colours go to the screen palette), 24-bit files in
 // 24-bit mode. Rows are kept bottom-up as the file stores them, without
 // their padding. 1, or 0 with no current picture when the file does not fit
 // the mode or is damaged.
 int LoadPictureFromBmp(const uint8_t* data, size_t size);
-
-// Routines of other parts not built yet; replaced at integration.
-// The screen palette: take 256 colour-table entries (blue, green, red,
-// reserved). The stand-in keeps them in g_bmpPaletteNotBuilt.
-void StoreBmpPaletteNotBuilt(const uint8_t* colourTable);
-extern uint8_t g_bmpPaletteNotBuilt[1024];
-// The out-of-memory stop of the engine.
-void ShowMemoryErrorNotBuilt();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "data/bytes.h"
+#include "image/convert.h"
 #include "image/packed_stream.h"
 
 bool ReadPackedHeader(const uint8_t* data, size_t size, PackedImageHeader* header) {
@@ -192,7 +193,7 @@ Surface* UnpackPackedCT(const uint8_t* data, size_t size) {
   }
   UnpackInto(temp, h.width, h.height, 3, data + colourStart, 0, colourLength);
   UnpackInto(temp + pixels * 3, h.width, h.height, 1, data + alphaAt + 4, 0, alphaLength);
-  Surface* s = MergeRgbAlphaNotBuilt(temp, temp + pixels * 3, h.width, h.height);
+  Surface* s = MergeRgbAlpha(temp, temp + pixels * 3, h.width, h.height);
   free(temp);
   if (!s) {
     g_imageError = 1;
@@ -226,49 +227,12 @@ Surface* UnpackPackedCC(const uint8_t* data, size_t size) {
   ReadPalette(data, count, palette);
   UnpackInto(temp, h.width, h.height, 1, data + kPackedHeaderSize, 3 * count, h.packedLength);
   UnpackInto(temp + pixels, h.width, h.height, 1, data + alphaAt + 4, 0, alphaLength);
-  Surface* s = MergeIndexedAlphaNotBuilt(temp, palette, temp + pixels, h.width, h.height);
+  Surface* s = MergeIndexedAlpha(temp, palette, temp + pixels, h.width, h.height);
   free(temp);
   if (!s) {
     g_imageError = 1;
     return nullptr;
   }
   g_imageError = 0;
-  return s;
-}
-
-// Stand-ins for the conversions, computing what they compute.
-Surface* MergeRgbAlphaNotBuilt(const uint8_t* colour, const uint8_t* alpha, int32_t width,
-                               int32_t height) {
-  Surface* s = CreateSurface(Bgra32, width, height);
-  if (!s) return nullptr;
-  size_t n = size_t(width) * size_t(height);
-  for (size_t i = 0; i < n; i++) {
-    memcpy(s->pixels + i * 4, colour + i * 3, 3);
-    s->pixels[i * 4 + 3] = alpha[i];
-  }
-  return s;
-}
-
-Surface* MergeIndexedAlphaNotBuilt(const uint8_t* indices, const uint8_t* palette,
-                                   const uint8_t* alpha, int32_t width, int32_t height) {
-  Surface* s = CreateSurface(Bgra32, width, height);
-  if (!s) return nullptr;
-  size_t n = size_t(width) * size_t(height);
-  for (size_t i = 0; i < n; i++) {
-    memcpy(s->pixels + i * 4, palette + size_t(indices[i]) * 4, 3);
-    s->pixels[i * 4 + 3] = alpha[i];
-  }
-  return s;
-}
-
-Surface* ConvertBgra32ToRgb24NotBuilt(const Surface* source) {
-  if (!source || source->type != Bgra32) {
-    g_imageError = 2;
-    return nullptr;
-  }
-  Surface* s = CreateSurface(Bgr24, source->width, source->height);
-  if (!s) return nullptr;
-  size_t n = size_t(source->width) * size_t(source->height);
-  for (size_t i = 0; i < n; i++) memcpy(s->pixels + i * 3, source->pixels + i * 4, 3);
   return s;
 }

@@ -98,30 +98,3 @@ int UnpackImage(int startIndex, const uint8_t* data, size_t size);
 void UnpackRle8();
 void UnpackRle24();
 void UnpackRle32();
-
-// ---------------------------------------------------------------------------
-// Routines of other parts not built yet; each is replaced at integration.
-
-// The screen's palette: copy count entries (red, green, blue, flags) into the
-// palette from entry first and remap the current picture. The stand-in only
-// records the call (see g_paletteRemapNotBuilt).
-void SetPaletteRemapNotBuilt(const uint8_t* colours, int first, int count);
-struct PaletteRemapRecordNotBuilt {
-  int calls;
-  int first;
-  int count;
-  uint8_t colours[1024];
-};
-extern PaletteRemapRecordNotBuilt g_paletteRemapNotBuilt;
-
-// The screen's colour mode: 1 for 24-bit, 0 for 8-bit. The stand-in reads
-// g_trueColorNotBuilt (1 after ResetPicture).
-int TrueColorNotBuilt();
-extern int g_trueColorNotBuilt;
-
-// Conversions of the image library: the stand-ins compute the same result.
-Surface* MergeRgbAlphaNotBuilt(const uint8_t* colour, const uint8_t* alpha, int32_t width,
-                               int32_t height);
-Surface* MergeIndexedAlphaNotBuilt(const uint8_t* indices, const uint8_t* palette,
-                                   const uint8_t* alpha, int32_t width, int32_t height);
-Surface* ConvertBgra32ToRgb24NotBuilt(const Surface* source);

@@ -5,26 +5,18 @@
 #include <cstring>
 
 #include "data/bytes.h"
+#include "data/pack.h"
+#include "image/bmp.h"
 #include "image/packed.h"
 #include "image/packed_stream.h"
 #include "platform/platform.h"
+#include "screen/palette.h"
+#include "screen/screen.h"
 
 uint8_t* g_picturePixels = nullptr;
 uint8_t* g_picturePalette = nullptr;
 int32_t g_pictureWidth = 0, g_pictureHeight = 0;
 int32_t g_pictureX = 0, g_pictureY = 0;
-
-PaletteRemapRecordNotBuilt g_paletteRemapNotBuilt;
-int g_trueColorNotBuilt = 1;
-
-void SetPaletteRemapNotBuilt(const uint8_t* colours, int first, int count) {
-  g_paletteRemapNotBuilt.calls++;
-  g_paletteRemapNotBuilt.first = first;
-  g_paletteRemapNotBuilt.count = count;
-  memcpy(g_paletteRemapNotBuilt.colours, colours, 1024);
-}
-
-int TrueColorNotBuilt() { return g_trueColorNotBuilt; }
 
 void ResetPicture() {
   free(g_picturePixels);
@@ -34,8 +26,6 @@ void ResetPicture() {
   g_pictureWidth = g_pictureHeight = 0;
   g_pictureX = g_pictureY = 0;
   memset(&g_pictureUnpackState, 0, sizeof g_pictureUnpackState);
-  memset(&g_paletteRemapNotBuilt, 0, sizeof g_paletteRemapNotBuilt);
-  g_trueColorNotBuilt = 1;
 }
 
 void UnpackRle8() {
@@ -139,7 +129,7 @@ void HandOverPalette(const uint8_t* data, size_t count, int startIndex) {
   }
   const uint8_t* p = data + kPackedHeaderSize;
   for (size_t i = 0; i < count; i++) memcpy(entries + i * 4, p + i * 3, 3);
-  SetPaletteRemapNotBuilt(entries, TrueColorNotBuilt() == 1 ? 0 : startIndex, int(count));
+  SetPaletteRemap(entries, g_trueColor == 1 ? 0 : startIndex, int(count));
 }
 
 // The palette count is a 16-bit file value: clamped to 256 entries and to
@@ -227,4 +217,48 @@ int UnpackImage(int startIndex, const uint8_t* data, size_t size) {
       return 0;
   }
   return ok ? type : 0;
+}
+
+int LoadPictureFromBmp(const uint8_t* data, size_t size) {
+  g_picturePixels = nullptr;
+  g_picturePalette = nullptr;
+  g_pictureX = g_pictureY = 0;
+  g_pictureWidth = g_pictureHeight = 0;
+  // The file image is checked before it is trusted: its bit count must be
+  // the one of the screen mode and every row must lie inside the data.
+  const bool trueColor = g_trueColor == 1;
+  if (!data || size < kBmpFileHeaderSize + kBmpInfoHeaderSize) return 0;
+  const uint32_t pixelOffset = LoadLe32(data + 10);
+  const int32_t width = int32_t(LoadLe32(data + 18));
+  const int32_t height = int32_t(LoadLe32(data + 22));
+  const uint16_t bitCount = LoadLe16(data + 28);
+  if (bitCount != (trueColor ? 24 : 8) || !BmpRowsFit(pixelOffset, width, height, bitCount, size))
+    return 0;
+  if (!trueColor && size < kBmpFileHeaderSize + kBmpInfoHeaderSize + 1024) return 0;
+  const size_t bpp = bitCount / 8;
+  const size_t line = size_t(width) * bpp;
+  const size_t rowBytes = size_t(BmpRowBytes(bitCount, width));
+  uint8_t* pixels = static_cast<uint8_t*>(malloc(line * size_t(height) + 4));
+  if (!pixels) {
+    ShowMemoryError();
+    return 0;
+  }
+  if (!trueColor && g_palette) {
+    // The screen palette takes red, green, blue from each colour-table entry;
+    // its flag bytes stay as they are.
+    const uint8_t* table = data + kBmpFileHeaderSize + kBmpInfoHeaderSize;
+    for (int i = 0; i < 256; i++) {
+      g_palette[i].red = table[i * 4 + 2];
+      g_palette[i].green = table[i * 4 + 1];
+      g_palette[i].blue = table[i * 4 + 0];
+    }
+  }
+  // Rows stay bottom-up, as the screen reads the current picture, but lose
+  // their padding: the current picture's rows are packed.
+  for (int32_t i = 0; line && i < height; i++)
+    memcpy(pixels + size_t(i) * line, data + pixelOffset + size_t(i) * rowBytes, line);
+  g_picturePixels = pixels;
+  g_pictureWidth = width;
+  g_pictureHeight = height;
+  return 1;
 }

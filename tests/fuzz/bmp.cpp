@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/bmp.cpp"  // NOLINT(bugprone-suspicious-include)
 #include "image/packed.h"
+#include "screen/screen.h"
 #include "tests/fuzz/fuzz_pictures.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FreeSurface(LoadBmp(file.data(), file.size()));
   for (int mode : {0, 1}) {
     ResetPicture();
-    g_trueColorNotBuilt = mode;
+    g_trueColor = mode;
     LoadPictureFromBmp(file.data(), file.size());
   }
   ResetPicture();

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/loaders.cpp"  // NOLINT(bugprone-suspicious-include)
 #include "image/loaders.h"
 #include "tests/fuzz/fuzz_pictures.h"
 

@@ -8,13 +8,8 @@
 
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "screen/screen.h"
 #include "tests/fuzz/fuzz_pictures.h"
-
-// Compiled here so that the fuzzer's coverage instrumentation (given to this
-// target only) reaches the decoders.
-#include "image/packed.cpp"         // NOLINT(bugprone-suspicious-include)
-#include "image/packed_show.cpp"    // NOLINT(bugprone-suspicious-include)
-#include "image/packed_stream.cpp"  // NOLINT(bugprone-suspicious-include)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   HeadlessReset();
@@ -30,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The show side boxes unknown tags; those inputs are left to the library
   // side so the run does not fill the box record.
   if (ImageTagType(entry.data(), entry.size()) != 0) {
-    g_trueColorNotBuilt = size & 1;
+    g_trueColor = size & 1;
     UnpackImage(int(size & 0xFF), entry.data(), entry.size());
     ResetPicture();
   }

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/psd.cpp"  // NOLINT(bugprone-suspicious-include)
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> file(data, data + size);
   FreeSurface(LoadPsd(file.data(), file.size()));

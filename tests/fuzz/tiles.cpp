@@ -5,11 +5,8 @@
 #include <vector>
 
 #include "data/bytes.h"
-#include "image/motion.cpp"  // NOLINT(bugprone-suspicious-include)
 #include "image/motion.h"
-#include "image/partset.cpp"  // NOLINT(bugprone-suspicious-include)
 #include "image/partset.h"
-#include "image/tiles.cpp"  // NOLINT(bugprone-suspicious-include)
 #include "tests/fuzz/fuzz_pictures.h"
 
 namespace {

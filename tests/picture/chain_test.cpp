@@ -8,6 +8,8 @@
 #include "image/decode.h"
 #include "image/packed.h"
 #include "platform/file.h"
+#include "screen/palette.h"
+#include "screen/screen.h"
 #include "tests/picture/picture_util.h"
 #include "tools/picwriters.h"
 
@@ -195,7 +197,8 @@ TEST(Bmp, PictureFromBmpKeepsRowsBottomUpWithoutPadding) {
   ASSERT_EQ(SaveBmp(nullptr, path.c_str(), s), 0);
   std::vector<uint8_t> file = ReadFile(path);
   FileDelete(path.c_str());
-  g_trueColorNotBuilt = 1;
+  const int savedMode = g_trueColor;
+  g_trueColor = 1;
   ASSERT_EQ(LoadPictureFromBmp(file.data(), file.size()), 1);
   EXPECT_EQ(g_pictureWidth, w);
   EXPECT_EQ(g_pictureHeight, h);
@@ -205,13 +208,14 @@ TEST(Bmp, PictureFromBmpKeepsRowsBottomUpWithoutPadding) {
   EXPECT_EQ(0, memcmp(g_picturePixels + w * 3, s->pixels, w * 3));
   ResetPicture();
   // A 24-bit file in 8-bit mode, and a truncated file, make no picture.
-  g_trueColorNotBuilt = 0;
+  g_trueColor = 0;
   EXPECT_EQ(LoadPictureFromBmp(file.data(), file.size()), 0);
   EXPECT_EQ(g_picturePixels, nullptr);
-  g_trueColorNotBuilt = 1;
+  g_trueColor = 1;
   EXPECT_EQ(LoadPictureFromBmp(file.data(), 60), 0);
   EXPECT_EQ(g_picturePixels, nullptr);
   EXPECT_EQ(g_pictureWidth, 0);
+  g_trueColor = savedMode;
   ResetPicture();
   FreeSurface(s);
 }
@@ -225,9 +229,19 @@ TEST(Bmp, PictureFromBmpIn8BitModeHandsOverItsColours) {
   ASSERT_EQ(SaveBmp(nullptr, path.c_str(), s), 0);
   std::vector<uint8_t> file = ReadFile(path);
   FileDelete(path.c_str());
-  g_trueColorNotBuilt = 0;
+  PaletteEntry screen[256];
+  memset(screen, 0x77, sizeof screen);
+  const int savedMode = g_trueColor;
+  g_trueColor = 0;
+  g_palette = screen;
   ASSERT_EQ(LoadPictureFromBmp(file.data(), file.size()), 1);
-  EXPECT_EQ(g_bmpPaletteNotBuilt[4 * 7 + 2], uint8_t(4 * 7 + 2));
+  g_palette = nullptr;
+  g_trueColor = savedMode;
+  // Red, green, blue from the colour table's bytes 2, 1, 0; flags untouched.
+  EXPECT_EQ(screen[7].red, 30);
+  EXPECT_EQ(screen[7].green, 29);
+  EXPECT_EQ(screen[7].blue, 28);
+  EXPECT_EQ(screen[7].flags, 0x77);
   EXPECT_EQ(std::vector<uint8_t>(g_picturePixels, g_picturePixels + 4), Bytes({3, 4, 1, 2}));
   ResetPicture();
   FreeSurface(s);

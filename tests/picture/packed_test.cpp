@@ -7,6 +7,8 @@
 
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "screen/palette.h"
+#include "screen/screen.h"
 #include "tests/picture/picture_util.h"
 #include "tools/picenc.h"
 
@@ -439,17 +441,29 @@ TEST_F(PackedShow, PaletteGoesToTheScreenFromIndexZeroIn24BitMode) {
   std::vector<uint8_t> palette = Bytes({10, 20, 30, 40, 50, 60});
   std::vector<uint8_t> entry = BuildPackedEntry(PackedKind::CB, PackedSide::Show, 0, 0, 2, 1,
                                                 palette.data(), 2, Bytes({0x01, 0, 1}), nullptr);
+  PaletteEntry screen[256], shown[256];
+  const int savedMode = g_trueColor;
+  g_palette = screen;
+  g_shownPalette = shown;
   for (int trueColor : {1, 0}) {
     ResetPicture();
-    g_trueColorNotBuilt = trueColor;
+    memset(screen, 0x33, sizeof screen);
+    g_trueColor = trueColor;
     ASSERT_EQ(UnpackImage(17, entry.data(), entry.size()), PictureCB);
-    EXPECT_EQ(g_paletteRemapNotBuilt.calls, 1);
-    EXPECT_EQ(g_paletteRemapNotBuilt.first, trueColor ? 0 : 17);
-    EXPECT_EQ(g_paletteRemapNotBuilt.count, 2);
-    EXPECT_EQ(
-        std::vector<uint8_t>(g_paletteRemapNotBuilt.colours, g_paletteRemapNotBuilt.colours + 12),
-        Bytes({10, 20, 30, 1, 40, 50, 60, 1, 0, 0, 0, 1}));
+    // 24-bit mode takes the colours from entry 0 whatever the start index.
+    const int first = trueColor ? 0 : 17;
+    EXPECT_EQ(screen[first].red, 10);
+    EXPECT_EQ(screen[first].blue, 30);
+    EXPECT_EQ(screen[first].flags, 1);
+    EXPECT_EQ(screen[first + 1].green, 50);
+    EXPECT_EQ(screen[first + 2].red, 0x33);
+    // The picture's indices follow its colours.
+    EXPECT_EQ(std::vector<uint8_t>(g_picturePixels, g_picturePixels + 2),
+              Bytes({first, first + 1}));
   }
+  g_palette = nullptr;
+  g_shownPalette = nullptr;
+  g_trueColor = savedMode;
 }
 
 TEST_F(PackedShow, LengthsBeyondTheEntryAreCutToIt) {
