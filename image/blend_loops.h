@@ -36,7 +36,9 @@ struct BlendLoopSet {
   const char* name;
 };
 
-// The loops for this processor: the AVX2 build where the processor has it, else the baseline.
+// The loops blits call (null until first use): the AVX2 build where the processor has it,
+// else the baseline, unless SelectBlendLoops chose another.
+extern const BlendLoopSet* g_blitFunctionTable;
 const BlendLoopSet& ActiveBlendLoops();
 // For tests and benchmarks: every build this program carries that this processor can run.
 int32_t BlendLoopSetCount();

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr BlendLoopSet kBaselineLoops = MakeBlendLoopSet("baseline");
-int32_t g_selectedLoops = -1;
 
 bool ProcessorHasAvx2() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -35,9 +34,13 @@ const BlendLoopSet& BlendLoopSetAt(int32_t index) {
   return kBaselineLoops;
 }
 
-void SelectBlendLoops(int32_t index) { g_selectedLoops = index; }
+const BlendLoopSet* g_blitFunctionTable = nullptr;
+
+void SelectBlendLoops(int32_t index) {
+  g_blitFunctionTable = index >= 0 ? &BlendLoopSetAt(index) : nullptr;
+}
 
 const BlendLoopSet& ActiveBlendLoops() {
-  if (g_selectedLoops >= 0) return BlendLoopSetAt(g_selectedLoops);
-  return BlendLoopSetAt(BlendLoopSetCount() - 1);
+  if (!g_blitFunctionTable) g_blitFunctionTable = &BlendLoopSetAt(BlendLoopSetCount() - 1);
+  return *g_blitFunctionTable;
 }

@@ -51,8 +51,6 @@ LoopArgs ArgsFor(const PixelView& dst, const BlitSource& src, const BlitRect& r)
   return a;
 }
 
-int32_t TargetIndex(const PixelView& dst) { return dst.bytesPerPixel == Bgra32 ? 1 : 0; }
-
 // --- Plain blits, by destination type -------------------------------------------------------
 
 typedef int32_t (*PlainBlitRoutine)(const PixelView&, const BlitSource&, int32_t, int32_t, int32_t);
@@ -76,21 +74,25 @@ int32_t BlitTo8(const PixelView& dst, const BlitSource& src, int32_t x, int32_t 
 // No picture of the system is 16-bit; such destinations take nothing.
 int32_t BlitTo16(const PixelView&, const BlitSource&, int32_t, int32_t, int32_t) { return 0; }
 
+template <int32_t Target>  // 0: 24-bit, 1: 32-bit
 int32_t BlitToBlended(const PixelView& dst, const BlitSource& src, int32_t x, int32_t y,
                       int32_t mode) {
   BlitRect r = PlaceAndClip(dst.width, dst.height, src.view.width, src.view.height, x, y);
   if (!r.visible) return 0;
   LoopArgs a = ArgsFor(dst, src, r);
-  ActiveBlendLoops().blend[KindPlain][TargetIndex(dst)][src.view.bytesPerPixel - 1][mode](a);
+  ActiveBlendLoops().blend[KindPlain][Target][src.view.bytesPerPixel - 1][mode](a);
   return 0;
 }
+
+constexpr PlainBlitRoutine BlitTo24 = BlitToBlended<0>;
+constexpr PlainBlitRoutine BlitTo32 = BlitToBlended<1>;
 
 const PlainBlitRoutine kPlainBlitTable[5] = {
     BlitToUnsupported,  // 0: no such type
     BlitTo8,            // Indexed8
     BlitTo16,           // Rgb555
-    BlitToBlended,      // Bgr24: BlitTo24
-    BlitToBlended,      // Bgra32: BlitTo32
+    BlitTo24,           // Bgr24
+    BlitTo32,           // Bgra32
 };
 
 // --- Masked blits -----------------------------------------------------------------------------
@@ -109,6 +111,7 @@ int32_t BlitMaskedToNothing(const PixelView&, const BlitSource&, const uint8_t*,
   return 0;
 }
 
+template <int32_t Target>
 int32_t BlitMaskedToBlended(const PixelView& dst, const BlitSource& src, const uint8_t* mask,
                             int32_t x, int32_t y, int32_t mode, int32_t progress) {
   BlitRect r = PlaceAndClip(dst.width, dst.height, src.view.width, src.view.height, x, y);
@@ -119,16 +122,20 @@ int32_t BlitMaskedToBlended(const PixelView& dst, const BlitSource& src, const u
   a.mask = mask + ptrdiff_t(r.srcY) * src.view.width + r.srcX;
   a.maskStride = src.view.width;
   a.progress = progress;
-  ActiveBlendLoops().blend[KindMasked][TargetIndex(dst)][src.view.bytesPerPixel - 1][mode](a);
+  ActiveBlendLoops().blend[KindMasked][Target][src.view.bytesPerPixel - 1][mode](a);
   return 0;
 }
+
+constexpr MaskedBlitRoutine BlitMaskedTo16 = BlitMaskedToNothing;
+constexpr MaskedBlitRoutine BlitMaskedTo24 = BlitMaskedToBlended<0>;
+constexpr MaskedBlitRoutine BlitMaskedTo32 = BlitMaskedToBlended<1>;
 
 const MaskedBlitRoutine kMaskedBlitTable[5] = {
     BlitMaskedToUnsupported,  // 0: no such type
     BlitMaskedToNothing,      // Indexed8
-    BlitMaskedToNothing,      // Rgb555: BlitMaskedTo16
-    BlitMaskedToBlended,      // Bgr24: BlitMaskedTo24
-    BlitMaskedToBlended,      // Bgra32: BlitMaskedTo32
+    BlitMaskedTo16,           // Rgb555
+    BlitMaskedTo24,           // Bgr24
+    BlitMaskedTo32,           // Bgra32
 };
 
 // --- Stretched blits --------------------------------------------------------------------------
@@ -203,6 +210,7 @@ int32_t StretchBlitTo16(const PixelView& dst, const BlitSource& src, int32_t wid
   return 0;
 }
 
+template <int32_t Target>
 int32_t StretchBlitToBlended(const PixelView& dst, const BlitSource& src, int32_t width,
                              int32_t height, int32_t x, int32_t y, int32_t mode) {
   BlitRect r = StretchRect(dst, src, width, height, x, y);
@@ -213,17 +221,20 @@ int32_t StretchBlitToBlended(const PixelView& dst, const BlitSource& src, int32_
   a.src = src.view.top;
   a.cols = t.cols;
   a.rows = t.rows;
-  ActiveBlendLoops().blend[KindStretched][TargetIndex(dst)][src.view.bytesPerPixel - 1][mode](a);
+  ActiveBlendLoops().blend[KindStretched][Target][src.view.bytesPerPixel - 1][mode](a);
   free(t.heap);
   return 0;
 }
+
+constexpr StretchBlitRoutine StretchBlitTo24 = StretchBlitToBlended<0>;
+constexpr StretchBlitRoutine StretchBlitTo32 = StretchBlitToBlended<1>;
 
 const StretchBlitRoutine kStretchBlitTable[5] = {
     StretchBlitToUnsupported,  // 0: no such type
     StretchBlitTo8,            // Indexed8
     StretchBlitTo16,           // Rgb555
-    StretchBlitToBlended,      // Bgr24: StretchBlitTo24
-    StretchBlitToBlended,      // Bgra32: StretchBlitTo32
+    StretchBlitTo24,           // Bgr24
+    StretchBlitTo32,           // Bgra32
 };
 
 // --- Converting copies ------------------------------------------------------------------------
