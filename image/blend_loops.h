@@ -29,7 +29,9 @@ struct LoopArgs {
 typedef void (*BlendLoop)(const LoopArgs& args);
 typedef void (*CopyLoop)(const LoopArgs& args);
 
-// [kind][target: 0 = 24-bit, 1 = 32-bit][source type - 1][mode]
+// [kind][target: 0 = 24-bit, 1 = 32-bit][source type - 1][mode]. The seven families by mode,
+// BlitAlpha32, BlitAdd32, BlitSub32, BlitMultiply32, BlitDodge32, BlitBurn32 and
+// BlitSoftLight32, are the one template BlendLoopOf<mode, source, target, kind>.
 struct BlendLoopSet {
   BlendLoop blend[3][2][4][7];
   CopyLoop copy[2][4];  // ConvertBlit onto 24-bit and 32-bit targets, by source type - 1
