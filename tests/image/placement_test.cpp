@@ -232,3 +232,21 @@ TEST(Placement, ExtremeValuesStayInside) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bottom-up buffer read as a source (a screen capture into a Surface) comes out upright.
+TEST(Placement, BottomUpSourceIsReadUpright) {
+  SurfacePtr pic = CoordinatePicture(5, 4);
+  CanaryView frame(pic.get(), true);  // the same picture stored bottom-up
+  BlitSource src{frame.view, nullptr, 255};
+  SurfacePtr out = MakeSurface(Bgr24, 5, 4);
+  memset(out->pixels, 0, PixelBytes(out.get()));
+  EXPECT_EQ(ConvertBlitViews(SurfaceView(out.get()), src, 2, 2), 0);
+  EXPECT_EQ(memcmp(out->pixels, pic->pixels, PixelBytes(pic.get())), 0);
+  memset(out->pixels, 0, PixelBytes(out.get()));
+  EXPECT_EQ(BlitViews(SurfaceView(out.get()), src, 2, 2, BlendAlpha), 0);
+  EXPECT_EQ(memcmp(out->pixels, pic->pixels, PixelBytes(pic.get())), 0);
+}
+
+}  // namespace
