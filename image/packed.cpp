@@ -73,6 +73,14 @@ void ReadPalette(const uint8_t* data, size_t count, uint8_t* palette) {
   }
 }
 
+// The end of the two-stream kinds: the temporary block goes, the merged
+// Surface (or error 1) stays.
+Surface* FinishMerged(Surface* merged, uint8_t* temp) {
+  free(temp);
+  g_imageError = merged ? 0 : 1;
+  return merged;
+}
+
 Surface* RefusePacked(const uint8_t*, size_t) {
   FailBadData();
   return nullptr;
@@ -193,14 +201,7 @@ Surface* UnpackPackedCT(const uint8_t* data, size_t size) {
   }
   UnpackInto(temp, h.width, h.height, 3, data + colourStart, 0, colourLength);
   UnpackInto(temp + pixels * 3, h.width, h.height, 1, data + alphaAt + 4, 0, alphaLength);
-  Surface* s = MergeRgbAlpha(temp, temp + pixels * 3, h.width, h.height);
-  free(temp);
-  if (!s) {
-    g_imageError = 1;
-    return nullptr;
-  }
-  g_imageError = 0;
-  return s;
+  return FinishMerged(MergeRgbAlpha(temp, temp + pixels * 3, h.width, h.height), temp);
 }
 
 Surface* UnpackPackedCC(const uint8_t* data, size_t size) {
@@ -227,12 +228,5 @@ Surface* UnpackPackedCC(const uint8_t* data, size_t size) {
   ReadPalette(data, count, palette);
   UnpackInto(temp, h.width, h.height, 1, data + kPackedHeaderSize, 3 * count, h.packedLength);
   UnpackInto(temp + pixels, h.width, h.height, 1, data + alphaAt + 4, 0, alphaLength);
-  Surface* s = MergeIndexedAlpha(temp, palette, temp + pixels, h.width, h.height);
-  free(temp);
-  if (!s) {
-    g_imageError = 1;
-    return nullptr;
-  }
-  g_imageError = 0;
-  return s;
+  return FinishMerged(MergeIndexedAlpha(temp, palette, temp + pixels, h.width, h.height), temp);
 }

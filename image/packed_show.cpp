@@ -138,34 +138,9 @@ size_t ShowPaletteCount(const PackedImageHeader& h, size_t size) {
   return std::min<size_t>({h.paletteCount, 256, (size - kPackedHeaderSize) / 3});
 }
 
-int UnpackShowIndexed(const uint8_t* data, size_t size, int startIndex, bool withAlpha) {
-  PackedImageHeader h;
-  ReadPackedHeader(data, size, &h);
-  uint8_t* pixels = AllocPictureBuffer(h, 1);
-  if (!pixels) return FailOutOfMemory(nullptr);
-  uint8_t* alpha = nullptr;
-  if (withAlpha) {
-    alpha = AllocPictureBuffer(h, 1);
-    if (!alpha) return FailOutOfMemory(pixels);
-  }
-  g_picturePixels = pixels;
-  if (withAlpha) g_picturePalette = alpha;
-  const size_t count = ShowPaletteCount(h, size);
-  UnpackShowStream(pixels, h, 1, data + kPackedHeaderSize, 3 * count,
-                   StreamEnd(size, kPackedHeaderSize, h.packedLength));
-  if (withAlpha) {
-    const uint8_t* base;
-    size_t end;
-    AlphaStream(data, size, h, &base, &end);
-    UnpackShowStream(alpha, h, 1, base, 0, end);
-  }
-  // The remap reads the current picture, so its size is set first.
-  SetPictureGlobals(h);
-  HandOverPalette(data, count, startIndex);
-  return 1;
-}
-
-int UnpackShowColour(const uint8_t* data, size_t size, int bpp, bool withAlpha) {
+// One picture: the main stream at bpp bytes per pixel (after the palette of
+// an indexed picture, bpp 1) and, withAlpha, the alpha stream.
+int UnpackShowPicture(const uint8_t* data, size_t size, int startIndex, int bpp, bool withAlpha) {
   PackedImageHeader h;
   ReadPackedHeader(data, size, &h);
   uint8_t* pixels = AllocPictureBuffer(h, size_t(bpp));
@@ -177,7 +152,9 @@ int UnpackShowColour(const uint8_t* data, size_t size, int bpp, bool withAlpha) 
   }
   g_picturePixels = pixels;
   if (withAlpha) g_picturePalette = alpha;
-  UnpackShowStream(pixels, h, bpp, data + kPackedHeaderSize, 0,
+  const bool indexed = bpp == 1;
+  const size_t count = indexed ? ShowPaletteCount(h, size) : 0;
+  UnpackShowStream(pixels, h, bpp, data + kPackedHeaderSize, 3 * count,
                    StreamEnd(size, kPackedHeaderSize, h.packedLength));
   if (withAlpha) {
     const uint8_t* base;
@@ -185,7 +162,9 @@ int UnpackShowColour(const uint8_t* data, size_t size, int bpp, bool withAlpha) 
     AlphaStream(data, size, h, &base, &end);
     UnpackShowStream(alpha, h, 1, base, 0, end);
   }
+  // The palette's remap reads the current picture, so its size is set first.
   SetPictureGlobals(h);
+  if (indexed) HandOverPalette(data, count, startIndex);
   return 1;
 }
 
@@ -198,19 +177,19 @@ int UnpackImage(int startIndex, const uint8_t* data, size_t size) {
   int ok = 0;
   switch (type) {
     case PictureCB:
-      ok = UnpackShowIndexed(data, size, startIndex, false);
+      ok = UnpackShowPicture(data, size, startIndex, 1, false);
       break;
     case PictureCF:
-      ok = UnpackShowColour(data, size, 3, false);
+      ok = UnpackShowPicture(data, size, startIndex, 3, false);
       break;
     case PictureCT:
-      ok = UnpackShowColour(data, size, 3, true);
+      ok = UnpackShowPicture(data, size, startIndex, 3, true);
       break;
     case PictureCC:
-      ok = UnpackShowIndexed(data, size, startIndex, true);
+      ok = UnpackShowPicture(data, size, startIndex, 1, true);
       break;
     case PictureCX:
-      ok = UnpackShowColour(data, size, 4, false);
+      ok = UnpackShowPicture(data, size, startIndex, 4, false);
       break;
     default:
       ShowPictureError("Error: Unsupported type.");
