@@ -2,8 +2,13 @@
 // vantor binary on games with generated pictures.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "image/bmp.h"
+#include "image/surface.h"
 #include "platform/file.h"
 #include "tests/shell/shell_support.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -138,4 +143,80 @@ TEST(ClickWaits, ClickReturnRightClickAndEscapeEndTheWaitSpaceDoesNot) {
       EXPECT_EQ(DumpedLocal(t, 0), 99) << t;
     }
   }
+}
+
+TEST(ScreenRects, GrabPutFreeAndTheSlotTakenTwice) {
+  GameRun run =
+      RunPictureGame(Script("screen_rects"), {EncodeCanvas(Marked(40, 20), 0, 0)}, "", 5000);
+  const WindowImage& im = run.image;
+  // The grab kept only the part on the frame: 20 x 10 from the top-left.
+  ExpectColor(im, 101, 100, kRed);
+  ExpectColor(im, 100, 105, kGreen);
+  ExpectColor(im, 110, 105, kBlue);
+  ExpectColor(im, 120, 105, kBlack);
+  ExpectColor(im, 110, 110, kBlack);
+  // Put back at its own place over the black fill, which shows beside it.
+  ExpectColor(im, 1, 0, kRed);
+  ExpectColor(im, 10, 5, kBlue);
+  ExpectColor(im, 25, 5, kBlack);
+  // Freed and never-taken slots put nothing.
+  ExpectColor(im, 205, 105, kBlack);
+  ExpectColor(im, 155, 155, kBlack);
+  const std::string& t = run.result.transcript;
+  EXPECT_NE(t.find("box \"Error\" \"その番号は、すでにゲットされています\""), std::string::npos)
+      << t;
+  EXPECT_NE(t.find("set 27 0"), std::string::npos);
+  EXPECT_EQ(DumpedLocal(t, 20), 0) << "the game ended at the second grab";
+}
+
+TEST(PictureSets, ShowByIndexAndRefuseAnIndexPastTheSet) {
+  GameRun run = RunPictureGame(Script("picture_sets"),
+                               {EncodeCanvas(MakeCanvas(20, 10, kYellow), 0, 0),
+                                EncodeCanvas(MakeCanvas(10, 10, kWhite), 0, 0)},
+                               "", 5000);
+  const WindowImage& im = run.image;
+  ExpectColor(im, 30, 40, kWhite);
+  ExpectColor(im, 79, 49, kYellow);
+  ExpectColor(im, 90, 40, kBlack);
+  const std::string& t = run.result.transcript;
+  EXPECT_NE(t.find("box \"Error\" \"グラフィック読んでない\""), std::string::npos) << t;
+  EXPECT_EQ(DumpedLocal(t, 20), 1);
+  EXPECT_EQ(DumpedLocal(t, 21), 0);
+}
+
+TEST(PresentControl, HeldBackRectangleIsFlushedAndSkipDropsTransitions) {
+  GameRun run = RunPictureGame(Script("present_control"),
+                               {EncodeCanvas(MakeCanvas(20, 10, kYellow), 0, 0)}, "", 5000);
+  const std::string& t = run.result.transcript;
+  std::vector<int64_t> shown = LineTimes(t, "present 10 10 20 10");
+  ASSERT_EQ(shown.size(), 1u) << t;
+  EXPECT_GE(shown[0], 100) << "held back until the flush";
+  EXPECT_NE(t.find("picture 50 10 20 10 kind 2 target 0 transition 0"), std::string::npos) << t;
+  EXPECT_EQ(LineTimes(t, "push 18 0").size(), 0u);
+  ExpectColor(run.image, 10, 10, kYellow);
+  ExpectColor(run.image, 69, 19, kYellow);
+}
+
+TEST(SavedBufferAndBmp, RefreshFromTheSavedBufferAndACentredBmp) {
+  DemoCanvas marked = Marked(40, 20);
+  Surface* s = CreateSurface(3, 40, 20);
+  ASSERT_NE(s, nullptr);
+  memcpy(s->pixels, marked.bgr.data(), marked.bgr.size());
+  TempDir tmp;
+  ASSERT_EQ(SaveBmp(nullptr, tmp.file("m.bmp").c_str(), s), 0);
+  FreeSurface(s);
+  std::string bmp;
+  ASSERT_TRUE(ReadWholeFile(tmp.file("m.bmp").c_str(), &bmp));
+  GameRun run = RunPictureGame(Script("saved_and_bmp"),
+                               {EncodeCanvas(MakeCanvas(20, 10, kYellow), 0, 0),
+                                std::vector<uint8_t>(bmp.begin(), bmp.end())},
+                               "", 5000);
+  const WindowImage& im = run.image;
+  ExpectColor(im, 30, 30, kYellow);
+  ExpectColor(im, 49, 39, kYellow);
+  ExpectColor(im, 141, 110, kRed);
+  ExpectColor(im, 140, 129, kGreen);
+  ExpectColor(im, 160, 120, kBlue);
+  ExpectColor(im, 170, 120, kBlack);
+  ExpectColor(im, 179, 129, kBlack);
 }

@@ -1,0 +1,105 @@
+// The system opcodes that keep state for others: data buffers, transition
+// timing, resume points, the deferred jump, automatic mode and the click
+// waits' pushes; run in-process on the script machine.
+#include "script/system_ops.h"
+
+#include "engine/input.h"
+#include "screen/screen.h"
+#include "tests/script/fixture.h"
+
+namespace {
+
+class SystemOps : public ScriptTest {
+ protected:
+  void TearDown() override {
+    ResetSystemOps();
+    ResetInputState();
+    g_transitionSpeed = g_transitionDelay = 0;
+    ScriptTest::TearDown();
+  }
+  std::vector<int> Modes() {
+    std::vector<int> m;
+    for (int i = 0; i <= g_modeStackTop; i++) m.push_back(g_modeStack[i].mode);
+    return m;
+  }
+};
+
+TEST_F(SystemOps, DataBuffersAreSizedAndDamagedSizesRefused) {
+  Load(
+      "alloc_data_buffer 5, 12, 10\n"
+      "alloc_data_buffer 6, 4, 3\n"
+      "alloc_data_buffer 6, 4, -1\n"          // refused: slot 6 keeps its buffer
+      "alloc_data_buffer 7, 65535, 100000\n"  // refused: far too large
+      "alloc_data_buffer 900, 4, 1\n"         // no such slot
+      "end");
+  Run();
+  EXPECT_EQ(g_services.dataBuffers[5].length, 120u);
+  EXPECT_EQ(g_services.dataBuffers[6].length, 12u);
+  EXPECT_EQ(g_services.dataBuffers[7].data, nullptr);
+  EXPECT_EQ(TopModeNumber(), 27) << "the script ran to its end";
+}
+
+TEST_F(SystemOps, TransitionTimingTakesTheDelayOnlyWithByteZero) {
+  Load("transition_timing 3, 0, 40\ntransition_timing 5, 1\nend");
+  Run();
+  EXPECT_EQ(g_transitionSpeed, 5);
+  EXPECT_EQ(g_transitionDelay, 40);
+}
+
+TEST_F(SystemOps, ResumePointsAndTheDeferredJump) {
+  Load(
+      "record_resume_point\n"
+      "here: deferred_jump away\n"
+      "after: L[20] = 1\n"
+      "end\n"
+      "away: end");
+  Run();
+  EXPECT_EQ(g_services.buttonResumePc, Label("here"));
+  EXPECT_EQ(g_services.messageResumePc, Label("after")) << "no jump without deferred refresh";
+  EXPECT_EQ(ReadLocal(20), 1);
+
+  Load("deferred_jump away\nL[20] = 2\nend\naway: end");
+  ResetModeStack();
+  g_services.deferredRefresh = 1;
+  Run();
+  EXPECT_EQ(g_services.messageResumePc, Label("away"));
+  EXPECT_EQ(ReadLocal(20), 1);
+}
+
+TEST_F(SystemOps, AutoModeAndCursorSwitchSetTheCursorState) {
+  Load("auto_mode 1\nend");
+  Run();
+  EXPECT_EQ(g_autoMode, 1);
+  EXPECT_EQ(g_cursorFrame, 1);
+  EXPECT_EQ(g_cursorBlinking, 1);
+  Load("cursor_switch 0\nend");
+  ResetModeStack();
+  Run();
+  EXPECT_EQ(g_cursorFrame, 0);
+  EXPECT_EQ(g_cursorBlinking, 0);
+}
+
+TEST_F(SystemOps, ClickWaitsPushTheirModes) {
+  Load("wait_click_release\nend");
+  StepScript();
+  EXPECT_EQ(Modes(), (std::vector<int>{0, 7, 9})) << "the release wait runs first";
+  EXPECT_EQ(g_cursorBlinking, 1);
+
+  Load("wait_release\nwait_release\nend");
+  ResetModeStack();
+  StepScript();
+  EXPECT_EQ(Modes(), (std::vector<int>{0, 9}));
+  ResetModeStack();
+  g_services.deferredRefresh = 1;
+  StepScript();
+  EXPECT_EQ(Modes(), std::vector<int>{0}) << "no wait while refresh is deferred";
+}
+
+TEST_F(SystemOps, ColorModeWithoutFrameBuffersEndsTheGame) {
+  Load("set_color_mode 0\nL[20] = 1\nend");
+  StepScript();
+  EXPECT_EQ(TopModeNumber(), 27);
+  EXPECT_EQ(g_trueColor, 1) << "nothing to convert";
+}
+
+}  // namespace
