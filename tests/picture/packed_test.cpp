@@ -518,3 +518,30 @@ TEST(PackedUpright, EveryKindOnBothSides) {
   }
   PlatformStop();
 }
+
+// What picenc writes: Surfaces of each type as the kinds that take them.
+TEST(PackedEncoder, SurfacesBecomeEntriesOfTheKindsThatFitThem) {
+  Surface* indexed = CreateSurface(Indexed8, 3, 2);
+  memset(indexed->block, 0, 1024);
+  for (int i = 0; i < 6; i++) indexed->pixels[i] = uint8_t(i % 3);
+  indexed->block[1 * 4 + 2] = 200;  // entry 1 red
+  indexed->block[1 * 4 + 3] = 90;   // entry 1 alpha
+  std::vector<uint8_t> cc =
+      EncodeSurfacePacked(indexed, PackedKind::CC, PackedSide::Library, 0, 0, false);
+  Surface* s = LoadPackedImage(cc.data(), cc.size());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(PixelAt(s, 1, 0), (Bgra{0, 0, 200, 90}));
+  FreeSurface(s);
+  EXPECT_TRUE(
+      EncodeSurfacePacked(indexed, PackedKind::CF, PackedSide::Library, 0, 0, false).empty());
+  Surface* rgb = CreateSurface(Bgr24, 2, 2);
+  for (int i = 0; i < 12; i++) rgb->pixels[i] = uint8_t(i * 20);
+  std::vector<uint8_t> ct =
+      EncodeSurfacePacked(rgb, PackedKind::CT, PackedSide::Library, 5, 6, true);
+  s = LoadPackedImage(ct.data(), ct.size());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(PixelAt(s, 1, 1), (Bgra{180, 200, 220, 255}));
+  FreeSurface(s);
+  FreeSurface(rgb);
+  FreeSurface(indexed);
+}
