@@ -28,3 +28,7 @@ void ClearAutoWaitNotBuilt() {}
 void SetLayerDisplayNotBuilt(int) {}
 int LayerModeOnNotBuilt() { return 0; }
 void PlayLayerTrackNotBuilt(int, int) {}
+void DefineTextWindowNotBuilt(int, int, int, int, int, int, int) {}
+void SetTextWindowMarginsNotBuilt(int, int, int) {}
+void SelectTextWindowNotBuilt(int) {}
+void TextPositionFromWindowNotBuilt() {}

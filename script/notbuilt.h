@@ -38,3 +38,11 @@ void ClearAutoWaitNotBuilt();
 void SetLayerDisplayNotBuilt(int on);
 int LayerModeOnNotBuilt();
 void PlayLayerTrackNotBuilt(int id, int flags);
+// The message windows' records (x, y, columns, rows, cell width, cell
+// height; open, last choice and margins cleared), their margins, the copy
+// of a record into record 0, and the text position taken from record 0.
+void DefineTextWindowNotBuilt(int window, int x, int y, int columns, int rows, int cellWidth,
+                              int cellHeight);
+void SetTextWindowMarginsNotBuilt(int window, int marginX, int marginY);
+void SelectTextWindowNotBuilt(int window);
+void TextPositionFromWindowNotBuilt();

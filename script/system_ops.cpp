@@ -206,6 +206,44 @@ int OpCursorSwitch() {
   return 0;
 }
 
+int OpAddMessageWindow() {
+  int32_t v[6];
+  for (int32_t& x : v) x = EvalExpr();
+  // System word 4 counts the windows; the records stop at the table's end.
+  int32_t window = ReadLocal(4) + 1;
+  if (window < 1 || window >= kTextWindowCount) {
+    DebugTrace("message window %d refused", window);
+    return 0;
+  }
+  WriteLocal(4, window);
+  DefineTextWindowNotBuilt(window, v[0], v[1], v[2], v[3], v[4], v[5]);
+  return 0;
+}
+
+int OpSetWindowOffset() {
+  int32_t window = EvalExpr();
+  int32_t marginX = EvalExpr();
+  int32_t marginY = EvalExpr();
+  if (window < 0 || window >= kTextWindowCount) return 0;
+  SetTextWindowMarginsNotBuilt(window, marginX, marginY);
+  SetTextWindowMarginsNotBuilt(0, marginX, marginY);
+  return 0;
+}
+
+int OpSelectMessageWindow() {
+  int32_t a = EvalExpr();
+  if (FetchScriptByte() != 0) {
+    if (a >= 0 && a < kTextWindowCount) SelectTextWindowNotBuilt(a);
+  } else {
+    // A window over the whole screen from (a, y) in 16-pixel cells.
+    int32_t y = EvalExpr();
+    DefineTextWindowNotBuilt(0, a, y, g_frameWidth / 16 - a / 16, g_frameHeight / 16 - y / 16, 16,
+                             16);
+  }
+  TextPositionFromWindowNotBuilt();
+  return 0;
+}
+
 int OpWaitClickRelease() {
   SetCursorState(1);
   // Mode 9 runs first: the wait for the click's release starts once nothing

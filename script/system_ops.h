@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+enum : int { kTextWindowCount = 128 };
+
 struct SystemOpState {
   int messageMode;             // 1: messages wait with deferred refresh
   uint8_t* transitionPattern;  // raw pack entry for the pattern transitions
@@ -34,6 +36,9 @@ int OpAllocDataBuffer();
 int OpLoadDataBuffer();
 int OpTransitionTiming();
 int OpCursorSwitch();
+int OpAddMessageWindow();
+int OpSetWindowOffset();
+int OpSelectMessageWindow();
 int OpWaitClickRelease();
 int OpWaitRelease();
 

@@ -102,4 +102,19 @@ TEST_F(SystemOps, ColorModeWithoutFrameBuffersEndsTheGame) {
   EXPECT_EQ(g_trueColor, 1) << "nothing to convert";
 }
 
+TEST_F(SystemOps, MessageWindowsAreCountedUpToTheTable) {
+  Load(
+      "add_message_window 0, 0, 40, 4, 16, 16\n"
+      "add_message_window 0, 300, 40, 4, 16, 16\n"
+      "end");
+  Run();
+  EXPECT_EQ(ReadLocal(4), 2);
+  Load("add_message_window 0, 0, 40, 4, 16, 16\nL[20] = 1\nend");
+  ResetModeStack();
+  WriteLocal(4, 127);
+  Run();
+  EXPECT_EQ(ReadLocal(4), 127) << "record 128 does not exist";
+  EXPECT_EQ(ReadLocal(20), 1);
+}
+
 }  // namespace
