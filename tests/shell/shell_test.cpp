@@ -220,3 +220,13 @@ TEST(SavedBufferAndBmp, RefreshFromTheSavedBufferAndACentredBmp) {
   ExpectColor(im, 170, 120, kBlack);
   ExpectColor(im, 179, 129, kBlack);
 }
+
+TEST(PaletteLoad, EntriesBecomeFillColoursWithinThePalette) {
+  // Four entries of blue, green, red and a fourth byte.
+  std::vector<uint8_t> entries = {1, 2, 3, 0, 0, 255, 0, 0, 50, 100, 200, 0, 10, 220, 30, 0};
+  GameRun run = RunPictureGame(Script("palette_load"), {entries}, "", 5000);
+  ExpectColor(run.image, 10, 10, {200, 100, 50});
+  ExpectColor(run.image, 40, 10, {30, 220, 10});
+  ExpectColor(run.image, 70, 10, kGreen);
+  EXPECT_EQ(run.result.transcript.find("box "), std::string::npos);
+}
