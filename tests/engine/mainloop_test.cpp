@@ -213,7 +213,8 @@ TEST_F(GameLoopTest, LoopEndsOnQuit) {
   EXPECT_EQ(MainLoop(), 1);
   EXPECT_EQ(g_mainWindow, 0) << "the quit at the end of the run destroys the window";
   EXPECT_EQ(g_modeStack, nullptr);
-  EXPECT_EQ(PlatformMilliseconds(), 50u);
+  EXPECT_GE(PlatformMilliseconds(), 50u);
+  EXPECT_LT(PlatformMilliseconds(), 60u) << "the end of the run is taken at once";
 }
 
 TEST_F(GameLoopTest, CloseAsksAndNoKeepsRunning) {

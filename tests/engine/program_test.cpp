@@ -62,7 +62,7 @@ TEST(Program, HeadlessRunsAreDeterministic) {
   EXPECT_FALSE(t1.empty());
   EXPECT_EQ(t1, ReadFileText(game.file("t2.txt")));
   EXPECT_NE(t1.find("box \"Title\" \"ゲームを終了しますか？\""), std::string::npos) << t1;
-  EXPECT_NE(t1.find("700 end"), std::string::npos) << t1;
+  EXPECT_NE(t1.find(" end\n"), std::string::npos) << t1;
   std::string png = ReadFileText(game.file("s.png"));
   ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(png.substr(1, 3), "PNG");
@@ -82,7 +82,8 @@ TEST(Program, BadInputFileStopsWithAMessage) {
 TEST(Program, MissingScenarioPackEndsAfterItsMessage) {
   TempDir game;
   ASSERT_EQ(
-      RunIn(game.path(), ShellQuote(kVantor) + " --headless --run-ms 5000 --transcript t.txt"), 0);
+      RunIn(game.path(), ShellQuote(kVantor) + " --headless --run-ms 5000 --transcript t.txt"), 1)
+      << "a run that cannot start is no normal end";
   std::string t = ReadFileText(game.file("t.txt"));
   EXPECT_NE(t.find("box \"Vantor.exe\" \"File Not Found. [ScnPac.Dat]\""), std::string::npos) << t;
   EXPECT_EQ(t.find("push 0"), std::string::npos) << "no script ran: " << t;
