@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "platform/platform.h"
@@ -27,7 +28,10 @@ uint32_t NewPicture(int x, int y) {
 }
 
 void Snapshot(const char* name) {
-  std::string path = std::string(VANTOR_BINARY_DIR) + "/screen-frames/" + name;
+  std::string dir = std::string(VANTOR_BINARY_DIR) + "/screen-frames";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  std::string path = dir + "/" + name;
   EXPECT_TRUE(SaveWindowImage(path.c_str())) << path;
 }
 
