@@ -27,6 +27,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #endif
 
 extern char** environ;
@@ -134,16 +135,39 @@ class XvfbServer {
   pid_t pid_ = -1;
 };
 
-// Take the engine's events while waiting for the window system.
+// Take the engine's events while waiting for the window system; they are
+// kept for the test to look at.
+std::vector<EngineEvent> g_seen;
+
 bool PumpUntil(const std::function<bool()>& done, int ms) {
   for (int waited = 0;; waited += 10) {
     EngineEvent e;
-    while (g_platform->peekEvent(&e, true)) {
-    }
+    while (g_platform->peekEvent(&e, true)) g_seen.push_back(e);
     if (done()) return true;
     if (waited >= ms) return false;
     SDL_Delay(10);
   }
+}
+
+bool Seen(EventKind kind, int key = -1) {
+  for (const EngineEvent& e : g_seen)
+    if (e.kind == kind && (key < 0 || e.key == key)) return true;
+  return false;
+}
+
+// A shell command in the background (xdotool driving the server).
+pid_t Spawn(const std::string& command) {
+  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+    return -1;
+  return pid;
+}
+
+int Finish(pid_t pid) {
+  int status = 0;
+  if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Top-down blue-green-red pixels that say where they are, and the same
@@ -226,46 +250,57 @@ std::string WindowName(Display* dpy, Window xid) {
 
 class SdlXvfb : public ::testing::Test {
  protected:
+  // Xvfb, our connection to it, the backend on it and a window of w x h at
+  // (100, 60), shown and mapped.
+  void StartWindow(const char* caption, int w, int h) {
+    std::string program = FindProgram("Xvfb");
+    if (program.empty()) GTEST_SKIP() << "Xvfb not installed; window screenshot test skipped";
+    std::string why;
+    ASSERT_TRUE(server_.Start(program, &why)) << why;
+    env_ = std::make_unique<EnvOverride>(std::vector<std::pair<std::string, std::string>>{
+        {"DISPLAY", server_.display}, {"SDL_VIDEODRIVER", "x11"}});
+    dpy_ = XOpenDisplay(server_.display.c_str());
+    ASSERT_NE(nullptr, dpy_) << server_.display;
+    g_seen.clear();
+    ASSERT_TRUE(PlatformStart(PlatformSdlBackend())) << SDL_GetError();
+    ASSERT_TRUE(g_platform->createWindow(caption, w, h));
+    g_platform->moveWindow(100, 60);
+    g_platform->showWindow(true);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(SdlMainWindow(), &info)) << SDL_GetError();
+    ASSERT_EQ(SDL_SYSWM_X11, info.subsystem);
+    xid_ = info.info.x11.window;
+    XWindowAttributes attr;
+    ASSERT_TRUE(PumpUntil(
+        [&] { return XGetWindowAttributes(dpy_, xid_, &attr) && attr.map_state == IsViewable; },
+        5000))
+        << "the window was never mapped";
+  }
+
   // Every connection to the server ends before the server does (Xlib ends
   // a process whose server goes away).
   void TearDown() override {
     PlatformStop();
     if (dpy_) XCloseDisplay(dpy_);
   }
+
   XvfbServer server_;
   std::unique_ptr<EnvOverride> env_;
   Display* dpy_ = nullptr;
+  Window xid_ = 0;
 };
 
 TEST_F(SdlXvfb, WindowShowsThePresentedFrame) {
-  std::string program = FindProgram("Xvfb");
-  if (program.empty()) GTEST_SKIP() << "Xvfb not installed; window screenshot test skipped";
-  std::string why;
-  ASSERT_TRUE(server_.Start(program, &why)) << why;
-  env_ = std::make_unique<EnvOverride>(std::vector<std::pair<std::string, std::string>>{
-      {"DISPLAY", server_.display}, {"SDL_VIDEODRIVER", "x11"}});
-  dpy_ = XOpenDisplay(server_.display.c_str());
-  ASSERT_NE(nullptr, dpy_) << server_.display;
-
-  ASSERT_TRUE(PlatformStart(PlatformSdlBackend())) << SDL_GetError();
   const char* caption = "Vantor テスト";
   const int w = 160, h = 120;
-  ASSERT_TRUE(g_platform->createWindow(caption, w, h));
-  g_platform->moveWindow(100, 60);
-  g_platform->showWindow(true);
+  StartWindow(caption, w, h);
+  if (IsSkipped() || HasFatalFailure()) return;
+  Window xid = xid_;
   Pattern pattern = MakePattern(w, h, 0);
   g_platform->present(pattern.frame, {0, 0, w, h}, 0, 0);
-
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  ASSERT_TRUE(SDL_GetWindowWMInfo(SdlMainWindow(), &info)) << SDL_GetError();
-  ASSERT_EQ(SDL_SYSWM_X11, info.subsystem);
-  Window xid = info.info.x11.window;
   XWindowAttributes attr;
-  ASSERT_TRUE(PumpUntil(
-      [&] { return XGetWindowAttributes(dpy_, xid, &attr) && attr.map_state == IsViewable; }, 5000))
-      << "the window was never mapped";
-
+  XGetWindowAttributes(dpy_, xid, &attr);
   // Where the window system put the client area is where the backend says.
   int ox = -1, oy = -1;
   ASSERT_TRUE(PumpUntil(
@@ -312,6 +347,17 @@ TEST_F(SdlXvfb, WindowShowsThePresentedFrame) {
       PumpUntil([&] { return (shot = Screenshot(dpy_, ox, oy, w2, h2)) == second.topDown; }, 3000);
   EXPECT_TRUE(same) << FirstDifference(shot, second.topDown, w2);
 
+  // Mapping exposed the window: the engine heard it must paint.
+  EXPECT_TRUE(Seen(EventKind::Paint));
+}
+
+TEST_F(SdlXvfb, PointerKeysAndButtons) {
+  const int w = 100, h = 80;
+  StartWindow("input", w, h);
+  if (IsSkipped() || HasFatalFailure()) return;
+  int ox, oy;
+  g_platform->clientOrigin(&ox, &oy);
+
   // Pointer positions are client coordinates, also outside the client area.
   g_platform->setPointerPosition(10, 20);
   int px = 0, py = 0;
@@ -336,6 +382,117 @@ TEST_F(SdlXvfb, WindowShowsThePresentedFrame) {
   XQueryPointer(dpy_, DefaultRootWindow(dpy_), &root, &child, &rx, &ry, &wx, &wy, &mask);
   EXPECT_EQ(5, rx);
   EXPECT_EQ(7, ry);
+
+  if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool not installed; input part skipped";
+  // Real key and button presses through the X server, held while we look.
+  g_platform->setPointerPosition(30, 40);
+  std::string id = std::to_string(xid_);
+  ASSERT_EQ(0, Finish(Spawn("xdotool windowfocus " + id +
+                            " && xdotool keydown a keydown KP_Enter "
+                            "keydown Control_R mousedown 3")));
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        return g_platform->isKeyDown(KeyLetterA) && g_platform->isKeyDown(KeyReturn) &&
+               g_platform->isKeyDown(KeyControl) && g_platform->mouseButtons() == ButtonRight;
+      },
+      2000));
+  EXPECT_FALSE(g_platform->isKeyDown(KeyLetterA + 1));
+  EXPECT_TRUE(Seen(EventKind::KeyDown, KeyLetterA));
+  EXPECT_TRUE(Seen(EventKind::KeyDown, KeyReturn));
+  EXPECT_TRUE(Seen(EventKind::KeyDown, KeyControl));
+  bool pressed = false;
+  for (const EngineEvent& e : g_seen)
+    pressed |=
+        e.kind == EventKind::ButtonDown && e.buttons == ButtonRight && e.x == 30 && e.y == 40;
+  EXPECT_TRUE(pressed);
+  ASSERT_EQ(0, Finish(Spawn("xdotool keyup a keyup KP_Enter keyup Control_R mouseup 3")));
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        return !g_platform->isKeyDown(KeyLetterA) && !g_platform->isKeyDown(KeyReturn) &&
+               !g_platform->isKeyDown(KeyControl) && g_platform->mouseButtons() == 0;
+      },
+      2000));
+  EXPECT_TRUE(Seen(EventKind::KeyUp, KeyLetterA));
+  EXPECT_TRUE(Seen(EventKind::ButtonUp));
+}
+
+// A top-level window whose UTF-8 name is this; 0 if none is mapped.
+Window FindMappedWindow(Display* dpy, const std::string& name) {
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && !found; i++) {
+    XWindowAttributes attr;
+    if (XGetWindowAttributes(dpy, children[i], &attr) && attr.map_state == IsViewable &&
+        WindowName(dpy, children[i]) == name)
+      found = children[i];
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// Answer the box of this caption from the keyboard: wait for it (SDL shows
+// it from a child process), send it the key until it is gone. Should it
+// never take the key, end its connection so that nothing hangs. Runs in a
+// process of its own: SDL forks for the box, and a thread of ours inside
+// Xlib at that moment could leave the box's process a held lock.
+int RunBoxAnswerer(const std::string& display, const char* caption, KeySym key) {
+  Display* dpy = XOpenDisplay(display.c_str());
+  if (!dpy) return 1;
+  Window box = 0;
+  for (int i = 0; i < 500 && !box; i++) {
+    box = FindMappedWindow(dpy, caption);
+    if (!box) usleep(20000);
+  }
+  if (!box) return 2;
+  XKeyEvent k = {};
+  k.display = dpy;
+  k.window = box;
+  k.root = DefaultRootWindow(dpy);
+  k.same_screen = True;
+  k.keycode = XKeysymToKeycode(dpy, key);
+  for (int i = 0; i < 50; i++) {
+    k.type = KeyPress;
+    XSendEvent(dpy, box, True, KeyPressMask, reinterpret_cast<XEvent*>(&k));
+    k.type = KeyRelease;
+    XSendEvent(dpy, box, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&k));
+    XSync(dpy, False);
+    usleep(100000);
+    if (FindMappedWindow(dpy, caption) != box) return 0;
+  }
+  XKillClient(dpy, box);
+  XSync(dpy, False);
+  return 3;
+}
+
+int AnswerBox(const std::string& display, const char* caption, int flags, KeySym key) {
+  fflush(nullptr);
+  pid_t helper = fork();
+  if (helper == 0) _exit(RunBoxAnswerer(display, caption, key));
+  int answer = g_platform->messageBox(caption, "本文", flags);
+  EXPECT_EQ(0, Finish(helper)) << caption;
+  return answer;
+}
+
+TEST_F(SdlXvfb, MessageBoxesAnswerWithTheirButtons) {
+  StartWindow("owner", 100, 80);
+  if (IsSkipped() || HasFatalFailure()) return;
+  // SDL draws its boxes with the X server's core fonts; without them it
+  // cannot show one (the backend then writes the text to stderr).
+  int fonts = 0;
+  char** names = XListFonts(dpy_, "-*-*-medium-r-normal--*-120-*-*-*-*-*-*", 1, &fonts);
+  if (names) XFreeFontNames(names);
+  if (fonts == 0)
+    GTEST_SKIP() << "the X server has no core fonts for SDL's message boxes (xfonts-base)";
+  const std::string& d = server_.display;
+  EXPECT_EQ(AnswerNo,
+            AnswerBox(d, "箱 1", BoxYesNo | BoxIconQuestion | BoxDefaultButton2, XK_Return));
+  EXPECT_EQ(AnswerYes, AnswerBox(d, "箱 2", BoxYesNo, XK_Return));
+  EXPECT_EQ(AnswerNo, AnswerBox(d, "箱 3", BoxYesNo, XK_Escape));
+  EXPECT_EQ(AnswerCancel, AnswerBox(d, "箱 4", BoxYesNoCancel | BoxIconWarning, XK_Escape));
+  EXPECT_EQ(AnswerOk, AnswerBox(d, "箱 5", BoxOkCancel | BoxIconInfo, XK_Return));
+  EXPECT_EQ(AnswerOk, AnswerBox(d, "箱 6", BoxOk | BoxIconError, XK_Escape));
 }
 
 #else
