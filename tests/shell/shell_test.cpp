@@ -230,3 +230,11 @@ TEST(PaletteLoad, EntriesBecomeFillColoursWithinThePalette) {
   ExpectColor(run.image, 70, 10, kGreen);
   EXPECT_EQ(run.result.transcript.find("box "), std::string::npos);
 }
+
+TEST(ColorMode8, PaletteEntriesColourTheFills) {
+  GameRun run = RunPictureGame(Script("color_mode_8"), {}, "", 5000);
+  ExpectColor(run.image, 10, 10, {200, 100, 50});
+  ExpectColor(run.image, 59, 29, {1, 2, 3});
+  ExpectColor(run.image, 35, 15, kBlack);
+  EXPECT_EQ(run.result.transcript.find("box "), std::string::npos) << run.result.transcript;
+}
