@@ -1,6 +1,8 @@
 // The SDL backend on SDL's dummy video driver: no display needed.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "platform/instance.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl.h"
 
@@ -176,6 +179,23 @@ TEST_F(SdlDummy, EventsReachTheQueueInOurTerms) {
   EXPECT_EQ(EventKind::Notify, e.kind);
   EXPECT_EQ(7, e.notify);
   EXPECT_FALSE(g_platform->peekEvent(&e, true));
+}
+
+TEST_F(SdlDummy, AnotherInstanceRaisesTheWindow) {
+  StartSdl();
+  char dir[] = "/tmp/vantor-sdl-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(dir));
+  ASSERT_EQ(InstanceResult::First, AcquireSingleInstance(dir));
+  // What a second instance does: signal the first.
+  kill(getpid(), SIGUSR1);
+  EngineEvent e;
+  bool raised = false;
+  while (g_platform->peekEvent(&e, true)) raised |= e.kind == EventKind::Raise;
+  EXPECT_TRUE(raised);
+  EXPECT_FALSE(g_platform->peekEvent(&e, true));  // once per request
+  ReleaseSingleInstance();
+  unlink((std::string(dir) + "/.vantor.lock").c_str());
+  rmdir(dir);
 }
 
 TEST_F(SdlDummy, TranslatesInputEvents) {
