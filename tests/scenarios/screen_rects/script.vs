@@ -1,9 +1,13 @@
 ; Screen-rectangle slots: a grab clipped to the frame, put back elsewhere
-; and at its own place, freed; a slot never taken only skips its operands;
-; a slot taken twice ends the game after its box.
+; (and through the saved buffer) and at its own place, freed; a slot never
+; taken only skips its operands; a slot taken twice ends the game after its
+; box.
   show_picture 0:4, 0, 0, 0, 0, 1, 0, 0       ; 40 x 20 marked picture at (0, 0)
   grab_area 3, -10, -5, 30, 15                ; kept: (0, 0) 20 x 10
   put_grabbed 3, 1, 100, 100
+  grab_area -1, 100, 100, 20, 10              ; slot -1: into the saved buffer
+  fill_rect 0, 100, 100, 20, 10               ; black over it
+  refresh_picture_area 0, 1, 100, 100, 20, 10 ; and back from the saved buffer
   fill_rect 0, 0, 0, 40, 20                   ; black over the picture
   put_grabbed 3, 255                          ; back at (0, 0)
   free_grabbed 0, 3
