@@ -66,6 +66,22 @@ TEST_F(SystemOps, ResumePointsAndTheDeferredJump) {
   EXPECT_EQ(ReadLocal(20), 1);
 }
 
+TEST_F(SystemOps, DeferredRefreshHoldsPresentationUntilItsEnd) {
+  g_services.deferredRefresh = 1;
+  g_services.buttonEvent = 1;
+  Load("refresh_control 1, 255\nL[20] = 1\nend");
+  Run();
+  EXPECT_EQ(g_presentMode, 0) << "deferred: presentation stays off";
+  Load("end_deferred_refresh 0\nL[21] = 1\nend");
+  ResetModeStack();
+  Run();
+  EXPECT_EQ(g_presentMode, 1);
+  EXPECT_EQ(g_services.deferredRefresh, 0);
+  EXPECT_EQ(g_services.buttonEvent, 0);
+  EXPECT_EQ(ReadLocal(21), 1);
+  g_presentMode = 1;
+}
+
 TEST_F(SystemOps, AutoModeAndCursorSwitchSetTheCursorState) {
   Load("auto_mode 1\nend");
   Run();
