@@ -15,6 +15,7 @@ class SystemOps : public ScriptTest {
     ResetSystemOps();
     ResetInputState();
     g_transitionSpeed = g_transitionDelay = 0;
+    g_presentMode = 1;
     ScriptTest::TearDown();
   }
   std::vector<int> Modes() {
@@ -79,7 +80,6 @@ TEST_F(SystemOps, DeferredRefreshHoldsPresentationUntilItsEnd) {
   EXPECT_EQ(g_services.deferredRefresh, 0);
   EXPECT_EQ(g_services.buttonEvent, 0);
   EXPECT_EQ(ReadLocal(21), 1);
-  g_presentMode = 1;
 }
 
 TEST_F(SystemOps, AutoModeAndCursorSwitchSetTheCursorState) {
