@@ -10,6 +10,7 @@
 #include "data/bytes.h"
 #include "platform/file.h"
 #include "tools/lzpack.h"
+#include "tools/picenc.h"
 
 std::vector<uint8_t> ZlibCompress(const void* data, size_t size) {
   uLongf bound = compressBound(static_cast<uLong>(size));
@@ -323,6 +324,10 @@ const char* PacktoolUsage() {
          "      the next entry of main-pack group GROUP (0-63), in line order.\n"
          "      The engine numbers the LAST group's entries first; the build\n"
          "      prints each entry's number.\n"
+         "  Either line may end in: picture [CB|CF|CT|CC|CX] [show|image]\n"
+         "      FILE (PNG, BMP, ...) is turned into a packed picture first: the\n"
+         "      kind picked by its pixels unless named; 'show' (the default)\n"
+         "      for pictures the script shows by number, 'image' for layers.\n"
          "  group GROUP BASE\n"
          "      place GROUP at absolute offset BASE (else groups follow each other).\n"
          "  index OFFSET|auto\n"
@@ -331,6 +336,46 @@ const char* PacktoolUsage() {
 }
 
 namespace {
+
+struct PictureWords {
+  bool on = false;
+  std::string kind;
+  PackedSide side = PackedSide::Show;
+};
+
+// Take a trailing "picture [KIND] [show|image]" off a manifest line.
+bool SplitPictureWords(std::vector<std::string>* w, PictureWords* picture, std::string* error) {
+  *picture = PictureWords();
+  size_t at = 0;
+  for (size_t i = 3; i < w->size(); i++)
+    if ((*w)[i] == "picture") at = i;
+  if (at == 0) return true;
+  picture->on = true;
+  for (size_t i = at + 1; i < w->size(); i++) {
+    const std::string& word = (*w)[i];
+    PackedKind kind;
+    if (word == "show") {
+      picture->side = PackedSide::Show;
+    } else if (word == "image") {
+      picture->side = PackedSide::Library;
+    } else if (ParsePackedKind(word, &kind)) {
+      picture->kind = word;
+    } else {
+      *error = "unknown picture word '" + word + "'";
+      return false;
+    }
+  }
+  w->resize(at);
+  return true;
+}
+
+bool PictureToEntry(const PictureWords& picture, std::string* data, std::string* error) {
+  std::vector<uint8_t> entry;
+  if (!PictureFileToPacked(*data, picture.kind, picture.side, 0, 0, false, &entry, error))
+    return false;
+  data->assign(entry.begin(), entry.end());
+  return true;
+}
 
 std::vector<std::string> SplitWords(const std::string& line) {
   std::vector<std::string> words;
@@ -394,11 +439,17 @@ bool BuildPacksFromManifest(const std::string& manifest, const std::string& inDi
     std::vector<std::string> w = SplitWords(line);
     if (w.empty()) continue;
     int64_t a = 0, b = 0;
+    PictureWords picture;
+    std::string pictureError;
+    if ((w[0] == "scn" || w[0] == "arch") && !SplitPictureWords(&w, &picture, &pictureError))
+      return fail(pictureError);
     if (w[0] == "scn" && (w.size() == 3 || w.size() == 4)) {
       if (!ParseNumber(w[1], 65535, &a)) return fail("bad entry number");
       std::string how = w.size() == 4 ? w[3] : "stored";
       std::string data;
       if (!ReadWholeFile(JoinPath(inDir, w[2]).c_str(), &data)) return fail("cannot read " + w[2]);
+      if (picture.on && !PictureToEntry(picture, &data, &pictureError))
+        return fail(w[2] + ": " + pictureError);
       std::vector<uint8_t> entry;
       if (how == "stored")
         entry = MakePackEntry(data.data(), data.size(), PackStore::Stored);
@@ -416,6 +467,8 @@ bool BuildPacksFromManifest(const std::string& manifest, const std::string& inDi
       if (how != "stored" && how != "zlib") return fail("unknown storage '" + how + "'");
       std::string data;
       if (!ReadWholeFile(JoinPath(inDir, w[2]).c_str(), &data)) return fail("cannot read " + w[2]);
+      if (picture.on && !PictureToEntry(picture, &data, &pictureError))
+        return fail(w[2] + ": " + pictureError);
       while (arch.groups.size() <= static_cast<size_t>(a)) arch.AddGroup();
       arch.Add(static_cast<int>(a), data, how == "zlib" ? PackStore::Zlib : PackStore::Stored);
       archLines.push_back({static_cast<int>(a), w[2]});

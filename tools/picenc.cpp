@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "data/bytes.h"
+#include "image/decode.h"
 
 const char* PackedKindTag(PackedKind kind) {
   switch (kind) {
@@ -457,4 +458,60 @@ std::vector<uint8_t> EncodeSurfacePacked(const Surface* surface, PackedKind kind
     src.alpha = alpha.data();
   }
   return EncodePackedPicture(src, side, literalOnly);
+}
+
+namespace {
+
+bool HasTransparency(const Surface* s) {
+  if (s->type != Bgra32) return false;
+  for (size_t i = 0; i < size_t(s->width) * size_t(s->height); i++)
+    if (s->pixels[i * 4 + 3] != 255) return true;
+  return false;
+}
+
+}  // namespace
+
+bool PictureFileToPacked(const std::string& fileBytes, const std::string& kindTag, PackedSide side,
+                         int32_t x, int32_t y, bool literalOnly, std::vector<uint8_t>* entry,
+                         std::string* error) {
+  error->clear();
+  Surface* s = DecodeImage(reinterpret_cast<const uint8_t*>(fileBytes.data()), fileBytes.size());
+  if (!s || s->type < Indexed8 || s->type > Bgra32) {
+    *error = "not a picture the decoders read (error " + std::to_string(g_imageError) + ")";
+    FreeSurface(s);
+    return false;
+  }
+  if (s->width > 65535 || s->height > 65535) {
+    *error = "larger than 65535 pixels";
+    FreeSurface(s);
+    return false;
+  }
+  PackedKind kind;
+  if (kindTag.empty()) {
+    kind = s->type == Indexed8  ? PackedKind::CB
+           : HasTransparency(s) ? PackedKind::CX
+                                : PackedKind::CF;
+  } else if (!ParsePackedKind(kindTag, &kind)) {
+    FreeSurface(s);
+    return false;
+  }
+  // A 32-bit picture asked for as CF loses its alpha.
+  Surface* source = s;
+  Surface* rgb = nullptr;
+  if (kind == PackedKind::CF && s->type == Bgra32) {
+    rgb = CreateSurface(Bgr24, s->width, s->height);
+    if (rgb)
+      for (size_t i = 0; i < size_t(s->width) * size_t(s->height); i++)
+        memcpy(rgb->pixels + i * 3, s->pixels + i * 4, 3);
+    source = rgb;
+  }
+  *entry =
+      source ? EncodeSurfacePacked(source, kind, side, x, y, literalOnly) : std::vector<uint8_t>();
+  FreeSurface(rgb);
+  FreeSurface(s);
+  if (entry->empty()) {
+    *error = std::string("this picture cannot be written as ") + PackedKindTag(kind);
+    return false;
+  }
+  return true;
 }

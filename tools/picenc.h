@@ -87,3 +87,11 @@ std::vector<uint8_t> BuildPackedEntry(PackedKind kind, PackedSide side, int32_t 
 // type does not fit the kind.
 std::vector<uint8_t> EncodeSurfacePacked(const Surface* surface, PackedKind kind, PackedSide side,
                                          int32_t x, int32_t y, bool literalOnly);
+
+// A picture file (PNG, BMP, or anything the decoder chain reads) as a packed
+// entry. kindTag names the kind ("CF", ...); empty picks CB for 8-bit
+// pictures, CX for pictures with transparency and CF otherwise. False with
+// *error set (empty for an unknown kind tag) when it cannot be done.
+bool PictureFileToPacked(const std::string& fileBytes, const std::string& kindTag, PackedSide side,
+                         int32_t x, int32_t y, bool literalOnly, std::vector<uint8_t>* entry,
+                         std::string* error);

@@ -26,13 +26,6 @@ int Usage() {
   return 2;
 }
 
-bool HasTransparency(const Surface* s) {
-  if (s->type != Bgra32) return false;
-  for (size_t i = 0; i < size_t(s->width) * size_t(s->height); i++)
-    if (s->pixels[i * 4 + 3] != 255) return true;
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,44 +67,11 @@ int main(int argc, char** argv) {
     fprintf(stderr, "picenc: cannot read %s\n", input.c_str());
     return 1;
   }
-  Surface* s = DecodeImage(reinterpret_cast<const uint8_t*>(data.data()), data.size());
-  if (!s || s->type < Indexed8 || s->type > Bgra32) {
-    fprintf(stderr, "picenc: %s is not a picture picenc reads (error %d)\n", input.c_str(),
-            g_imageError);
-    FreeSurface(s);
-    return 1;
-  }
-  if (s->width > 65535 || s->height > 65535) {
-    fprintf(stderr, "picenc: %s is larger than 65535 pixels\n", input.c_str());
-    FreeSurface(s);
-    return 1;
-  }
-  PackedKind kind;
-  if (kindTag.empty()) {
-    kind = s->type == Indexed8  ? PackedKind::CB
-           : HasTransparency(s) ? PackedKind::CX
-                                : PackedKind::CF;
-  } else if (!ParsePackedKind(kindTag, &kind)) {
-    FreeSurface(s);
-    return Usage();
-  }
-  // A 32-bit picture asked for as CF loses its alpha.
-  Surface* source = s;
-  Surface* rgb = nullptr;
-  if (kind == PackedKind::CF && s->type == Bgra32) {
-    rgb = CreateSurface(Bgr24, s->width, s->height);
-    if (rgb)
-      for (size_t i = 0; i < size_t(s->width) * size_t(s->height); i++)
-        memcpy(rgb->pixels + i * 3, s->pixels + i * 4, 3);
-    source = rgb;
-  }
-  std::vector<uint8_t> entry =
-      source ? EncodeSurfacePacked(source, kind, side, x, y, literal) : std::vector<uint8_t>();
-  FreeSurface(rgb);
-  FreeSurface(s);
-  if (entry.empty()) {
-    fprintf(stderr, "picenc: a %s picture cannot be written as %s\n", input.c_str(),
-            PackedKindTag(kind));
+  std::vector<uint8_t> entry;
+  std::string error;
+  if (!PictureFileToPacked(data, kindTag, side, x, y, literal, &entry, &error)) {
+    if (error.empty()) return Usage();
+    fprintf(stderr, "picenc: %s: %s\n", input.c_str(), error.c_str());
     return 1;
   }
   if (!WriteWholeFile(output.c_str(), entry.data(), entry.size())) {
