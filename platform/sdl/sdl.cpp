@@ -124,7 +124,20 @@ void ShowWindow(bool show) {
   SdlState& s = Sdl();
   if (!s.window) return;
   if (show) {
+    bool wasHidden = SDL_GetWindowFlags(s.window) & SDL_WINDOW_HIDDEN;
     SDL_ShowWindow(s.window);
+    // A window manager frames the window as it maps it. Wait a moment for
+    // the frame's size, so that the outer rectangle is right at once: the
+    // engine centres the window just after showing it. No frame at all
+    // (or a system that cannot tell) ends the wait after 100 ms at most.
+    for (int i = 0; wasHidden && i < 20; i++) {
+      SDL_PumpEvents();
+      int top, left, bottom, right;
+      if (SDL_GetWindowBordersSize(s.window, &top, &left, &bottom, &right) != 0 ||
+          top + left + bottom + right > 0)
+        break;
+      SDL_Delay(5);
+    }
     SdlRedraw();
   } else {
     SDL_HideWindow(s.window);
