@@ -60,7 +60,8 @@ void SdlFreeCursors();
 // Move SDL's pending events and a pending raise request into our queue.
 void SdlPumpEvents();
 bool SdlPeekEvent(EngineEvent* event, bool remove);
-// Thread-safe: the event goes through SDL's queue, behind what is pending.
+// The event goes through SDL's queue, behind what is pending there, so
+// it may also be posted from another thread while SDL runs.
 void SdlPostEvent(const EngineEvent& event);
 // Register the posted events' type after SDL starts; free those left behind
 // before it ends.
