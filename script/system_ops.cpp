@@ -19,9 +19,17 @@ SystemOpState g_systemOps;
 
 namespace {
 
-// Largest data buffer a script may ask for: far above what a game's tables
-// need, low enough that a damaged count cannot exhaust memory.
-constexpr uint64_t kDataBufferLimit = 64u << 20;
+// Most memory the script's data buffers may hold together: far above what a
+// game's tables need, low enough that damaged counts cannot exhaust memory.
+constexpr uint64_t kDataBufferBudget = 64u << 20;
+
+// Bytes held by the data buffers other than slot.
+uint64_t DataBytesBesides(uint32_t slot) {
+  uint64_t total = 0;
+  for (uint32_t i = 0; i < static_cast<uint32_t>(kDataBufferSlots); i++)
+    if (i != slot) total += g_services.dataBuffers[i].length;
+  return total;
+}
 
 void FlushWholeFrame(int transition) { RefreshRect(transition, 0, 0, g_frameWidth, g_frameHeight); }
 
@@ -165,10 +173,10 @@ int OpAllocDataBuffer() {
   uint16_t slot = FetchScriptWord();
   uint16_t unit = FetchScriptWord();
   int32_t count = EvalExpr();
-  // The size comes from the script: a negative or huge one is refused and
-  // the slot keeps what it held.
+  // The size comes from the script: a negative one, or one past what the
+  // buffers may hold together, is refused and the slot keeps what it held.
   uint64_t size = static_cast<uint64_t>(unit) * static_cast<uint64_t>(std::max(count, 0));
-  if (count < 0 || size > kDataBufferLimit) {
+  if (count < 0 || size + DataBytesBesides(slot) > kDataBufferBudget) {
     DebugTrace("data buffer of %d x %d refused", unit, count);
     return 0;
   }
