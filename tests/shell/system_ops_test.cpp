@@ -32,11 +32,16 @@ TEST_F(SystemOps, DataBuffersAreSizedAndDamagedSizesRefused) {
       "alloc_data_buffer 6, 4, -1\n"          // refused: slot 6 keeps its buffer
       "alloc_data_buffer 7, 65535, 100000\n"  // refused: far too large
       "alloc_data_buffer 900, 4, 1\n"         // no such slot
+      "alloc_data_buffer 8, 65535, 600\n"     // 39 MB
+      "alloc_data_buffer 9, 65535, 600\n"     // refused: past the buffers' budget
+      "alloc_data_buffer 8, 65535, 601\n"     // replaces slot 8
       "end");
   Run();
   EXPECT_EQ(g_services.dataBuffers[5].length, 120u);
   EXPECT_EQ(g_services.dataBuffers[6].length, 12u);
   EXPECT_EQ(g_services.dataBuffers[7].data, nullptr);
+  EXPECT_EQ(g_services.dataBuffers[8].length, 65535u * 601);
+  EXPECT_EQ(g_services.dataBuffers[9].data, nullptr);
   EXPECT_EQ(TopModeNumber(), 27) << "the script ran to its end";
 }
 
