@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "script/machine.h"
 
 namespace {
@@ -212,7 +213,16 @@ void SkipOperands(const char* signature) {
 }
 
 void SkipMessageBlock() {
-  for (;;) {
+  // An expression may jump (code 9), so a damaged block could lead back to
+  // itself for ever; after as many items as the code has bytes it cannot be
+  // a block, and the script ends as at the end of its code.
+  for (uint32_t items = 0;; items++) {
+    if (items > g_scriptCodeSize) {
+      DebugTrace("message block at %u does not end", g_pc);
+      g_codeOverrun = 1;
+      g_pc = g_scriptCodeSize;
+      return;
+    }
     uint8_t c = FetchScriptByte();
     if (c == 255 || g_codeOverrun) return;
     if (c == 0)

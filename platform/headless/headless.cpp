@@ -65,6 +65,7 @@ struct HeadlessState {
   std::vector<HeadlessBox> boxes;
   std::map<int, HeadlessMenuItem> menu;
   int raiseCount;
+  uint64_t boxesNotRecorded;
   bool menuStripShown;
   int presentCount;
 };
@@ -172,7 +173,8 @@ void AddScripted(uint32_t time, Act act, int a, int b) {
   st->script.insert(it, s);
 }
 
-const uint32_t kClickHold = 30;  // a scripted click holds its button this long
+const uint32_t kClickHold = 30;
+const size_t kMaxRecordedBoxes = 1000;  // a scripted click holds its button this long
 
 struct MenuName {
   const char* name;
@@ -355,6 +357,13 @@ int MessageBox(const char* caption, const char* text, int flags) {
     int a = st->answers.front();
     st->answers.pop_front();
     if (AnswerFits(a, flags)) answer = a;
+  }
+  // A damaged script can raise a box in a loop; keep the first ones, which
+  // tell what went wrong, and count the rest.
+  if (st->boxes.size() >= kMaxRecordedBoxes) {
+    if (st->boxesNotRecorded++ == 0)
+      fprintf(stderr, "[box] further boxes are answered but not recorded\n");
+    return answer;
   }
   st->boxes.push_back({caption ? caption : "", text ? text : "", flags, answer, st->now});
   fprintf(stderr, "[box %s] %s: %s -> %s\n", ButtonsName(flags), caption ? caption : "",

@@ -357,3 +357,14 @@ TEST_F(ControlTest, HookScriptReturnPopsItsMode) {
 }
 
 }  // namespace
+
+// A message block whose expression jumps back into the block would be
+// skipped for ever; the script ends instead.
+TEST_F(ScriptTest, MessageBlockThatLeadsBackToItselfEndsTheScript) {
+  // Opcode 72's block: at 2 an item whose expression jumps (code 9) to the
+  // end mark at 8; at 9 an item whose expression jumps to 8 again.
+  LoadBytes({72, 0, 1, 9, 8, 0, 0, 0, 0xFF, 1, 9, 8, 0, 0, 0});
+  StepScript();
+  EXPECT_EQ(g_codeOverrun, 1);
+  EXPECT_EQ(g_pc, g_scriptCodeSize);
+}
