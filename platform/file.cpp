@@ -19,7 +19,9 @@ int64_t g_writeBudget = -1;
 
 // Find name in dir case-insensitively; an exact match wins.
 bool FindComponent(const std::string& dir, const std::string& name, std::string* found) {
-  std::string probe = dir.empty() ? name : (dir == "/" ? "/" + name : dir + "/" + name);
+  std::string probe = dir;
+  if (!probe.empty() && probe.back() != '/') probe.push_back('/');
+  probe.append(name);
   struct stat st;
   if (lstat(probe.c_str(), &st) == 0) {
     *found = name;
@@ -48,7 +50,7 @@ std::string ResolvePath(const char* path) {
   std::string out;
   size_t i = 0;
   if (!p.empty() && p[0] == '/') {
-    out = "/";
+    out.assign(1, '/');
     i = 1;
   }
   bool missing = false;

@@ -312,7 +312,7 @@ class Parser {
     for (const char* p = shape; *p; p++) {
       if (p != shape && !Expect(",")) return nullptr;
       if (*p == 'c') {
-        int64_t v;
+        int64_t v = 0;
         if (!ConstArg(&v)) return nullptr;
         n->consts.push_back(v);
       } else {
@@ -329,7 +329,7 @@ class Parser {
     for (const char* p = shape; *p; p++) {
       if (p != shape && !Expect(",")) return nullptr;
       if (*p == 'c') {
-        int64_t v;
+        int64_t v = 0;
         if (!ConstArg(&v)) return nullptr;
         n->consts.push_back(v);
       } else {

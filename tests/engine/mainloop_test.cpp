@@ -112,7 +112,7 @@ TEST_F(MainLoopTest, SleepsOnlyWhenTheTopModeIsAboveFour) {
 }
 
 TEST_F(MainLoopTest, FrameTickRunsAfterStrictlyMoreThanTenMilliseconds) {
-  int32_t locals[kLocalCount] = {};
+  static int32_t locals[kLocalCount];
   g_localVars = locals;
   struct Case {
     uint32_t last, now;
