@@ -194,7 +194,11 @@ int OpFillColorTable() {
     uint8_t index = FetchScriptByte();
     if (index == 255 || g_codeOverrun) return 0;
     uint32_t value = FetchScriptDword();
-    if (g_services.colorTable && !g_codeOverrun) g_services.colorTable[index] = value;
+    // The screen's colour table: the one 8-bit pictures, fills, the mask
+    // plane and the window skin are drawn through in 24-bit mode.
+    if (!g_codeOverrun)
+      g_colorTable[index] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                             static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
   }
 }
 

@@ -8,6 +8,7 @@
 #include "data/pack.h"
 #include "engine/input.h"
 #include "engine/mainloop.h"
+#include "engine/picture.h"
 #include "engine/shortcut.h"
 #include "engine/window.h"
 #include "platform/platform.h"
@@ -16,6 +17,7 @@
 #include "screen/screen.h"
 #include "script/machine.h"
 #include "script/notbuilt.h"
+#include "script/system_ops.h"
 #include "script/vars.h"
 
 ScriptServices g_services;
@@ -28,9 +30,7 @@ const int32_t kMaxScreenSide = 16384;
 void FreeNameTables() {
   free(g_services.musicNames);
   free(g_services.effectNames);
-  free(g_services.colorTable);
   g_services.musicNames = g_services.effectNames = nullptr;
-  g_services.colorTable = nullptr;
 }
 
 void FreeCodeBuffers() {
@@ -130,9 +130,7 @@ int InitEngine() {
   g_systemBlock = static_cast<uint8_t*>(calloc(1, kSystemBlockSize));
   g_services.musicNames = static_cast<NameRow*>(calloc(kNameRows, sizeof(NameRow)));
   g_services.effectNames = static_cast<NameRow*>(calloc(kNameRows, sizeof(NameRow)));
-  g_services.colorTable = static_cast<uint32_t*>(calloc(kColorTableSize, sizeof(uint32_t)));
-  if (!g_scriptBuffer || !g_systemBlock || !g_services.musicNames || !g_services.effectNames ||
-      !g_services.colorTable) {
+  if (!g_scriptBuffer || !g_systemBlock || !g_services.musicNames || !g_services.effectNames) {
     // Running on with null work areas would crash at the first opcode.
     ShowMemoryError();
     return 0;
@@ -197,6 +195,9 @@ void TeardownScene() {
   RestoreUnderWindowsNotBuilt();
   PopDataBuffers(0);
   FreeDataBuffers();
+  ResetPictureState();
+  ResetSystemOps();
+  FreeArchiveIndex();
   FreeNameTables();
   FreeCodeBuffers();
   // The variable block stays: the end of the run still reports the

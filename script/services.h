@@ -15,7 +15,6 @@ enum : int {
   kBufferStackCapacity = 64,
   kBacklogEntries = 256,
   kSceneStackCapacity = 16,
-  kColorTableSize = 256,
 };
 
 struct NameRow {
@@ -54,7 +53,6 @@ struct ScriptServices {
   int32_t persistentTotal;
   NameRow* musicNames;   // table A, kNameRows rows
   NameRow* effectNames;  // table B, kNameRows rows
-  uint32_t* colorTable;  // kColorTableSize entries
   DataBuffer dataBuffers[kDataBufferSlots];
   DataBuffer bufferStack[kBufferStackCapacity];
   int32_t bufferStackCount;

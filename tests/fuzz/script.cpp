@@ -34,7 +34,6 @@ void SetUpMachine(const uint8_t* data, size_t size) {
   g_systemBlock = static_cast<uint8_t*>(calloc(1, kSystemBlockSize));
   g_services.musicNames = static_cast<NameRow*>(calloc(kNameRows, sizeof(NameRow)));
   g_services.effectNames = static_cast<NameRow*>(calloc(kNameRows, sizeof(NameRow)));
-  g_services.colorTable = static_cast<uint32_t*>(calloc(kColorTableSize, 4));
   size_t n = size < kScriptBufferSize ? size : kScriptBufferSize;
   memcpy(g_scriptBuffer, data, n);
   g_scriptLength = static_cast<uint32_t>(n);

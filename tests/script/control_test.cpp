@@ -1,3 +1,4 @@
+#include "screen/screen.h"
 #include "script/opcodes.h"
 #include "tests/script/fixture.h"
 
@@ -203,7 +204,10 @@ TEST_F(ControlTest, ColourTableDefaultPairNumberBaseVoice) {
     end
   )");
   Run();
-  EXPECT_EQ(g_services.colorTable[3], 0x00FF00FFu);
+  EXPECT_EQ(g_colorTable[3].blue, 0xFF);
+  EXPECT_EQ(g_colorTable[3].green, 0x00);
+  EXPECT_EQ(g_colorTable[3].red, 0xFF);
+  EXPECT_EQ(g_colorTable[3].extra, 0x00);
   EXPECT_EQ(g_defaultScn, 1);
   EXPECT_EQ(g_defaultGrp, 105);
   EXPECT_EQ(g_localVars[60], 234);

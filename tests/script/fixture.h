@@ -35,7 +35,6 @@ class ScriptTest : public ::testing::Test {
     g_systemBlock = static_cast<uint8_t*>(calloc(1, kSystemBlockSize));
     g_services.musicNames = static_cast<NameRow*>(calloc(kNameRows, sizeof(NameRow)));
     g_services.effectNames = static_cast<NameRow*>(calloc(kNameRows, sizeof(NameRow)));
-    g_services.colorTable = static_cast<uint32_t*>(calloc(kColorTableSize, 4));
     ResetModeStack();
   }
   void TearDown() override {
