@@ -146,7 +146,10 @@ int RunProgram(int argc, char** argv) {
     fprintf(stderr, "vantor: no window system backend; use --headless\n");
     return 1;
   }
-  if (o.headless) HeadlessReset();
+  if (o.headless) {
+    HeadlessReset();
+    CatchEndSignals();
+  }
   if (!PlatformStart(backend)) {
     fprintf(stderr, "vantor: the %s backend cannot start\n", backend->name);
     return 1;

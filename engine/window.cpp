@@ -35,16 +35,22 @@ const int kFirstWidth = 640, kFirstHeight = 480;
 // The window's creation: the whole start-up, in order. Returns false when
 // the screen or the engine could not start; the loop must not run then.
 bool StartUp() {
+  TranscriptLine("start tone tables");
   BuildToneTables();
   g_mainWindow = 1;
   DisableIme();
   EnableMenuItems(0);
   g_platform->setCaption(g_windowCaption);
   ReadGameSize();
+  TranscriptLine("start game size %d %d", static_cast<int>(g_screenWidth),
+                 static_cast<int>(g_screenHeight));
   g_cacheEnabled = 0;
   g_volumeDialogKind = 1;
+  TranscriptLine("start sound");
   StartSoundSystemNotBuilt();
+  TranscriptLine("start screen");
   if (!InitScreen()) return false;
+  TranscriptLine("start engine");
   if (!InitEngine()) return false;
 
   PlatformDesktop desktop;
@@ -58,6 +64,7 @@ bool StartUp() {
   }
   if (g_screenWidth > 0 && g_screenHeight > 0)
     g_platform->setClientSize(g_screenWidth, g_screenHeight);
+  TranscriptLine("start show");
   g_platform->showWindow(true);
   ApplyDisplayMode();
   CenterMainWindow();
@@ -185,6 +192,7 @@ int MainWndProc(const EngineEvent& e) {
       SetWheelDelta(e.wheel);
       return 0;
     case EventKind::Raise:
+      TranscriptLine("raise");
       g_platform->raiseWindow();
       return 0;
     case EventKind::MouseMove: {

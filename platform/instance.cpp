@@ -16,6 +16,9 @@ namespace {
 
 int g_lockFd = -1;
 volatile sig_atomic_t g_raiseRequested = 0;
+volatile sig_atomic_t g_endRequested = 0;
+
+void OnEnd(int) { g_endRequested = 1; }
 
 void OnRaise(int) { g_raiseRequested = 1; }
 
@@ -55,6 +58,21 @@ void ReleaseSingleInstance() {
     close(g_lockFd);
     g_lockFd = -1;
   }
+}
+
+void CatchEndSignals() {
+  struct sigaction sa = {};
+  sa.sa_handler = OnEnd;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+}
+
+bool TakeEndRequest() {
+  if (!g_endRequested) return false;
+  g_endRequested = 0;
+  return true;
 }
 
 bool TakeRaiseRequest() {

@@ -12,3 +12,9 @@ void ReleaseSingleInstance();
 // Called by the backends' event polls: true once after another instance
 // asked this one to come to the front.
 bool TakeRaiseRequest();
+
+// Catch the end signals (SIGTERM, SIGINT, SIGHUP) so a run they end can close
+// like a window closed without asking; the headless backend's poll takes the
+// request and posts Quit.
+void CatchEndSignals();
+bool TakeEndRequest();

@@ -155,6 +155,7 @@ void Apply(const Scripted& s) {
 void RunScript() {
   HeadlessState* st = S();
   if (TakeRaiseRequest()) Post(MakeEvent(EventKind::Raise));
+  if (TakeEndRequest()) Post(MakeEvent(EventKind::Quit));
   while (st->scriptPos < st->script.size() && st->script[st->scriptPos].time <= st->now)
     Apply(st->script[st->scriptPos++]);
   if (st->endTime && !st->endPosted && st->now >= st->endTime) {

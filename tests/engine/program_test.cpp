@@ -88,3 +88,51 @@ TEST(Program, MissingScenarioPackEndsAfterItsMessage) {
   EXPECT_NE(t.find("box \"Vantor.exe\" \"File Not Found. [ScnPac.Dat]\""), std::string::npos) << t;
   EXPECT_EQ(t.find("push 0"), std::string::npos) << "no script ran: " << t;
 }
+
+TEST(Program, StartUpRunsInOrder) {
+  TempDir game;
+  GameSpec spec;
+  spec.width = 800;
+  spec.height = 600;
+  spec.firstScript = ScriptBytes::WaitForever(10).bytes;
+  ASSERT_TRUE(WriteGame(game.path(), spec));
+  ASSERT_EQ(RunIn(game.path(), ShellQuote(kVantor) + " --headless --run-ms 100 --transcript t.txt"),
+            0);
+  std::string t = ReadFileText(game.file("t.txt"));
+  const char* steps[] = {"start tone tables",
+                         "start game size 800 600",
+                         "start sound",
+                         "start screen",
+                         "start engine",
+                         "start show",
+                         "push 5"};
+  size_t at = 0;
+  for (const char* step : steps) {
+    size_t found = t.find(step, at);
+    ASSERT_NE(found, std::string::npos) << step << " missing or out of order in:\n" << t;
+    at = found;
+  }
+}
+
+// A second copy in the same folder asks the first to come to the front and
+// ends at once, with status 0 and no message.
+TEST(Program, SecondInstanceRaisesTheFirstAndEnds) {
+  TempDir game;
+  GameSpec spec;
+  spec.firstScript = ScriptBytes::WaitForever(10).bytes;
+  ASSERT_TRUE(WriteGame(game.path(), spec));
+  std::string v = ShellQuote(kVantor);
+  std::string script =
+      v + " --headless --run-ms 2000000000 --transcript t1.txt & first=$!; " +
+      "for i in $(seq 200); do [ -s .vantor.lock ] && break; sleep 0.05; done; " + v +
+      " --headless --run-ms 1000 --transcript t2.txt; echo second=$?; sleep 0.3; " +
+      "kill -TERM $first; wait $first; echo first=$?";
+  std::string out;
+  ASSERT_EQ(RunIn(game.path(), "bash -c " + ShellQuote(script), &out), 0) << out;
+  EXPECT_NE(out.find("second=0"), std::string::npos) << out;
+  EXPECT_NE(out.find("first=0"), std::string::npos) << out;
+  std::string t2 = ReadFileText(game.file("t2.txt"));
+  EXPECT_NE(t2.find("another instance runs"), std::string::npos) << t2;
+  EXPECT_EQ(t2.find("box"), std::string::npos) << t2;
+  EXPECT_NE(ReadFileText(game.file("t1.txt")).find("raise"), std::string::npos);
+}
