@@ -5,3 +5,7 @@ TEST(Scenarios, ScriptBasics) { EXPECT_TRUE(RunScenario(DefaultScenarioPaths(), 
 TEST(Scenarios, FrameTimerAndClickInterrupt) {
   EXPECT_TRUE(RunScenario(DefaultScenarioPaths(), "hooks"));
 }
+
+TEST(Scenarios, MenuRestartAndQuit) {
+  EXPECT_TRUE(RunScenario(DefaultScenarioPaths(), "menu_restart"));
+}
