@@ -3,6 +3,8 @@
 // keeps its own image of the client area (top-down blue-green-red, as the
 // headless backend does), so presenting writes the same bytes on both
 // backends and a run can still save its last frame after the window is gone.
+// The menu strip is drawn apart from that image (sdl_menu.cpp): in a window
+// it sits above the client area, and the engine never sees it.
 #include "platform/sdl/sdl.h"
 
 #include <SDL.h>
@@ -57,6 +59,7 @@ bool Init() {
 
 void DropWindow() {
   SdlState& s = Sdl();
+  SdlMenuDropTextures();
   if (s.texture) SDL_DestroyTexture(s.texture);
   if (s.renderer) SDL_DestroyRenderer(s.renderer);
   if (s.window) SDL_DestroyWindow(s.window);
@@ -74,6 +77,14 @@ void Shutdown() {
   SDL_Quit();
 }
 
+// The window's logical size: the client area and, in a window, the strip
+// above it. In desktop full screen the window is larger than the image:
+// SDL scales it with its proportions kept and maps mouse events back.
+void ApplyLayout() {
+  SdlState& s = Sdl();
+  if (s.renderer) SDL_RenderSetLogicalSize(s.renderer, s.clientW, s.clientH + SdlClientTop());
+}
+
 // A texture of the client size showing the whole kept image.
 bool MakeTexture() {
   SdlState& s = Sdl();
@@ -84,11 +95,9 @@ bool MakeTexture() {
     fprintf(stderr, "vantor: SDL texture: %s\n", SDL_GetError());
     return false;
   }
-  // In desktop full screen the window is larger than the image: scale it
-  // with its proportions kept, and let SDL map mouse events back.
-  SDL_RenderSetLogicalSize(s.renderer, s.clientW, s.clientH);
+  ApplyLayout();
   SDL_UpdateTexture(s.texture, nullptr, s.image.data(), s.clientW * 3);
-  return true;
+  return SdlMenuMakeTextures();
 }
 
 bool CreateWindow(const char* caption, int w, int h) {
@@ -98,8 +107,10 @@ bool CreateWindow(const char* caption, int w, int h) {
   s.clientH = std::max(1, h);
   s.image.assign(static_cast<size_t>(s.clientW) * s.clientH * 3, 0);
   s.imageMade = true;
-  s.window = SDL_CreateWindow(caption ? caption : "", SDL_WINDOWPOS_UNDEFINED,
-                              SDL_WINDOWPOS_UNDEFINED, s.clientW, s.clientH, SDL_WINDOW_HIDDEN);
+  SdlMenuDefaults();
+  s.window =
+      SDL_CreateWindow(caption ? caption : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                       s.clientW, s.clientH + kSdlStripHeight, SDL_WINDOW_HIDDEN);
   if (!s.window) {
     fprintf(stderr, "vantor: SDL window: %s\n", SDL_GetError());
     return false;
@@ -157,7 +168,7 @@ void SetClientSize(int w, int h) {
   s.clientH = h;
   s.image.assign(static_cast<size_t>(w) * h * 3, 0);
   if (!s.window) return;
-  SDL_SetWindowSize(s.window, w, h);
+  SDL_SetWindowSize(s.window, w, h + SdlClientTop());
   if (MakeTexture()) SdlRedraw();
 }
 
@@ -188,13 +199,16 @@ void MoveWindow(int x, int y) {
   if (!Sdl().window) return;
   int top, left, bottom, right;
   Borders(&top, &left, &bottom, &right);
-  // SDL places the client area; the caller names the frame's corner.
+  // SDL places its window (in a window, the strip's top); the caller names
+  // the frame's corner.
   SDL_SetWindowPosition(Sdl().window, x + left, y + top);
 }
 
 void ClientOrigin(int* x, int* y) {
   *x = *y = 0;
-  if (Sdl().window) SDL_GetWindowPosition(Sdl().window, x, y);
+  if (!Sdl().window) return;
+  SDL_GetWindowPosition(Sdl().window, x, y);
+  *y += SdlClientTop();
 }
 
 // A display mode of exactly w x h on the window's display, if there is one.
@@ -215,10 +229,13 @@ bool FindMode(int w, int h, SDL_DisplayMode* out) {
 bool SetFullScreen(bool on, int w, int h) {
   SdlState& s = Sdl();
   if (!s.window) return false;
+  // The list hangs from the strip, which moves: close it.
+  SdlCloseMenuList();
   if (!on) {
     if (SDL_SetWindowFullscreen(s.window, 0) != 0) return false;
     s.fullScreen = false;
-    SDL_SetWindowSize(s.window, s.clientW, s.clientH);
+    SDL_SetWindowSize(s.window, s.clientW, s.clientH + SdlClientTop());
+    ApplyLayout();
     SdlRedraw();
     return true;
   }
@@ -229,6 +246,7 @@ bool SetFullScreen(bool on, int w, int h) {
   if (!done) done = SDL_SetWindowFullscreen(s.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
   if (!done) return false;
   s.fullScreen = true;
+  ApplyLayout();
   SdlRedraw();
   return true;
 }
@@ -274,9 +292,7 @@ void Present(const PlatformFrame& f, const PlatformRect& rect, int dstX, int dst
   const uint8_t* first =
       s.image.data() + (static_cast<size_t>(changed.y) * s.clientW + changed.x) * 3;
   SDL_UpdateTexture(s.texture, &changed, first, s.clientW * 3);
-  SDL_RenderClear(s.renderer);
-  SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
-  SDL_RenderPresent(s.renderer);
+  SdlRedraw();
 }
 
 bool WindowImage(const uint8_t** pixels, int* w, int* h) {
@@ -333,7 +349,9 @@ void SdlRedraw() {
   if (!s.renderer || !s.texture) return;
   SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
   SDL_RenderClear(s.renderer);
-  SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+  SDL_Rect client = {0, SdlClientTop(), s.clientW, s.clientH};
+  SDL_RenderCopy(s.renderer, s.texture, nullptr, &client);
+  SdlComposeMenu();
   SDL_RenderPresent(s.renderer);
 }
 

@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/font/menu_strip.h"
 #include "platform/platform.h"
+
+// The menu strip's height, and its entries ("メニュー", "環境設定", "スキップ").
+const int kSdlStripHeight = 20;
+const int kSdlStripEntryCount = 3;
 
 struct SdlMenuItem {
   bool enabled = true;
@@ -31,6 +36,20 @@ struct SdlState {
   SDL_Cursor* cursors[CursorCount] = {};
   std::map<int, SdlMenuItem> menu;
   bool menuStripShown = false;  // the full-screen pop-up strip
+  // The strip as drawn (top-down blue-green-red, clientW x kSdlStripHeight)
+  // and its open drop-down list; rectangles in the window's logical pixels.
+  SDL_Texture* stripTexture = nullptr;
+  std::vector<uint8_t> stripImage;
+  MenuStripHit stripHits[kSdlStripEntryCount] = {};
+  int stripHover = -1;  // the strip entry under the pointer
+  int openList = -1;    // the strip entry whose list is open
+  SDL_Texture* listTexture = nullptr;
+  std::vector<uint8_t> listImage;
+  std::vector<MenuPopupHit> listHits;
+  SDL_Rect listRect = {};
+  int listHover = -1;
+  Uint32 menuButtons = 0;       // buttons pressed on the menu: their releases are its too
+  bool menuEscapeHeld = false;  // the Escape that closed a list: its release is the menu's
 };
 
 SdlState& Sdl();
@@ -82,10 +101,32 @@ void SdlSetTextInput(bool on);
 void SdlRedraw();
 SDL_Window* SdlMainWindow();
 
+// --- the menu strip (sdl_menu.cpp) ---
+// Where the client area starts in the window: below the strip in a window,
+// at the top in full screen (where the strip is a pop-up over it).
+int SdlClientTop();
+bool SdlMenuStripVisible();
+// The items' labels and states as a new window starts: all enabled.
+void SdlMenuDefaults();
+// Draw the strip image again and update its texture (no present).
+void SdlDrawMenuStrip();
+// (Re)make the strip's texture for the renderer and the client width.
+bool SdlMenuMakeTextures();
+void SdlMenuDropTextures();
+// Copy the strip and an open list over the client image (inside SdlRedraw).
+void SdlComposeMenu();
+void SdlCloseMenuList();
+// An item's label or state changed: show it.
+void SdlMenuChanged();
+// Whether the menu takes this SDL event (a click on the strip, anything
+// while a list is open); the engine must not see it then. May post a
+// menu command into our queue.
+bool SdlMenuTakeEvent(const SDL_Event& in);
+
 // --- message boxes and the menu table (sdl_box.cpp) ---
 int SdlMessageBox(const char* caption, const char* text, int flags);
 void SdlSetMenuItemEnabled(int id, bool enabled);
 void SdlSetMenuItemLabel(int id, const char* label);
 void SdlShowMenuStrip(bool show);
-// The menu item's kept state; false when the engine never touched it.
+// The menu item's kept state; false for an id the menu does not have.
 bool SdlMenuItemState(int id, SdlMenuItem* out);

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl.h"
@@ -76,11 +77,30 @@ int SdlMessageBox(const char* caption, const char* text, int flags) {
   return b.onEscape;
 }
 
-void SdlSetMenuItemEnabled(int id, bool enabled) { Sdl().menu[id].enabled = enabled; }
+void SdlSetMenuItemEnabled(int id, bool enabled) {
+  SdlMenuItem& item = Sdl().menu[id];
+  if (item.enabled == enabled) return;
+  item.enabled = enabled;
+  SdlMenuChanged();
+}
 
-void SdlSetMenuItemLabel(int id, const char* label) { Sdl().menu[id].label = label ? label : ""; }
+void SdlSetMenuItemLabel(int id, const char* label) {
+  SdlMenuItem& item = Sdl().menu[id];
+  std::string text = label ? label : "";
+  if (item.label == text) return;
+  item.label = text;
+  SdlMenuChanged();
+}
 
-void SdlShowMenuStrip(bool show) { Sdl().menuStripShown = show; }
+// Only full screen has a pop-up strip; in a window the strip is always there.
+void SdlShowMenuStrip(bool show) {
+  SdlState& s = Sdl();
+  if (s.menuStripShown == show) return;
+  s.menuStripShown = show;
+  if (!s.fullScreen) return;
+  if (!show) SdlCloseMenuList();
+  SdlRedraw();
+}
 
 bool SdlMenuItemState(int id, SdlMenuItem* out) {
   auto it = Sdl().menu.find(id);

@@ -99,13 +99,13 @@ bool SdlTranslateEvent(const SDL_Event& in, EngineEvent* out) {
                                                          : EventKind::ButtonUp);
       out->buttons = bit;
       out->x = in.button.x;
-      out->y = in.button.y;
+      out->y = in.button.y - SdlClientTop();
       return true;
     }
     case SDL_MOUSEMOTION:
       *out = SdlMakeEvent(EventKind::MouseMove);
       out->x = in.motion.x;
-      out->y = in.motion.y;
+      out->y = in.motion.y - SdlClientTop();
       return true;
     case SDL_MOUSEWHEEL: {
       if (in.wheel.y == 0) return false;
@@ -144,6 +144,8 @@ void SdlPumpEvents() {
          in.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
       SdlRedraw();
     if (in.type == SDL_RENDER_TARGETS_RESET || in.type == SDL_RENDER_DEVICE_RESET) SdlRedraw();
+    // The strip's clicks are menu commands, not the engine's clicks.
+    if (SdlMenuTakeEvent(in)) continue;
     EngineEvent e;
     if (SdlTranslateEvent(in, &e)) s.queue.push_back(e);
   }
@@ -221,13 +223,15 @@ void SdlPointerPosition(int* x, int* y) {
     *x = static_cast<int>(std::floor(lx));
     *y = static_cast<int>(std::floor(ly));
   }
+  *y -= SdlClientTop();
 }
 
 void SdlSetPointerPosition(int x, int y) {
   SdlState& s = Sdl();
   if (!s.window) return;
   int wx = x, wy = y;
-  if (s.renderer) SDL_RenderLogicalToWindow(s.renderer, x + 0.5f, y + 0.5f, &wx, &wy);
+  if (s.renderer)
+    SDL_RenderLogicalToWindow(s.renderer, x + 0.5f, y + SdlClientTop() + 0.5f, &wx, &wy);
   SDL_WarpMouseInWindow(s.window, wx, wy);
 }
 

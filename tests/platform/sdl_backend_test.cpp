@@ -113,13 +113,14 @@ TEST_F(SdlDummy, PresentWritesTheSameImageAsHeadless) {
   // The calls left both colours and some untouched black behind.
   EXPECT_NE(std::vector<uint8_t>(headless.size(), 0), headless);
 
-  // What the renderer shows is the kept image: the partial texture updates
-  // landed where the image changed.
+  // What the renderer shows below the menu strip is the kept image: the
+  // partial texture updates landed where the image changed.
   SDL_Renderer* renderer = SDL_GetRenderer(SdlMainWindow());
   ASSERT_NE(renderer, nullptr);
   std::vector<uint8_t> shown(sdl.size());
+  SDL_Rect client = {0, kSdlStripHeight, kClientW, kClientH};
   ASSERT_EQ(
-      0, SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_BGR24, shown.data(), kClientW * 3))
+      0, SDL_RenderReadPixels(renderer, &client, SDL_PIXELFORMAT_BGR24, shown.data(), kClientW * 3))
       << SDL_GetError();
   EXPECT_TRUE(shown == sdl);
 
@@ -145,7 +146,7 @@ TEST_F(SdlDummy, ClientSizeChangeBlanksTheImageAndSizesTheWindow) {
   EXPECT_EQ(std::vector<uint8_t>(60, 0), KeptImage());
   SDL_GetWindowSize(SdlMainWindow(), &w, &h);
   EXPECT_EQ(20, w);
-  EXPECT_EQ(1, h);
+  EXPECT_EQ(1 + kSdlStripHeight, h);
 }
 
 TEST_F(SdlDummy, EventsReachTheQueueInOurTerms) {
@@ -227,7 +228,7 @@ TEST_F(SdlDummy, TranslatesInputEvents) {
     EXPECT_EQ(EventKind::ButtonDown, e.kind);
     EXPECT_EQ(ours[i], e.buttons);
     EXPECT_EQ(12 + i, e.x);
-    EXPECT_EQ(-3, e.y);
+    EXPECT_EQ(-3 - kSdlStripHeight, e.y);  // the client area starts below the strip
   }
   in.button.button = SDL_BUTTON_X1;
   EXPECT_FALSE(SdlTranslateEvent(in, &e));
@@ -283,13 +284,14 @@ TEST_F(SdlDummy, WindowPlacementAndDesktop) {
   g_platform->getWindowRect(&r);
   int x, y;
   g_platform->clientOrigin(&x, &y);
-  // The dummy driver's windows have no frame.
+  // The dummy driver's windows have no frame; the menu strip lies above
+  // the client area.
   EXPECT_EQ(30, x);
-  EXPECT_EQ(40, y);
+  EXPECT_EQ(40 + kSdlStripHeight, y);
   EXPECT_EQ(30, r.x);
   EXPECT_EQ(40, r.y);
   EXPECT_EQ(kClientW, r.w);
-  EXPECT_EQ(kClientH, r.h);
+  EXPECT_EQ(kClientH + kSdlStripHeight, r.h);
   EXPECT_TRUE(g_platform->setFullScreen(true, kClientW, kClientH));
   EXPECT_TRUE(g_platform->setFullScreen(false, kClientW, kClientH));
   int w, h;
@@ -316,7 +318,9 @@ TEST_F(SdlDummy, MessageBoxWithoutDisplayTakesTheFirstButton) {
 TEST_F(SdlDummy, MenuItemsKeepStateAndLabel) {
   StartSdl();
   SdlMenuItem item;
-  EXPECT_FALSE(SdlMenuItemState(40006, &item));
+  EXPECT_FALSE(SdlMenuItemState(12345, &item));
+  ASSERT_TRUE(SdlMenuItemState(40006, &item));  // the window's menu starts enabled
+  EXPECT_TRUE(item.enabled);
   g_platform->setMenuItemLabel(40006, "スキップ");
   g_platform->setMenuItemEnabled(40006, false);
   g_platform->setMenuItemEnabled(40005, true);
@@ -325,7 +329,7 @@ TEST_F(SdlDummy, MenuItemsKeepStateAndLabel) {
   EXPECT_EQ("スキップ", item.label);
   ASSERT_TRUE(SdlMenuItemState(40005, &item));
   EXPECT_TRUE(item.enabled);
-  EXPECT_EQ("", item.label);
+  EXPECT_EQ("コンフィグ", item.label);
 }
 
 TEST_F(SdlDummy, LiveStateAndClock) {

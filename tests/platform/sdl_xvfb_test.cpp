@@ -301,7 +301,8 @@ TEST_F(SdlXvfb, WindowShowsThePresentedFrame) {
   g_platform->present(pattern.frame, {0, 0, w, h}, 0, 0);
   XWindowAttributes attr;
   XGetWindowAttributes(dpy_, xid, &attr);
-  // Where the window system put the client area is where the backend says.
+  // Where the window system put the client area is where the backend says:
+  // below the menu strip at the window's top.
   int ox = -1, oy = -1;
   ASSERT_TRUE(PumpUntil(
       [&] {
@@ -309,7 +310,7 @@ TEST_F(SdlXvfb, WindowShowsThePresentedFrame) {
         int rx, ry;
         Window child;
         XTranslateCoordinates(dpy_, xid, DefaultRootWindow(dpy_), 0, 0, &rx, &ry, &child);
-        return rx == ox && ry == oy && ox == 100 && oy == 60;
+        return rx == ox && ry + kSdlStripHeight == oy && ox == 100 && oy == 60 + kSdlStripHeight;
       },
       3000))
       << "client origin " << ox << "," << oy;
@@ -327,7 +328,7 @@ TEST_F(SdlXvfb, WindowShowsThePresentedFrame) {
   EXPECT_EQ(w, cw);
   EXPECT_EQ(h, ch);
   EXPECT_EQ(w, attr.width);
-  EXPECT_EQ(h, attr.height);
+  EXPECT_EQ(h + kSdlStripHeight, attr.height);
   g_platform->setCaption("二番目");
   EXPECT_TRUE(PumpUntil([&] { return WindowName(dpy_, xid) == "二番目"; }, 2000));
 
@@ -337,7 +338,8 @@ TEST_F(SdlXvfb, WindowShowsThePresentedFrame) {
   g_platform->setClientSize(w2, h2);
   EXPECT_TRUE(PumpUntil(
       [&] {
-        return XGetWindowAttributes(dpy_, xid, &attr) && attr.width == w2 && attr.height == h2;
+        return XGetWindowAttributes(dpy_, xid, &attr) && attr.width == w2 &&
+               attr.height == h2 + kSdlStripHeight;
       },
       3000))
       << attr.width << "x" << attr.height;
