@@ -2,6 +2,7 @@
 
 #include "engine/mainloop.h"
 #include "platform/platform.h"
+#include "script/vars.h"
 
 // Our key codes follow the key table's order, so entry i is code i.
 const int g_keyTable[kKeyTableSize] = {
@@ -51,6 +52,11 @@ int GetClickState() {
   if ((buttons & ButtonLeft) || g_platform->isKeyDown(KeyReturn)) state |= 1;
   if ((buttons & ButtonRight) || g_platform->isKeyDown(KeyEscape)) state |= 2;
   return state;
+}
+
+void MoveCursorTo(int x, int y) {
+  if (!IsWindowActive() || ReadLocal(13) == 0) return;
+  g_platform->setPointerPosition(x, y);
 }
 
 void SetWheelDelta(int delta) {

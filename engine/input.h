@@ -14,6 +14,9 @@ int GetCursorX();
 int GetCursorY();
 // 0 none, 1 left button or Return, 2 right button or Escape, 3 both or Ctrl.
 int GetClickState();
+// Move the pointer to a client point, only while active and with mouse
+// auto-follow (system word 13) on.
+void MoveCursorTo(int x, int y);
 void SetWheelDelta(int delta);
 int GetWheelDelta();
 // Lowest key-table index whose key is down, or -1 (-1 while inactive).

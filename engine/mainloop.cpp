@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "engine/choice.h"
 #include "engine/input.h"
 #include "engine/menu.h"
 #include "engine/notbuilt.h"
@@ -233,7 +234,7 @@ const ModeRow g_modeHandlers[kModeCount] = {
     {"timed wait", ModeTimedWait},
     {"wait click", ModeWaitClick},
     {"wait click release", ModeWaitClickRelease},
-    {"choice input", ModeNotBuilt},
+    {"choice input", RunChoiceInput},
     {"wait release", ModeWaitRelease},
     {"icon input", ModeNotBuilt},
     {"icon hook", ModeIconHook},
