@@ -2,12 +2,7 @@
 // presented, pixel for pixel, and the window system sees our caption, size,
 // position and pointer warps. Skips itself where Xvfb is not installed.
 #include <SDL.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,31 +19,14 @@
 // with names in the headers above.
 #ifdef VANTOR_HAVE_X11
 #include <SDL_syswm.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/keysym.h>
-#endif
 
-extern char** environ;
+#include "tests/platform/xvfb_support.h"
+#endif
 
 namespace {
 
 #ifdef VANTOR_HAVE_X11
-
-std::string FindProgram(const char* name) {
-  const char* path = getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string candidate = dirs.substr(start, end - start) + "/" + name;
-    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
 
 // Sets environment variables for the test's span and puts them back after.
 class EnvOverride {
@@ -77,64 +55,6 @@ class EnvOverride {
   std::vector<Saved> saved_;
 };
 
-// An Xvfb of its own: the server picks a free display number and tells it
-// through a pipe once it accepts connections.
-class XvfbServer {
- public:
-  bool Start(const std::string& program, std::string* why) {
-    int fds[2];
-    if (pipe(fds) != 0) return *why = "pipe failed", false;
-    std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {program.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
-                          "1024x768x24",   "-nolisten",  "tcp",      nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    int rc =
-        posix_spawn(&pid_, program.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (rc != 0) {
-      close(fds[0]);
-      pid_ = -1;
-      return *why = "cannot start " + program, false;
-    }
-    std::string number;
-    for (int waited = 0; waited < 15000;) {
-      pollfd p = {fds[0], POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) {
-        waited += 100;
-        continue;
-      }
-      char c;
-      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    close(fds[0]);
-    if (number.empty()) return *why = "Xvfb did not report a display", false;
-    display = ":" + number;
-    return true;
-  }
-
-  ~XvfbServer() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    for (int i = 0; i < 200; i++) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-      usleep(10000);
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-
-  std::string display;
-
- private:
-  pid_t pid_ = -1;
-};
-
 // Take the engine's events while waiting for the window system; they are
 // kept for the test to look at.
 std::vector<EngineEvent> g_seen;
@@ -153,21 +73,6 @@ bool Seen(EventKind kind, int key = -1) {
   for (const EngineEvent& e : g_seen)
     if (e.kind == kind && (key < 0 || e.key == key)) return true;
   return false;
-}
-
-// A shell command in the background (xdotool driving the server).
-pid_t Spawn(const std::string& command) {
-  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-  pid_t pid = -1;
-  if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-    return -1;
-  return pid;
-}
-
-int Finish(pid_t pid) {
-  int status = 0;
-  if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Top-down blue-green-red pixels that say where they are, and the same
@@ -193,59 +98,6 @@ Pattern MakePattern(int w, int h, int seed) {
     }
   p.frame = {p.bottomUp.data(), w, h, 3, p.stride, nullptr};
   return p;
-}
-
-int Shift(unsigned long mask) {
-  int s = 0;
-  while (mask && !(mask & 1)) mask >>= 1, s++;
-  return s;
-}
-
-// The screen's pixels at (x, y), w x h, as top-down blue-green-red.
-std::vector<uint8_t> Screenshot(Display* dpy, int x, int y, int w, int h) {
-  XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x, y, static_cast<unsigned>(w),
-                          static_cast<unsigned>(h), AllPlanes, ZPixmap);
-  if (!img) return {};
-  std::vector<uint8_t> out(static_cast<size_t>(w) * h * 3);
-  int rs = Shift(img->red_mask), gs = Shift(img->green_mask), bs = Shift(img->blue_mask);
-  for (int j = 0; j < h; j++)
-    for (int i = 0; i < w; i++) {
-      unsigned long p = XGetPixel(img, i, j);
-      uint8_t* d = &out[(static_cast<size_t>(j) * w + i) * 3];
-      d[0] = static_cast<uint8_t>((p & img->blue_mask) >> bs);
-      d[1] = static_cast<uint8_t>((p & img->green_mask) >> gs);
-      d[2] = static_cast<uint8_t>((p & img->red_mask) >> rs);
-    }
-  XDestroyImage(img);
-  return out;
-}
-
-std::string FirstDifference(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want,
-                            int w) {
-  if (got.size() != want.size()) return "sizes differ: " + std::to_string(got.size());
-  for (size_t i = 0; i < got.size(); i++)
-    if (got[i] != want[i]) {
-      size_t px = i / 3;
-      return "first difference at x " + std::to_string(px % w) + " y " + std::to_string(px / w) +
-             ": " + std::to_string(got[i]) + " for " + std::to_string(want[i]);
-    }
-  return "";
-}
-
-std::string WindowName(Display* dpy, Window xid) {
-  Atom type;
-  int format;
-  unsigned long count, after;
-  unsigned char* data = nullptr;
-  std::string name;
-  if (XGetWindowProperty(dpy, xid, XInternAtom(dpy, "_NET_WM_NAME", False), 0, 1024, False,
-                         XInternAtom(dpy, "UTF8_STRING", False), &type, &format, &count, &after,
-                         &data) == Success &&
-      data) {
-    name.assign(reinterpret_cast<char*>(data), count);
-    XFree(data);
-  }
-  return name;
 }
 
 class SdlXvfb : public ::testing::Test {
@@ -416,22 +268,6 @@ TEST_F(SdlXvfb, PointerKeysAndButtons) {
       2000));
   EXPECT_TRUE(Seen(EventKind::KeyUp, KeyLetterA));
   EXPECT_TRUE(Seen(EventKind::ButtonUp));
-}
-
-// A top-level window whose UTF-8 name is this; 0 if none is mapped.
-Window FindMappedWindow(Display* dpy, const std::string& name) {
-  Window root, parent, *children = nullptr;
-  unsigned count = 0;
-  Window found = 0;
-  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) return 0;
-  for (unsigned i = 0; i < count && !found; i++) {
-    XWindowAttributes attr;
-    if (XGetWindowAttributes(dpy, children[i], &attr) && attr.map_state == IsViewable &&
-        WindowName(dpy, children[i]) == name)
-      found = children[i];
-  }
-  if (children) XFree(children);
-  return found;
 }
 
 // Answer the box of this caption from the keyboard: wait for it (SDL shows
