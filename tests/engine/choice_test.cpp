@@ -277,4 +277,25 @@ TEST_F(ChoiceTest, MoreThan32ChoicesKeepTheFirst32) {
   EXPECT_EQ(ChoiceAtPoint(3, 32), -1);
 }
 
+TEST_F(ChoiceTest, LayeredHighlightRectMarksEveryLineDirty) {
+  ChoiceArea area = kArea;
+  area.defaultChoice = 1;
+  Enter(area);
+  ClearDirtyRect();
+  ChoiceHighlightRect r;
+  GetChoiceHighlightRect(&r);
+  EXPECT_EQ(r.x, 10);
+  EXPECT_EQ(r.y, 13);
+  EXPECT_EQ(r.width, 20);
+  EXPECT_EQ(r.height, 9);
+  EXPECT_EQ(g_dirtyRect.left, 10);
+  EXPECT_EQ(g_dirtyRect.top, 5);
+  EXPECT_EQ(g_dirtyRect.right, 30);
+  EXPECT_EQ(g_dirtyRect.bottom, 30);
+  UnhighlightChoice();
+  GetChoiceHighlightRect(&r);
+  EXPECT_EQ(r.width, 0);
+  EXPECT_EQ(r.height, 0);
+}
+
 }  // namespace
