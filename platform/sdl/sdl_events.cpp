@@ -188,6 +188,9 @@ void SdlPostEvent(const EngineEvent& event) {
 
 bool SdlIsKeyDown(int key) {
   if (key < 0 || key >= KeyCount) return false;
+  // While a list is open the keyboard is the menu's; so is the Escape that
+  // closed one until it is released.
+  if (Sdl().openList >= 0 || (key == KeyEscape && Sdl().menuEscapeHeld)) return false;
   int count = 0;
   const Uint8* state = SDL_GetKeyboardState(&count);
   for (SDL_Scancode sc : Sdl().keyScancodes[key])
@@ -196,7 +199,11 @@ bool SdlIsKeyDown(int key) {
 }
 
 int SdlMouseButtons() {
-  Uint32 b = SDL_GetMouseState(nullptr, nullptr);
+  // A button pressed on the menu is not held for the engine, nor is any
+  // while a list is open: the game polls the buttons and would take a click
+  // on the list (which lies over the client area) as its own.
+  if (Sdl().openList >= 0) return 0;
+  Uint32 b = SDL_GetMouseState(nullptr, nullptr) & ~Sdl().menuButtons;
   return (b & SDL_BUTTON_LMASK ? ButtonLeft : 0) | (b & SDL_BUTTON_RMASK ? ButtonRight : 0) |
          (b & SDL_BUTTON_MMASK ? ButtonMiddle : 0);
 }

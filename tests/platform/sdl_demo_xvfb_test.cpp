@@ -1,0 +1,227 @@
+// The real vantor on a real X server (Xvfb), playing the demo game: its
+// window shows the title picture as the headless run does, with the menu
+// strip above it; a click on the strip opens a list and is not the game's
+// click; a click on the picture moves the demo on; a termination signal
+// ends it cleanly. Screenshots of the window go to the build tree.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/sdl.h"
+#include "platform/snapshot.h"
+#include "tests/support/run.h"
+#include "tests/support/tempdir.h"
+
+// Last: the X headers' macros would clash with names in the headers above.
+#ifdef VANTOR_HAVE_X11
+#include "tests/platform/xvfb_support.h"
+#endif
+
+namespace {
+
+#ifdef VANTOR_HAVE_X11
+
+const int kGameW = 640, kGameH = 480;
+const char kCaption[] = "Vantor Demo";
+
+// A 24-bit BMP as our screenshot writer makes it, as top-down
+// blue-green-red; empty when it is not one.
+std::vector<uint8_t> ReadOurBmp(const std::string& path, int* w, int* h) {
+  std::string f = ReadFileText(path);
+  auto le32 = [&](size_t at) {
+    return static_cast<int>(static_cast<uint8_t>(f[at]) | static_cast<uint8_t>(f[at + 1]) << 8 |
+                            static_cast<uint8_t>(f[at + 2]) << 16 |
+                            static_cast<uint8_t>(f[at + 3]) << 24);
+  };
+  if (f.size() < 54 || f[0] != 'B' || f[1] != 'M' || f[28] != 24) return {};
+  *w = le32(18);
+  *h = le32(22);
+  size_t offset = static_cast<size_t>(le32(10)), pitch = (static_cast<size_t>(*w) * 3 + 3) & ~3u;
+  if (*w <= 0 || *h <= 0 || offset + pitch * *h > f.size()) return {};
+  std::vector<uint8_t> out(static_cast<size_t>(*w) * *h * 3);
+  for (int y = 0; y < *h; y++)
+    memcpy(&out[static_cast<size_t>(y) * *w * 3], &f[offset + (*h - 1 - y) * pitch],
+           static_cast<size_t>(*w) * 3);
+  return out;
+}
+
+// vantor as a child process in the game folder, on the given display; killed
+// if the test ends before it does.
+class Child {
+ public:
+  bool Start(const std::string& dir, const std::string& display, const std::string& log) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; e++)
+      if (strncmp(*e, "DISPLAY=", 8) && strncmp(*e, "SDL_VIDEODRIVER=", 16) &&
+          strncmp(*e, "SDL_AUDIODRIVER=", 16))
+        env.push_back(*e);
+    env.push_back("DISPLAY=" + display);
+    env.push_back("SDL_VIDEODRIVER=x11");
+    env.push_back("SDL_AUDIODRIVER=dummy");
+    std::vector<char*> envp;
+    for (std::string& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string exe = VANTOR_BINARY_DIR "/vantor";
+    const char* argv[] = {exe.c_str(), "demo", kCaption, nullptr};
+    fflush(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      // Only calls that are safe between fork and exec.
+      int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) {
+        dup2(fd, 1);
+        dup2(fd, 2);
+      }
+      if (chdir(dir.c_str()) == 0) execve(exe.c_str(), const_cast<char**>(argv), envp.data());
+      _exit(127);
+    }
+    return pid_ > 0;
+  }
+
+  // The exit status, or -1 when it did not end within ms or died by a signal.
+  int Wait(int ms) {
+    for (int waited = 0; pid_ > 0 && waited <= ms; waited += 20) {
+      int status;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      usleep(20000);
+    }
+    return -1;
+  }
+
+  void Signal(int sig) {
+    if (pid_ > 0) kill(pid_, sig);
+  }
+
+  ~Child() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Polls until done says yes; false after ms.
+template <typename F>
+bool PollFor(F done, int ms) {
+  for (int waited = 0;; waited += 50) {
+    if (done()) return true;
+    if (waited >= ms) return false;
+    usleep(50000);
+  }
+}
+
+// Pixels of the strip that are not its light background: its labels.
+int LabelPixels(const std::vector<uint8_t>& strip) {
+  int n = 0;
+  for (size_t i = 0; i + 2 < strip.size(); i += 3) n += strip[i] < 128 && strip[i + 2] < 128;
+  return n;
+}
+
+TEST(SdlDemoXvfb, DemoRunsInARealWindowWithItsMenuStrip) {
+  std::string xvfb = FindProgram("Xvfb");
+  if (xvfb.empty()) GTEST_SKIP() << "Xvfb not installed; demo window test skipped";
+  if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool not installed; demo test skipped";
+  TempDir game;
+  std::string out;
+  ASSERT_EQ(0, RunIn(game.path(), ShellQuote(VANTOR_BINARY_DIR "/mkdemo") + " .", &out)) << out;
+  // What the title looks like, from a headless run of the same game.
+  ASSERT_EQ(0, RunIn(game.path(),
+                     ShellQuote(VANTOR_BINARY_DIR "/vantor") +
+                         " --headless --run-ms 300 --screenshot title.bmp demo",
+                     &out))
+      << out;
+  int tw = 0, th = 0;
+  std::vector<uint8_t> title = ReadOurBmp(game.file("title.bmp"), &tw, &th);
+  ASSERT_EQ(kGameW, tw);
+  ASSERT_EQ(kGameH, th);
+
+  XvfbServer server;
+  std::string why;
+  ASSERT_TRUE(server.Start(xvfb, &why)) << why;
+  // Closed before the server ends (Xlib ends a process whose server goes).
+  std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(server.display.c_str()),
+                                                         XCloseDisplay);
+  Display* dpy = connection.get();
+  ASSERT_NE(nullptr, dpy) << server.display;
+  std::string log = game.file("vantor.log");
+  {
+    Child vantor;
+    ASSERT_TRUE(vantor.Start(game.path(), server.display, log));
+    Window xid = 0;
+    EXPECT_TRUE(PollFor([&] { return (xid = FindMappedWindow(dpy, kCaption)) != 0; }, 15000))
+        << "no window captioned " << kCaption << "; " << ReadFileText(log);
+    XWindowAttributes attr;
+    if (xid && XGetWindowAttributes(dpy, xid, &attr)) {
+      // The client area of the game's size, with the strip above it.
+      EXPECT_EQ(kGameW, attr.width);
+      EXPECT_EQ(kGameH + kSdlStripHeight, attr.height);
+      int wx = 0, wy = 0;
+      Window child;
+      XTranslateCoordinates(dpy, xid, DefaultRootWindow(dpy), 0, 0, &wx, &wy, &child);
+      int cy = wy + kSdlStripHeight;
+      std::vector<uint8_t> shot;
+      bool same =
+          PollFor([&] { return (shot = Screenshot(dpy, wx, cy, kGameW, kGameH)) == title; }, 5000);
+      EXPECT_TRUE(same) << FirstDifference(shot, title, kGameW);
+      std::vector<uint8_t> strip = Screenshot(dpy, wx, wy, kGameW, kSdlStripHeight);
+      EXPECT_GT(LabelPixels(strip), 50) << "no labels drawn in the strip";
+      std::vector<uint8_t> whole = Screenshot(dpy, wx, wy, kGameW, kGameH + kSdlStripHeight);
+      WriteImageFile(VANTOR_BINARY_DIR "/sdl_demo_title.png", whole.data(), kGameW,
+                     kGameH + kSdlStripHeight);
+
+      // A click on "メニュー" opens its list over the picture.
+      // The game polls the button and takes input only while its window
+      // is active: focus it (there is no window manager to), and hold each
+      // click long enough to be seen.
+      std::string xdotool = "DISPLAY=" + server.display + " xdotool ";
+      std::string id = std::to_string(xid);
+      ASSERT_EQ(0, RunIn(game.path(), xdotool + "windowfocus --sync " + id));
+      auto clickAt = [&](int x, int y) {
+        return RunIn(game.path(), xdotool + "mousemove --window " + id + " " + std::to_string(x) +
+                                      " " + std::to_string(y) + " mousedown 1 sleep 0.3 mouseup 1");
+      };
+      ASSERT_EQ(0, clickAt(20, kSdlStripHeight / 2));
+      EXPECT_TRUE(
+          PollFor([&] { return (shot = Screenshot(dpy, wx, cy, kGameW, kGameH)) != title; }, 5000))
+          << "the list did not open";
+      whole = Screenshot(dpy, wx, wy, kGameW, kGameH + kSdlStripHeight);
+      WriteImageFile(VANTOR_BINARY_DIR "/sdl_demo_menu.png", whole.data(), kGameW,
+                     kGameH + kSdlStripHeight);
+      // A click on the picture closes the list; it is not the game's click,
+      // so the title stays.
+      ASSERT_EQ(0, clickAt(kGameW / 2, kSdlStripHeight + kGameH - 40));
+      EXPECT_TRUE(
+          PollFor([&] { return (shot = Screenshot(dpy, wx, cy, kGameW, kGameH)) == title; }, 5000))
+          << FirstDifference(shot, title, kGameW);
+      usleep(500000);
+      EXPECT_TRUE(Screenshot(dpy, wx, cy, kGameW, kGameH) == title) << "the click reached the game";
+
+      // The next click is the game's: the demo leaves its title.
+      ASSERT_EQ(0, clickAt(kGameW / 2, kSdlStripHeight + kGameH / 2));
+      EXPECT_TRUE(PollFor([&] { return Screenshot(dpy, wx, cy, kGameW, kGameH) != title; }, 5000))
+          << "the title stayed after a click";
+    }
+    // A termination signal ends the game without asking.
+    vantor.Signal(SIGTERM);
+    EXPECT_EQ(0, vantor.Wait(15000)) << ReadFileText(log);
+  }
+}
+
+#else
+
+TEST(SdlDemoXvfb, DemoRunsInARealWindowWithItsMenuStrip) {
+  GTEST_SKIP() << "built without libX11; demo window test skipped";
+}
+
+#endif
+
+}  // namespace
