@@ -56,6 +56,17 @@ class SdlMenu : public ::testing::Test {
     return Drain();
   }
 
+  std::vector<EngineEvent> Move(int x, int y) {
+    SDL_Event in;
+    memset(&in, 0, sizeof in);
+    in.type = SDL_MOUSEMOTION;
+    in.motion.windowID = SDL_GetWindowID(SdlMainWindow());
+    in.motion.x = x;
+    in.motion.y = y;
+    SDL_PushEvent(&in);
+    return Drain();
+  }
+
   std::vector<EngineEvent> Key(SDL_Keycode sym, SDL_Scancode code) {
     SDL_Event in;
     memset(&in, 0, sizeof in);
@@ -185,6 +196,30 @@ TEST_F(SdlMenu, ListClosesWithoutCommandOnEscapeOrAClickElsewhere) {
   // With no list open the keys are the engine's again.
   EXPECT_EQ(2u, Key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE).size());
   EXPECT_TRUE(Shown(kClientRect) == Kept());
+}
+
+TEST_F(SdlMenu, PointerHighlightsAndSlidesBetweenLists) {
+  std::vector<uint8_t> plain = Sdl().stripImage;
+  const MenuStripHit* hits = Sdl().stripHits;
+  // Over the strip: highlighted, and the motion is not the engine's.
+  EXPECT_TRUE(Move((hits[1].x0 + hits[1].x1) / 2, 5).empty());
+  EXPECT_FALSE(Sdl().stripImage == plain);
+  std::vector<EngineEvent> got = Move(10, kSdlStripHeight + 10);
+  ASSERT_EQ(1u, got.size());
+  EXPECT_EQ(10, got[0].y);
+  EXPECT_TRUE(Sdl().stripImage == plain);
+
+  // With a list open, moving along the strip opens the neighbour's; moving
+  // over an item highlights it; none of it reaches the engine.
+  ClickEntry(0);
+  EXPECT_TRUE(Move((hits[1].x0 + hits[1].x1) / 2, 5).empty());
+  EXPECT_EQ(1, Sdl().openList);
+  std::vector<uint8_t> list = Sdl().listImage;
+  SDL_Rect r = Sdl().listRect;
+  const MenuPopupHit& item = Sdl().listHits.at(1);
+  EXPECT_TRUE(Move(r.x + item.x + 5, r.y + item.y + 5).empty());
+  EXPECT_FALSE(Sdl().listImage == list);
+  EXPECT_TRUE(Move(kW - 5, kSdlStripHeight + kH - 5).empty());
 }
 
 TEST_F(SdlMenu, GreyedItemsCannotBeChosen) {
