@@ -6,6 +6,7 @@
 
 #include "data/bytes.h"
 #include "data/pack.h"
+#include "engine/choice.h"
 #include "engine/input.h"
 #include "engine/mainloop.h"
 #include "engine/picture.h"
@@ -171,6 +172,7 @@ int InitEngine() {
   SetScriptCode(g_scriptBuffer, g_scriptLength);
   // 8-10 and 14-16: the screen, input and icon work areas.
   InitSceneWorkNotBuilt();
+  InitChoiceState();
   FillMaskPlane(255, 100, 0, 0, g_frameWidth, g_frameHeight);
   // 11.
   g_pc = 0;
@@ -191,6 +193,7 @@ int InitEngine() {
 void TeardownScene() {
   DestroyShortcutKeys();
   FreeSceneWorkNotBuilt();
+  FreeChoiceState();
   WriteEnvFileNotBuilt();
   RestoreUnderWindowsNotBuilt();
   PopDataBuffers(0);
@@ -207,6 +210,9 @@ void TeardownScene() {
 int ResetGame() {
   g_cursorFrame = g_cursorBlinking = g_clickCursorArmed = 0;
   UpdateCursorShape();
+  // Choices on screen leave their highlight copy behind.
+  ModeEntry* top = TopMode();
+  if (top && top->mode == 8) FreeHighlightBuffer();
   ResetSceneWorkNotBuilt();
   ClearShortcuts();
   StopPaletteAnimation(-1, 0);
