@@ -1,5 +1,5 @@
-// Inside the SDL backend: what its files share, and the pieces its tests and
-// the later menu strip reach directly. Game code uses g_platform only.
+// Inside the SDL backend: what its files share, and the pieces its tests
+// reach directly. Game code uses g_platform only.
 #pragma once
 
 #include <SDL.h>

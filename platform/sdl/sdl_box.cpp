@@ -1,5 +1,5 @@
 // Message boxes through SDL, and the menu items' state. The menu strip that
-// shows the items is drawn elsewhere; the table here is what it shows.
+// shows the items (sdl_menu.cpp) is drawn again whenever one changes.
 #include <SDL.h>
 
 #include <cstdio>
