@@ -305,10 +305,11 @@ class Parser {
     return n;
   }
 
-  // name(c, c, expr, ...): 'c' a constant, 'e' an expression.
-  NodePtr Call(NodeKind kind, const char* shape) {
+  // The operands of name(c, c, expr, ...) or name[c, expr, ...], after the
+  // opening bracket: 'c' a constant, 'e' an expression; close is the
+  // closing bracket.
+  NodePtr Operands(NodeKind kind, const char* shape, const char* close) {
     NodePtr n = Make(kind);
-    if (!Expect("(")) return nullptr;
     for (const char* p = shape; *p; p++) {
       if (p != shape && !Expect(",")) return nullptr;
       if (*p == 'c') {
@@ -320,26 +321,16 @@ class Parser {
         if (!n) return nullptr;
       }
     }
-    if (!Expect(")")) return nullptr;
+    if (!Expect(close)) return nullptr;
     return n;
   }
 
-  NodePtr Indexed(NodeKind kind, const char* shape) {
-    NodePtr n = Make(kind);
-    for (const char* p = shape; *p; p++) {
-      if (p != shape && !Expect(",")) return nullptr;
-      if (*p == 'c') {
-        int64_t v = 0;
-        if (!ConstArg(&v)) return nullptr;
-        n->consts.push_back(v);
-      } else {
-        n = Nested(std::move(n));
-        if (!n) return nullptr;
-      }
-    }
-    if (!Expect("]")) return nullptr;
-    return n;
+  NodePtr Call(NodeKind kind, const char* shape) {
+    if (!Expect("(")) return nullptr;
+    return Operands(kind, shape, ")");
   }
+
+  NodePtr Indexed(NodeKind kind, const char* shape) { return Operands(kind, shape, "]"); }
 
   NodePtr Primary() {
     Blanks();
