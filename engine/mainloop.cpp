@@ -173,6 +173,19 @@ static void ModeWaitMci() {
   if (g_mciNotified) PopMode();
 }
 
+// 17: wait for a click, then take the saved screen back.
+static void ModeClickReload() {
+  if (GetClickState() == 0) return;
+  g_cursorFrame = g_cursorBlinking = g_clickCursorArmed = 0;
+  UpdateCursorShape();
+  RestoreScreen();
+  g_cursorBlinking = 1;
+  g_cursorFrame = 1;
+  UpdateCursorShape();
+  PopMode();
+  SetWheelDelta(0);
+}
+
 // 18: wait until the screen transition has ended.
 static void ModeWaitTransition() {
   if (!g_transitionActive) PopMode();
@@ -243,7 +256,7 @@ const ModeRow g_modeHandlers[kModeCount] = {
     {"name entry", ModeNotBuilt},
     {"wait mci", ModeWaitMci},
     {"wait voice", ModeNotBuilt},
-    {"click reload", ModeNotBuilt},
+    {"click reload", ModeClickReload},
     {"wait transition", ModeWaitTransition},
     {"wait palette", ModeWaitPalette},
     {"button release", ModeNotBuilt},

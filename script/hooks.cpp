@@ -1,5 +1,6 @@
 // Hooks, button events, the frame timer, the pending system call, the click
 // interrupt, the tint ramp and the text backlog.
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/input.h"
@@ -7,6 +8,7 @@
 #include "engine/shortcut.h"
 #include "platform/platform.h"
 #include "screen/draw.h"
+#include "screen/screen.h"
 #include "script/machine.h"
 #include "script/notbuilt.h"
 #include "script/services.h"
@@ -140,4 +142,27 @@ void ResetScriptServices() {
   memset(&g_services, 0, sizeof g_services);
   g_services.backlogRecording = 1;
   g_services.backlogComplete = 1;
+}
+
+uint8_t* g_screenCopy = nullptr;
+size_t g_screenCopyBytes = 0;
+
+void RestoreScreen() {
+  // The areas under open windows are taken again from the screen as it is,
+  // so closing them later shows what lies under them now.
+  for (int i = 0; i < g_textWindowSaveCount; i++) {
+    WindowSave& w = g_textWindowSaves[i];
+    if (w.pixels && w.bpp == ScreenBpp())
+      GetImageRect(w.pixels, g_backBuffer, w.x, w.y, w.width, w.height);
+  }
+  size_t frameBytes = size_t(g_frameWidth) * size_t(g_frameHeight) * size_t(ScreenBpp());
+  // The copy is only taken back when it is a whole frame of this mode; one
+  // from another size or colour mode would be read past its end.
+  if (g_screenCopy && g_backBuffer && g_screenCopyBytes == frameBytes)
+    memcpy(g_backBuffer, g_screenCopy, frameBytes);
+  free(g_screenCopy);
+  g_screenCopy = nullptr;
+  g_screenCopyBytes = 0;
+  RestoreTextSettingNotBuilt();
+  RefreshRect(0, 0, 0, g_frameWidth, g_frameHeight);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 
+void RestoreTextSettingNotBuilt() {}
 void InitSceneWorkNotBuilt() {}
 void FreeSceneWorkNotBuilt() {}
 void ResetSceneWorkNotBuilt() {}

@@ -8,6 +8,8 @@
 // Start-up, teardown and reset work of the screen, sound and input code:
 // button list, choice state, glyph outlines, hot-spot records, icon sets,
 // cel animations, particles, layers, frame movies, sound channels.
+// The text setting a saved game brings back (message text display).
+void RestoreTextSettingNotBuilt();
 void InitSceneWorkNotBuilt();
 void FreeSceneWorkNotBuilt();
 void ResetSceneWorkNotBuilt();

@@ -194,6 +194,9 @@ void TeardownScene() {
   DestroyShortcutKeys();
   FreeSceneWorkNotBuilt();
   FreeChoiceState();
+  free(g_screenCopy);
+  g_screenCopy = nullptr;
+  g_screenCopyBytes = 0;
   WriteEnvFileNotBuilt();
   RestoreUnderWindowsNotBuilt();
   PopDataBuffers(0);
@@ -213,6 +216,9 @@ int ResetGame() {
   // Choices on screen leave their highlight copy behind.
   ModeEntry* top = TopMode();
   if (top && top->mode == 8) FreeHighlightBuffer();
+  free(g_screenCopy);
+  g_screenCopy = nullptr;
+  g_screenCopyBytes = 0;
   ResetSceneWorkNotBuilt();
   ClearShortcuts();
   StopPaletteAnimation(-1, 0);

@@ -110,6 +110,12 @@ int PollButtonClick();
 void RunPendingSystemCall();
 void CheckFrameTimer();
 void StepTintRamp();
+// The copy of the whole screen a saved game brings back (rows and pixel
+// size of the frame buffers), taken back into the back buffer by
+// RestoreScreen, which frees it.
+extern uint8_t* g_screenCopy;
+extern size_t g_screenCopyBytes;
+void RestoreScreen();
 // The frame tick's click interrupt: a click while interruptible cuts the
 // stack back to the script.
 void CheckClickInterrupt();

@@ -2,6 +2,8 @@
 // conditional jump tables, scene calls and the game reset.
 #include <cstdio>
 
+#include "screen/draw.h"
+#include "screen/screen.h"
 #include "tests/script/fixture.h"
 #include "tests/support/tempdir.h"
 #include "tools/lzpack.h"
@@ -278,3 +280,34 @@ TEST_F(ServicesTest, DataBufferStackHasAFixedCapacity) {
 }
 
 }  // namespace
+
+// The screen a saved game brings back: the areas under open windows are
+// taken again from the screen as it was, then the copy replaces the back
+// buffer and is freed; a copy of another size is dropped, not read.
+TEST_F(ScriptTest, RestoreScreenTakesTheCopyBack) {
+  ASSERT_TRUE(InitScreenWithSize(8, 6));
+  size_t frame = 8 * 6 * 3;
+  memset(g_backBuffer, 1, frame);
+  uint8_t under[2 * 2 * 3] = {};
+  g_textWindowSaves[0] = {1, 1, 2, 2, under, 3};
+  g_textWindowSaveCount = 1;
+  struct Case {
+    size_t bytes;
+    uint8_t expected;
+  } cases[] = {{frame, 7}, {frame - 3, 1}};
+  for (const Case& c : cases) {
+    memset(g_backBuffer, 1, frame);
+    g_screenCopy = static_cast<uint8_t*>(malloc(c.bytes));
+    memset(g_screenCopy, 7, c.bytes);
+    g_screenCopyBytes = c.bytes;
+    RestoreScreen();
+    EXPECT_EQ(g_screenCopy, nullptr);
+    EXPECT_EQ(g_backBuffer[0], c.expected);
+    EXPECT_EQ(g_backBuffer[frame - 1], c.expected);
+    EXPECT_EQ(under[0], 1) << "the area under the window is taken before the copy";
+  }
+  g_textWindowSaves[0] = {};
+  g_textWindowSaveCount = 0;
+  FreeScreenBuffers();
+  ResetScreenState();
+}
