@@ -1,5 +1,3 @@
-// ENGINEERS: read /work/main/ENGINEERS.md first.
-//
 // Blend loops at 1280x720 onto a bottom-up 24-bit frame buffer, in Mpixel/s, beside pixman's
 // OVER and ADD on the same sizes and a memcpy of the target. Run a Release build:
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOR_SANITIZE=OFF

@@ -1,4 +1,3 @@
-# ENGINEERS: read /work/main/ENGINEERS.md first.
 # Build conventions shared by every folder.
 #
 #   <folder>/*.cpp (recursively)  -> static library <folder>

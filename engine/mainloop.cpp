@@ -1,4 +1,3 @@
-// ENGINEERS: read /work/main/ENGINEERS.md first.
 #include "engine/mainloop.h"
 
 #include <cstdlib>

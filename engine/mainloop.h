@@ -1,4 +1,3 @@
-// ENGINEERS: read /work/main/ENGINEERS.md first.
 // The main loop, its stack of modes and the per-pass frame tick.
 #pragma once
 

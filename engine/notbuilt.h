@@ -1,4 +1,3 @@
-// ENGINEERS: read /work/main/ENGINEERS.md first.
 // Routines of parts of the engine that are not built yet. Each does nothing that a
 // player could see and says so in its name; the change that builds the real routine replaces its
 // callers and removes it from here.

@@ -1,4 +1,3 @@
-// ENGINEERS: read /work/main/ENGINEERS.md first.
 // The main window: its procedure, start-up and shut-down, and the quit confirmation.
 #pragma once
 

@@ -1,5 +1,3 @@
-// ENGINEERS: read /work/main/ENGINEERS.md first.
-//
 // Blend modes of the 2D blitters and the three 256 x 256 tone tables that the dodge, burn and
 // soft-light modes (and the 3D span fillers) look their results up in.
 #pragma once

@@ -1,5 +1,3 @@
-// ENGINEERS: read /work/main/ENGINEERS.md first.
-//
 // The blend and copy loops, written once as templates over (mode, source type, target size,
 // kind). Included by blend_loops_baseline.cpp and blend_loops_avx2.cpp, each of which compiles
 // it for one instruction set; everything here has internal linkage so the two builds never mix.

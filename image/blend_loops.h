@@ -1,5 +1,3 @@
-// ENGINEERS: read /work/main/ENGINEERS.md first.
-//
 // The per-pixel loops behind the blits (internal to the image library and its tests). One loop
 // per (kind, target, source type, blend mode), instantiated from one template; the dispatcher in
 // blit.cpp has already placed and clipped the rectangle, so a loop only walks it.

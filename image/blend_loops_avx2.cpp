@@ -1,5 +1,3 @@
-// ENGINEERS: read /work/main/ENGINEERS.md first.
-//
 // The same blend loops compiled for AVX2, used only when the processor has it
 // (blend_loops_baseline.cpp chooses). Bytes out are identical: the loops do the same exact
 // 16-bit arithmetic, only on wider registers.

@@ -1,5 +1,3 @@
-// ENGINEERS: read /work/main/ENGINEERS.md first.
-//
 // The blend loops for the baseline instruction set, and the choice between the builds.
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,3 @@
-// ENGINEERS: read /work/main/ENGINEERS.md first.
 #include "image/blit.h"
 
 #include <cstdlib>

@@ -1,5 +1,3 @@
-// ENGINEERS: read /work/main/ENGINEERS.md first.
-//
 // Drawing one picture onto another: plain, stretched and masked blits in the seven blend modes
 // (image/blend.h), and the converting copy. Every blit places the source by its centre: (x, y)
 // is the source's centre pixel (for an even size, the first pixel right of / below the middle),

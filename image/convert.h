@@ -1,5 +1,3 @@
-// ENGINEERS: read /work/main/ENGINEERS.md first.
-//
 // Whole-picture conversions between the four Surface types, the builders that join colour and
 // alpha bytes into a 32-bit Surface, and the colour quantizer.
 #pragma once

@@ -1,5 +1,3 @@
-// ENGINEERS: read /work/main/ENGINEERS.md first.
-//
 // Solid fills of pixel runs and rectangles, one routine per pixel size.
 //
 // A fill value is one 32-bit word read by pixel size: the low byte (8-bit), the low 16 bits

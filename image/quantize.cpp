@@ -1,5 +1,3 @@
-// ENGINEERS: read /work/main/ENGINEERS.md first.
-//
 // Reducing a 32-bit picture to 256 colours. A picture with few enough colours keeps them
 // exactly; any other is quantized by a self-organising network in the manner of NeuQuant
 // (A. Dekker, 1994): a one-dimensional chain of neurons, each a colour, pulled toward sampled

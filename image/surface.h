@@ -1,4 +1,3 @@
-// ENGINEERS: read /work/main/ENGINEERS.md first.
 // The in-memory image record and the containers that share its kind word.
 #pragma once
 

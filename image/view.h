@@ -1,5 +1,3 @@
-// ENGINEERS: read /work/main/ENGINEERS.md first.
-//
 // A view of pixel rows in memory with a signed row stride. Surfaces are stored top-down; the
 // frame buffers of the screen are stored bottom-up (row 0 in memory is the bottom screen row).
 // Every blitter draws through a view, so the same code puts a top-down Surface onto a bottom-up

@@ -1,4 +1,3 @@
-// ENGINEERS: read /work/main/ENGINEERS.md first.
 // The seam between the game code and the machine it runs on.
 //
 // Game code calls the Platform* functions below and never asks which backend

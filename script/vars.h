@@ -1,4 +1,3 @@
-// ENGINEERS: read /work/main/ENGINEERS.md first.
 // The script's variable store: flag bits, global integers and 256 local
 // words in one block sized from the game header. The main loop reads and
 // writes the system words through g_localVars.

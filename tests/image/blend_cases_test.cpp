@@ -1,5 +1,3 @@
-// ENGINEERS: read /work/main/ENGINEERS.md first.
-//
 // The tone tables' worked values and the blend rules' worked cases, one pixel at a time through
 // the public blits.
 #include <gtest/gtest.h>

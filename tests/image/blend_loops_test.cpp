@@ -1,5 +1,3 @@
-// ENGINEERS: read /work/main/ENGINEERS.md first.
-//
 // Every blend loop (mode x kind x target x source type, in each instruction-set build the
 // processor can run) against the slow reference blender, byte for byte.
 #include "image/blend_loops.h"

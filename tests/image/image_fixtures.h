@@ -1,5 +1,3 @@
-// ENGINEERS: read /work/main/ENGINEERS.md first.
-//
 // Small helpers shared by the image library's tests.
 #pragma once
 

@@ -1,5 +1,3 @@
-// ENGINEERS: read /work/main/ENGINEERS.md first.
-//
 // Placement by centre, clipping and stretching, read back from pixels that carry their own
 // source coordinates.
 #include <gtest/gtest.h>

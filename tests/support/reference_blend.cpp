@@ -1,4 +1,3 @@
-// ENGINEERS: read /work/main/ENGINEERS.md first.
 #include "tests/support/reference_blend.h"
 
 #include "image/blend.h"

@@ -1,5 +1,3 @@
-// ENGINEERS: read /work/main/ENGINEERS.md first.
-//
 // A slow blitter for tests: every destination pixel worked out on its own, straight from the
 // written rules of placement, weight, colour keys and blend modes, with no shared code with the
 // library's loops. Destinations are 24-bit or 32-bit Surfaces.
