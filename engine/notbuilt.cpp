@@ -20,6 +20,7 @@ void UpdateIconNotBuilt() {}
 void UpdateIcon2NotBuilt() {}
 void UpdateLayersNotBuilt() {}
 void TickFrameMovieNotBuilt() {}
+void RequestFullLayerRedrawNotBuilt() {}
 void SettingsDialogNotBuilt() { DebugTrace("settings dialog not built"); }
 void VolumeDialogNotBuilt() { DebugTrace("volume dialog not built"); }
 void StartSoundSystemNotBuilt() {}

@@ -16,6 +16,9 @@ void UpdateIcon2NotBuilt();
 void UpdateLayersNotBuilt();
 void TickFrameMovieNotBuilt();
 
+// Layered composition asked to compose the whole screen again.
+void RequestFullLayerRedrawNotBuilt();
+
 // Dialogs of the menu.
 void SettingsDialogNotBuilt();
 void VolumeDialogNotBuilt();

@@ -12,6 +12,7 @@
 #include "engine/notbuilt.h"
 #include "image/blend.h"
 #include "screen/screen.h"
+#include "script/notbuilt.h"
 #include "script/services.h"
 #include "script/vars.h"
 
@@ -183,6 +184,8 @@ int MainWndProc(const EngineEvent& e) {
       EndWithoutAsking();
       return 0;
     case EventKind::Activate:
+      // The palette needs no selecting here: every present carries it.
+      if (LayerModeOnNotBuilt()) RefreshRect(0, 0, 0, g_frameWidth, g_frameHeight);
       SetActiveState(2);
       return 0;
     case EventKind::Deactivate:
@@ -208,7 +211,10 @@ int MainWndProc(const EngineEvent& e) {
       return 0;
     }
     case EventKind::Paint:
-      PresentRect(0, 0, g_frameWidth, g_frameHeight, 0, 0);
+      if (LayerModeOnNotBuilt() && !g_confirmOpen)
+        RequestFullLayerRedrawNotBuilt();
+      else
+        PresentRect(0, 0, g_frameWidth, g_frameHeight, 0, 0);
       return 0;
     case EventKind::MenuCommand:
       // While presentation is held back the command waits its turn: post it
