@@ -119,7 +119,13 @@ static void ModeTimedWait() {
   uint32_t deadline = static_cast<uint32_t>(TopParam());
   // Signed difference, so the wait survives the clock's wrap.
   bool due = static_cast<int32_t>(PlatformMilliseconds() - deadline) > 0;
-  if (due || PollButtonClick()) PopMode();
+  if (!due && !PollButtonClick()) return;
+  PopMode();
+  // A click during automatic mode ends automatic mode.
+  if (g_autoMode && GetClickState() != 0) {
+    g_autoMode = 0;
+    g_cursorBlinking = 0;
+  }
 }
 
 // The click cursor stops blinking and the arrow returns.

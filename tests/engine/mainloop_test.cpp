@@ -258,3 +258,28 @@ TEST(Random, BelowZeroConsumesNothingAndBelowOneConsumesOne) {
     EXPECT_LT(v, 7);
   }
 }
+
+TEST_F(MainLoopTest, TimedWaitEndingWithAClickEndsAutomaticMode) {
+  ASSERT_TRUE(g_platform->createWindow("t", 100, 100));
+  g_activeState = 1;
+  HeadlessSetPointer(10, 10);
+  struct Case {
+    int buttons;
+    int autoAfter;
+  } cases[] = {{0, 1}, {ButtonLeft, 0}};
+  for (const Case& c : cases) {
+    ResetMainLoopState();
+    g_activeState = 1;
+    g_autoMode = 1;
+    g_cursorBlinking = 1;
+    HeadlessSetButtons(c.buttons);
+    PushMode(0, 0);
+    PushMode(5, static_cast<int32_t>(PlatformMilliseconds() - 5));
+    RunModeHandler();
+    EXPECT_EQ(g_modeStackTop, 0);
+    EXPECT_EQ(g_autoMode, c.autoAfter) << c.buttons;
+    EXPECT_EQ(g_cursorBlinking, c.autoAfter) << c.buttons;
+  }
+  HeadlessSetButtons(0);
+  g_autoMode = 0;
+}
