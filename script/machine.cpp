@@ -244,6 +244,12 @@ int32_t ApplyOperator(int code, int32_t l, int32_t r) {
 }
 
 int32_t ReadFieldValue(const FieldRef& f, EvalStack* stack) {
+  // A table that is not loaded yields one 0 whatever the selector, so the
+  // expression around it stays balanced.
+  if (f.table >= kDataBufferSlots || !g_services.dataBuffers[f.table].data) {
+    stack->Push(0);
+    return 0;
+  }
   switch (f.selector) {
     case 0: {
       uint32_t bytes = WidthBytes(f.width);
@@ -569,6 +575,9 @@ void ExecAssignment() {
     case 9:
       value = static_cast<int32_t>(uv - 1);
       break;
+    // The text and reference operators write the field themselves and store
+    // nothing after: writing back the number read before would put it over
+    // the first bytes just written.
     case 10:
     case 11:
       StringIntoField(t, op == 11);

@@ -14,6 +14,8 @@ uint8_t* g_variableBlock = nullptr;
 int32_t g_localBase = kLocalBaseStart;
 
 namespace {
+// The allocation itself; the block may start a few bytes into it.
+uint8_t* g_variableAllocation = nullptr;
 // Far beyond any game (the save slot stores the whole block), small enough
 // that a damaged header cannot ask for gigabytes.
 const int32_t kMaxFlagBits = 8 * 1024 * 1024;
@@ -27,9 +29,15 @@ bool CreateVariableStore(int32_t flagBits, int32_t globalCount) {
   }
   size_t flagBytes = static_cast<size_t>(flagBits / 8);
   size_t size = flagBytes + 4 * static_cast<size_t>(globalCount) + 4 * kLocalCount;
-  uint8_t* block = static_cast<uint8_t*>(calloc(1, size));
-  if (!block) return false;
+  // The integers follow the flag bytes directly (saves hold the block as it
+  // is), and the flag bytes need not be a multiple of four: the block starts
+  // a little into its allocation so that the integers are 32-bit aligned.
+  size_t lead = (4 - flagBytes % 4) % 4;
+  uint8_t* allocation = static_cast<uint8_t*>(calloc(1, lead + size));
+  if (!allocation) return false;
   FreeVariableStore();
+  g_variableAllocation = allocation;
+  uint8_t* block = allocation + lead;
   g_variableBlock = block;
   g_flagBits = block;
   g_globalVars = reinterpret_cast<int32_t*>(block + flagBytes);
@@ -43,7 +51,8 @@ bool CreateVariableStore(int32_t flagBits, int32_t globalCount) {
 }
 
 void FreeVariableStore() {
-  free(g_variableBlock);
+  free(g_variableAllocation);
+  g_variableAllocation = nullptr;
   g_variableBlock = nullptr;
   g_flagBits = nullptr;
   g_globalVars = nullptr;

@@ -64,6 +64,19 @@ TEST_F(AssignTest, OutsideTheStoresWritesAreDropped) {
   EXPECT_EQ(before, after);
 }
 
+TEST_F(AssignTest, FlagBytesOfAnyCountKeepTheBlockContiguous) {
+  ASSERT_TRUE(CreateVariableStore(12, 4));  // one flag byte
+  Exec("F[3] = 1");
+  Exec("G[2] = 0x01020304");
+  Exec("L[20] = 7");
+  // The flag byte, the four globals, then the local words, with no gap.
+  EXPECT_EQ(g_variableBlock[0], 0x08);
+  EXPECT_EQ(g_variableBlock[1 + 8], 0x04);
+  EXPECT_EQ(g_variableBlock[1 + 11], 0x01);
+  EXPECT_EQ(g_variableBlock[1 + 16 + 80], 7);
+  EXPECT_EQ(ReadGlobal(2), 0x01020304);
+}
+
 TEST_F(AssignTest, DiscardTargetEvaluatesItsOperand) {
   g_localVars[0] = 3;
   Exec("_ = L[0] + 1");
@@ -82,6 +95,10 @@ TEST_F(AssignTest, DataBufferFieldsByWidthAndStrings) {
   EXPECT_EQ(data[0], 1);
   EXPECT_EQ(data[1], 2);
   EXPECT_EQ(data[2], 3);
+  Exec("field(1, 8, 0, 0, 0, 3) = -1");  // -1 / 65536 is 0, not the top byte of -1
+  EXPECT_EQ(data[0], 0xFF);
+  EXPECT_EQ(data[1], 0xFF);
+  EXPECT_EQ(data[2], 0);
   Exec("field(1, 8, 1, 0, 0, 5) = 7");  // no such width: nothing stored
   EXPECT_EQ(data[8], 0);
   Exec("field(1, 8, 1, 1, 0, 0) = \"ab\"");

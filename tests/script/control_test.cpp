@@ -36,6 +36,33 @@ TEST_F(ControlTest, OpcodeOutsideTheTableEndsTheScript) {
   EXPECT_EQ(TopModeNumber(), 27);
 }
 
+TEST_F(ControlTest, AClickEndsSkippingBeforeTheNextInstruction) {
+  Load("L[20] = 1\nend");
+  ASSERT_TRUE(g_platform->createWindow("t", 640, 480));
+  HeadlessSetPointer(10, 10);
+  HeadlessSetButtons(ButtonLeft);
+  g_activeState = 1;
+  g_skipMode = 1;
+  ASSERT_EQ(StepScript(), 1);
+  EXPECT_EQ(g_skipMode, 0);
+  EXPECT_EQ(g_localVars[20], 1);
+}
+
+TEST_F(ControlTest, ResourceReferenceMinusTwoStandsForTheDefaultPair) {
+  g_defaultScn = 1;
+  g_defaultGrp = 77;
+  LoadBytes({0xFE, 9, 9});
+  ReadResourceRef();
+  EXPECT_EQ(g_pc, 1u);
+  EXPECT_EQ(g_currentScn, 1);
+  EXPECT_EQ(g_currentGrp, 77);
+  LoadBytes({2, 0x34, 0x12});
+  ReadResourceRef();
+  EXPECT_EQ(g_pc, 3u);
+  EXPECT_EQ(g_currentScn, 2);
+  EXPECT_EQ(g_currentGrp, 0x1234);
+}
+
 TEST_F(ControlTest, IfCaseGotoAndSharedHandlers) {
   Load(R"(
       if 0, a

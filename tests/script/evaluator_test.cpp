@@ -176,6 +176,13 @@ TEST_F(EvalTest, DataBufferFields) {
   EXPECT_EQ(EvalText("field(2, 4, 3, 0, 2, 4)"), 0);
   EXPECT_EQ(EvalText("field(2, 4, -1, 0, 0, 1)"), 0);
   EXPECT_EQ(EvalText("field(9999, 4, 0, 0, 0, 1)"), 0);
+  // A table not loaded gives one 0 whatever the selector; a loaded table
+  // with an unknown selector gives nothing, which unbalances the expression.
+  size_t boxes = Boxes();
+  EXPECT_EQ(EvalText("5 + field(3, 4, 0, 3, 0, 0)"), 5);
+  EXPECT_EQ(Boxes(), boxes);
+  EXPECT_EQ(EvalText("field(2, 4, 0, 3, 0, 0)"), 0);
+  EXPECT_EQ(Boxes(), boxes + 1);
 }
 
 TEST_F(EvalTest, DamagedExpressionsEndWithoutHanging) {
