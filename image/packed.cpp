@@ -29,8 +29,10 @@ bool TagIs(const PackedImageHeader& h, const char* tag) {
 }
 
 // The palette count is a 16-bit file value; more than 256 entries cannot be
-// held, so it is clamped.
+// held, so only the first 256 are read. The index stream still starts after
+// all the entries the file claims.
 size_t PaletteCount(const PackedImageHeader& h) { return std::min<size_t>(h.paletteCount, 256); }
+size_t StreamStart(const PackedImageHeader& h) { return 3 * size_t(h.paletteCount); }
 
 // The u32 at offset, or false when it is not inside the data.
 bool ReadU32At(const uint8_t* data, size_t size, size_t offset, uint32_t* value) {
@@ -150,7 +152,7 @@ Surface* UnpackPackedCB(const uint8_t* data, size_t size) {
   }
   ReadPalette(data, count, s->block);
   size_t end = std::min<size_t>(h.packedLength, size - kPackedHeaderSize);
-  UnpackInto(s->pixels, h.width, h.height, 1, data + kPackedHeaderSize, 3 * count, end);
+  UnpackInto(s->pixels, h.width, h.height, 1, data + kPackedHeaderSize, StreamStart(h), end);
   g_imageError = 0;
   return s;
 }
@@ -226,7 +228,7 @@ Surface* UnpackPackedCC(const uint8_t* data, size_t size) {
   }
   uint8_t* palette = temp + pixels * 2;
   ReadPalette(data, count, palette);
-  UnpackInto(temp, h.width, h.height, 1, data + kPackedHeaderSize, 3 * count, h.packedLength);
+  UnpackInto(temp, h.width, h.height, 1, data + kPackedHeaderSize, StreamStart(h), h.packedLength);
   UnpackInto(temp + pixels, h.width, h.height, 1, data + alphaAt + 4, 0, alphaLength);
   return FinishMerged(MergeIndexedAlpha(temp, palette, temp + pixels, h.width, h.height), temp);
 }

@@ -120,22 +120,20 @@ void SetPictureGlobals(const PackedImageHeader& h) {
 }
 
 // The palette of a CB or CC picture goes to the screen: 256 entries of red,
-// green, blue and the flag byte 1, the first count from the file.
-void HandOverPalette(const uint8_t* data, size_t count, int startIndex) {
+// green, blue and the flag byte 1, the first count from the file. The count
+// is a 16-bit file value: the screen's table holds 256 entries, so no more
+// are handed over, and colours the entry does not hold stay zero.
+void HandOverPalette(const uint8_t* data, size_t size, const PackedImageHeader& h, int startIndex) {
   uint8_t entries[1024];
   for (int i = 0; i < 256; i++) {
     entries[i * 4 + 0] = entries[i * 4 + 1] = entries[i * 4 + 2] = 0;
     entries[i * 4 + 3] = 1;
   }
+  const size_t count = std::min<size_t>(h.paletteCount, 256);
+  const size_t present = std::min(count, (size - kPackedHeaderSize) / 3);
   const uint8_t* p = data + kPackedHeaderSize;
-  for (size_t i = 0; i < count; i++) memcpy(entries + i * 4, p + i * 3, 3);
+  for (size_t i = 0; i < present; i++) memcpy(entries + i * 4, p + i * 3, 3);
   SetPaletteRemap(entries, g_trueColor == 1 ? 0 : startIndex, int(count));
-}
-
-// The palette count is a 16-bit file value: clamped to 256 entries and to
-// the palette bytes the entry holds.
-size_t ShowPaletteCount(const PackedImageHeader& h, size_t size) {
-  return std::min<size_t>({h.paletteCount, 256, (size - kPackedHeaderSize) / 3});
 }
 
 // One picture: the main stream at bpp bytes per pixel (after the palette of
@@ -153,8 +151,9 @@ int UnpackShowPicture(const uint8_t* data, size_t size, int startIndex, int bpp,
   g_picturePixels = pixels;
   if (withAlpha) g_picturePalette = alpha;
   const bool indexed = bpp == 1;
-  const size_t count = indexed ? ShowPaletteCount(h, size) : 0;
-  UnpackShowStream(pixels, h, bpp, data + kPackedHeaderSize, 3 * count,
+  // The index stream starts after every palette entry the file claims.
+  const size_t start = indexed ? 3 * size_t(h.paletteCount) : 0;
+  UnpackShowStream(pixels, h, bpp, data + kPackedHeaderSize, start,
                    StreamEnd(size, kPackedHeaderSize, h.packedLength));
   if (withAlpha) {
     const uint8_t* base;
@@ -164,7 +163,7 @@ int UnpackShowPicture(const uint8_t* data, size_t size, int startIndex, int bpp,
   }
   // The palette's remap reads the current picture, so its size is set first.
   SetPictureGlobals(h);
-  if (indexed) HandOverPalette(data, count, startIndex);
+  if (indexed) HandOverPalette(data, size, h, startIndex);
   return 1;
 }
 

@@ -364,22 +364,33 @@ TEST(PackedLibrary, ShortStreamLeavesTransparentBlackAndErrorCodeKeepsPixels) {
   FreeSurface(s);
 }
 
+namespace {
+
+// A CB entry of 2 x 1 claiming 300 palette entries (900 bytes): the first 256
+// are 0x11, the 44 past them 0x40, which read as stream codes would be a run
+// of 0x40. The stream after all 300 entries is a run of 255.
+std::vector<uint8_t> Cb300(PackedSide side) {
+  std::vector<uint8_t> palette = Cat(Repeat({0x11}, 768), Repeat({0x40}, 132));
+  std::vector<uint8_t> entry = BuildPackedEntry(PackedKind::CB, side, 0, 0, 2, 1, palette.data(),
+                                                300, Bytes({0x40, 255}), nullptr);
+  return entry;
+}
+
+}  // namespace
+
 TEST(PackedLibrary, PaletteCountIsClampedAndMustFitTheEntry) {
-  // A palette count of 300 is read as 256 entries; they must be in the data.
-  std::vector<uint8_t> palette(768, 0x11);
-  std::vector<uint8_t> stream = Bytes({0x40, 255});
-  std::vector<uint8_t> entry = BuildPackedEntry(PackedKind::CB, PackedSide::Library, 0, 0, 2, 1,
-                                                palette.data(), 256, stream, nullptr);
-  entry[2] = 300 & 0xFF;
-  entry[3] = 300 >> 8;
+  // Only 256 of 300 entries fit the palette, but the stream starts after all
+  // 300.
+  std::vector<uint8_t> entry = Cb300(PackedSide::Library);
   Surface* s = LoadPackedImage(entry.data(), entry.size());
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->pixels[0], 255);
+  EXPECT_EQ(std::vector<uint8_t>(s->pixels, s->pixels + 2), Bytes({255, 255}));
   EXPECT_EQ(PixelAt(s, 0, 0), (Bgra{0x11, 0x11, 0x11, 255}));
   FreeSurface(s);
   // 200 entries claimed, 10 present: refused.
+  std::vector<uint8_t> palette(30, 0x11);
   entry = BuildPackedEntry(PackedKind::CB, PackedSide::Library, 0, 0, 2, 1, palette.data(), 10,
-                           stream, nullptr);
+                           Bytes({0x40, 255}), nullptr);
   entry[2] = 200;
   g_imageError = 0;
   EXPECT_EQ(LoadPackedImage(entry.data(), entry.size()), nullptr);
@@ -461,6 +472,23 @@ TEST_F(PackedShow, PaletteGoesToTheScreenFromIndexZeroIn24BitMode) {
     EXPECT_EQ(std::vector<uint8_t>(g_picturePixels, g_picturePixels + 2),
               Bytes({first, first + 1}));
   }
+  g_palette = nullptr;
+  g_shownPalette = nullptr;
+  g_trueColor = savedMode;
+}
+
+TEST_F(PackedShow, PaletteCountAbove256HandsOver256AndStreamFollowsAllEntries) {
+  PaletteEntry screen[256], shown[256];
+  const int savedMode = g_trueColor;
+  g_palette = screen;
+  g_shownPalette = shown;
+  memset(screen, 0x33, sizeof screen);
+  g_trueColor = 0;
+  std::vector<uint8_t> entry = Cb300(PackedSide::Show);
+  ASSERT_EQ(UnpackImage(0, entry.data(), entry.size()), PictureCB);
+  // All 256 entries come from the file, so the indices are not remapped.
+  EXPECT_EQ(std::vector<uint8_t>(g_picturePixels, g_picturePixels + 2), Bytes({255, 255}));
+  EXPECT_EQ(screen[255].red, 0x11);
   g_palette = nullptr;
   g_shownPalette = nullptr;
   g_trueColor = savedMode;
