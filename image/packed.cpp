@@ -76,10 +76,11 @@ void ReadPalette(const uint8_t* data, size_t count, uint8_t* palette) {
 }
 
 // The end of the two-stream kinds: the temporary block goes, the merged
-// Surface (or error 1) stays.
+// Surface (or error 1) stays. Unlike the one-stream kinds, a merged picture
+// does not clear the error word: callers read it only after a null result.
 Surface* FinishMerged(Surface* merged, uint8_t* temp) {
   free(temp);
-  g_imageError = merged ? 0 : 1;
+  if (!merged) g_imageError = 1;
   return merged;
 }
 

@@ -378,6 +378,30 @@ std::vector<uint8_t> Cb300(PackedSide side) {
 
 }  // namespace
 
+// The one-stream kinds clear the error word; the merged two-stream kinds
+// leave it as it was.
+TEST(PackedLibrary, SuccessClearsTheErrorWordOnlyForOneStreamKinds) {
+  const uint8_t px[16] = {}, alpha[4] = {}, paletteRgb[3] = {};
+  for (PackedKind kind :
+       {PackedKind::CB, PackedKind::CC, PackedKind::CF, PackedKind::CT, PackedKind::CX}) {
+    PackedPictureSource src;
+    src.kind = kind;
+    src.width = 2;
+    src.height = 2;
+    src.pixels = px;
+    src.alpha = alpha;
+    src.paletteRgb = paletteRgb;
+    src.paletteCount = 1;
+    std::vector<uint8_t> entry = EncodePackedPicture(src, PackedSide::Library, false);
+    g_imageError = 7;
+    Surface* s = LoadPackedImage(entry.data(), entry.size());
+    ASSERT_NE(s, nullptr) << PackedKindTag(kind);
+    const bool merged = kind == PackedKind::CC || kind == PackedKind::CT;
+    EXPECT_EQ(g_imageError, merged ? 7 : 0) << PackedKindTag(kind);
+    FreeSurface(s);
+  }
+}
+
 TEST(PackedLibrary, PaletteCountIsClampedAndMustFitTheEntry) {
   // Only 256 of 300 entries fit the palette, but the stream starts after all
   // 300.
