@@ -572,10 +572,21 @@ void EndTransition() {
 // a multiple of the band height), which would otherwise stay stale.
 int g_fullX, g_fullY, g_fullW, g_fullH;
 
+// Milliseconds from one step of the type to the next. The speed and the
+// delay come from a script unbounded, so the sum wraps in 32 bits as the
+// clock does instead of overflowing.
+uint32_t StepInterval(int type) {
+  // The 8-bit crossfade runs as the 4x4 dissolve, at that type's pace too.
+  int factor =
+      type == 30 && !g_trueColor ? kTransitions[22].timeFactor : kTransitions[type].timeFactor;
+  return static_cast<uint32_t>(g_transitionDelay) +
+         static_cast<uint32_t>(g_transitionSpeed) * static_cast<uint32_t>(factor);
+}
+
 void RunOneStep() {
   int type = g_transitionType;
   const TransitionRow& row = kTransitions[type];
-  g_transitionDue = PlatformMilliseconds() + g_transitionDelay + g_transitionSpeed * row.timeFactor;
+  g_transitionDue = PlatformMilliseconds() + StepInterval(type);
   if (!row.step()) return;
   if (type < 20) PresentOwn(g_fullX, g_fullY, g_fullW, g_fullH);
   EndTransition();
@@ -622,8 +633,14 @@ void StartTransition(int type, int x, int y, int w, int h) {
   g_rectH = g_fullH = h;
   g_transitionTarget = PresentTarget();
   g_transitionActive = 1;
-  // Due at once: the first step runs on the next call.
-  g_transitionDue = PlatformMilliseconds() - 1;
+  // The first step waits out the interval of the transition that ended just
+  // before, as every step does. A due time further ahead than any interval
+  // reaches is left from long ago (the clock has wrapped since), and one
+  // already passed is as good as now: then the first step runs on the next
+  // call.
+  uint32_t now = PlatformMilliseconds();
+  uint32_t longest = StepInterval(24);  // the slowest pace
+  if (g_transitionDue - now > longest) g_transitionDue = now - 1;
   kTransitions[type].setup();
 }
 

@@ -2,6 +2,7 @@
 // frame and leaves the window showing the new picture.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "platform/platform.h"
@@ -92,6 +93,86 @@ TEST(TransitionTiming, StepsWaitForTheirInterval) {
   PlatformSleep(1);
   StepTransition();
   EXPECT_EQ(g_transitionStep, 2);
+  TeardownScreen();
+}
+
+// The interval after a step is delay + speed * the type's factor: 10 for the
+// presenting and dissolving types, 50 for the soft wipes, 20 for the mosaic
+// and the crossfade, and the 4x4 dissolve's 10 for the 8-bit crossfade,
+// which runs as that dissolve.
+TEST(TransitionTiming, EachTypeStepsAtItsPace) {
+  struct Case {
+    bool trueColor;
+    int type, factor;
+  };
+  const Case cases[] = {{true, 3, 10},  {true, 20, 10}, {true, 24, 50}, {false, 27, 50},
+                        {true, 29, 20}, {true, 30, 20}, {false, 30, 10}};
+  for (const Case& c : cases) {
+    SetupScreen(64, 48, c.trueColor);
+    g_transitionSpeed = 1;
+    g_transitionDelay = 3;
+    FillPattern(g_backBuffer, 6);
+    RefreshRect(c.type, 0, 0, 64, 48);
+    int start = g_transitionStep, startAux = g_transitionAux;
+    PlatformSleep(1);
+    StepTransition();
+    int first = g_transitionStep, firstAux = g_transitionAux;
+    EXPECT_TRUE(first != start || firstAux != startAux) << c.type;
+    PlatformSleep(3 + c.factor);
+    StepTransition();
+    EXPECT_EQ(g_transitionStep, first) << c.trueColor << " type " << c.type;
+    EXPECT_EQ(g_transitionAux, firstAux) << c.trueColor << " type " << c.type;
+    PlatformSleep(1);
+    StepTransition();
+    EXPECT_TRUE(g_transitionStep != first || g_transitionAux != firstAux)
+        << c.trueColor << " type " << c.type;
+    TeardownScreen();
+  }
+}
+
+// A transition started while another runs ends the old one first; the new
+// one's first step then waits out the interval of the old one's last step.
+// A due time left from long ago does not hold the first step back.
+TEST(TransitionTiming, ANewTransitionWaitsOutTheOldOnesLastStep) {
+  SetupScreen(40, 20, true);
+  g_transitionSpeed = 2;
+  g_transitionDelay = 5;
+  FillPattern(g_backBuffer, 7);
+  RefreshRect(20, 0, 0, 40, 20);
+  PlatformSleep(1);
+  StepTransition();
+  RefreshRect(21, 0, 0, 40, 20);  // the old one ends now: next step due in 25 ms
+  ASSERT_EQ(g_transitionType, 21);
+  PlatformSleep(25);
+  StepTransition();
+  EXPECT_EQ(g_transitionStep, 0);
+  PlatformSleep(1);
+  StepTransition();
+  EXPECT_EQ(g_transitionStep, 1);
+
+  FinishTransition();
+  g_transitionDue = PlatformMilliseconds() + 0x40000000u;
+  RefreshRect(22, 0, 0, 40, 20);
+  PlatformSleep(1);
+  StepTransition();
+  EXPECT_EQ(g_transitionStep, 1);
+  TeardownScreen();
+}
+
+// The speed and delay come from a script: the largest values still give a
+// due time (wrapping as the clock does) and a transition that ends.
+TEST(TransitionTiming, LargestScriptTimesWrap) {
+  SetupScreen(40, 20, true);
+  g_transitionSpeed = INT32_MAX;
+  g_transitionDelay = INT32_MAX;
+  FillPattern(g_backBuffer, 8);
+  for (int type : {1, 24, 30}) {
+    RefreshRect(type, 0, 0, 40, 20);
+    PlatformSleep(1);
+    StepTransition();
+    FinishTransition();
+    EXPECT_EQ(g_transitionActive, 0) << type;
+  }
   TeardownScreen();
 }
 
