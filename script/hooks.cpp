@@ -50,9 +50,12 @@ void ReturnFromHook() {
   g_services.hoverHookRunning = 0;
 }
 
+// The value of the second icon set's hovered item; 0 while none is hovered.
+static int IconHoveredValue2NotBuilt() { return 0; }
+
 int IsPointerOverButtons() {
   if (!HotspotsShownNotBuilt()) return 0;
-  return HotspotUnderPointerNotBuilt() != 0 || IsIconActive2NotBuilt() != 0;
+  return HotspotUnderPointerNotBuilt() != 0 || IconHoveredValue2NotBuilt() != 0;
 }
 
 int GetButtonEvent() {

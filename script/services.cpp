@@ -9,6 +9,7 @@
 #include "engine/choice.h"
 #include "engine/input.h"
 #include "engine/mainloop.h"
+#include "engine/notbuilt.h"
 #include "engine/picture.h"
 #include "engine/shortcut.h"
 #include "engine/window.h"
@@ -152,6 +153,7 @@ int InitEngine() {
   g_localVars[11] = 2;
   g_maskPlaneEnabled = 1;
   g_presentMode = 1;
+  SetMessageVoiceNotBuilt(-1);
   // 7. The system script and the first scenario.
   int64_t n = LoadLzEntry(0, 2, g_systemBlock, kSystemBlockSize);
   if (n < 0) {
@@ -198,6 +200,7 @@ void TeardownScene() {
   g_screenCopy = nullptr;
   g_screenCopyBytes = 0;
   WriteEnvFileNotBuilt();
+  StopPaletteAnimation(-1, 0);
   RestoreUnderWindowsNotBuilt();
   PopDataBuffers(0);
   FreeDataBuffers();
@@ -213,8 +216,14 @@ void TeardownScene() {
 int ResetGame() {
   g_cursorFrame = g_cursorBlinking = g_clickCursorArmed = 0;
   UpdateCursorShape();
-  // Choices on screen leave their highlight copy behind.
+  // A movie playing holds the sound device and covers the frame: the frame
+  // is shown whole again and the sound system started anew. Choices on
+  // screen leave their highlight copy behind.
   ModeEntry* top = TopMode();
+  if (top && top->mode == 4) {
+    RefreshRect(0, 0, 0, g_frameWidth, g_frameHeight);
+    StartSoundSystemNotBuilt();
+  }
   if (top && top->mode == 8) FreeHighlightBuffer();
   free(g_screenCopy);
   g_screenCopy = nullptr;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "screen/draw.h"
+#include "screen/palette.h"
 #include "screen/screen.h"
 #include "tests/script/fixture.h"
 #include "tests/support/tempdir.h"
@@ -260,6 +261,52 @@ TEST_F(ServicesTest, ResetKeepsTheSystemWordsAndClearsFlagsAndGlobals) {
   EXPECT_EQ(g_pc, 0u);
   EXPECT_EQ(g_callDepth, 0);
   EXPECT_EQ(TopModeNumber(), 0);
+}
+
+// A reset while a movie plays shows the whole frame again; a reset over
+// other modes leaves the dirty rectangle as it was.
+TEST_F(ServicesTest, ResetDuringAMovieRefreshesTheWholeFrame) {
+  BuildText(kGame);
+  struct Case {
+    int mode;
+    bool refreshed;
+  } cases[] = {{4, true}, {0, false}, {8, false}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(Start(), 1);
+    ASSERT_TRUE(InitScreenWithSize(8, 6));
+    g_dirtyRect = {0, 0, 0, 0};
+    PushMode(c.mode, 0);
+    ASSERT_EQ(ResetGame(), 1);
+    EXPECT_EQ(g_dirtyRect.right == 8 && g_dirtyRect.bottom == 6, c.refreshed) << c.mode;
+    EXPECT_EQ(g_dirtyRect.left, 0) << c.mode;
+    EXPECT_EQ(g_dirtyRect.top, 0) << c.mode;
+    FreeScreenBuffers();
+    ResetScreenState();
+  }
+}
+
+// Teardown and reset both stop the palette animation and drop the data
+// buffers; the reset starts the first scenario again.
+TEST_F(ServicesTest, TeardownAndResetStopThePaletteAnimationAndDropTheBuffers) {
+  BuildText(kGame);
+  for (bool teardown : {true, false}) {
+    ASSERT_EQ(Start(), 1);
+    ASSERT_TRUE(InitScreenWithSize(8, 6));
+    g_currentScn = 0;
+    g_currentGrp = 4;
+    ASSERT_EQ(PushDataBuffer(), 0);
+    g_paletteAnimCount = 1;
+    if (teardown) {
+      TeardownScene();
+    } else {
+      ASSERT_EQ(ResetGame(), 1);
+      EXPECT_EQ(g_currentGrp, 3);
+    }
+    EXPECT_EQ(g_paletteAnimCount, 0) << teardown;
+    EXPECT_EQ(g_services.bufferStackCount, 0) << teardown;
+    FreeScreenBuffers();
+    ResetScreenState();
+  }
 }
 
 TEST_F(ServicesTest, DataBufferStackHasAFixedCapacity) {
