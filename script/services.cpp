@@ -70,6 +70,13 @@ int64_t LoadLzEntry(int scn, int grp, uint8_t* dst, uint32_t capacity) {
   return n;
 }
 
+// Put back the areas under the open message windows, newest first, and
+// leave their save stack empty.
+void UnwindWindowSaves() {
+  while (g_textWindowSaveCount > 0) RestoreUnderWindow(0);
+  RestoreUnderWindowsNotBuilt();
+}
+
 }  // namespace
 
 bool LoadGameHeader() {
@@ -201,7 +208,7 @@ void TeardownScene() {
   g_screenCopyBytes = 0;
   WriteEnvFileNotBuilt();
   StopPaletteAnimation(-1, 0);
-  RestoreUnderWindowsNotBuilt();
+  UnwindWindowSaves();
   PopDataBuffers(0);
   FreeDataBuffers();
   ResetPictureState();
@@ -232,7 +239,7 @@ int ResetGame() {
   ClearShortcuts();
   StopPaletteAnimation(-1, 0);
   WriteEnvFileNotBuilt();
-  RestoreUnderWindowsNotBuilt();
+  UnwindWindowSaves();
   PopDataBuffers(0);
   FreeDataBuffers();
   g_currentScn = 0;

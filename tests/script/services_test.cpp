@@ -285,8 +285,9 @@ TEST_F(ServicesTest, ResetDuringAMovieRefreshesTheWholeFrame) {
   }
 }
 
-// Teardown and reset both stop the palette animation and drop the data
-// buffers; the reset starts the first scenario again.
+// Teardown and reset both stop the palette animation, put back the areas
+// under open windows and drop the data buffers; the reset starts the first
+// scenario again.
 TEST_F(ServicesTest, TeardownAndResetStopThePaletteAnimationAndDropTheBuffers) {
   BuildText(kGame);
   for (bool teardown : {true, false}) {
@@ -296,6 +297,11 @@ TEST_F(ServicesTest, TeardownAndResetStopThePaletteAnimationAndDropTheBuffers) {
     g_currentGrp = 4;
     ASSERT_EQ(PushDataBuffer(), 0);
     g_paletteAnimCount = 1;
+    memset(g_backBuffer, 1, 8 * 6 * 3);
+    uint8_t* under = static_cast<uint8_t*>(malloc(2 * 2 * 3));
+    memset(under, 7, 2 * 2 * 3);
+    g_textWindowSaves[0] = {1, 1, 2, 2, under, 3};
+    g_textWindowSaveCount = 1;
     if (teardown) {
       TeardownScene();
     } else {
@@ -304,6 +310,10 @@ TEST_F(ServicesTest, TeardownAndResetStopThePaletteAnimationAndDropTheBuffers) {
     }
     EXPECT_EQ(g_paletteAnimCount, 0) << teardown;
     EXPECT_EQ(g_services.bufferStackCount, 0) << teardown;
+    EXPECT_EQ(g_textWindowSaveCount, 0) << teardown;
+    EXPECT_EQ(g_textWindowSaves[0].pixels, nullptr) << teardown;
+    EXPECT_EQ(g_backBuffer[(4 * 8 + 1) * 3], 7) << "the area under the window is put back";
+    EXPECT_EQ(g_backBuffer[0], 1) << teardown;
     FreeScreenBuffers();
     ResetScreenState();
   }
