@@ -93,6 +93,32 @@ TEST(BlendRules, WorkedCases) {
        {255, 255, 255, 255}, {}, 0, 0, {1, 2, 3, 4}, {1, 2, 3, 4}},
       {"multiply", 0, 3, 3, 3, 255,
        {128, 255, 0, 0}, {}, 0, 0, {200, 200, 200, 0}, {100, 199, 0, 0}},
+      // The tone tables are read with the target as the row: swapped, every channel differs.
+      {"dodge looks up row target, column source", 0, 3, 3, 4, 255,
+       {154, 100, 0, 0}, {}, 0, 0, {100, 0, 255, 0}, {253, 100, 255, 0}},
+      {"burn looks up row target, column source", 0, 3, 3, 5, 255,
+       {200, 156, 0, 0}, {}, 0, 0, {100, 100, 100, 0}, {115, 3, 0, 0}},
+      {"soft light looks up row target, column source", 0, 3, 3, 6, 255,
+       {128, 16, 200, 0}, {}, 0, 0, {64, 255, 64, 0}, {90, 63, 177, 0}},
+      // Blue in bits 0-4, green 5-9, red 10-14, bit 15 ignored; the alpha value is 0.
+      {"16-bit fields shifted up by 3", 0, 2, 4, 0, 255,
+       {0x3F, 0xC0, 0, 0}, {}, 0, 0, {1, 2, 3, 99}, {248, 8, 128, 0}},
+      {"8-bit alpha channel takes the palette alpha in multiply", 0, 1, 4, 3, 255,
+       {7, 0, 0, 0}, {200, 255, 0, 128}, 0, 0, {100, 100, 100, 200}, {78, 99, 0, 100}},
+      {"table modes do not look up the alpha channel", 0, 1, 4, 4, 255,
+       {7, 0, 0, 0}, {100, 0, 0, 200}, 0, 0, {100, 0, 0, 50}, {164, 0, 0, 0}},
+      {"stretched 32 onto 32 mixes the alpha too", 1, 4, 4, 0, 255,
+       {10, 20, 30, 200}, {}, 0, 0, {0, 0, 0, 100}, {7, 15, 23, 178}},
+      {"plain 32 below full opacity: weight alpha x (opacity + 1) >> 8", 0, 4, 3, 0, 127,
+       {255, 0, 0, 128}, {}, 0, 0, {0, 255, 0, 0}, {63, 191, 0, 0}},
+      {"masked 32: weight alpha x W >> 8, alpha mixed", 2, 4, 4, 0, 128,
+       {255, 0, 128, 128}, {}, 255, 509, {0, 200, 0, 0}, {63, 150, 32, 32}},
+      {"masked progress 255: mask byte m weighs m + 1", 2, 3, 3, 0, 255,
+       {255, 0, 0, 0}, {}, 99, 255, {0, 200, 0, 0}, {99, 121, 0, 0}},
+      {"add below full opacity", 0, 3, 3, 1, 127,
+       {200, 0, 0, 0}, {}, 0, 0, {100, 7, 0, 0}, {200, 7, 0, 0}},
+      {"subtract below full opacity", 0, 3, 3, 2, 127,
+       {100, 100, 0, 0}, {}, 0, 0, {100, 10, 9, 0}, {50, 0, 9, 0}},
   };
   // clang-format on
   for (const PixelCase& c : cases) {
