@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/notbuilt.h"
+#include "engine/window.h"
 #include "image/packed.h"
 #include "screen/palette.h"
 #include "screen/screen.h"
@@ -62,7 +63,8 @@ void GetImageRectT(uint8_t* dst, const uint8_t* src, int x, int y, int w, int h)
   }
 }
 
-// Clip a copy between two frame buffers at both ends.
+// Clip a copy between two frame buffers at both ends: a source reaching
+// outside the frame is cut too, so no pixel is read from outside the buffer.
 bool ClipCopy(int* srcX, int* srcY, int* w, int* h, int* dstX, int* dstY) {
   int skipX, skipY;
   if (!ClipToFrame(srcX, srcY, w, h, &skipX, &skipY)) return false;
@@ -265,9 +267,13 @@ void FillRectColor(int colorIndex, int opacity, int refreshType, int x, int y, i
     uint32_t rgb = (colorIndex & 0xFF) == 255
                        ? 0
                        : (static_cast<uint32_t>(c.red) << 16) | (c.green << 8) | c.blue;
+    // An opacity from the script outside 0..100 would carry a negative
+    // alpha into the colour bits: keep it in range.
     int clamped = std::clamp(opacity, 0, 100);
     uint32_t alpha = static_cast<uint32_t>((100 - clamped) * 255 / 100);
-    FillTextCanvasNotBuilt(x, g_frameHeight - y - h, w, h, rgb | (alpha << 24));
+    // The canvas counts y upward from the bottom of the game's screen, which
+    // stays the game's size when the frame is resized.
+    FillTextCanvasNotBuilt(x, g_screenHeight - y - h, w, h, rgb | (alpha << 24));
   } else {
     FillMaskPlane(colorIndex, opacity, x, y, w, h);
   }

@@ -58,11 +58,10 @@ void SetMaskPlaneOpacity(int opacity, int x, int y, int w, int h) {
 void PutPictureToMaskPlane(int refreshType, int width, int height, int x, int y, int kind) {
   if (!g_maskPlane || !g_picturePixels) return;
   // The size comes with the script's call: never read past the picture.
+  // The refresh below still covers the rectangle as the script gave it.
   int pw = g_pictureWidth, ph = g_pictureHeight;
-  width = std::min(width, pw);
-  height = std::min(height, ph);
-  int cx = x, cy = y, w = width, h = height, sx, sy;
-  if (width > 0 && height > 0 && ClipToFrame(&cx, &cy, &w, &h, &sx, &sy)) {
+  int cx = x, cy = y, w = std::min(width, pw), h = std::min(height, ph), sx, sy;
+  if (w > 0 && h > 0 && ClipToFrame(&cx, &cy, &w, &h, &sx, &sy)) {
     for (int r = 0; r < h; r++) {
       size_t at = static_cast<size_t>(ph - 1 - (sy + r)) * pw + sx;
       const uint8_t* p = g_picturePixels + at;

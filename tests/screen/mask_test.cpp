@@ -98,8 +98,14 @@ TEST_P(Mask, OpacityAndPictureIntoTheMask) {
   // Screen row 4 is the picture's top row (memory row 1).
   EXPECT_EQ(GetMask(kW - 2, 4), ((100 - 30) << 8) | 4);
   EXPECT_EQ(GetMask(kW - 1, 5), ((100 - 10) << 8) | 2);
-  PutPictureToMaskPlane(0, 30, 20, 0, 0, 0);  // size beyond the picture: clamped
+  // A size beyond the picture reads only the picture, but the refresh still
+  // covers the rectangle as given (clipped to the frame).
+  ClearDirtyRect();
+  PutPictureToMaskPlane(0, 30, 20, 0, 0, 0);
   EXPECT_EQ(GetMask(2, 0), (100 << 8) | 255);
+  EXPECT_EQ(GetMask(3, 0), (20 << 8) | 7);
+  EXPECT_EQ(g_dirtyRect.right, kW);
+  EXPECT_EQ(g_dirtyRect.bottom, kH);
 }
 
 TEST_P(Mask, RasterWaveShiftsRowsAndLaysTheMask) {
