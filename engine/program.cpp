@@ -2,6 +2,7 @@
 // window, the main loop and the end of the run.
 #include "engine/program.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -125,7 +126,12 @@ void ParseCommandLine(const char* commandLine) {
   if (sscanf(commandLine, "%255s %255s", stem, caption) < 1) return;
   snprintf(g_installStem, sizeof g_installStem, "%s", stem);
   if (caption[0] == '"') {
-    const char* open = strchr(commandLine, '"');
+    // The caption's opening quote is the first one after the stem, which
+    // may itself hold a quote.
+    const char* at = commandLine;
+    while (*at && isspace(static_cast<unsigned char>(*at))) at++;
+    while (*at && !isspace(static_cast<unsigned char>(*at))) at++;
+    const char* open = strchr(at, '"');
     const char* close = open ? strchr(open + 1, '"') : nullptr;
     size_t n = close ? static_cast<size_t>(close - open - 1) : strlen(open + 1);
     if (n > sizeof g_windowCaption - 1) n = sizeof g_windowCaption - 1;

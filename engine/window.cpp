@@ -70,6 +70,10 @@ bool StartUp() {
   ApplyDisplayMode();
   CenterMainWindow();
   if (g_localVars) g_localVars[3] = 0;
+  // The window shows the frame as the start-up left it before the first pass.
+  EngineEvent paint = {};
+  paint.kind = EventKind::Paint;
+  MainWndProc(paint);
   g_cursorBlinking = 0;
   g_destroying = 0;
   EnableMenuItems(1);
@@ -150,6 +154,8 @@ void DestroyMainWindow() {
 int ConfirmQuit() {
   if (g_confirmOpen) return 0;
   g_confirmOpen = 1;
+  // The strip's items must not start a second command inside the box.
+  if (g_menuWindowShown) EnableMenuItems(0);
   int answer = PlatformMessageBox(g_windowCaption, "ゲームを終了しますか？",
                                   BoxYesNo | BoxIconQuestion | BoxDefaultButton2);
   int yes = answer == AnswerYes;
@@ -164,6 +170,7 @@ int ConfirmQuit() {
     while (GetClickState() != 0 && g_platform->windowExists()) PumpOneMessage();
   }
   g_confirmOpen = 0;
+  if (g_menuWindowShown) EnableMenuItems(1);
   return yes;
 }
 

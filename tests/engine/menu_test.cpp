@@ -121,6 +121,21 @@ TEST_F(MenuTest, NoSecondConfirmationWhileOneIsOpen) {
   EXPECT_TRUE(HeadlessBoxes().empty());
 }
 
+// The quit box greys the strip's items while it is open and gives them back
+// after; without the strip the window's menu is left as it stands.
+TEST_F(MenuTest, QuitBoxGivesTheStripItsItemsBack) {
+  locals_[10] = 1;
+  for (bool strip : {true, false}) {
+    if (strip) ShowMenuWindow(0);
+    EnableMenuItems(0);
+    HeadlessQueueAnswer(AnswerNo);
+    EXPECT_EQ(ConfirmQuit(), 0);
+    EXPECT_EQ(Enabled(kMenuQuit), strip) << strip;
+    EXPECT_EQ(Enabled(kMenuSkip), strip) << strip;
+    ShowMenuWindow(100);
+  }
+}
+
 TEST_F(MenuTest, FullScreenStripFollowsThePointer) {
   ShowMenuWindow(0);
   EXPECT_TRUE(HeadlessMenuStripShown());

@@ -24,6 +24,7 @@ TEST(CommandLine, SplitsStemAndQuotedCaption) {
       {"abc", "abc", ""},
       {"", "", ""},
       {"abc \"unterminated caption", "abc", "unterminated caption"},
+      {"a\"b \"My Game\"", "a\"b", "My Game"},
   };
   for (const Case& c : cases) {
     ParseCommandLine(c.line);
@@ -99,13 +100,9 @@ TEST(Program, StartUpRunsInOrder) {
   ASSERT_EQ(RunIn(game.path(), ShellQuote(kVantor) + " --headless --run-ms 100 --transcript t.txt"),
             0);
   std::string t = ReadFileText(game.file("t.txt"));
-  const char* steps[] = {"start tone tables",
-                         "start game size 800 600",
-                         "start sound",
-                         "start screen",
-                         "start engine",
-                         "start show",
-                         "push 5"};
+  const char* steps[] = {
+      "start tone tables", "start game size 800 600", "start sound", "start screen", "start engine",
+      "start show",        "present 0 0 800 600",     "push 5"};
   size_t at = 0;
   for (const char* step : steps) {
     size_t found = t.find(step, at);
