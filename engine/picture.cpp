@@ -1,6 +1,7 @@
 // Pictures named by resource reference and the numbered screen rectangles.
 #include "engine/picture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,9 @@ PictureState g_pictureState;
 namespace {
 
 const char kPictureCaption[] = "Miravel";
+
+// Beyond any frame, yet far from the 32-bit limits when a size is added.
+constexpr int64_t kFarOff = int64_t{1} << 30;
 
 void PictureBox(const char* format) {
   char text[96];
@@ -284,7 +288,7 @@ int SaveScreenRect(int32_t slot) {
     return 0;
   }
   GetImageRect(pixels, g_backBuffer, x, y, w, h);
-  s = {x, y, w, h, pixels, bpp, 1};
+  s = {x, y, w, h, skipX, skipY, pixels, bpp, 1};
   g_pictureState.slotCount++;
   return 1;
 }
@@ -295,8 +299,17 @@ int RestoreScreenRect(int32_t slot) {
   bool hasPosition = ReadPosition(&p);
   // A copy taken in the other colour mode has the wrong pixel size.
   if (!s.inUse || s.bpp != ScreenBpp() || !g_backBuffer) return 0;
-  int x = hasPosition ? p.x : s.x;
-  int y = hasPosition ? p.y : s.y;
+  // Put at a place of the script's, the kept part lands where it lay in the
+  // rectangle asked for, so the copy moves as a whole; the part that was off
+  // the frame was never taken and is not drawn. Far-off places stay far off
+  // without overflowing.
+  int x = s.x, y = s.y;
+  if (hasPosition) {
+    x = static_cast<int>(
+        std::clamp<int64_t>(static_cast<int64_t>(p.x) + s.skipX, -kFarOff, kFarOff));
+    y = static_cast<int>(
+        std::clamp<int64_t>(static_cast<int64_t>(p.y) + s.skipY, -kFarOff, kFarOff));
+  }
   PutImageRect(g_backBuffer, s.pixels, x, y, s.width, s.height);
   RefreshRect(0, x, y, s.width, s.height);
   return 1;

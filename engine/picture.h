@@ -18,6 +18,7 @@ enum : int {
 
 struct ScreenSlot {
   int32_t x, y, width, height;  // clipped to the frame when saved
+  int32_t skipX, skipY;         // columns and rows the clipping cut from its start
   uint8_t* pixels;              // width * height * bpp, rows bottom-up
   int bpp;                      // bytes per pixel of the mode it was taken in
   int inUse;

@@ -149,12 +149,17 @@ TEST(ScreenRects, GrabPutFreeAndTheSlotTakenTwice) {
   GameRun run =
       RunPictureGame(Script("screen_rects"), {EncodeCanvas(Marked(40, 20), 0, 0)}, "", 5000);
   const WindowImage& im = run.image;
-  // The grab kept only the part on the frame: 20 x 10 from the top-left.
-  ExpectColor(im, 101, 100, kRed);
-  ExpectColor(im, 100, 105, kGreen);
-  ExpectColor(im, 110, 105, kBlue);
-  ExpectColor(im, 120, 105, kBlack);
-  ExpectColor(im, 110, 110, kBlack);
+  // The grab kept only the part on the frame: 20 x 10 from the top-left,
+  // which lay 10 columns and 5 rows into the rectangle asked for; put at
+  // (100, 100) it lands there, at (110, 105), and the part never taken is
+  // not drawn.
+  ExpectColor(im, 111, 105, kRed);
+  ExpectColor(im, 110, 110, kGreen);
+  ExpectColor(im, 120, 110, kBlue);
+  ExpectColor(im, 129, 114, kBlue);
+  ExpectColor(im, 130, 110, kBlack);
+  ExpectColor(im, 120, 115, kBlack);
+  ExpectColor(im, 105, 102, kBlack);
   // Put back at its own place over the black fill, which shows beside it.
   ExpectColor(im, 1, 0, kRed);
   ExpectColor(im, 10, 5, kBlue);

@@ -4,7 +4,7 @@
 ; box.
   show_picture 0:4, 0, 0, 0, 0, 1, 0, 0       ; 40 x 20 marked picture at (0, 0)
   grab_area 3, -10, -5, 30, 15                ; kept: (0, 0) 20 x 10
-  put_grabbed 3, 1, 100, 100
+  put_grabbed 3, 1, 100, 100                  ; the kept part at (110, 105)
   grab_area -1, 100, 100, 20, 10              ; slot -1: into the saved buffer
   fill_rect 0, 100, 100, 20, 10               ; black over it
   refresh_picture_area 0, 1, 100, 100, 20, 10 ; and back from the saved buffer
