@@ -218,6 +218,15 @@ static void ModeSliderCallback() {
   RunHookScript(position);
 }
 
+// The icon sets take input again; they are not built yet.
+static void SetIconInputEnabledNotBuilt(int) {}
+
+// 13: back from the slider's callback script.
+static void ModeSliderReturn() {
+  PopMode();
+  SetIconInputEnabledNotBuilt(1);
+}
+
 // 24: a hover region's hook in the system script.
 static void ModeHoverHook() {
   int32_t key = TopParam();
@@ -257,7 +266,7 @@ const ModeRow g_modeHandlers[kModeCount] = {
     {"icon input", ModeNotBuilt},
     {"icon hook", ModeIconHook},
     {"slider callback", ModeSliderCallback},
-    {"slider return", ModeNotBuilt},
+    {"slider return", ModeSliderReturn},
     {"name entry", ModeNotBuilt},
     {"wait mci", ModeWaitMci},
     {"wait voice", ModeNotBuilt},

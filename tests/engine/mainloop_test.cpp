@@ -96,6 +96,15 @@ TEST_F(MainLoopTest, TimedWaitPopsOnlyAfterItsDeadline) {
   EXPECT_EQ(Modes(), std::vector<int>{0});
 }
 
+// The slider's callback leaves mode 13 behind it; the wait must end by
+// itself or the game stops there for good.
+TEST_F(MainLoopTest, SliderReturnPopsItself) {
+  PushMode(0, 0);
+  PushMode(13, 0);
+  RunModeHandler();
+  EXPECT_EQ(Modes(), std::vector<int>{0});
+}
+
 TEST_F(MainLoopTest, SleepsOnlyWhenTheTopModeIsAboveFour) {
   struct Case {
     int mode;
