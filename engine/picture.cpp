@@ -222,10 +222,12 @@ int ShowBmpPictureBlended() {
   }
   if (transition) ApplyPalette();
   transition = EffectiveTransition(transition);
+  // The 8-bit path knows two buffers: every target but 0 is the saved one.
   if (g_trueColor)
     BlendPicture24(target, target, opacity, option);
   else
-    PutPicture(TargetBuffer(target), g_pictureX, g_pictureY, option);
+    PutPicture(target != kTargetBack ? g_savedBuffer : g_backBuffer, g_pictureX, g_pictureY,
+               option);
   if (target == kTargetBack)
     RefreshRect(transition, g_pictureX, g_pictureY, g_pictureWidth, g_pictureHeight);
   free(g_picturePixels);

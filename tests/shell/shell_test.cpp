@@ -226,6 +226,42 @@ TEST(SavedBufferAndBmp, RefreshFromTheSavedBufferAndACentredBmp) {
   ExpectColor(im, 179, 129, kBlack);
 }
 
+// An uncompressed 8-bit BMP file image: every pixel index 1; palette entry 0
+// black, entry 1 the colour given (file order blue, green, red, 0).
+std::vector<uint8_t> Bmp8(int w, int h, DemoColor one) {
+  const int row = (w + 3) / 4 * 4;
+  const uint32_t offset = 14 + 40 + 1024, size = offset + row * h;
+  std::vector<uint8_t> b(size, 0);
+  auto le = [&](size_t at, uint32_t v, int n) {
+    for (int i = 0; i < n; i++) b[at + i] = uint8_t(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  le(2, size, 4);
+  le(10, offset, 4);
+  le(14, 40, 4);
+  le(18, w, 4);
+  le(22, h, 4);
+  le(26, 1, 2);
+  le(28, 8, 2);
+  le(46, 256, 4);
+  b[54 + 4] = one.blue;
+  b[54 + 5] = one.green;
+  b[54 + 6] = one.red;
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) b[offset + y * row + x] = 1;
+  return b;
+}
+
+TEST(SavedBufferAndBmp, Bmp8ForTargetTwoGoesToTheSavedBuffer) {
+  const DemoColor colour{30, 200, 10};
+  GameRun run = RunPictureGame(Script("bmp_saved_8"), {Bmp8(6, 4, colour)}, "", 5000);
+  ExpectColor(run.image, 10, 10, colour);
+  ExpectColor(run.image, 15, 13, colour);
+  ExpectColor(run.image, 16, 13, kBlack);
+  EXPECT_EQ(run.result.transcript.find("box "), std::string::npos) << run.result.transcript;
+}
+
 TEST(PaletteLoad, EntriesBecomeFillColoursWithinThePalette) {
   // Four entries of blue, green, red and a fourth byte.
   std::vector<uint8_t> entries = {1, 2, 3, 0, 0, 255, 0, 0, 50, 100, 200, 0, 10, 220, 30, 0};
