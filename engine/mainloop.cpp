@@ -335,7 +335,12 @@ void UpdateInputGate() {
   } else if (g_activeState == 2) {
     g_activeState = 1;
     SetInputEnabled(1);
-    if (GetClickState() != 0 || GetPressedKey() != -1) {
+    int click = GetClickState();
+    // The click poll dispatches one message: a deactivation (or another
+    // activation) it carried has set the gate already and must stand, or
+    // an inactive window would pass for one waiting for release.
+    if (g_activeState != 1) return;
+    if (click != 0 || GetPressedKey() != -1) {
       SetInputEnabled(0);
       g_activeState = 2;
     }

@@ -165,6 +165,24 @@ TEST_F(MainLoopTest, InputGateWaitsForReleaseAfterReactivation) {
   EXPECT_EQ(ScanKeys(), -1);
 }
 
+// The gate's click poll may dispatch the window's deactivation; the window
+// then stays inactive, whatever was held.
+TEST_F(MainLoopTest, DeactivationDuringTheGateStands) {
+  ASSERT_TRUE(g_platform->createWindow("t", 100, 100));
+  PlatformSetWindowProc(MainWndProc);
+  HeadlessSetPointer(10, 10);
+  HeadlessSetButtons(ButtonLeft);
+  std::string error;
+  ASSERT_TRUE(HeadlessAddInput("0 deactivate", &error)) << error;
+  g_activeState = 2;
+  UpdateInputGate();
+  EXPECT_EQ(g_activeState, 0);
+  HeadlessSetButtons(0);
+  UpdateInputGate();
+  EXPECT_EQ(g_activeState, 0);
+  EXPECT_EQ(g_inputEnabled, 0);
+}
+
 TEST_F(MainLoopTest, ClickStates) {
   ASSERT_TRUE(g_platform->createWindow("t", 100, 100));
   g_activeState = 1;
