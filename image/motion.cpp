@@ -46,6 +46,8 @@ Surface* LoadMotionClip(const uint8_t* data, size_t size) {
     mc->nextFrame = int32_t(uint64_t(frameSize) + 4 <= INT32_MAX ? frameSize + 4 : INT32_MAX);
     if (frameSize <= length - 4) mc->frame = LoadPackedImage(copy + 4, frameSize);
   }
+  // The clip is returned, so the error word says so, whatever the first
+  // frame's decoder left in it; a missing frame shows as the empty frame.
   g_imageError = 0;
   return reinterpret_cast<Surface*>(mc);
 }

@@ -60,6 +60,9 @@ Surface* LoadPartSet(const uint8_t* data, size_t size) {
     }
   }
   if (in.Failed()) return FailPartSet(set, 2);
+  // A part set that loads reports success: leaving the error word as the
+  // loaders tried before it left it (2) would report a refusal beside a
+  // result.
   g_imageError = 0;
   return reinterpret_cast<Surface*>(set);
 }

@@ -81,6 +81,9 @@ Surface* PsdBuildSurface(int32_t width, int32_t height, int colourChannels,
   // Grey with alpha becomes a 32-bit picture (grey in blue, green and red):
   // a 2-byte grey-alpha pixel would be read as RGB555 by every blitter.
   const int type = alpha ? Bgra32 : grey ? Indexed8 : Bgr24;
+  // The picture is as wide as the file says. Widening it to the padded row
+  // length over the channel count (a grey picture of width 5 would become 8
+  // wide) would add columns no channel fills, drawn as stray pixels.
   bool anyUsed = false;
   for (size_t c = 0; c < k; c++) {
     if (!UsedId(channels[c].id, colourChannels)) continue;

@@ -52,6 +52,8 @@ TEST(DecoderChain, TableOrderPutsPartSetsBeforeTileSheets) {
   Surface* s = DecodeImage(file.data(), file.size());
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->type, KindPartSet);
+  // The loaders before it refused the data; the result still reads as success.
+  EXPECT_EQ(g_imageError, 0);
   FreeSurface(s);
 }
 

@@ -77,6 +77,8 @@ TEST(Psd, GreyAndGreyWithAlpha) {
   LayeredImage* li = Load(WritePsd(src));
   ASSERT_NE(li, nullptr);
   EXPECT_EQ(li->composite->type, Indexed8);
+  // As wide as the file says, not widened to the 4-byte padded row.
+  EXPECT_EQ(li->composite->width, 3);
   EXPECT_EQ(PixelAt(li->composite, 1, 0), (Bgra{100, 100, 100, 255}));
   FreeSurface(reinterpret_cast<Surface*>(li));
   // With alpha: a 32-bit picture, grey in all three colours.
