@@ -279,11 +279,17 @@ int SaveScreenRect(int32_t slot) {
     return 0;
   }
   // The rectangle comes from the script: keep what lies on the frame, so
-  // the copy's size is bounded by the screen, and take nothing when
-  // nothing is left.
+  // the copy's size is bounded by the screen. When nothing is left the slot
+  // is still taken, with an empty copy, so taking it again is refused as
+  // for any other grab.
+  if (!g_backBuffer) return 0;
   int skipX, skipY;
-  if (!g_backBuffer || !ClipToFrame(&x, &y, &w, &h, &skipX, &skipY)) return 0;
   int bpp = ScreenBpp();
+  if (!ClipToFrame(&x, &y, &w, &h, &skipX, &skipY)) {
+    s = {x, y, 0, 0, 0, 0, nullptr, bpp, 1};
+    g_pictureState.slotCount++;
+    return 1;
+  }
   uint8_t* pixels = static_cast<uint8_t*>(malloc(static_cast<size_t>(w) * h * bpp));
   if (!pixels) {
     ShowMemoryError();

@@ -174,6 +174,16 @@ TEST(ScreenRects, GrabPutFreeAndTheSlotTakenTwice) {
   EXPECT_EQ(DumpedLocal(t, 20), 0) << "the game ended at the second grab";
 }
 
+TEST(ScreenRects, AGrabOffTheFrameStillTakesItsSlot) {
+  GameRun run = RunPictureGame(Script("screen_rect_offframe"), {}, "", 5000);
+  ExpectColor(run.image, 10, 10, kBlack);
+  const std::string& t = run.result.transcript;
+  EXPECT_NE(t.find("box \"Error\" \"その番号は、すでにゲットされています\""), std::string::npos)
+      << t;
+  EXPECT_NE(t.find("set 27 0"), std::string::npos);
+  EXPECT_EQ(DumpedLocal(t, 20), 0) << "the game ended at the second grab";
+}
+
 TEST(PictureSets, ShowByIndexAndRefuseAnIndexPastTheSet) {
   GameRun run = RunPictureGame(Script("picture_sets"),
                                {EncodeCanvas(MakeCanvas(20, 10, kYellow), 0, 0),
