@@ -118,6 +118,47 @@ TEST(Bmp, SaveAndLoadRoundTrips) {
   }
 }
 
+// Whole files, hand-computed: an 8-bit surface of 3 x 2 pixels has rows of 4
+// bytes after the 1024-byte colour table; a 16-bit one has no colour table.
+TEST(Bmp, SavedFilesHoldTheseBytes) {
+  auto header = [](uint32_t fileSize, uint32_t offset, int32_t w, int32_t h, uint16_t bits,
+                   uint32_t imageSize, uint32_t coloursUsed) {
+    std::vector<uint8_t> f(54, 0);
+    f[0] = 'B';
+    f[1] = 'M';
+    StoreLe32(&f[2], fileSize);
+    StoreLe32(&f[10], offset);
+    StoreLe32(&f[14], 40);
+    StoreLe32(&f[18], uint32_t(w));
+    StoreLe32(&f[22], uint32_t(h));
+    StoreLe16(&f[26], 1);
+    StoreLe16(&f[28], bits);
+    StoreLe32(&f[34], imageSize);
+    StoreLe32(&f[46], coloursUsed);
+    return f;
+  };
+  std::string path = TempPath("bytes.bmp");
+
+  Surface* s = CreateSurface(Indexed8, 3, 2);
+  for (int i = 0; i < 1024; i++) s->block[i] = uint8_t(i * 7);
+  memcpy(s->pixels, Bytes({1, 2, 3, 4, 5, 6}).data(), 6);
+  ASSERT_EQ(SaveBmp(nullptr, path.c_str(), s), 0);
+  std::vector<uint8_t> want = header(1086, 1078, 3, 2, 8, 8, 256);
+  want.insert(want.end(), s->block, s->block + 1024);  // reserved bytes as they stand
+  for (int b : {4, 5, 6, 0, 1, 2, 3, 0}) want.push_back(uint8_t(b));  // bottom row first
+  EXPECT_EQ(ReadFile(path), want);
+  FreeSurface(s);
+
+  s = CreateSurface(Rgb555, 1, 1);
+  StoreLe16(s->pixels, 0x1234);
+  ASSERT_EQ(SaveBmp(nullptr, path.c_str(), s), 0);
+  want = header(58, 54, 1, 1, 16, 4, 0);
+  for (int b : {0x34, 0x12, 0, 0}) want.push_back(uint8_t(b));
+  EXPECT_EQ(ReadFile(path), want);
+  FreeSurface(s);
+  FileDelete(path.c_str());
+}
+
 TEST(Bmp, ThirtyTwoBitFilesLoadAsTwentyFourBit) {
   // A 32-bit file as another program writes it.
   const int32_t w = 2, h = 2;
