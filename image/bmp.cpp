@@ -51,6 +51,8 @@ bool BmpRowsFit(uint32_t pixelOffset, int32_t width, int32_t height, uint32_t bi
 Surface* LoadBmp(const uint8_t* data, size_t size) {
   if (!data) return nullptr;
   BmpInfo info;
+  // A shorter information header (the 12-byte core form) keeps its width,
+  // height and bit count elsewhere: such files are refused, not misread.
   if (!ReadBmpInfo(data, size, &info) || info.compression != 0 || info.headerSize < 40) {
     g_imageError = 2;
     return nullptr;

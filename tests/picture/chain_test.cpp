@@ -197,7 +197,8 @@ TEST(Bmp, DamagedAndUnsupportedFilesAreRefused) {
   };
   const Case cases[] = {{"compressed", 30, 1, 4},          {"4-bit", 28, 4, 2},
                         {"top-down", 22, 0xFFFFFFFCu, 4},  {"huge height", 22, 0x7FFFFFFF, 4},
-                        {"huge width", 18, 0x40000000, 4}, {"pixels past the end", 10, 5000, 4}};
+                        {"huge width", 18, 0x40000000, 4}, {"pixels past the end", 10, 5000, 4},
+                        {"core header", 14, 12, 4}};
   for (const Case& c : cases) {
     std::vector<uint8_t> f = good;
     if (c.width == 4)
