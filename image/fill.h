@@ -30,7 +30,7 @@ void FillRect24(uint8_t* pixels, int32_t left, int32_t top, int32_t right, int32
 void FillRect32(uint8_t* pixels, int32_t left, int32_t top, int32_t right, int32_t bottom,
                 int32_t rowLength, uint32_t value);
 
-// Indexed by SurfaceType 1-4; cell 0 is FillTypeUnsupported-backed and draws nothing.
+// Indexed by SurfaceType 1-4; cell 0 holds a routine that draws nothing.
 extern const SpanFillRoutine g_spanFillTable[5];
 extern const RectFillRoutine g_rectFillTable[5];
 

@@ -47,6 +47,34 @@ TEST(Conversions, WorkedCases) {
   EXPECT_EQ(rgb->pixels[0], 255);  // the source is left as it was
 }
 
+// To 8-bit goes through a 32-bit picture in which magenta became transparent black, and the
+// quantizer (no transparency) then gives black a palette entry of its own in first-seen order.
+TEST(Conversions, ToIndexedThroughTheQuantizer) {
+  SurfacePtr rgb = MakeSurface(Bgr24, 3, 1);
+  const uint8_t rgbPixels[9] = {10, 20, 30, 255, 0, 255, 10, 20, 30};
+  memcpy(rgb->pixels, rgbPixels, 9);
+  SurfacePtr idx(g_surfaceConvertTable[Indexed8][Bgr24](rgb.get()));
+  ASSERT_TRUE(idx);
+  EXPECT_EQ(idx->type, Indexed8);
+  EXPECT_EQ(std::vector<uint8_t>(idx->pixels, idx->pixels + 3), (std::vector<uint8_t>{0, 1, 0}));
+  const uint8_t* pal = idx->pixels - 1024;
+  EXPECT_EQ(std::vector<uint8_t>(pal, pal + 12),
+            (std::vector<uint8_t>{10, 20, 30, 255, 0, 0, 0, 255, 255, 255, 255, 255}));
+
+  // 5-bit fields shifted up by 3 (red 1, green 2, blue 31), the 32-bit alpha ignored.
+  SurfacePtr w555 = MakeSurface(Rgb555, 2, 1);
+  const uint16_t words[2] = {31 | 2 << 5 | 1 << 10, 0};
+  memcpy(w555->pixels, words, 4);
+  SurfacePtr idx555(g_surfaceConvertTable[Indexed8][Rgb555](w555.get()));
+  ASSERT_TRUE(idx555);
+  EXPECT_EQ(std::vector<uint8_t>(idx555->pixels, idx555->pixels + 2), (std::vector<uint8_t>{0, 1}));
+  const uint8_t* pal555 = idx555->pixels - 1024;
+  EXPECT_EQ(std::vector<uint8_t>(pal555, pal555 + 8),
+            (std::vector<uint8_t>{248, 16, 8, 255, 0, 0, 0, 255}));
+  SurfacePtr rgb555(ConvertRgb555ToRgb24(w555.get()));
+  EXPECT_EQ(Bytes(rgb555.get()), (std::vector<uint8_t>{248, 16, 8, 0, 0, 0}));
+}
+
 TEST(Conversions, RefuseWrongSourceTypes) {
   SurfacePtr rgb = MakeSurface(Bgr24, 2, 2);
   g_imageError = 0;
@@ -100,6 +128,36 @@ TEST(Quantize, FewColoursStayExact) {
   const uint8_t* kpal = keyed->pixels - 1024;
   EXPECT_EQ(std::vector<uint8_t>(kpal, kpal + 8),
             (std::vector<uint8_t>{255, 255, 255, 255, 1, 2, 3, 255}));
+}
+
+// The colours are kept exactly up to the palette's free entries (256, or 255 with entry 0
+// kept for see-through pixels); one colour more goes to the network.
+TEST(Quantize, ExactUpToTheFreeEntries) {
+  for (int32_t withAlpha = 0; withAlpha <= 1; withAlpha++)
+    for (int32_t extra = 0; extra <= 1; extra++) {
+      const int32_t colours = 256 - withAlpha + extra;
+      SurfacePtr src = MakeSurface(Bgra32, colours + 1, 1);
+      for (int32_t i = 0; i < colours; i++) {
+        uint8_t* p = src->pixels + i * 4;
+        p[0] = uint8_t(i * 37), p[1] = uint8_t(i), p[2] = uint8_t(i >> 8 ? 200 : 100);
+        p[3] = 255;
+      }
+      memcpy(src->pixels + colours * 4, src->pixels, 4);  // a repeat takes no new entry
+      src->pixels[colours * 4 + 3] = 0;                   // and with alpha is passed over
+      SurfacePtr out(QuantizeSurface(src.get(), withAlpha));
+      ASSERT_TRUE(out);
+      const uint8_t* pal = out->pixels - 1024;
+      bool exact = true;
+      for (int32_t i = 0; i < 256 - withAlpha && exact; i++) {
+        int32_t index = withAlpha + i;
+        exact = out->pixels[i] == index && memcmp(pal + index * 4, src->pixels + i * 4, 3) == 0 &&
+                pal[index * 4 + 3] == 255;
+      }
+      EXPECT_EQ(exact, extra == 0) << "withAlpha " << withAlpha << ", extra " << extra;
+      if (extra == 0) {
+        EXPECT_EQ(out->pixels[colours], 0);
+      }
+    }
 }
 
 // Many colours: the network learns a palette that stays close to the picture.

@@ -63,6 +63,7 @@ TEST(Fills, SurfaceRectClipsAndMovesNegativeStarts) {
       {90, 45, 30, 30, 90, 45, 100, 50},  // cut at the right and bottom
       {100, 10, 5, 5, 0, 0, 0, 0},        // starts at the right edge: nothing
       {10, 50, 5, 5, 0, 0, 0, 0},         // starts at the bottom edge: nothing
+      {120, 60, 5, 5, 0, 0, 0, 0},        // starts beyond both edges: nothing
       {3, -4, 2, 0x7FFFFFFF, 3, 0, 5, 50},
   };
   for (const SurfaceFillCase& c : cases) {
