@@ -288,6 +288,25 @@ uint8_t* PresentTarget() {
   return particles ? particles : g_displayBuffer;
 }
 
+// Clip a source rectangle to a limitW x limitH source, moving the
+// destination with it; false when nothing is left.
+static bool ClipSourceRect(int* sx, int* sy, int* w, int* h, int* dx, int* dy, int limitW,
+                           int limitH) {
+  if (*sx < 0) {
+    *w += *sx;
+    *dx -= *sx;
+    *sx = 0;
+  }
+  if (*sy < 0) {
+    *h += *sy;
+    *dy -= *sy;
+    *sy = 0;
+  }
+  *w = std::min(*w, limitW - *sx);
+  *h = std::min(*h, limitH - *sy);
+  return *w > 0 && *h > 0;
+}
+
 void PresentRect(int x, int y, int width, int height, int dstX, int dstY) {
   if (g_presentMode == 2) return;
   if (g_presentMode != 1) {
@@ -299,19 +318,7 @@ void PresentRect(int x, int y, int width, int height, int dstX, int dstY) {
   // Clip the source to the frame, moving the destination with it, so odd
   // widths, shake strips and spiral blocks never read outside the buffer.
   int sx = x + g_presentOffsetX, sy = y + g_presentOffsetY;
-  if (sx < 0) {
-    width += sx;
-    dstX -= sx;
-    sx = 0;
-  }
-  if (sy < 0) {
-    height += sy;
-    dstY -= sy;
-    sy = 0;
-  }
-  width = std::min(width, g_frameWidth - sx);
-  height = std::min(height, g_frameHeight - sy);
-  if (width <= 0 || height <= 0) return;
+  if (!ClipSourceRect(&sx, &sy, &width, &height, &dstX, &dstY, g_frameWidth, g_frameHeight)) return;
   PlatformPresent(DisplayFrame(), PlatformRect{sx, sy, width, height}, dstX, dstY);
 }
 
@@ -352,19 +359,7 @@ void CopyWindowArea(int srcX, int srcY, int width, int height, int dstX, int dst
   const uint8_t* image = nullptr;
   int iw = 0, ih = 0;
   if (!g_platform || !g_platform->windowImage(&image, &iw, &ih) || !image) return;
-  if (srcX < 0) {
-    width += srcX;
-    dstX -= srcX;
-    srcX = 0;
-  }
-  if (srcY < 0) {
-    height += srcY;
-    dstY -= srcY;
-    srcY = 0;
-  }
-  width = std::min(width, iw - srcX);
-  height = std::min(height, ih - srcY);
-  if (width <= 0 || height <= 0) return;
+  if (!ClipSourceRect(&srcX, &srcY, &width, &height, &dstX, &dstY, iw, ih)) return;
   // The window image is top-down; a frame is bottom-up.
   std::vector<uint8_t> copy(static_cast<size_t>(width) * height * 3 + kSlack);
   for (int row = 0; row < height; row++)

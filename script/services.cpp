@@ -21,6 +21,7 @@
 #include "script/notbuilt.h"
 #include "script/system_ops.h"
 #include "script/vars.h"
+#include "script/wait_ops.h"
 
 ScriptServices g_services;
 
@@ -213,6 +214,7 @@ void TeardownScene() {
   FreeDataBuffers();
   ResetPictureState();
   ResetSystemOps();
+  ResetScriptTimers();
   FreeArchiveIndex();
   FreeNameTables();
   FreeCodeBuffers();

@@ -22,13 +22,7 @@ const int kW = 24, kH = 16;
 class Draw : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override { SetupScreen(kW, kH, GetParam()); }
-  void TearDown() override {
-    free(g_picturePixels);
-    g_picturePixels = nullptr;
-    free(g_picturePalette);
-    g_picturePalette = nullptr;
-    TeardownScreen();
-  }
+  void TearDown() override { TeardownScreen(); }
   uint32_t Key() const { return g_trueColor ? 0xFF00FFu : 255u; }
   // A pw x ph current picture with the pattern of seed and a colour-key
   // pixel at its own (1, 1).
@@ -257,13 +251,7 @@ class PictureBlend : public ::testing::Test {
     g_pictureX = 3;
     g_pictureY = 2;
   }
-  void TearDown() override {
-    free(g_picturePixels);
-    g_picturePixels = nullptr;
-    free(g_picturePalette);
-    g_picturePalette = nullptr;
-    TeardownScreen();
-  }
+  void TearDown() override { TeardownScreen(); }
 };
 
 TEST_F(PictureBlend, IndexedPictureBlendsThroughThePalette) {

@@ -19,13 +19,7 @@ const int kW = 20, kH = 12;
 class Mask : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override { SetupScreen(kW, kH, GetParam()); }
-  void TearDown() override {
-    free(g_picturePixels);
-    g_picturePixels = nullptr;
-    free(g_picturePalette);
-    g_picturePalette = nullptr;
-    TeardownScreen();
-  }
+  void TearDown() override { TeardownScreen(); }
 };
 
 // The scroll as a reference on a copy, in screen coordinates: columns move

@@ -20,11 +20,7 @@ class Palette : public ::testing::Test {
     SetupScreen(16, 8, false);
     for (int i = 0; i < 256; i++) g_palette[i] = PaletteEntry{100, 50, 0, 1};
   }
-  void TearDown() override {
-    free(g_picturePixels);
-    g_picturePixels = nullptr;
-    TeardownScreen();
-  }
+  void TearDown() override { TeardownScreen(); }
   uint32_t Slot(int i) {
     const ColorEntry& c = g_frameInfo->colors[i];
     return (static_cast<uint32_t>(c.red) << 16) | (c.green << 8) | c.blue;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "image/packed.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "screen/draw.h"
@@ -28,6 +29,7 @@ void SetupScreen(int w, int h, bool trueColor) {
 }
 
 void TeardownScreen() {
+  ResetPicture();
   ResetScreenState();
   ResetMaskState();
   FreeOpacityTables();
