@@ -20,9 +20,9 @@ namespace {
 // One pass of the loop, as MainLoop runs it.
 void Pass() {
   g_loopBusy = 1;
-  g_runAgain = 1;
+  g_modes.runAgain = 1;
   UpdateInputGate();
-  while (g_runAgain) RunModeHandler();
+  while (g_modes.runAgain) RunModeHandler();
   FrameTick();
   g_loopBusy = 0;
   PumpOneMessage();
@@ -33,13 +33,13 @@ void BM_LoopPassEmptyQueue(benchmark::State& state) {
   PlatformStart(PlatformHeadlessBackend());
   ResetMainLoopState();
   ResetInputState();
-  PushMode(0, 0);
-  PushMode(1, 0);
+  PushMode(kModeScript, 0);
+  PushMode(kModeMessageBlock, 0);
   // A flat-out mode on top, as while a message types: every pass runs the
   // gate, the handler, the frame tick and the pump.
   for (auto _ : state) {
     Pass();
-    if (g_modeStackTop == 0) PushMode(1, 0);
+    if (g_modes.top == 0) PushMode(kModeMessageBlock, 0);
   }
   state.SetItemsProcessed(state.iterations());
   ResetMainLoopState();
@@ -61,8 +61,8 @@ void BM_WaitingModeCpuPerWallSecond(benchmark::State& state) {
   }
   ResetMainLoopState();
   ResetInputState();
-  PushMode(0, 0);
-  PushMode(5, static_cast<int32_t>(PlatformMilliseconds() + 0x7fffffff));
+  PushMode(kModeScript, 0);
+  PushMode(kModeTimedWait, static_cast<int32_t>(PlatformMilliseconds() + 0x7fffffff));
   double cpu = 0, wall = 0;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();

@@ -16,7 +16,7 @@
 #include "script/machine.h"
 #include "script/services.h"
 #include "script/vars.h"
-#include "tools/vasm.h"
+#include "tools/game/vasm.h"
 
 static std::atomic<uint64_t> g_newCalls{0};
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/mkdemo.h"
+#include "tools/game/mkdemo.h"
 
 extern char** environ;
 

@@ -2,6 +2,9 @@
 #
 #   <folder>/*.cpp (recursively)  -> static library <folder>
 #   <folder>/<name>_main.cpp      -> program <name>, target prog_<name> (not in the library)
+#
+# A library may instead take one subfolder (DIR), and a folder's library may
+# leave subfolders out (EXCLUDE) that form libraries of their own.
 
 set(VANTOR_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 if(VANTOR_WERROR)
@@ -42,9 +45,15 @@ function(vantor_dep_target out dep)
 endfunction()
 
 function(vantor_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp)
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;EXCLUDE" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR ${name})
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${ARG_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "_main\\.cpp$")
+  foreach(sub ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${ARG_DIR}/${sub}/")
+  endforeach()
   if(NOT sources)
     set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()
@@ -61,8 +70,12 @@ function(vantor_link_cycle a b)
   target_link_libraries(${a} PUBLIC ${b})
 endfunction()
 
+# Programs of a folder link the folder's library, or LIB when it is named.
 function(vantor_programs folder)
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "LIB" "LINK" ${ARGN})
+  if(NOT ARG_LIB)
+    set(ARG_LIB ${folder})
+  endif()
   file(GLOB mains CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*_main.cpp)
   foreach(main ${mains})
     get_filename_component(stem ${main} NAME_WE)
@@ -72,6 +85,6 @@ function(vantor_programs folder)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${prog}
       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
     target_compile_options(${target} PRIVATE ${VANTOR_WARNINGS})
-    target_link_libraries(${target} PRIVATE ${folder} ${ARG_LINK})
+    target_link_libraries(${target} PRIVATE ${ARG_LIB} ${ARG_LINK})
   endforeach()
 endfunction()

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/modes.h"
 #include "data/bytes.h"
 #include "data/packformat.h"
-#include "engine/mainloop.h"
 #include "platform/file.h"
 #include "platform/platform.h"
 
@@ -472,5 +472,5 @@ void ShowMemoryError() {
   // The message has no caption of its own; "Error" is what the system shows
   // for a box without one.
   PlatformMessageBox("Error", "メモリ取得エラー", BoxOk);
-  SetTopMode(27, 0);
+  EndGameAfterFatal();
 }

@@ -207,9 +207,9 @@ void NavigateChoices(int current) {
 static void EndChoices() {
   FreeHighlightBuffer();
   MoveCursorTo(g_choice.cursorBeforeX, g_choice.cursorBeforeY);
-  if (g_autoMode) {
-    g_cursorFrame = 1;
-    g_cursorBlinking = 1;
+  if (g_cursor.autoMode) {
+    g_cursor.cursorFrame = 1;
+    g_cursor.cursorBlinking = 1;
   }
 }
 
@@ -218,7 +218,7 @@ static void EndChoices() {
 static void FinishWith(int32_t result) {
   WriteLocal(0, result);
   PopMode();
-  PushMode(9, 0);
+  PushMode(kModeWaitRelease, 0);
 }
 
 // Follow the keys and the pointer while nothing is chosen.

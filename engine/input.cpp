@@ -17,11 +17,6 @@ const int g_keyTable[kKeyTableSize] = {
 
 int g_inputEnabled = 0;
 int g_wheelDelta = 0;
-int g_cursorFrame = 0;
-int g_cursorBlinking = 0;
-int g_clickCursorArmed = 0;
-int g_autoMode = 0;
-int g_voiceCursor = 0;
 
 int IsWindowActive() { return g_activeState == 1; }
 
@@ -86,20 +81,20 @@ void SetInputEnabled(int on) { g_inputEnabled = on; }
 void ResetInputState() {
   g_inputEnabled = 0;
   g_wheelDelta = 0;
-  g_cursorFrame = 0;
-  g_cursorBlinking = 0;
-  g_clickCursorArmed = 0;
-  g_autoMode = 0;
-  g_voiceCursor = 0;
+  g_cursor.cursorFrame = 0;
+  g_cursor.cursorBlinking = 0;
+  g_cursor.clickCursorArmed = 0;
+  g_cursor.autoMode = 0;
+  g_cursor.voiceCursor = 0;
 }
 
 void UpdateCursorShape() {
-  int n = g_cursorFrame + (g_autoMode ? 5 : g_voiceCursor ? 3 : 0);
+  int n = g_cursor.cursorFrame + (g_cursor.autoMode ? 5 : g_cursor.voiceCursor ? 3 : 0);
   // 1-7 name the engine's cursors in the order the platform keeps them:
   // "PUSH2", "PUSH1", "Voice1", "Voice3", "Voice2", "AUTO2", "AUTO1".
   if (n >= 1 && n <= 7) {
     g_platform->setCursorShape(n);
-    g_cursorBlinkTime = PlatformMilliseconds();
+    g_cursor.cursorBlinkTime = PlatformMilliseconds();
   } else {
     g_platform->setCursorShape(CursorArrow);
   }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core/game.h"
+
 enum : int { kKeyTableSize = 37, kKeySpace = 25, kKeyF1 = 27 };
 
 extern const int g_keyTable[kKeyTableSize];
@@ -29,11 +31,6 @@ void ResetInputState();
 
 // Cursor words: the frame of the blinking click cursor (0, 1 or 2), whether
 // it blinks, and whether the next pointer move starts the blinking.
-extern int g_cursorFrame;
-extern int g_cursorBlinking;
-extern int g_clickCursorArmed;
-extern int g_autoMode;     // automatic text advance is on
-extern int g_voiceCursor;  // the voice cursor shows while a voice plays
 
 // Show the cursor for the blink frame: the click, voice or automatic-mode
 // frames, or the system arrow when none applies.

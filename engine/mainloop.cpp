@@ -17,87 +17,12 @@
 #include "script/services.h"
 #include "script/vars.h"
 
-ModeEntry* g_modeStack = nullptr;
-int32_t g_modeStackTop = -1;
-int32_t g_modeStackCapacity = 0;
-int g_runAgain = 0;
 int g_loopBusy = 0;
 uint32_t g_lastTickTime = 0;
-uint32_t g_cursorBlinkTime = 0;
 int g_activeState = 0;
 int g_hookRunning = 0;
 int g_mciNotified = 0;
 int g_restartRequested = 0;
-
-// ---------------------------------------------------------------------------
-// The mode stack.
-
-int32_t PushMode(int32_t mode, int32_t param) {
-  // A mode outside the table would index past it; keep the stack as it is.
-  if (mode < 0 || mode >= kModeCount) {
-    DebugTrace("push of mode %d refused", mode);
-    return param;
-  }
-  int32_t top = g_modeStackTop + 1;
-  if (top >= g_modeStackCapacity) {
-    void* grown = realloc(g_modeStack, sizeof(ModeEntry) * static_cast<size_t>(top + 1));
-    if (!grown) {
-      PlatformMessageBox("Error", "メモリの取得に失敗しました", BoxOk);
-      g_modeStackCapacity = 0;
-      ClearDirtyRect();
-      DestroyMainWindow();
-      return param;
-    }
-    g_modeStack = static_cast<ModeEntry*>(grown);
-    g_modeStackCapacity = top + 1;
-  }
-  g_modeStackTop = top;
-  g_modeStack[top] = {mode, param};
-  TranscriptLine("push %d %d", mode, param);
-  return param;
-}
-
-void PopMode() {
-  // Popping an empty stack would leave the top below -1 and the next read
-  // outside the array; a stray pop is traced and ignored instead.
-  if (g_modeStackTop < 0 || !g_modeStack) {
-    DebugTrace("pop of an empty mode stack ignored");
-    return;
-  }
-  TranscriptLine("pop %d", g_modeStack[g_modeStackTop].mode);
-  g_modeStackTop--;
-}
-
-void ResetModeStack() {
-  if (g_modeStackTop < 0 || !g_modeStack) {
-    g_modeStackTop = -1;
-    PushMode(0, 0);
-    return;
-  }
-  g_modeStack[0].mode = 0;
-  g_modeStackTop = 0;
-  TranscriptLine("reset");
-}
-
-ModeEntry* TopMode() {
-  if (!g_modeStack || g_modeStackCapacity == 0 || g_modeStackTop < 0) return nullptr;
-  return &g_modeStack[g_modeStackTop];
-}
-
-void SetTopMode(int32_t mode, int32_t param) {
-  ModeEntry* top = TopMode();
-  if (!top) return;
-  top->mode = mode;
-  top->param = param;
-  TranscriptLine("set %d %d", mode, param);
-}
-
-void FreeModeStack() {
-  free(g_modeStack);
-  g_modeStack = nullptr;
-  g_modeStackTop = -1;
-  g_modeStackCapacity = 0;
-}
 
 // ---------------------------------------------------------------------------
 // Mode handlers built so far; the others wait for their subsystems.
@@ -110,7 +35,7 @@ static int32_t TopParam() {
 // 0: the script, one instruction a call; it runs on until an instruction
 // pushes a wait or clears the run-again flag to let a frame pass.
 static void ModeScript() {
-  g_runAgain = 1;
+  g_modes.runAgain = 1;
   StepScript();
 }
 
@@ -122,17 +47,17 @@ static void ModeTimedWait() {
   if (!due && !PollButtonClick()) return;
   PopMode();
   // A click during automatic mode ends automatic mode.
-  if (g_autoMode && GetClickState() != 0) {
-    g_autoMode = 0;
-    g_cursorBlinking = 0;
+  if (g_cursor.autoMode && GetClickState() != 0) {
+    g_cursor.autoMode = 0;
+    g_cursor.cursorBlinking = 0;
   }
 }
 
 // The click cursor stops blinking and the arrow returns.
 static void ClearClickCursor() {
-  g_cursorFrame = 0;
-  g_cursorBlinking = 0;
-  g_clickCursorArmed = 0;
+  g_cursor.cursorFrame = 0;
+  g_cursor.cursorBlinking = 0;
+  g_cursor.clickCursorArmed = 0;
   UpdateCursorShape();
 }
 
@@ -145,7 +70,7 @@ static void ModeWaitClick() {
   if (click) {
     SetMessageVoiceNotBuilt(-1);
     PopMode();
-    PushMode(9, 0);
+    PushMode(kModeWaitRelease, 0);
   }
 }
 
@@ -181,11 +106,11 @@ static void ModeWaitMci() {
 // 17: wait for a click, then take the saved screen back.
 static void ModeClickReload() {
   if (GetClickState() == 0) return;
-  g_cursorFrame = g_cursorBlinking = g_clickCursorArmed = 0;
+  g_cursor.cursorFrame = g_cursor.cursorBlinking = g_cursor.clickCursorArmed = 0;
   UpdateCursorShape();
   RestoreScreen();
-  g_cursorBlinking = 1;
-  g_cursorFrame = 1;
+  g_cursor.cursorBlinking = 1;
+  g_cursor.cursorFrame = 1;
   UpdateCursorShape();
   PopMode();
   SetWheelDelta(0);
@@ -214,7 +139,7 @@ static void ModeIconHook() {
 static void ModeSliderCallback() {
   uint32_t position = static_cast<uint32_t>(TopParam());
   PopMode();
-  PushMode(13, 0);
+  PushMode(kModeSliderReturn, 0);
   RunHookScript(position);
 }
 
@@ -247,7 +172,7 @@ static void ModeReset() { ResetGame(); }
 // 27: end the script and close the window.
 static void ModeEnd() {
   ResetModeStack();
-  SetTopMode(kModeEnd, 0);
+  SetTopMode(kModeLoopEnd, 0);
   ClearDirtyRect();
   DestroyMainWindow();
 }
@@ -286,40 +211,38 @@ const ModeRow g_modeHandlers[kModeCount] = {
 // ---------------------------------------------------------------------------
 // The loop.
 
-static bool StackLive() { return g_modeStackCapacity != 0 && g_modeStack && g_modeStackTop >= 0; }
-
 void RunModeHandler() {
-  g_runAgain = 0;
+  g_modes.runAgain = 0;
   if (g_restartRequested) {
     g_restartRequested = 0;
     ResetModeStack();
-    SetTopMode(26, 0);
+    SetTopMode(kModeReset, 0);
   }
-  if (!StackLive()) return;
-  int32_t mode = g_modeStack[g_modeStackTop].mode;
-  if (mode == kModeEnd) return;
+  if (!ModeStackLive()) return;
+  int32_t mode = g_modes.stack[g_modes.top].mode;
+  if (mode == kModeLoopEnd) return;
   // A mode number outside the table cannot come from our pushes; should one
   // be written over the top entry, end the loop rather than call through it.
   if (mode < 0 || mode >= kModeCount) {
     DebugTrace("mode %d outside the table ends the loop", mode);
-    SetTopMode(kModeEnd, 0);
+    SetTopMode(kModeLoopEnd, 0);
     return;
   }
   g_hookRunning = 0;
   g_modeHandlers[mode].handler();
-  if (StackLive() && g_modeStack[g_modeStackTop].mode >= 5) PlatformSleep(1);
+  if (ModeStackLive() && g_modes.stack[g_modes.top].mode >= kFirstSleepingMode) PlatformSleep(1);
 }
 
 int MainLoop() {
   g_loopBusy = 0;
   ResetModeStack();
   g_lastTickTime = PlatformMilliseconds();
-  while (StackLive() && g_modeStack[g_modeStackTop].mode != kModeEnd && !g_endRequested) {
+  while (ModeStackLive() && g_modes.stack[g_modes.top].mode != kModeLoopEnd && !g_endRequested) {
     g_loopBusy = 1;
-    g_runAgain = 1;
+    g_modes.runAgain = 1;
     UpdateInputGate();
-    while (g_runAgain) RunModeHandler();
-    if (StackLive()) {
+    while (g_modes.runAgain) RunModeHandler();
+    if (ModeStackLive()) {
       FrameTick();
       PresentPass();
     }
@@ -391,21 +314,20 @@ void FrameTick() {
 
   if (g_rasterWaveOn) RasterWave();
 
-  if (g_cursorBlinking && now - g_cursorBlinkTime > 500 && !g_menuWindowShown) {
+  if (g_cursor.cursorBlinking && now - g_cursor.cursorBlinkTime > 500 && !g_menuWindowShown) {
     if (!g_confirmOpen && !IsPointerOverButtons() && PointerInClient()) {
-      g_cursorFrame = g_cursorFrame == 1 ? 2 : 1;
+      g_cursor.cursorFrame = g_cursor.cursorFrame == 1 ? 2 : 1;
       UpdateCursorShape();
     }
-    g_cursorBlinkTime = now;
+    g_cursor.cursorBlinkTime = now;
   }
 }
 
 void ResetMainLoopState() {
-  FreeModeStack();
-  g_runAgain = 0;
+  ResetModeStackState();
   g_loopBusy = 0;
   g_lastTickTime = 0;
-  g_cursorBlinkTime = 0;
+  g_cursor.cursorBlinkTime = 0;
   g_activeState = 0;
   g_hookRunning = 0;
   g_mciNotified = 0;

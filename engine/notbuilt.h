@@ -27,22 +27,6 @@ void VolumeDialogNotBuilt();
 void StartSoundSystemNotBuilt();
 void FreeAllChannelsNotBuilt();
 
-// Services the screen asks of subsystems not built yet.
-int MovieLayerOnNotBuilt();
-int LayerDisplayOnNotBuilt();
-void PresentMovieLayerRectNotBuilt();
-void PresentLayersNotBuilt();
-int IconSetsChangedNotBuilt();
-void RedrawIconSetsNotBuilt();
-// The particle sprites' background copy, null while there are no sprites.
-unsigned char* ParticleBackgroundNotBuilt();
-void RedrawParticlesNotBuilt();
-int TextCanvasExistsNotBuilt();
-void FillTextCanvasNotBuilt(int x, int y, int w, int h, unsigned int argb);
-// A text window's position and inner size in pixels; 0 when there is none.
-int GetTextWindowBoxNotBuilt(int window, int* x, int* y, int* innerWidth, int* innerHeight);
-void SetTextCursorNotBuilt(int x, int y);
-
 // The message display's voice word, set to -1 when a click ends a message
 // wait.
 void SetMessageVoiceNotBuilt(int voice);

@@ -12,6 +12,7 @@
 #include "image/bmp.h"
 #include "image/packed.h"
 #include "platform/platform.h"
+#include "screen/current_picture.h"
 #include "screen/draw.h"
 #include "screen/mask.h"
 #include "screen/palette.h"
@@ -275,7 +276,7 @@ int SaveScreenRect(int32_t slot) {
   ScreenSlot& s = SlotFor(slot);
   if (s.inUse) {
     PlatformMessageBox("Error", "その番号は、すでにゲットされています", BoxOk);
-    SetTopMode(27, 0);
+    EndGameAfterFatal();
     return 0;
   }
   // The rectangle comes from the script: keep what lies on the frame, so

@@ -23,7 +23,6 @@ int g_confirmOpen = 0;
 int g_menuWindowShown = 0;
 int g_skipMode = 0;
 int g_destroying = 0;
-int32_t g_screenWidth = 0, g_screenHeight = 0;
 
 int g_endRequested = 0;
 
@@ -43,8 +42,8 @@ bool StartUp() {
   EnableMenuItems(0);
   g_platform->setCaption(g_windowCaption);
   ReadGameSize();
-  TranscriptLine("start game size %d %d", static_cast<int>(g_screenWidth),
-                 static_cast<int>(g_screenHeight));
+  TranscriptLine("start game size %d %d", static_cast<int>(g_game.screenWidth),
+                 static_cast<int>(g_game.screenHeight));
   g_cacheEnabled = 0;
   g_volumeDialogKind = 1;
   TranscriptLine("start sound");
@@ -56,15 +55,15 @@ bool StartUp() {
 
   PlatformDesktop desktop;
   g_platform->getDesktop(&desktop);
-  if (desktop.width < g_screenWidth || desktop.height < g_screenHeight) {
+  if (desktop.width < g_game.screenWidth || desktop.height < g_game.screenHeight) {
     // The message's two placeholders take the game's width and height.
     char text[160];
     snprintf(text, sizeof text, "最低でも %d × %d 以上の解像度で実行してください。",
-             static_cast<int>(g_screenWidth), static_cast<int>(g_screenHeight));
+             static_cast<int>(g_game.screenWidth), static_cast<int>(g_game.screenHeight));
     PlatformMessageBox("Miravel", text, BoxOk | BoxIconError);
   }
-  if (g_screenWidth > 0 && g_screenHeight > 0)
-    g_platform->setClientSize(g_screenWidth, g_screenHeight);
+  if (g_game.screenWidth > 0 && g_game.screenHeight > 0)
+    g_platform->setClientSize(g_game.screenWidth, g_game.screenHeight);
   TranscriptLine("start show");
   g_platform->showWindow(true);
   ApplyDisplayMode();
@@ -74,10 +73,10 @@ bool StartUp() {
   EngineEvent paint = {};
   paint.kind = EventKind::Paint;
   MainWndProc(paint);
-  g_cursorBlinking = 0;
+  g_cursor.cursorBlinking = 0;
   g_destroying = 0;
   EnableMenuItems(1);
-  g_runAgain = 1;
+  g_modes.runAgain = 1;
   return true;
 }
 
@@ -99,15 +98,15 @@ void ReadGameSize() {
   uint8_t* header = LoadPackEntry(0, 0, &length);
   if (!header) return;
   if (length >= 36) {
-    g_screenWidth = static_cast<int32_t>(LoadLe32(header + 28));
-    g_screenHeight = static_cast<int32_t>(LoadLe32(header + 32));
+    g_game.screenWidth = static_cast<int32_t>(LoadLe32(header + 28));
+    g_game.screenHeight = static_cast<int32_t>(LoadLe32(header + 32));
   }
   free(header);
 }
 
 void ApplyDisplayMode() {
   bool full = g_localVars && g_localVars[14] != 0;
-  g_platform->setFullScreen(full, g_screenWidth, g_screenHeight);
+  g_platform->setFullScreen(full, g_game.screenWidth, g_game.screenHeight);
   if (full) {
     // The client area's top-left at the screen's corner.
     PlatformRect r;
@@ -123,14 +122,23 @@ void ApplyDisplayMode() {
 void CenterMainWindow() {
   PlatformDesktop d;
   g_platform->getDesktop(&d);
-  if (g_screenWidth > 0 && g_screenHeight > 0)
-    g_platform->setClientSize(g_screenWidth, g_screenHeight);
-  g_platform->moveWindow((d.width - g_screenWidth) / 2, (d.height - g_screenHeight) / 2);
+  if (g_game.screenWidth > 0 && g_game.screenHeight > 0)
+    g_platform->setClientSize(g_game.screenWidth, g_game.screenHeight);
+  g_platform->moveWindow((d.width - g_game.screenWidth) / 2, (d.height - g_game.screenHeight) / 2);
   CenterWindowOnScreen();
+}
+
+// The mode stack could not grow: nothing can wait any more, so the game
+// ends at once.
+static void EndWhenModeStackFull() {
+  ClearDirtyRect();
+  DestroyMainWindow();
 }
 
 bool CreateMainWindow() {
   PlatformSetWindowProc(MainWndProc);
+  // The core's mode stack calls up into the engine through this hook.
+  g_modeStackFullHook = EndWhenModeStackFull;
   if (!g_platform->createWindow("Miravel", kFirstWidth, kFirstHeight)) return false;
   if (StartUp()) return true;
   // Start-up failed after its messages: end without entering the script.
@@ -140,7 +148,7 @@ bool CreateMainWindow() {
 
 void DestroyMainWindow() {
   if (!g_mainWindow) return;
-  SetTopMode(kModeEnd, 0);
+  SetTopMode(kModeLoopEnd, 0);
   g_destroying = 1;
   TeardownScene();
   FreeAllChannelsNotBuilt();
@@ -163,9 +171,9 @@ int ConfirmQuit() {
     // Sticky: a handler that runs inside a nested pump below cannot write
     // over the end.
     g_endRequested = 1;
-    if (g_modeStack && g_modeStackTop >= 0) {
-      g_modeStackTop = 0;
-      SetTopMode(kModeEnd, 0);
+    if (g_modes.stack && g_modes.top >= 0) {
+      g_modes.top = 0;
+      SetTopMode(kModeLoopEnd, 0);
     }
     while (GetClickState() != 0 && g_platform->windowExists()) PumpOneMessage();
   }
@@ -177,7 +185,7 @@ int ConfirmQuit() {
 void EndWithoutAsking() {
   ClearDirtyRect();
   if (g_loopBusy && TopMode())
-    SetTopMode(27, 0);
+    SetTopMode(kModeEnd, 0);
   else
     DestroyMainWindow();
 }
@@ -210,7 +218,7 @@ int MainWndProc(const EngineEvent& e) {
         g_platform->setCursorShape(CursorArrow);
         return 0;
       }
-      if (g_clickCursorArmed == 1) g_cursorBlinking = 1;
+      if (g_cursor.clickCursorArmed == 1) g_cursor.cursorBlinking = 1;
       UpdateCursorShape();
       int ox, oy;
       g_platform->clientOrigin(&ox, &oy);
@@ -247,6 +255,6 @@ void ResetWindowState() {
   g_menuWindowShown = 0;
   g_skipMode = 0;
   g_destroying = 0;
-  g_screenWidth = g_screenHeight = 0;
+  g_game.screenWidth = g_game.screenHeight = 0;
   g_endRequested = 0;
 }

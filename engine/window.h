@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/game.h"
 #include "platform/platform.h"
 
 enum : int {
@@ -20,7 +21,6 @@ extern int g_confirmOpen;
 extern int g_menuWindowShown;
 extern int g_skipMode;
 extern int g_destroying;
-extern int32_t g_screenWidth, g_screenHeight;
 // Set by a Yes to quit; the main loop ends on it whatever the stack says.
 extern int g_endRequested;
 

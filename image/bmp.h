@@ -29,11 +29,3 @@ bool BmpRowsFit(uint32_t pixelOffset, int32_t width, int32_t height, uint32_t bi
 // One block holding the 40-byte information header, the colour table (256
 // entries for 8 bits, none above) and the rows; null when memory runs out.
 uint8_t* BuildDib(int bitCount, int32_t width, int32_t height);
-
-// Make the current picture from a BMP file image (show-picture side; lives
-// with the current picture): 8-bit files in 8-bit
-// screen mode (their colours go to the screen palette), 24-bit files in
-// 24-bit mode. Rows are kept bottom-up as the file stores them, without
-// their padding. 1, or 0 with no current picture when the file does not fit
-// the mode or is damaged.
-int LoadPictureFromBmp(const uint8_t* data, size_t size);

@@ -233,3 +233,24 @@ Surface* UnpackPackedCC(const uint8_t* data, size_t size) {
   UnpackInto(temp + pixels, h.width, h.height, 1, data + alphaAt + 4, 0, alphaLength);
   return FinishMerged(MergeIndexedAlpha(temp, palette, temp + pixels, h.width, h.height), temp);
 }
+
+int ImageTagType(const uint8_t* data, size_t size) {
+  // A header that does not fit is not a picture, whatever its first bytes.
+  if (!data || size < kPackedHeaderSize) return 0;
+  const char a = char(data[0]), b = char(data[1]);
+  if (a != 'C') return 0;
+  switch (b) {
+    case 'B':
+      return PictureCB;
+    case 'F':
+      return PictureCF;
+    case 'T':
+      return PictureCT;
+    case 'C':
+      return PictureCC;
+    case 'X':
+      return PictureCX;
+    default:
+      return 0;
+  }
+}

@@ -5,8 +5,8 @@
 //
 // Two decoders read it. The image-library side (LoadPackedImage) makes a
 // Surface and reports through g_imageError. The show-picture side
-// (UnpackImage) fills the current picture's plain buffers and reports in
-// message boxes. Both decode a stream's rows into memory in stream order:
+// (UnpackImage, screen/current_picture.h) fills the current picture's plain
+// buffers and reports in message boxes. Both decode a stream's rows into memory in stream order:
 // Surfaces are top-down, so a library-side stream starts with the top row;
 // the current picture is read bottom-up by the screen, so a show-side stream
 // starts with the bottom row.
@@ -43,8 +43,7 @@ struct UnpackState {
   int32_t height;
 };
 
-extern UnpackState g_unpackState;         // the image-library side
-extern UnpackState g_pictureUnpackState;  // the show-picture side
+extern UnpackState g_unpackState;  // the image-library side
 
 // Set a state record up for one stream.
 void BeginUnpack(UnpackState* state, const uint8_t* base, size_t inPos, size_t inEnd, uint8_t* out,
@@ -75,26 +74,7 @@ void SurfaceUnpackRle8(size_t end);
 void SurfaceUnpackRle24(size_t end);
 void SurfaceUnpackRle32(size_t end);
 
-// ---------------------------------------------------------------------------
-// Show-picture side: the current picture.
-
-extern uint8_t* g_picturePixels;   // indices, BGR or BGRA rows in stream order
-extern uint8_t* g_picturePalette;  // the alpha plane of CT and CC pictures
-extern int32_t g_pictureWidth, g_pictureHeight;
-extern int32_t g_pictureX, g_pictureY;
-
-// Free the current picture's buffers and clear its globals.
-void ResetPicture();
-
 enum : int { PictureCB = 1, PictureCF = 2, PictureCT = 3, PictureCC = 4, PictureCX = 5 };
 
 // 1 CB, 2 CF, 3 CT, 4 CC, 5 CX by the tag, else 0.
 int ImageTagType(const uint8_t* data, size_t size);
-// Unpack a packed picture into the current picture; the type 1-5, or 0
-// after a message box (size 0 returns 0 silently). The caller frees the
-// previous picture's buffers first.
-int UnpackImage(int startIndex, const uint8_t* data, size_t size);
-
-void UnpackRle8();
-void UnpackRle24();
-void UnpackRle32();

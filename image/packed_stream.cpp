@@ -7,7 +7,6 @@
 #include "image/packed.h"
 
 UnpackState g_unpackState;
-UnpackState g_pictureUnpackState;
 
 void BeginUnpack(UnpackState* state, const uint8_t* base, size_t inPos, size_t inEnd, uint8_t* out,
                  int32_t width, int32_t height) {

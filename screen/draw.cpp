@@ -5,9 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/notbuilt.h"
-#include "engine/window.h"
+#include "core/game.h"
 #include "image/packed.h"
+#include "screen/current_picture.h"
+#include "screen/notbuilt.h"
 #include "screen/palette.h"
 #include "screen/screen.h"
 #include "screen/transition.h"
@@ -273,7 +274,7 @@ void FillRectColor(int colorIndex, int opacity, int refreshType, int x, int y, i
     uint32_t alpha = static_cast<uint32_t>((100 - clamped) * 255 / 100);
     // The canvas counts y upward from the bottom of the game's screen, which
     // stays the game's size when the frame is resized.
-    FillTextCanvasNotBuilt(x, g_screenHeight - y - h, w, h, rgb | (alpha << 24));
+    FillTextCanvasNotBuilt(x, g_game.screenHeight - y - h, w, h, rgb | (alpha << 24));
   } else {
     FillMaskPlane(colorIndex, opacity, x, y, w, h);
   }

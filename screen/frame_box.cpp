@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/notbuilt.h"
 #include "screen/draw.h"
+#include "screen/notbuilt.h"
 #include "screen/screen.h"
 
 uint8_t g_windowSkin[kWindowSkinSize];

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/window.h"
+#include "core/game.h"
 #include "image/packed.h"
+#include "screen/current_picture.h"
 #include "screen/draw.h"
 #include "screen/screen.h"
 
@@ -118,7 +119,7 @@ void RasterWave() {
   if (g_maskPlaneEnabled)
     ComposeMaskPlaneFrom(g_displayBuffer, g_displayBuffer, 0, 0, w, h,
                          g_maskPlaneEnabled == 1 ? 1 : 2);
-  UnionDirtyRect(0, 0, g_screenWidth, g_screenHeight);
+  UnionDirtyRect(0, 0, g_game.screenWidth, g_game.screenHeight);
 }
 
 void ResetMaskState() {

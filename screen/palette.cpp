@@ -5,6 +5,7 @@
 
 #include "image/packed.h"
 #include "platform/platform.h"
+#include "screen/current_picture.h"
 #include "screen/draw.h"
 #include "screen/screen.h"
 #include "screen/transition.h"

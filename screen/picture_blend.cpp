@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "data/pack.h"
-#include "engine/notbuilt.h"
 #include "image/packed.h"
+#include "screen/current_picture.h"
 #include "screen/draw.h"
+#include "screen/notbuilt.h"
 #include "screen/palette.h"
 #include "screen/screen.h"
 #include "screen/transition.h"

@@ -5,14 +5,14 @@
 #include <cstring>
 #include <vector>
 
+#include "core/game.h"
+#include "core/modes.h"
 #include "data/pack.h"
-#include "engine/input.h"
-#include "engine/mainloop.h"
-#include "engine/notbuilt.h"
-#include "engine/window.h"
 #include "image/packed.h"
 #include "platform/platform.h"
+#include "screen/current_picture.h"
 #include "screen/draw.h"
+#include "screen/notbuilt.h"
 #include "screen/palette.h"
 #include "screen/transition.h"
 
@@ -153,9 +153,9 @@ int FreeScreenBuffers() {
 int InitScreenWithSize(int width, int height) {
   // The size comes from the pack; refuse what no buffer could hold.
   if (!ValidFrameSize(width, height)) return 0;
-  g_cursorFrame = 0;
-  g_screenWidth = g_frameWidth = width;
-  g_screenHeight = g_frameHeight = height;
+  g_cursor.cursorFrame = 0;
+  g_game.screenWidth = g_frameWidth = width;
+  g_game.screenHeight = g_frameHeight = height;
   g_trueColor = 1;
   g_maskPlaneEnabled = 1;
   if (!AllocScreenBuffers()) {
@@ -275,7 +275,7 @@ int ClipSpan(int length, int limit, int position) {
 void UnionDirtyRect(int x, int y, int width, int height) {
   UnionInto(&g_dirtyRect, x, y, width, height);
   g_dirtyPending = 1;
-  g_runAgain = 0;
+  g_modes.runAgain = 0;
 }
 
 void ClearDirtyRect() {
@@ -313,7 +313,7 @@ void PresentRect(int x, int y, int width, int height, int dstX, int dstY) {
     UnionInto(&g_deferredRect, x, y, width, height);
     return;
   }
-  g_deferredRect = {g_screenWidth, g_screenHeight, 0, 0};
+  g_deferredRect = {g_game.screenWidth, g_game.screenHeight, 0, 0};
   if (!g_displayBuffer || !g_frameInfo || !g_platform) return;
   // Clip the source to the frame, moving the destination with it, so odd
   // widths, shake strips and spiral blocks never read outside the buffer.
@@ -406,7 +406,7 @@ void RefreshRect(int type, int x, int y, int width, int height) {
     StartTransition(type, x, y, width, height);
   else
     UnionDirtyRect(x, y, width, height);
-  if (g_waitForTransition && g_transitionActive) PushMode(18, 0);
+  if (g_waitForTransition && g_transitionActive) PushMode(kModeWaitTransition, 0);
 }
 
 void PresentPass() {
@@ -418,7 +418,7 @@ void PresentPass() {
     if (IconSetsChangedNotBuilt()) {
       RedrawIconSetsNotBuilt();
       RefreshRect(0, 0, 0, g_frameWidth, g_frameHeight);
-      UnionDirtyRect(0, 0, g_screenWidth, g_screenHeight);
+      UnionDirtyRect(0, 0, g_game.screenWidth, g_game.screenHeight);
     }
     if (g_dirtyPending) {
       const ScreenRect r = g_dirtyRect;

@@ -145,7 +145,7 @@ int OpLoadPackIndex() {
     ModeEntry* top = TopMode();
     if (top) top->param = 0;
   } else {
-    SetTopMode(27, 0);
+    SetTopMode(kModeEnd, 0);
   }
   return 0;
 }
@@ -306,7 +306,7 @@ int OpClearSceneStack() {
 }
 
 int OpEndGame() {
-  SetTopMode(27, 0);
+  SetTopMode(kModeEnd, 0);
   return 0;
 }
 

@@ -16,7 +16,7 @@
 
 void RunHookScript(uint32_t position) {
   if (!PushCallFrame(g_systemDepth != 0 ? 1 : 0, position)) return;
-  PushMode(0, 0);
+  PushMode(kModeScript, 0);
   g_services.hookScriptRunning = 1;
 }
 
@@ -28,7 +28,7 @@ void EndHookScript() {
 
 int EnterHoverHook() {
   if (g_services.hoverHookRunning || g_systemDepth != 0) return 0;
-  PushMode(25, static_cast<int32_t>(g_pc));
+  PushMode(kModeHookReturn, static_cast<int32_t>(g_pc));
   g_services.hoverHookRunning = 1;
   return 1;
 }
@@ -39,7 +39,7 @@ void RunRegionHook(int32_t key) {
   SetScriptCode(g_systemBlock, g_systemLength);
   g_pc = target;
   WriteLocal(15, value);
-  PushMode(0, 0);
+  PushMode(kModeScript, 0);
 }
 
 void ReturnFromHook() {
@@ -84,7 +84,7 @@ int PollButtonClick() {
   SetWheelDelta(0);
   CallSystemEntry(event);
   if (event != -1) DrawHotspotPressedNotBuilt(event);
-  PushMode(9, 0);
+  PushMode(kModeWaitRelease, 0);
   return 1;
 }
 
@@ -98,7 +98,7 @@ void CheckFrameTimer() {
   if (!g_timerArmed || ReadLocal(3) < g_timerThreshold) return;
   g_timerArmed = 0;
   g_pc = g_timerResumePc;
-  if (PushCallFrame(1, g_timerTarget)) PushMode(0, 0);
+  if (PushCallFrame(1, g_timerTarget)) PushMode(kModeScript, 0);
 }
 
 void CheckClickInterrupt() {

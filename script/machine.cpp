@@ -680,7 +680,7 @@ void ReadResourceRef() {
   g_currentGrp = FetchScriptWord();
 }
 
-static void EndScript() { SetTopMode(27, 0); }
+static void EndScript() { SetTopMode(kModeEnd, 0); }
 
 int StepScript() {
   if (g_interruptPending) {

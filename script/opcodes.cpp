@@ -359,7 +359,7 @@ int OpNotBuilt() {
 int DispatchOpcode(uint16_t opcode) {
   if (opcode >= kOpcodeCount) {
     DebugTrace("opcode %u outside the table ends the script", opcode);
-    SetTopMode(27, 0);
+    SetTopMode(kModeEnd, 0);
     return 0;
   }
   return g_opcodeTable[opcode].handler();

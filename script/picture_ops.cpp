@@ -6,6 +6,7 @@
 #include "engine/picture.h"
 #include "image/packed.h"
 #include "platform/platform.h"
+#include "screen/current_picture.h"
 #include "screen/draw.h"
 #include "screen/palette.h"
 #include "screen/screen.h"
@@ -89,7 +90,7 @@ int OpFillRect() {
 int OpLoadPictureSet() {
   ReadResourceRef();
   if (PushDataBuffer() < 0) {
-    SetTopMode(27, 0);
+    SetTopMode(kModeEnd, 0);
     return 0;
   }
   if (ModeEntry* top = TopMode()) top->param = 0;
@@ -103,7 +104,7 @@ int OpShowSetPicture() {
     // the script position stays on the next instruction.
     ShowBufferedPicture(-1);
     PlatformMessageBox("Error", "グラフィック読んでない", BoxOk);
-    SetTopMode(27, 0);
+    EndGameAfterFatal();
     return 0;
   }
   ShowBufferedPicture(n);
@@ -125,7 +126,7 @@ int OpPopDataBuffer() {
 }
 
 int OpWaitTransition() {
-  PushMode(18, 0);
+  PushMode(kModeWaitTransition, 0);
   return 0;
 }
 

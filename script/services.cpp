@@ -99,8 +99,8 @@ bool LoadGameHeader() {
     return false;
   }
   g_services.header = h;
-  g_screenWidth = h.screenWidth;
-  g_screenHeight = h.screenHeight;
+  g_game.screenWidth = h.screenWidth;
+  g_game.screenHeight = h.screenHeight;
   return true;
 }
 
@@ -190,7 +190,7 @@ int InitEngine() {
   // 12.
   InitEnvFileNotBuilt();
   // 13. Sizes the save slots use.
-  int32_t w = g_screenWidth, h = g_screenHeight;
+  int32_t w = g_game.screenWidth, h = g_game.screenHeight;
   g_services.saveSlotSize = g_flagCount / 8 + 4 * g_globalCount + 2084;
   g_services.thumbnailSize = (w / 5) * h / 5 * 3;
   g_services.greyscaleSize = g_services.header.greyscaleSave ? w * h + 1024 : 0;
@@ -223,17 +223,17 @@ void TeardownScene() {
 }
 
 int ResetGame() {
-  g_cursorFrame = g_cursorBlinking = g_clickCursorArmed = 0;
+  g_cursor.cursorFrame = g_cursor.cursorBlinking = g_cursor.clickCursorArmed = 0;
   UpdateCursorShape();
   // A movie playing holds the sound device and covers the frame: the frame
   // is shown whole again and the sound system started anew. Choices on
   // screen leave their highlight copy behind.
   ModeEntry* top = TopMode();
-  if (top && top->mode == 4) {
+  if (top && top->mode == kModeAviMovie) {
     RefreshRect(0, 0, 0, g_frameWidth, g_frameHeight);
     StartSoundSystemNotBuilt();
   }
-  if (top && top->mode == 8) FreeHighlightBuffer();
+  if (top && top->mode == kModeChoiceInput) FreeHighlightBuffer();
   free(g_screenCopy);
   g_screenCopy = nullptr;
   g_screenCopyBytes = 0;

@@ -82,8 +82,8 @@ struct ScriptServices {
 
 extern ScriptServices g_services;
 
-// Read scenario entry 0 into g_services.header and set g_screenWidth /
-// g_screenHeight from it. False when the entry is missing, short or holds
+// Read scenario entry 0 into g_services.header and set g_game.screenWidth /
+// g_game.screenHeight from it. False when the entry is missing, short or holds
 // absurd values.
 bool LoadGameHeader();
 int InitEngine();

@@ -36,8 +36,8 @@ void FlushWholeFrame(int transition) { RefreshRect(transition, 0, 0, g_frameWidt
 }  // namespace
 
 void SetCursorState(int on) {
-  g_cursorFrame = on ? 1 : 0;
-  g_cursorBlinking = on ? 1 : 0;
+  g_cursor.cursorFrame = on ? 1 : 0;
+  g_cursor.cursorBlinking = on ? 1 : 0;
   UpdateCursorShape();
 }
 
@@ -77,7 +77,7 @@ int OpToggleSkip() {
 
 int OpAutoMode() {
   int on = FetchScriptByte();
-  g_autoMode = on;
+  g_cursor.autoMode = on;
   if (on) ClearAutoWaitNotBuilt();
   SetCursorState(on != 0);
   return 0;
@@ -106,7 +106,7 @@ int OpRefreshControl() {
     rect.top = std::max(rect.top, 0);
     rect.right = std::min(rect.right, g_frameWidth);
     rect.bottom = std::min(rect.bottom, g_frameHeight);
-    if (effect != 0 || rect.top != g_screenHeight) {
+    if (effect != 0 || rect.top != g_game.screenHeight) {
       if (g_skipMode || ReadLocal(9) == 0) effect = 0;
       const ScreenRect r = rect;
       RefreshRect(effect, r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -115,7 +115,7 @@ int OpRefreshControl() {
       PresentRect(0, 0, g_frameWidth, g_frameHeight, 0, 0);
     }
   } else {
-    rect = {g_screenWidth, g_screenHeight, 0, 0};
+    rect = {g_game.screenWidth, g_game.screenHeight, 0, 0};
     ClearDirtyRect();
   }
   return 0;
@@ -256,13 +256,13 @@ int OpWaitClickRelease() {
   SetCursorState(1);
   // Mode 9 runs first: the wait for the click's release starts once nothing
   // is held.
-  PushMode(7, 0);
-  PushMode(9, 0);
+  PushMode(kModeWaitClickRelease, 0);
+  PushMode(kModeWaitRelease, 0);
   return 0;
 }
 
 int OpWaitRelease() {
-  if (!g_services.deferredRefresh) PushMode(9, 0);
+  if (!g_services.deferredRefresh) PushMode(kModeWaitRelease, 0);
   return 0;
 }
 

@@ -19,7 +19,7 @@ bool TimerSlotOk(int32_t slot) { return slot >= 0 && slot < kScriptTimerCount; }
 
 int OpWait() {
   int32_t t = EvalExpr();
-  PushMode(5, static_cast<int32_t>(PlatformMilliseconds() + Ticks(t)));
+  PushMode(kModeTimedWait, static_cast<int32_t>(PlatformMilliseconds() + Ticks(t)));
   return 1;
 }
 
@@ -34,7 +34,7 @@ int OpSetTimer() {
 int OpWaitTimer() {
   int32_t slot = EvalExpr();
   uint32_t due = TimerSlotOk(slot) ? g_timers[slot] : PlatformMilliseconds();
-  PushMode(5, static_cast<int32_t>(due));
+  PushMode(kModeTimedWait, static_cast<int32_t>(due));
   return 1;
 }
 
@@ -46,7 +46,7 @@ int OpNoteTime() {
 int OpWaitFromNoted() {
   int32_t t = EvalExpr();
   uint32_t due = g_notedTime + Ticks(t);
-  PushMode(5, static_cast<int32_t>(due));
+  PushMode(kModeTimedWait, static_cast<int32_t>(due));
   if (g_localVars) g_localVars[0] = static_cast<int32_t>(PlatformMilliseconds() - due);
   return 1;
 }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/modes.h"
 #include "data/pack.h"
-#include "engine/mainloop.h"
 #include "platform/file.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"

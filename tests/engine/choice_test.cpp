@@ -57,8 +57,8 @@ class ChoiceTest : public ::testing::Test {
   }
   // Lay the choices out and enter the choice wait above the script.
   void Enter(ChoiceArea area = kArea) {
-    PushMode(0, 0);
-    PushMode(8, 0);
+    PushMode(kModeScript, 0);
+    PushMode(kModeChoiceInput, 0);
     LayoutChoices(area);
   }
   int TopModeNumber() {
@@ -138,7 +138,7 @@ TEST_F(ChoiceTest, ClickChoosesOnlyAHighlightedChoice) {
   RunChoiceInput();
   EXPECT_EQ(locals_[0], 2) << "choices count from 1";
   EXPECT_EQ(TopModeNumber(), 9);
-  EXPECT_EQ(g_modeStackTop, 1) << "mode 8 gave way to the release wait";
+  EXPECT_EQ(g_modes.top, 1) << "mode 8 gave way to the release wait";
   EXPECT_EQ(g_choice.saveBuffer, nullptr);
 }
 

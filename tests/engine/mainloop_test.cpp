@@ -34,7 +34,7 @@ class MainLoopTest : public ::testing::Test {
 
 std::vector<int> Modes() {
   std::vector<int> m;
-  for (int i = 0; i <= g_modeStackTop; i++) m.push_back(g_modeStack[i].mode);
+  for (int i = 0; i <= g_modes.top; i++) m.push_back(g_modes.stack[i].mode);
   return m;
 }
 
@@ -42,52 +42,52 @@ std::vector<int> Modes() {
 
 TEST_F(MainLoopTest, StackGrowsOneEntryAtATime) {
   for (int i = 0; i < 5; i++) {
-    EXPECT_EQ(PushMode(5, 100 + i), 100 + i);
-    EXPECT_EQ(g_modeStackTop, i);
-    EXPECT_EQ(g_modeStackCapacity, i + 1);
+    EXPECT_EQ(PushMode(kModeTimedWait, 100 + i), 100 + i);
+    EXPECT_EQ(g_modes.top, i);
+    EXPECT_EQ(g_modes.capacity, i + 1);
   }
   PopMode();
-  PushMode(9, 0);
-  EXPECT_EQ(g_modeStackCapacity, 5) << "a push below the capacity does not grow it";
-  EXPECT_EQ(g_modeStack[4].mode, 9);
+  PushMode(kModeWaitRelease, 0);
+  EXPECT_EQ(g_modes.capacity, 5) << "a push below the capacity does not grow it";
+  EXPECT_EQ(g_modes.stack[4].mode, 9);
 }
 
 TEST_F(MainLoopTest, ResetOfEmptyAndNonEmptyStacks) {
   ResetModeStack();
   EXPECT_EQ(Modes(), std::vector<int>{0});
-  EXPECT_EQ(g_modeStack[0].param, 0);
+  EXPECT_EQ(g_modes.stack[0].param, 0);
 
-  g_modeStack[0] = {7, 42};
-  PushMode(5, 1);
-  PushMode(6, 2);
+  g_modes.stack[0] = {7, 42};
+  PushMode(kModeTimedWait, 1);
+  PushMode(kModeWaitClick, 2);
   ResetModeStack();
   EXPECT_EQ(Modes(), std::vector<int>{0});
-  EXPECT_EQ(g_modeStack[0].param, 42) << "the param of entry 0 stays";
-  EXPECT_EQ(g_modeStackCapacity, 3);
+  EXPECT_EQ(g_modes.stack[0].param, 42) << "the param of entry 0 stays";
+  EXPECT_EQ(g_modes.capacity, 3);
 }
 
 TEST_F(MainLoopTest, StrayPopsAndModesOutsideTheTableAreRefused) {
   PopMode();
-  EXPECT_EQ(g_modeStackTop, -1);
-  PushMode(0, 0);
+  EXPECT_EQ(g_modes.top, -1);
+  PushMode(kModeScript, 0);
   PopMode();
   PopMode();
-  EXPECT_EQ(g_modeStackTop, -1);
+  EXPECT_EQ(g_modes.top, -1);
   PushMode(28, 0);
   PushMode(-1, 0);
-  EXPECT_EQ(g_modeStackTop, -1);
+  EXPECT_EQ(g_modes.top, -1);
   // A bad mode written over the top entry ends the loop instead of indexing
   // past the table.
-  PushMode(0, 0);
-  g_modeStack[0].mode = 99;
+  PushMode(kModeScript, 0);
+  g_modes.stack[0].mode = 99;
   RunModeHandler();
-  EXPECT_EQ(g_modeStack[0].mode, kModeEnd);
+  EXPECT_EQ(g_modes.stack[0].mode, kModeLoopEnd);
 }
 
 TEST_F(MainLoopTest, TimedWaitPopsOnlyAfterItsDeadline) {
   HeadlessSetClock(1000);
-  PushMode(0, 0);
-  PushMode(5, 1005);
+  PushMode(kModeScript, 0);
+  PushMode(kModeTimedWait, 1005);
   HeadlessSetClock(1005);
   RunModeHandler();
   // The handler's own 1 ms sleep moved the clock to 1006.
@@ -99,8 +99,8 @@ TEST_F(MainLoopTest, TimedWaitPopsOnlyAfterItsDeadline) {
 // The slider's callback leaves mode 13 behind it; the wait must end by
 // itself or the game stops there for good.
 TEST_F(MainLoopTest, SliderReturnPopsItself) {
-  PushMode(0, 0);
-  PushMode(13, 0);
+  PushMode(kModeScript, 0);
+  PushMode(kModeSliderReturn, 0);
   RunModeHandler();
   EXPECT_EQ(Modes(), std::vector<int>{0});
 }
@@ -112,7 +112,7 @@ TEST_F(MainLoopTest, SleepsOnlyWhenTheTopModeIsAboveFour) {
   } cases[] = {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 1}, {15, 1}, {16, 1}};
   for (const Case& c : cases) {
     ResetMainLoopState();
-    PushMode(0, 0);
+    PushMode(kModeScript, 0);
     PushMode(c.mode, 0x7fffffff);
     uint64_t before = HeadlessSleepCalls();
     RunModeHandler();
@@ -239,7 +239,7 @@ TEST_F(GameLoopTest, LoopEndsOnQuit) {
   HeadlessSetEndTime(50);
   EXPECT_EQ(MainLoop(), 1);
   EXPECT_EQ(g_mainWindow, 0) << "the quit at the end of the run destroys the window";
-  EXPECT_EQ(g_modeStack, nullptr);
+  EXPECT_EQ(g_modes.stack, nullptr);
   EXPECT_GE(PlatformMilliseconds(), 50u);
   EXPECT_LT(PlatformMilliseconds(), 60u) << "the end of the run is taken at once";
 }
@@ -297,16 +297,16 @@ TEST_F(MainLoopTest, TimedWaitEndingWithAClickEndsAutomaticMode) {
   for (const Case& c : cases) {
     ResetMainLoopState();
     g_activeState = 1;
-    g_autoMode = 1;
-    g_cursorBlinking = 1;
+    g_cursor.autoMode = 1;
+    g_cursor.cursorBlinking = 1;
     HeadlessSetButtons(c.buttons);
-    PushMode(0, 0);
-    PushMode(5, static_cast<int32_t>(PlatformMilliseconds() - 5));
+    PushMode(kModeScript, 0);
+    PushMode(kModeTimedWait, static_cast<int32_t>(PlatformMilliseconds() - 5));
     RunModeHandler();
-    EXPECT_EQ(g_modeStackTop, 0);
-    EXPECT_EQ(g_autoMode, c.autoAfter) << c.buttons;
-    EXPECT_EQ(g_cursorBlinking, c.autoAfter) << c.buttons;
+    EXPECT_EQ(g_modes.top, 0);
+    EXPECT_EQ(g_cursor.autoMode, c.autoAfter) << c.buttons;
+    EXPECT_EQ(g_cursor.cursorBlinking, c.autoAfter) << c.buttons;
   }
   HeadlessSetButtons(0);
-  g_autoMode = 0;
+  g_cursor.autoMode = 0;
 }

@@ -86,7 +86,7 @@ TEST_F(MenuTest, F1TogglesSkipOncePerPress) {
   std::string error;
   ASSERT_TRUE(
       HeadlessLoadInput("1 keydown f1\n200 keyup f1\n300 keydown f1\n310 keyup f1\n", &error));
-  PushMode(0, 0);
+  PushMode(kModeScript, 0);
   int toggles = 0, last = g_skipMode;
   while (PlatformMilliseconds() < 400) {
     FrameTick();
@@ -98,8 +98,8 @@ TEST_F(MenuTest, F1TogglesSkipOncePerPress) {
 }
 
 TEST_F(MenuTest, RestartAsksAndYesResetsThroughTheLoop) {
-  PushMode(0, 0);
-  PushMode(5, 0x7fffffff);
+  PushMode(kModeScript, 0);
+  PushMode(kModeTimedWait, 0x7fffffff);
   HeadlessQueueAnswer(AnswerNo);
   RunMenuCommand(kMenuRestart);
   EXPECT_EQ(g_restartRequested, 0);
@@ -111,7 +111,7 @@ TEST_F(MenuTest, RestartAsksAndYesResetsThroughTheLoop) {
   EXPECT_TRUE(HeadlessBoxes()[1].flags & BoxDefaultButton2);
   RunModeHandler();
   EXPECT_EQ(g_restartRequested, 0);
-  EXPECT_EQ(g_modeStackTop, 0) << "the reset leaves the script mode alone on the stack";
+  EXPECT_EQ(g_modes.top, 0) << "the reset leaves the script mode alone on the stack";
 }
 
 TEST_F(MenuTest, NoSecondConfirmationWhileOneIsOpen) {
@@ -173,9 +173,9 @@ TEST_F(MenuTest, CursorShapeByModeAndFrame) {
       {0, 1, 2, 5},           {1, 1, 0, 5}, {1, 0, 2, 7}, {1, 0, 3, CursorArrow},
   };
   for (const Case& c : cases) {
-    g_autoMode = c.autoMode;
-    g_voiceCursor = c.voice;
-    g_cursorFrame = c.frame;
+    g_cursor.autoMode = c.autoMode;
+    g_cursor.voiceCursor = c.voice;
+    g_cursor.cursorFrame = c.frame;
     UpdateCursorShape();
     EXPECT_EQ(HeadlessCursorShape(), c.shape) << c.autoMode << c.voice << c.frame;
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image/packed.h"
+#include "screen/current_picture.h"
 #include "screen/screen.h"
 #include "tests/fuzz/fuzz_pictures.h"
 

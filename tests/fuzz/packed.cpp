@@ -8,6 +8,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "screen/current_picture.h"
 #include "screen/screen.h"
 #include "tests/fuzz/fuzz_pictures.h"
 

@@ -8,6 +8,7 @@
 #include "image/decode.h"
 #include "image/packed.h"
 #include "platform/file.h"
+#include "screen/current_picture.h"
 #include "screen/palette.h"
 #include "screen/screen.h"
 #include "tests/picture/picture_util.h"

@@ -7,6 +7,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "screen/current_picture.h"
 #include "screen/palette.h"
 #include "screen/screen.h"
 #include "tests/picture/picture_util.h"

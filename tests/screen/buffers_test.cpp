@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/mainloop.h"
+#include "core/modes.h"
 #include "image/packed.h"
 #include "platform/platform.h"
+#include "screen/current_picture.h"
 #include "screen/draw.h"
 #include "screen/palette.h"
 #include "screen/screen.h"
 #include "screen/transition.h"
-#include "tests/screen/screen_pixels.h"
+#include "tests/support/screen_pixels.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ class ScreenModes : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override { SetupScreen(40, 30, GetParam()); }
   void TearDown() override {
-    ResetMainLoopState();
+    ResetModeStackState();
     TeardownScreen();
   }
 };
@@ -127,7 +128,7 @@ TEST_P(ScreenModes, PresentingTypesComposeAtOnceNewPictureTypesLater) {
 
 TEST_P(ScreenModes, WaitingForATransitionPushesModeEighteen) {
   g_waitForTransition = 1;
-  PushMode(0, 0);
+  PushMode(kModeScript, 0);
   RefreshRect(20, 0, 0, 40, 30);
   ASSERT_NE(TopMode(), nullptr);
   EXPECT_EQ(TopMode()->mode, 18);
@@ -216,39 +217,6 @@ TEST(Shake, OffsetPresentMovesTheWindowPicture) {
 }  // namespace
 
 namespace {
-
-TEST(MainLoopWaits, TransitionAndPaletteWaitsPopWhenDone) {
-  SetupScreen(16, 8, true);
-  ResetMainLoopState();
-  PushMode(0, 0);
-  FillPattern(g_backBuffer, 1);
-  RefreshRect(20, 0, 0, 16, 8);
-  PushMode(18, 0);
-  RunModeHandler();
-  EXPECT_EQ(TopMode()->mode, 18);
-  // The frame tick steps the transition on every pass.
-  for (int i = 0; i < 20 && g_transitionActive; i++) {
-    PlatformSleep(1);
-    FrameTick();
-  }
-  EXPECT_EQ(g_transitionActive, 0);
-  RunModeHandler();
-  EXPECT_EQ(TopMode()->mode, 0);
-
-  SetPaletteAnimation(0, 4, 0, 1, 1, 2, 3, 1, 50);
-  StartPaletteAnimation(0);
-  PushMode(19, 0);
-  RunModeHandler();
-  EXPECT_EQ(TopMode()->mode, 19);
-  for (int i = 0; i < 100 && PaletteAnimationRunning(); i++) {
-    PlatformSleep(5);
-    FrameTick();
-  }
-  RunModeHandler();
-  EXPECT_EQ(TopMode()->mode, 0);
-  ResetMainLoopState();
-  TeardownScreen();
-}
 
 TEST(PresentFrame, StretchesTheSourceOntoTheWindow) {
   SetupScreen(32, 16, true);

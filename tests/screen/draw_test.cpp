@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "image/packed.h"
+#include "screen/current_picture.h"
 #include "screen/palette.h"
 #include "screen/screen.h"
 #include "screen/transition.h"
-#include "tests/screen/screen_pixels.h"
+#include "tests/support/screen_pixels.h"
 
 namespace {
 

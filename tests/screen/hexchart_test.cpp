@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "screen/screen.h"
-#include "tests/screen/screen_pixels.h"
+#include "tests/support/screen_pixels.h"
 
 namespace {
 

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "image/packed.h"
+#include "screen/current_picture.h"
 #include "screen/draw.h"
 #include "screen/screen.h"
-#include "tests/screen/screen_pixels.h"
+#include "tests/support/screen_pixels.h"
 
 namespace {
 

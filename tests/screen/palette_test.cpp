@@ -9,8 +9,9 @@
 #include "image/packed.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "screen/current_picture.h"
 #include "screen/screen.h"
-#include "tests/screen/screen_pixels.h"
+#include "tests/support/screen_pixels.h"
 
 namespace {
 

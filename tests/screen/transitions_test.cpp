@@ -8,7 +8,7 @@
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "screen/transition.h"
-#include "tests/screen/screen_pixels.h"
+#include "tests/support/screen_pixels.h"
 
 namespace {
 

@@ -260,11 +260,11 @@ TEST_F(ControlTest, FrameTimerCallsTheSystemScriptAndResumes) {
   CheckFrameTimer();
   EXPECT_EQ(g_timerArmed, 0);
   EXPECT_EQ(g_callDepth, 1);
-  EXPECT_EQ(g_modeStackTop, 1);
+  EXPECT_EQ(g_modes.top, 1);
   Run();
   EXPECT_EQ(g_localVars[40], 1);
   // The hook's return popped its mode 0; the script goes on where it was.
-  EXPECT_EQ(g_modeStackTop, 0);
+  EXPECT_EQ(g_modes.top, 0);
   Run();
   EXPECT_EQ(g_localVars[21], 1);
   EXPECT_EQ(TopModeNumber(), 27);
@@ -290,10 +290,10 @@ TEST_F(ControlTest, ClickInterruptUnwindsToTheTarget) {
   HeadlessSetPointer(10, 10);
   HeadlessSetButtons(ButtonLeft);
   g_activeState = 1;
-  PushMode(5, 0);
+  PushMode(kModeTimedWait, 0);
   CheckClickInterrupt();
   EXPECT_EQ(g_interruptPending, 1);
-  EXPECT_EQ(g_modeStackTop, 0);
+  EXPECT_EQ(g_modes.top, 0);
   HeadlessSetButtons(0);
   ASSERT_EQ(StepScript(), 1);
   EXPECT_EQ(g_callDepth, 0);
@@ -333,13 +333,13 @@ TEST_F(ControlTest, BacklogShiftsWhenCompleteAndOverwritesOtherwise) {
 }
 
 TEST_F(ControlTest, TintRampWithAZeroStepEndsAfterOneApplication) {
-  PushMode(3, 0);
+  PushMode(kModeTintRamp, 0);
   g_services.tint = {};
   g_services.tint.step = 0;
   StepTintRamp();
   EXPECT_EQ(TopModeNumber(), 0);
   // A ramp from 0 to 100 in steps of 50 ends after the level passes 100.
-  PushMode(3, 0);
+  PushMode(kModeTintRamp, 0);
   g_services.tint = {};
   g_services.tint.step = 50;
   g_services.tint.endLevel = 100;
@@ -377,9 +377,9 @@ TEST_F(ControlTest, PendingSystemCallRunsTheSystemEntryOnce) {
 
 TEST_F(ControlTest, HookScriptReturnPopsItsMode) {
   Load("end\nhook: L[20] = 1\nreturn");
-  PushMode(5, 0);
+  PushMode(kModeTimedWait, 0);
   RunHookScript(2);
-  EXPECT_EQ(g_modeStackTop, 2);
+  EXPECT_EQ(g_modes.top, 2);
   EXPECT_EQ(g_callDepth, 1);
   Run();
   EXPECT_EQ(g_localVars[20], 1);

@@ -18,7 +18,7 @@
 #include "script/machine.h"
 #include "script/services.h"
 #include "script/vars.h"
-#include "tools/vasm.h"
+#include "tools/game/vasm.h"
 
 class ScriptTest : public ::testing::Test {
  protected:

@@ -52,8 +52,8 @@ const char kGame[] = R"(
 TEST_F(ServicesTest, InitEngineReadsTheHeaderScriptsAndSetsTheSystemWords) {
   BuildText(kGame);
   ASSERT_EQ(Start(), 1);
-  EXPECT_EQ(g_screenWidth, 320);
-  EXPECT_EQ(g_screenHeight, 200);
+  EXPECT_EQ(g_game.screenWidth, 320);
+  EXPECT_EQ(g_game.screenHeight, 200);
   EXPECT_EQ(g_flagCount, 64);
   EXPECT_EQ(g_globalCount, 16);
   EXPECT_EQ(g_localBase, kLocalBaseStart);

@@ -24,10 +24,10 @@ class WaitClickMode : public ::testing::Test {
     HeadlessSetPointer(100, 100);
     SetActiveState(1);
     SetInputEnabled(1);
-    PushMode(0, 0);
-    PushMode(6, 0);
-    g_cursorFrame = 1;
-    g_cursorBlinking = 1;
+    PushMode(kModeScript, 0);
+    PushMode(kModeWaitClick, 0);
+    g_cursor.cursorFrame = 1;
+    g_cursor.cursorBlinking = 1;
   }
   void TearDown() override {
     ResetMainLoopState();
@@ -36,7 +36,7 @@ class WaitClickMode : public ::testing::Test {
   }
   std::vector<int> Modes() {
     std::vector<int> m;
-    for (int i = 0; i <= g_modeStackTop; i++) m.push_back(g_modeStack[i].mode);
+    for (int i = 0; i <= g_modes.top; i++) m.push_back(g_modes.stack[i].mode);
     return m;
   }
 };
@@ -45,7 +45,7 @@ TEST_F(WaitClickMode, StaysWithoutInput) {
   RunModeHandler();
   RunModeHandler();
   EXPECT_EQ(Modes(), (std::vector<int>{0, 6}));
-  EXPECT_EQ(g_cursorBlinking, 1);
+  EXPECT_EQ(g_cursor.cursorBlinking, 1);
 }
 
 TEST_F(WaitClickMode, ClickReturnSpaceRightClickAndEscapeEndIt) {
@@ -59,15 +59,15 @@ TEST_F(WaitClickMode, ClickReturnSpaceRightClickAndEscapeEndIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ResetModeStack();
-    PushMode(6, 0);
-    g_cursorBlinking = 1;
+    PushMode(kModeWaitClick, 0);
+    g_cursor.cursorBlinking = 1;
     HeadlessSetButtons(c.buttons);
     if (c.key >= 0) HeadlessSetKeyDown(c.key, true);
     RunModeHandler();
     // The wait ends and the wait for the release follows.
     EXPECT_EQ(Modes(), (std::vector<int>{0, 9}));
-    EXPECT_EQ(g_cursorBlinking, 0);
-    EXPECT_EQ(g_cursorFrame, 0);
+    EXPECT_EQ(g_cursor.cursorBlinking, 0);
+    EXPECT_EQ(g_cursor.cursorFrame, 0);
     HeadlessSetButtons(0);
     if (c.key >= 0) HeadlessSetKeyDown(c.key, false);
   }
@@ -84,7 +84,7 @@ TEST_F(WaitClickMode, SkipClearsTheCursorButKeepsWaiting) {
   g_skipMode = 1;
   RunModeHandler();
   EXPECT_EQ(Modes(), (std::vector<int>{0, 6}));
-  EXPECT_EQ(g_cursorBlinking, 0);
+  EXPECT_EQ(g_cursor.cursorBlinking, 0);
 }
 
 }  // namespace

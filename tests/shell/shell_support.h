@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/support/scenario.h"
-#include "tools/mkdemo.h"
+#include "tools/game/mkdemo.h"
 
 struct WindowImage {
   int width = 0, height = 0;

@@ -20,7 +20,7 @@ class SystemOps : public ScriptTest {
   }
   std::vector<int> Modes() {
     std::vector<int> m;
-    for (int i = 0; i <= g_modeStackTop; i++) m.push_back(g_modeStack[i].mode);
+    for (int i = 0; i <= g_modes.top; i++) m.push_back(g_modes.stack[i].mode);
     return m;
   }
 };
@@ -90,21 +90,21 @@ TEST_F(SystemOps, DeferredRefreshHoldsPresentationUntilItsEnd) {
 TEST_F(SystemOps, AutoModeAndCursorSwitchSetTheCursorState) {
   Load("auto_mode 1\nend");
   Run();
-  EXPECT_EQ(g_autoMode, 1);
-  EXPECT_EQ(g_cursorFrame, 1);
-  EXPECT_EQ(g_cursorBlinking, 1);
+  EXPECT_EQ(g_cursor.autoMode, 1);
+  EXPECT_EQ(g_cursor.cursorFrame, 1);
+  EXPECT_EQ(g_cursor.cursorBlinking, 1);
   Load("cursor_switch 0\nend");
   ResetModeStack();
   Run();
-  EXPECT_EQ(g_cursorFrame, 0);
-  EXPECT_EQ(g_cursorBlinking, 0);
+  EXPECT_EQ(g_cursor.cursorFrame, 0);
+  EXPECT_EQ(g_cursor.cursorBlinking, 0);
 }
 
 TEST_F(SystemOps, ClickWaitsPushTheirModes) {
   Load("wait_click_release\nend");
   StepScript();
   EXPECT_EQ(Modes(), (std::vector<int>{0, 7, 9})) << "the release wait runs first";
-  EXPECT_EQ(g_cursorBlinking, 1);
+  EXPECT_EQ(g_cursor.cursorBlinking, 1);
 
   Load("wait_release\nwait_release\nend");
   ResetModeStack();

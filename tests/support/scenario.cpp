@@ -7,7 +7,7 @@
 #include "platform/file.h"
 #include "tests/support/run.h"
 #include "tests/support/tempdir.h"
-#include "tools/vasm.h"
+#include "tools/game/vasm.h"
 
 namespace {
 

@@ -1,3 +1,3 @@
-#include "tools/mkdemo.h"
+#include "tools/game/mkdemo.h"
 
 int main(int argc, char** argv) { return MkdemoMain(argc, argv); }

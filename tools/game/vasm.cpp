@@ -1,4 +1,4 @@
-#include "tools/vasm.h"
+#include "tools/game/vasm.h"
 
 #include <cctype>
 #include <cstdio>

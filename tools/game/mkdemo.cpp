@@ -1,13 +1,13 @@
-#include "tools/mkdemo.h"
+#include "tools/game/mkdemo.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/file.h"
+#include "tools/game/vasm.h"
 #include "tools/gamewriter.h"
 #include "tools/picenc.h"
-#include "tools/vasm.h"
 
 namespace {
 

@@ -1,3 +1,3 @@
-#include "tools/vasm.h"
+#include "tools/game/vasm.h"
 
 int main(int argc, char** argv) { return VasmMain(argc, argv); }

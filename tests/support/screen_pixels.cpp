@@ -1,10 +1,11 @@
-#include "tests/screen/screen_pixels.h"
+#include "tests/support/screen_pixels.h"
 
 #include <gtest/gtest.h>
 
 #include "image/packed.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "screen/current_picture.h"
 #include "screen/draw.h"
 #include "screen/mask.h"
 #include "screen/palette.h"

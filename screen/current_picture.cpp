@@ -1,5 +1,8 @@
-// The show-picture side of the packed picture format: pictures into the
-// current picture's plain buffers, with message boxes for the user.
+// The current picture: the show-picture side of the packed picture format
+// and of BMP files, which unpack into plain buffers the screen draws from,
+// with message boxes for the user and the screen palette set as they go.
+#include "screen/current_picture.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +16,7 @@
 #include "screen/palette.h"
 #include "screen/screen.h"
 
+UnpackState g_pictureUnpackState;
 uint8_t* g_picturePixels = nullptr;
 uint8_t* g_picturePalette = nullptr;
 int32_t g_pictureWidth = 0, g_pictureHeight = 0;
@@ -33,27 +37,6 @@ void UnpackRle8() {
 }
 void UnpackRle24() { UnpackStream(&g_pictureUnpackState, g_pictureUnpackState.inEnd, 3, 0); }
 void UnpackRle32() { UnpackStream(&g_pictureUnpackState, g_pictureUnpackState.inEnd, 4, 0); }
-
-int ImageTagType(const uint8_t* data, size_t size) {
-  // A header that does not fit is not a picture, whatever its first bytes.
-  if (!data || size < kPackedHeaderSize) return 0;
-  const char a = char(data[0]), b = char(data[1]);
-  if (a != 'C') return 0;
-  switch (b) {
-    case 'B':
-      return PictureCB;
-    case 'F':
-      return PictureCF;
-    case 'T':
-      return PictureCT;
-    case 'C':
-      return PictureCC;
-    case 'X':
-      return PictureCX;
-    default:
-      return 0;
-  }
-}
 
 namespace {
 
