@@ -26,11 +26,12 @@ void Setup() {
   ResetMaskState();
   InitScreenWithSize(kW, kH);
   for (size_t i = 0; i < static_cast<size_t>(kW) * kH * 3; i++) {
-    g_backBuffer[i] = static_cast<uint8_t>(i * 7);
-    g_savedBuffer[i] = static_cast<uint8_t>(i * 13);
+    g_screen.backBuffer[i] = static_cast<uint8_t>(i * 7);
+    g_screen.savedBuffer[i] = static_cast<uint8_t>(i * 13);
   }
   for (int i = 0; i < 256; i++)
-    g_colorTable[i] = ColorEntry{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 80, 0};
+    g_screen.colorTable[i] =
+        ColorEntry{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 80, 0};
   // A third of the screen under a half-transparent overlay.
   FillMaskPlane(5, 50, 0, 0, kW, kH / 3);
 }
@@ -54,7 +55,7 @@ BENCHMARK(BM_PresentFullFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_ComposeMaskPlane(benchmark::State& state) {
   Setup();
-  for (auto _ : state) ComposeMaskPlane(g_displayBuffer, 0, 0, kW, kH);
+  for (auto _ : state) ComposeMaskPlane(g_screen.displayBuffer, 0, 0, kW, kH);
   Teardown();
 }
 BENCHMARK(BM_ComposeMaskPlane)->Unit(benchmark::kMicrosecond);
@@ -66,7 +67,7 @@ void TransitionStep(benchmark::State& state, int type) {
   uint32_t now = 1000;
   HeadlessSetClock(now);
   for (auto _ : state) {
-    if (!g_transitionActive) {
+    if (!g_transition.transitionActive) {
       state.PauseTiming();
       RefreshRect(type, 0, 0, kW, kH);
       state.ResumeTiming();
@@ -85,7 +86,8 @@ BENCHMARK(BM_SoftWipeStep)->Unit(benchmark::kMicrosecond);
 
 void BM_RasterWave(benchmark::State& state) {
   Setup();
-  for (int i = 0; i < kWaveTableSize; i++) g_waveTable[i] = static_cast<int16_t>((i % 41) - 20);
+  for (int i = 0; i < kWaveTableSize; i++)
+    g_rasterWave.waveTable[i] = static_cast<int16_t>((i % 41) - 20);
   for (auto _ : state) RasterWave();
   Teardown();
 }

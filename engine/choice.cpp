@@ -91,8 +91,8 @@ void ResetChoiceState() {
 void LayoutChoices(const ChoiceArea& area) {
   // The lines' save buffer; only the part of a line inside the frame is
   // ever saved, so a line reaching past the frame costs no more than that.
-  int saveWidth = ClampInt(area.width, 0, g_frameWidth);
-  int saveHeight = ClampInt(Clamp32(int64_t{area.lineHeight} + 1), 0, g_frameHeight);
+  int saveWidth = ClampInt(area.width, 0, g_screen.frameWidth);
+  int saveHeight = ClampInt(Clamp32(int64_t{area.lineHeight} + 1), 0, g_screen.frameHeight);
   EnsureSaveBuffer(static_cast<size_t>(saveWidth) * static_cast<size_t>(saveHeight) *
                    static_cast<size_t>(ScreenBpp()));
 
@@ -129,12 +129,12 @@ void LayoutChoices(const ChoiceArea& area) {
 // Save the visible part of the rectangle and tint it in the back buffer.
 static void DrawHighlight(int x, int y, int width, int height) {
   int skipX, skipY;
-  if (!g_backBuffer || !ClipToFrame(&x, &y, &width, &height, &skipX, &skipY)) return;
+  if (!g_screen.backBuffer || !ClipToFrame(&x, &y, &width, &height, &skipX, &skipY)) return;
   int bpp = ScreenBpp();
   if (!EnsureSaveBuffer(static_cast<size_t>(width) * static_cast<size_t>(height) *
                         static_cast<size_t>(bpp)))
     return;
-  GetImageRect(g_choice.saveBuffer, g_backBuffer, x, y, width, height);
+  GetImageRect(g_choice.saveBuffer, g_screen.backBuffer, x, y, width, height);
   g_choice.savedX = x;
   g_choice.savedY = y;
   g_choice.savedWidth = width;
@@ -142,7 +142,7 @@ static void DrawHighlight(int x, int y, int width, int height) {
   g_choice.savedBpp = bpp;
   const int8_t* table = OpacityTable(kHighlightPercent);
   for (int row = 0; row < height; row++) {
-    uint8_t* p = ScreenRow(g_backBuffer, y + row, bpp) + static_cast<size_t>(x) * bpp;
+    uint8_t* p = ScreenRow(g_screen.backBuffer, y + row, bpp) + static_cast<size_t>(x) * bpp;
     if (bpp == 1) {
       for (int i = 0; i < width; i++) p[i] |= 1;
     } else {
@@ -165,9 +165,9 @@ void UnhighlightChoice() {
   if (!g_choice.highlightOn) return;
   // A copy taken in the other colour mode would be read with the wrong
   // pixel size; such a highlight is left to the next redraw of the screen.
-  if (!LayerModeOnNotBuilt() && g_choice.saveBuffer && g_backBuffer &&
+  if (!LayerModeOnNotBuilt() && g_choice.saveBuffer && g_screen.backBuffer &&
       g_choice.savedBpp == ScreenBpp())
-    PutImageRect(g_backBuffer, g_choice.saveBuffer, g_choice.savedX, g_choice.savedY,
+    PutImageRect(g_screen.backBuffer, g_choice.saveBuffer, g_choice.savedX, g_choice.savedY,
                  g_choice.savedWidth, g_choice.savedHeight);
   g_choice.savedBpp = 0;
   const ChoiceHighlightRect& r = g_choice.highlightRect;

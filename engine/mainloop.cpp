@@ -86,7 +86,7 @@ static void ModeWaitClickRelease() {
   PopMode();
   ClearClickCursor();
   if (g_localVars) g_localVars[0] = GetClickState();
-  if (param != 0) g_presentMode = 0;
+  if (param != 0) g_screen.presentMode = 0;
 }
 
 // 9: wait until the click (or Space) that ended a wait is released.
@@ -118,7 +118,7 @@ static void ModeClickReload() {
 
 // 18: wait until the screen transition has ended.
 static void ModeWaitTransition() {
-  if (!g_transitionActive) PopMode();
+  if (!g_transition.transitionActive) PopMode();
 }
 
 // 19: wait until the palette animations have ended.
@@ -312,7 +312,7 @@ void FrameTick() {
     while (ScanKeys() == kKeyF1 && g_platform->windowExists()) PumpOneMessage();
   }
 
-  if (g_rasterWaveOn) RasterWave();
+  if (g_rasterWave.rasterWaveOn) RasterWave();
 
   if (g_cursor.cursorBlinking && now - g_cursor.cursorBlinkTime > 500 && !g_menuWindowShown) {
     if (!g_confirmOpen && !IsPointerOverButtons() && PointerInClient()) {

@@ -38,23 +38,25 @@ void PictureBox(const char* format) {
 
 // The decoder leaves freeing the previous picture to its caller.
 void DropCurrentPicture() {
-  free(g_picturePixels);
-  free(g_picturePalette);
-  g_picturePixels = nullptr;
-  g_picturePalette = nullptr;
+  free(g_picture.picturePixels);
+  free(g_picture.picturePalette);
+  g_picture.picturePixels = nullptr;
+  g_picture.picturePalette = nullptr;
 }
 
 void DropPicturePlane() {
-  free(g_picturePalette);
-  g_picturePalette = nullptr;
+  free(g_picture.picturePalette);
+  g_picture.picturePalette = nullptr;
 }
 
-uint8_t* TargetBuffer(int target) { return target == kTargetSaved ? g_savedBuffer : g_backBuffer; }
+uint8_t* TargetBuffer(int target) {
+  return target == kTargetSaved ? g_screen.savedBuffer : g_screen.backBuffer;
+}
 
 // Place the current picture: -1 centres on that axis.
 void PlacePicture(const PicturePosition& p) {
-  g_pictureX = p.x == -1 ? (g_frameWidth - g_pictureWidth) / 2 : p.x;
-  g_pictureY = p.y == -1 ? (g_frameHeight - g_pictureHeight) / 2 : p.y;
+  g_picture.pictureX = p.x == -1 ? (g_screen.frameWidth - g_picture.pictureWidth) / 2 : p.x;
+  g_picture.pictureY = p.y == -1 ? (g_screen.frameHeight - g_picture.pictureHeight) / 2 : p.y;
 }
 
 // The position byte and, unless it is 255, the two expressions after it.
@@ -87,10 +89,10 @@ int ShowWithOperands(const uint8_t* data, size_t length, const PictureOperands& 
 // The picture's 256 palette colours become the colour table the mask plane
 // is drawn with.
 void PaletteToColorTable() {
-  if (!g_palette) return;
+  if (!g_palettes.palette) return;
   for (int i = 0; i < 256; i++) {
-    const PaletteEntry& p = g_palette[i];
-    g_colorTable[i] = {p.blue, p.green, p.red, p.flags};
+    const PaletteEntry& p = g_palettes.palette[i];
+    g_screen.colorTable[i] = {p.blue, p.green, p.red, p.flags};
   }
 }
 
@@ -109,7 +111,7 @@ void DrawPicture24(int kind, int target, int value, int option) {
       BlendPicture8Alpha(target, target, value);
       break;
     case PictureCX:
-      BlendImage32(g_picturePixels, TargetBuffer(target), value);
+      BlendImage32(g_picture.picturePixels, TargetBuffer(target), value);
       break;
     default:
       break;
@@ -130,7 +132,7 @@ void FreeSlot(ScreenSlot& s) {
 }  // namespace
 
 int EffectiveTransition(int transition) {
-  if (g_skipMode || ReadLocal(9) == 0 || g_presentMode != 1) return 0;
+  if (g_skipMode || ReadLocal(9) == 0 || g_screen.presentMode != 1) return 0;
   return transition;
 }
 
@@ -145,7 +147,8 @@ int ShowPicture(const uint8_t* data, size_t length, int target, int transition, 
   if (position) PlacePicture(*position);
   if (transition) ApplyPalette();
   transition = EffectiveTransition(transition);
-  const int x = g_pictureX, y = g_pictureY, w = g_pictureWidth, h = g_pictureHeight;
+  const int x = g_picture.pictureX, y = g_picture.pictureY, w = g_picture.pictureWidth,
+            h = g_picture.pictureHeight;
   TranscriptLine("picture %d %d %d %d kind %d target %d transition %d", x, y, w, h, kind, target,
                  transition);
 
@@ -155,7 +158,7 @@ int ShowPicture(const uint8_t* data, size_t length, int target, int transition, 
     if (kind == PictureCC) DropPicturePlane();
     return 1;
   }
-  if (g_trueColor) {
+  if (g_screen.trueColor) {
     DrawPicture24(kind, target, value, option);
   } else {
     PutPicture(TargetBuffer(target), x, y, option);
@@ -165,8 +168,8 @@ int ShowPicture(const uint8_t* data, size_t length, int target, int transition, 
   if (kind == PictureCX) {
     // The 32-bit pixels are not kept past the draw; the size and place stay
     // for the opcodes that refresh the last picture's rectangle.
-    free(g_picturePixels);
-    g_picturePixels = nullptr;
+    free(g_picture.picturePixels);
+    g_picture.picturePixels = nullptr;
   }
   return 1;
 }
@@ -210,7 +213,7 @@ int ShowBmpPictureBlended() {
   if (!data) return 0;
   // The loader places a new picture at the origin; without a position the
   // last picture's place is kept.
-  const int32_t lastX = g_pictureX, lastY = g_pictureY;
+  const int32_t lastX = g_picture.pictureX, lastY = g_picture.pictureY;
   DropCurrentPicture();
   int ok = LoadPictureFromBmp(data, length);
   free(data);
@@ -218,21 +221,22 @@ int ShowBmpPictureBlended() {
   if (hasPosition) {
     PlacePicture(position);
   } else {
-    g_pictureX = lastX;
-    g_pictureY = lastY;
+    g_picture.pictureX = lastX;
+    g_picture.pictureY = lastY;
   }
   if (transition) ApplyPalette();
   transition = EffectiveTransition(transition);
   // The 8-bit path knows two buffers: every target but 0 is the saved one.
-  if (g_trueColor)
+  if (g_screen.trueColor)
     BlendPicture24(target, target, opacity, option);
   else
-    PutPicture(target != kTargetBack ? g_savedBuffer : g_backBuffer, g_pictureX, g_pictureY,
-               option);
+    PutPicture(target != kTargetBack ? g_screen.savedBuffer : g_screen.backBuffer,
+               g_picture.pictureX, g_picture.pictureY, option);
   if (target == kTargetBack)
-    RefreshRect(transition, g_pictureX, g_pictureY, g_pictureWidth, g_pictureHeight);
-  free(g_picturePixels);
-  g_picturePixels = nullptr;
+    RefreshRect(transition, g_picture.pictureX, g_picture.pictureY, g_picture.pictureWidth,
+                g_picture.pictureHeight);
+  free(g_picture.picturePixels);
+  g_picture.picturePixels = nullptr;
   return 1;
 }
 
@@ -242,7 +246,7 @@ int LoadPaletteByRef() {
   uint32_t length = 0;
   uint8_t* data = LoadPackEntry(g_currentScn, g_currentGrp, &length);
   if (!data) return 0;
-  if (g_palette) {
+  if (g_palettes.palette) {
     // Both the start and the entry's length come from the game: only
     // indices 0-255 of the palette are written.
     uint32_t count = (length < 1024 ? length : 1024) / 4;
@@ -250,20 +254,20 @@ int LoadPaletteByRef() {
       int64_t at = static_cast<int64_t>(start) + i;
       if (at < 0 || at > 255) continue;
       const uint8_t* e = data + i * 4;
-      g_palette[at] = {e[2], e[1], e[0], e[3]};
+      g_palettes.palette[at] = {e[2], e[1], e[0], e[3]};
     }
   }
   free(data);
-  if (!g_palette) return 0;
-  if (g_trueColor) {
+  if (!g_palettes.palette) return 0;
+  if (g_screen.trueColor) {
     for (int i = 0; i < 236; i++) {
-      const PaletteEntry& p = g_palette[i];
-      g_colorTable[i] = {p.blue, p.green, p.red, 0};
+      const PaletteEntry& p = g_palettes.palette[i];
+      g_screen.colorTable[i] = {p.blue, p.green, p.red, 0};
     }
   } else {
-    // The 8-bit screen shows g_palette through its colour slots.
+    // The 8-bit screen shows g_palettes.palette through its colour slots.
     ApplyPalette();
-    RefreshRect(0, 0, 0, g_frameWidth, g_frameHeight);
+    RefreshRect(0, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
   }
   return 1;
 }
@@ -283,7 +287,7 @@ int SaveScreenRect(int32_t slot) {
   // the copy's size is bounded by the screen. When nothing is left the slot
   // is still taken, with an empty copy, so taking it again is refused as
   // for any other grab.
-  if (!g_backBuffer) return 0;
+  if (!g_screen.backBuffer) return 0;
   int skipX, skipY;
   int bpp = ScreenBpp();
   if (!ClipToFrame(&x, &y, &w, &h, &skipX, &skipY)) {
@@ -296,7 +300,7 @@ int SaveScreenRect(int32_t slot) {
     ShowMemoryError();
     return 0;
   }
-  GetImageRect(pixels, g_backBuffer, x, y, w, h);
+  GetImageRect(pixels, g_screen.backBuffer, x, y, w, h);
   s = {x, y, w, h, skipX, skipY, pixels, bpp, 1};
   g_pictureState.slotCount++;
   return 1;
@@ -307,7 +311,7 @@ int RestoreScreenRect(int32_t slot) {
   PicturePosition p;
   bool hasPosition = ReadPosition(&p);
   // A copy taken in the other colour mode has the wrong pixel size.
-  if (!s.inUse || s.bpp != ScreenBpp() || !g_backBuffer) return 0;
+  if (!s.inUse || s.bpp != ScreenBpp() || !g_screen.backBuffer) return 0;
   // Put at a place of the script's, the kept part lands where it lay in the
   // rectangle asked for, so the copy moves as a whole; the part that was off
   // the frame was never taken and is not drawn. Far-off places stay far off
@@ -319,7 +323,7 @@ int RestoreScreenRect(int32_t slot) {
     y = static_cast<int>(
         std::clamp<int64_t>(static_cast<int64_t>(p.y) + s.skipY, -kFarOff, kFarOff));
   }
-  PutImageRect(g_backBuffer, s.pixels, x, y, s.width, s.height);
+  PutImageRect(g_screen.backBuffer, s.pixels, x, y, s.width, s.height);
   RefreshRect(0, x, y, s.width, s.height);
   return 1;
 }

@@ -200,7 +200,7 @@ int MainWndProc(const EngineEvent& e) {
       return 0;
     case EventKind::Activate:
       // The palette needs no selecting here: every present carries it.
-      if (LayerModeOnNotBuilt()) RefreshRect(0, 0, 0, g_frameWidth, g_frameHeight);
+      if (LayerModeOnNotBuilt()) RefreshRect(0, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
       SetActiveState(2);
       return 0;
     case EventKind::Deactivate:
@@ -229,12 +229,12 @@ int MainWndProc(const EngineEvent& e) {
       if (LayerModeOnNotBuilt() && !g_confirmOpen)
         RequestFullLayerRedrawNotBuilt();
       else
-        PresentRect(0, 0, g_frameWidth, g_frameHeight, 0, 0);
+        PresentRect(0, 0, g_screen.frameWidth, g_screen.frameHeight, 0, 0);
       return 0;
     case EventKind::MenuCommand:
       // While presentation is held back the command waits its turn: post it
       // again rather than lose it.
-      if (g_presentMode == 0) {
+      if (g_screen.presentMode == 0) {
         g_platform->postEvent(e);
         return 0;
       }

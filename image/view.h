@@ -5,8 +5,8 @@
 // number of bytes from one screen row to the row below it (negative for a bottom-up buffer).
 //
 // For the screen code:
-//   PixelView back = BottomUpView(g_backBuffer, g_frameWidth, g_frameHeight, 3);
-//   BlitSurfaceToView(back, picture, x, y, mode);  // (x, y) in screen coordinates, y downward
+//   PixelView back = BottomUpView(g_screen.backBuffer, g_screen.frameWidth, g_screen.frameHeight,
+//   3); BlitSurfaceToView(back, picture, x, y, mode);  // (x, y) in screen coordinates, y downward
 // A Surface-to-Surface blit is the same call on SurfaceView(dst).
 #pragma once
 

@@ -16,27 +16,23 @@
 #include "screen/palette.h"
 #include "screen/screen.h"
 
-UnpackState g_pictureUnpackState;
-uint8_t* g_picturePixels = nullptr;
-uint8_t* g_picturePalette = nullptr;
-int32_t g_pictureWidth = 0, g_pictureHeight = 0;
-int32_t g_pictureX = 0, g_pictureY = 0;
+CurrentPicture g_picture;
 
 void ResetPicture() {
-  free(g_picturePixels);
-  free(g_picturePalette);
-  g_picturePixels = nullptr;
-  g_picturePalette = nullptr;
-  g_pictureWidth = g_pictureHeight = 0;
-  g_pictureX = g_pictureY = 0;
-  memset(&g_pictureUnpackState, 0, sizeof g_pictureUnpackState);
+  free(g_picture.picturePixels);
+  free(g_picture.picturePalette);
+  g_picture = CurrentPicture{};
 }
 
 void UnpackRle8() {
-  UnpackStream(&g_pictureUnpackState, g_pictureUnpackState.inEnd, 1, kBlockRow4);
+  UnpackStream(&g_picture.pictureUnpackState, g_picture.pictureUnpackState.inEnd, 1, kBlockRow4);
 }
-void UnpackRle24() { UnpackStream(&g_pictureUnpackState, g_pictureUnpackState.inEnd, 3, 0); }
-void UnpackRle32() { UnpackStream(&g_pictureUnpackState, g_pictureUnpackState.inEnd, 4, 0); }
+void UnpackRle24() {
+  UnpackStream(&g_picture.pictureUnpackState, g_picture.pictureUnpackState.inEnd, 3, 0);
+}
+void UnpackRle32() {
+  UnpackStream(&g_picture.pictureUnpackState, g_picture.pictureUnpackState.inEnd, 4, 0);
+}
 
 namespace {
 
@@ -57,17 +53,17 @@ uint8_t* AllocPictureBuffer(const PackedImageHeader& h, size_t bytesPerPixel) {
 // say "no picture", rather than keeping the old size beside a new buffer.
 int FailOutOfMemory(uint8_t* partial) {
   free(partial);
-  g_picturePixels = nullptr;
-  g_picturePalette = nullptr;
-  g_pictureWidth = g_pictureHeight = 0;
-  g_pictureX = g_pictureY = 0;
+  g_picture.picturePixels = nullptr;
+  g_picture.picturePalette = nullptr;
+  g_picture.pictureWidth = g_picture.pictureHeight = 0;
+  g_picture.pictureX = g_picture.pictureY = 0;
   ShowPictureError("Error: Not enough memory for file buffer.");
   return 0;
 }
 
 void UnpackShowStream(uint8_t* out, const PackedImageHeader& h, int bpp, const uint8_t* base,
                       size_t start, size_t end) {
-  BeginUnpack(&g_pictureUnpackState, base, start, end, out, h.width, h.height);
+  BeginUnpack(&g_picture.pictureUnpackState, base, start, end, out, h.width, h.height);
   if (bpp == 1)
     UnpackRle8();
   else if (bpp == 3)
@@ -96,10 +92,10 @@ void AlphaStream(const uint8_t* data, size_t size, const PackedImageHeader& h, c
 }
 
 void SetPictureGlobals(const PackedImageHeader& h) {
-  g_pictureX = h.x;
-  g_pictureY = h.y;
-  g_pictureWidth = h.width;
-  g_pictureHeight = h.height;
+  g_picture.pictureX = h.x;
+  g_picture.pictureY = h.y;
+  g_picture.pictureWidth = h.width;
+  g_picture.pictureHeight = h.height;
 }
 
 // The palette of a CB or CC picture goes to the screen: 256 entries of red,
@@ -116,7 +112,7 @@ void HandOverPalette(const uint8_t* data, size_t size, const PackedImageHeader& 
   const size_t present = std::min(count, (size - kPackedHeaderSize) / 3);
   const uint8_t* p = data + kPackedHeaderSize;
   for (size_t i = 0; i < present; i++) memcpy(entries + i * 4, p + i * 3, 3);
-  SetPaletteRemap(entries, g_trueColor == 1 ? 0 : startIndex, int(count));
+  SetPaletteRemap(entries, g_screen.trueColor == 1 ? 0 : startIndex, int(count));
 }
 
 // One picture: the main stream at bpp bytes per pixel (after the palette of
@@ -131,8 +127,8 @@ int UnpackShowPicture(const uint8_t* data, size_t size, int startIndex, int bpp,
     alpha = AllocPictureBuffer(h, 1);
     if (!alpha) return FailOutOfMemory(pixels);
   }
-  g_picturePixels = pixels;
-  if (withAlpha) g_picturePalette = alpha;
+  g_picture.picturePixels = pixels;
+  if (withAlpha) g_picture.picturePalette = alpha;
   const bool indexed = bpp == 1;
   // The index stream starts after every palette entry the file claims.
   const size_t start = indexed ? 3 * size_t(h.paletteCount) : 0;
@@ -154,7 +150,7 @@ int UnpackShowPicture(const uint8_t* data, size_t size, int startIndex, int bpp,
 
 int UnpackImage(int startIndex, const uint8_t* data, size_t size) {
   if (size == 0 || !data) return 0;
-  g_pictureUnpackState.inEnd = size;
+  g_picture.pictureUnpackState.inEnd = size;
   const int type = ImageTagType(data, size);
   int ok = 0;
   switch (type) {
@@ -181,13 +177,13 @@ int UnpackImage(int startIndex, const uint8_t* data, size_t size) {
 }
 
 int LoadPictureFromBmp(const uint8_t* data, size_t size) {
-  g_picturePixels = nullptr;
-  g_picturePalette = nullptr;
-  g_pictureX = g_pictureY = 0;
-  g_pictureWidth = g_pictureHeight = 0;
+  g_picture.picturePixels = nullptr;
+  g_picture.picturePalette = nullptr;
+  g_picture.pictureX = g_picture.pictureY = 0;
+  g_picture.pictureWidth = g_picture.pictureHeight = 0;
   // The file image is checked before it is trusted: its bit count must be
   // the one of the screen mode and every row must lie inside the data.
-  const bool trueColor = g_trueColor == 1;
+  const bool trueColor = g_screen.trueColor == 1;
   if (!data || size < kBmpFileHeaderSize + kBmpInfoHeaderSize) return 0;
   const uint32_t pixelOffset = LoadLe32(data + 10);
   const int32_t width = int32_t(LoadLe32(data + 18));
@@ -204,22 +200,22 @@ int LoadPictureFromBmp(const uint8_t* data, size_t size) {
     ShowMemoryError();
     return 0;
   }
-  if (!trueColor && g_palette) {
+  if (!trueColor && g_palettes.palette) {
     // The screen palette takes red, green, blue from each colour-table entry;
     // its flag bytes stay as they are.
     const uint8_t* table = data + kBmpFileHeaderSize + kBmpInfoHeaderSize;
     for (int i = 0; i < 256; i++) {
-      g_palette[i].red = table[i * 4 + 2];
-      g_palette[i].green = table[i * 4 + 1];
-      g_palette[i].blue = table[i * 4 + 0];
+      g_palettes.palette[i].red = table[i * 4 + 2];
+      g_palettes.palette[i].green = table[i * 4 + 1];
+      g_palettes.palette[i].blue = table[i * 4 + 0];
     }
   }
   // Rows stay bottom-up, as the screen reads the current picture, but lose
   // their padding: the current picture's rows are packed.
   for (int32_t i = 0; line && i < height; i++)
     memcpy(pixels + size_t(i) * line, data + pixelOffset + size_t(i) * rowBytes, line);
-  g_picturePixels = pixels;
-  g_pictureWidth = width;
-  g_pictureHeight = height;
+  g_picture.picturePixels = pixels;
+  g_picture.pictureWidth = width;
+  g_picture.pictureHeight = height;
   return 1;
 }

@@ -9,11 +9,14 @@
 
 #include "image/packed.h"
 
-extern UnpackState g_pictureUnpackState;  // the show-picture side's stream state
-extern uint8_t* g_picturePixels;          // indices, BGR or BGRA rows in stream order
-extern uint8_t* g_picturePalette;         // the alpha plane of CT and CC pictures
-extern int32_t g_pictureWidth, g_pictureHeight;
-extern int32_t g_pictureX, g_pictureY;
+struct CurrentPicture {
+  UnpackState pictureUnpackState = {};  // the show-picture side's stream state
+  uint8_t* picturePixels = nullptr;     // indices, BGR or BGRA rows in stream order
+  uint8_t* picturePalette = nullptr;    // the alpha plane of CT and CC pictures
+  int32_t pictureWidth = 0, pictureHeight = 0;
+  int32_t pictureX = 0, pictureY = 0;
+};
+extern CurrentPicture g_picture;
 
 // Free the current picture's buffers and clear its globals.
 void ResetPicture();

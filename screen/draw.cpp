@@ -25,15 +25,15 @@ bool ClipToFrame(int* x, int* y, int* w, int* h, int* skipX, int* skipY) {
     *h += *y;
     *y = 0;
   }
-  *w = std::min(*w, g_frameWidth - *x);
-  *h = std::min(*h, g_frameHeight - *y);
+  *w = std::min(*w, g_screen.frameWidth - *x);
+  *h = std::min(*h, g_screen.frameHeight - *y);
   return *w > 0 && *h > 0;
 }
 
 namespace {
 
 // Each member is written once over the pixel size and instantiated per
-// colour mode; the selectors below pick the member by g_trueColor.
+// colour mode; the selectors below pick the member by g_screen.trueColor.
 template <int B>
 uint8_t* Row(uint8_t* buffer, int y) {
   return ScreenRow(buffer, y, B);
@@ -95,11 +95,12 @@ void CopyRectT(uint8_t* dst, const uint8_t* src, int srcX, int srcY, int w, int 
 
 template <int B>
 void PutPictureT(uint8_t* dst, int x, int y, int opaque) {
-  int pw = g_pictureWidth, ph = g_pictureHeight, w = pw, h = ph, sx, sy;
-  if (!dst || !g_picturePixels || pw <= 0 || ph <= 0) return;
+  int pw = g_picture.pictureWidth, ph = g_picture.pictureHeight, w = pw, h = ph, sx, sy;
+  if (!dst || !g_picture.picturePixels || pw <= 0 || ph <= 0) return;
   if (!ClipToFrame(&x, &y, &w, &h, &sx, &sy)) return;
   for (int r = 0; r < h; r++) {
-    const uint8_t* s = g_picturePixels + (static_cast<size_t>(ph - 1 - (sy + r)) * pw + sx) * B;
+    const uint8_t* s =
+        g_picture.picturePixels + (static_cast<size_t>(ph - 1 - (sy + r)) * pw + sx) * B;
     uint8_t* d = Row<B>(dst, y + r) + static_cast<size_t>(x) * B;
     if (opaque) {
       memcpy(d, s, static_cast<size_t>(w) * B);
@@ -115,7 +116,7 @@ void PutPictureT(uint8_t* dst, int x, int y, int opaque) {
 template <int B>
 void ComposeMaskPlaneT(const uint8_t* src, uint8_t* dst, int x, int y, int w, int h, int mode) {
   int sx, sy;
-  if (!dst || !src || !g_maskPlane || !ClipToFrame(&x, &y, &w, &h, &sx, &sy)) return;
+  if (!dst || !src || !g_screen.maskPlane || !ClipToFrame(&x, &y, &w, &h, &sx, &sy)) return;
   for (int r = 0; r < h; r++) {
     const uint8_t* s = Row<B>(const_cast<uint8_t*>(src), y + r) + static_cast<size_t>(x) * B;
     uint8_t* d = Row<B>(dst, y + r) + static_cast<size_t>(x) * B;
@@ -140,7 +141,7 @@ void ComposeMaskPlaneT(const uint8_t* src, uint8_t* dst, int x, int y, int w, in
       } else if (B == 1) {
         *d = static_cast<uint8_t>(index);
       } else {
-        const ColorEntry& col = g_colorTable[index];
+        const ColorEntry& col = g_screen.colorTable[index];
         if (mode == 2) {
           d[0] = col.blue;
           d[1] = col.green;
@@ -164,7 +165,7 @@ template <int B>
 void FillBufferRectT(uint8_t* buffer, int colorIndex, int x, int y, int w, int h) {
   int sx, sy;
   if (!buffer || !ClipToFrame(&x, &y, &w, &h, &sx, &sy)) return;
-  const ColorEntry& col = g_colorTable[colorIndex & 0xFF];
+  const ColorEntry& col = g_screen.colorTable[colorIndex & 0xFF];
   for (int r = 0; r < h; r++) {
     uint8_t* d = Row<B>(buffer, y + r) + static_cast<size_t>(x) * B;
     if (B == 1) {
@@ -196,7 +197,7 @@ const DrawMember kDrawMembers[2] = {
      FillBufferRectT<3>},
 };
 
-const DrawMember& Member() { return kDrawMembers[g_trueColor ? 1 : 0]; }
+const DrawMember& Member() { return kDrawMembers[g_screen.trueColor ? 1 : 0]; }
 
 }  // namespace
 
@@ -212,26 +213,26 @@ void CopyScreenRect(int kind, int srcX, int srcY, int w, int h, int dstX, int ds
   uint8_t* src = nullptr;
   uint8_t* dst = nullptr;
   if (kind == 0) {
-    src = g_savedBuffer;
-    dst = g_backBuffer;
+    src = g_screen.savedBuffer;
+    dst = g_screen.backBuffer;
   } else if (kind == 1) {
-    src = g_backBuffer;
-    dst = g_savedBuffer;
+    src = g_screen.backBuffer;
+    dst = g_screen.savedBuffer;
   } else if (kind == 2) {
     src = ParticleBackgroundNotBuilt();
-    dst = g_displayBuffer;
+    dst = g_screen.displayBuffer;
   }
   Member().copyRect(dst, src, srcX, srcY, w, h, dstX, dstY);
 }
 
 void MoveBackRect(int srcX, int srcY, int w, int h, int dstX, int dstY) {
-  Member().copyRect(g_backBuffer, g_backBuffer, srcX, srcY, w, h, dstX, dstY);
+  Member().copyRect(g_screen.backBuffer, g_screen.backBuffer, srcX, srcY, w, h, dstX, dstY);
 }
 
 void PutPicture(uint8_t* dst, int x, int y, int opaque) { Member().putPicture(dst, x, y, opaque); }
 
 void ComposeMaskPlane(uint8_t* dst, int x, int y, int w, int h) {
-  Member().composeMaskPlane(g_backBuffer, dst, x, y, w, h, g_maskPlaneEnabled);
+  Member().composeMaskPlane(g_screen.backBuffer, dst, x, y, w, h, g_screen.maskPlaneEnabled);
 }
 
 void ComposeMaskPlaneFrom(const uint8_t* src, uint8_t* dst, int x, int y, int w, int h, int mode) {
@@ -241,7 +242,7 @@ void ComposeMaskPlaneFrom(const uint8_t* src, uint8_t* dst, int x, int y, int w,
 void RefreshParticleRect(int x, int y, int w, int h) {
   uint8_t* background = ParticleBackgroundNotBuilt();
   if (!background) return;
-  Member().copyRect(g_displayBuffer, background, x, y, w, h, x, y);
+  Member().copyRect(g_screen.displayBuffer, background, x, y, w, h, x, y);
   RedrawParticlesNotBuilt();
 }
 
@@ -251,20 +252,20 @@ void FillBufferRect(uint8_t* buffer, int colorIndex, int x, int y, int w, int h)
 
 void FillMaskPlane(int index, int opacity, int x, int y, int w, int h) {
   int sx, sy;
-  if (!g_maskPlane || !ClipToFrame(&x, &y, &w, &h, &sx, &sy)) return;
+  if (!g_screen.maskPlane || !ClipToFrame(&x, &y, &w, &h, &sx, &sy)) return;
   uint16_t value = static_cast<uint16_t>(((opacity & 0xFF) << 8) | (index & 0xFF));
   for (int r = 0; r < h; r++) std::fill_n(MaskRow(y + r) + x, w, value);
 }
 
 void FillRectIndex(int refreshType, int colorIndex, int x, int y, int w, int h, int resetMask) {
-  FillBufferRect(g_backBuffer, colorIndex, x, y, w, h);
+  FillBufferRect(g_screen.backBuffer, colorIndex, x, y, w, h);
   if (resetMask) FillMaskPlane(255, 100, x, y, w, h);
   RefreshRect(refreshType, x, y, w, h);
 }
 
 void FillRectColor(int colorIndex, int opacity, int refreshType, int x, int y, int w, int h) {
   if (TextCanvasExistsNotBuilt()) {
-    const ColorEntry& c = g_colorTable[colorIndex & 0xFF];
+    const ColorEntry& c = g_screen.colorTable[colorIndex & 0xFF];
     uint32_t rgb = (colorIndex & 0xFF) == 255
                        ? 0
                        : (static_cast<uint32_t>(c.red) << 16) | (c.green << 8) | c.blue;
@@ -283,33 +284,33 @@ void FillRectColor(int colorIndex, int opacity, int refreshType, int x, int y, i
 
 void TintRange(int opacity, int first, int count, uint32_t color) {
   int red = (color >> 16) & 0xFF, green = (color >> 8) & 0xFF, blue = color & 0xFF;
-  if (!g_trueColor) {
+  if (!g_screen.trueColor) {
     TintPalette(opacity, first, count, red, green, blue);
     return;
   }
-  if (!g_backBuffer || !g_savedBuffer) return;
+  if (!g_screen.backBuffer || !g_screen.savedBuffer) return;
   const int8_t* t = OpacityTable(opacity);
-  size_t n = static_cast<size_t>(g_frameWidth) * g_frameHeight;
+  size_t n = static_cast<size_t>(g_screen.frameWidth) * g_screen.frameHeight;
   for (size_t i = 0; i < n; i++) {
-    const uint8_t* s = g_savedBuffer + i * 3;
-    uint8_t* d = g_backBuffer + i * 3;
+    const uint8_t* s = g_screen.savedBuffer + i * 3;
+    uint8_t* d = g_screen.backBuffer + i * 3;
     d[0] = BlendToward(t, blue, s[0]);
     d[1] = BlendToward(t, green, s[1]);
     d[2] = BlendToward(t, red, s[2]);
   }
-  RefreshRect(0, 0, 0, g_frameWidth, g_frameHeight);
+  RefreshRect(0, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
 }
 
 void ShrinkDisplayBuffer(uint8_t* dst, int xDiv, int yDiv) {
   // The divisors come from a script: refuse 0 and negative ones.
-  if (!dst || !g_displayBuffer || xDiv <= 0 || yDiv <= 0) return;
-  int64_t fw = g_frameWidth, fh = g_frameHeight;
+  if (!dst || !g_screen.displayBuffer || xDiv <= 0 || yDiv <= 0) return;
+  int64_t fw = g_screen.frameWidth, fh = g_screen.frameHeight;
   int64_t ow = fw / xDiv, oh = fh / yDiv;
   if (ow <= 0 || oh <= 0) return;
-  if (!g_trueColor) {
+  if (!g_screen.trueColor) {
     for (int64_t r = 0; r < oh; r++)
       for (int64_t c = 0; c < ow; c++)
-        dst[r * ow + c] = g_displayBuffer[(r * fh / oh) * fw + c * fw / ow];
+        dst[r * ow + c] = g_screen.displayBuffer[(r * fh / oh) * fw + c * fw / ow];
     return;
   }
   // Area weights on a grid where a source pixel is ow (oh) units and an
@@ -324,7 +325,7 @@ void ShrinkDisplayBuffer(uint8_t* dst, int xDiv, int yDiv) {
       int64_t sum[3] = {0, 0, 0}, count = 0;
       for (int64_t sy = y0 / oh; sy < fh && sy * oh < y1; sy++) {
         int64_t wy = std::min(y1, (sy + 1) * oh) - std::max(y0, sy * oh);
-        const uint8_t* row = g_displayBuffer + sy * fw * 3;
+        const uint8_t* row = g_screen.displayBuffer + sy * fw * 3;
         for (int64_t sx = x0 / ow; sx < fw && sx * ow < x1; sx++) {
           int64_t wgt = wy * (std::min(x1, (sx + 1) * ow) - std::max(x0, sx * ow));
           for (int k = 0; k < 3; k++) sum[k] += row[sx * 3 + k] * wgt;

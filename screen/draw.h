@@ -1,5 +1,5 @@
 // The screen's drawing primitives. Each exists once per colour mode; the
-// selector named here calls the member of the mode g_trueColor names.
+// selector named here calls the member of the mode g_screen.trueColor names.
 // Coordinates are screen pixels (y down); rectangles are clipped to the
 // frame, a negative position skipping the source's first pixels.
 #pragma once
@@ -16,7 +16,7 @@ void MoveBackRect(int srcX, int srcY, int w, int h, int dstX, int dstY);
 void PutPicture(uint8_t* dst, int x, int y, int opaque);
 void ComposeMaskPlane(uint8_t* dst, int x, int y, int w, int h);
 // The same from any source buffer (which may be dst) with the given way of
-// laying the mask (the values of g_maskPlaneEnabled).
+// laying the mask (the values of g_screen.maskPlaneEnabled).
 void ComposeMaskPlaneFrom(const uint8_t* src, uint8_t* dst, int x, int y, int w, int h, int mode);
 void RefreshParticleRect(int x, int y, int w, int h);
 void FillBufferRect(uint8_t* buffer, int colorIndex, int x, int y, int w, int h);
@@ -37,14 +37,17 @@ void CrossfadeSavedRect(int x, int y, int w, int h, int percent);
 
 // The window frame skin and the save stack of the areas under windows.
 enum : int { kWindowSkinSize = 664, kWindowSaveLimit = 128 };
-extern uint8_t g_windowSkin[kWindowSkinSize];
 struct WindowSave {
   int x, y, width, height;
   uint8_t* pixels;  // null when the save could not be allocated
   int bpp;          // pixel size of the colour mode the save was taken in
 };
-extern WindowSave g_textWindowSaves[kWindowSaveLimit];
-extern int g_textWindowSaveCount;
+struct FrameBoxState {
+  uint8_t windowSkin[kWindowSkinSize];  // all 255 until a skin is loaded
+  WindowSave textWindowSaves[kWindowSaveLimit];
+  int textWindowSaveCount;
+};
+extern FrameBoxState g_frameBoxes;
 
 // The framed box of a window whose inner area starts at (x, y) and is
 // innerWidth x innerHeight pixels.

@@ -7,9 +7,7 @@
 #include "screen/notbuilt.h"
 #include "screen/screen.h"
 
-uint8_t g_windowSkin[kWindowSkinSize];
-WindowSave g_textWindowSaves[kWindowSaveLimit];
-int g_textWindowSaveCount = 0;
+FrameBoxState g_frameBoxes;
 
 namespace {
 
@@ -29,28 +27,30 @@ enum : int {
 // is not a multiple of 8, and windows may sit near an edge: every pixel is
 // clipped to the frame so none lands outside the back buffer.
 void PutSkinPixel(int x, int y, uint8_t index) {
-  if (index == 255 || x < 0 || y < 0 || x >= g_frameWidth || y >= g_frameHeight) return;
-  if (g_trueColor) {
-    uint8_t* p = ScreenRow(g_backBuffer, y, 3) + static_cast<size_t>(x) * 3;
-    const ColorEntry& c = g_colorTable[index];
+  if (index == 255 || x < 0 || y < 0 || x >= g_screen.frameWidth || y >= g_screen.frameHeight)
+    return;
+  if (g_screen.trueColor) {
+    uint8_t* p = ScreenRow(g_screen.backBuffer, y, 3) + static_cast<size_t>(x) * 3;
+    const ColorEntry& c = g_screen.colorTable[index];
     p[0] = c.blue;
     p[1] = c.green;
     p[2] = c.red;
   } else {
-    ScreenRow(g_backBuffer, y, 1)[x] = index;
+    ScreenRow(g_screen.backBuffer, y, 1)[x] = index;
   }
 }
 
 // Draw a w x h block of the skin (rows of w) at (x, y).
 void PutSkinBlock(int x, int y, int offset, int w, int h) {
   for (int r = 0; r < h; r++)
-    for (int c = 0; c < w; c++) PutSkinPixel(x + c, y + r, g_windowSkin[offset + r * w + c]);
+    for (int c = 0; c < w; c++)
+      PutSkinPixel(x + c, y + r, g_frameBoxes.windowSkin[offset + r * w + c]);
 }
 
 }  // namespace
 
 void DrawFrameBoxAt(int x, int y, int innerWidth, int innerHeight) {
-  if (!g_backBuffer) return;
+  if (!g_screen.backBuffer) return;
   int left = x - 16, top = y - 8, w = innerWidth, h = innerHeight;
   FillMaskPlane(255, 100, left, top, w + 32, h + 18);
   int edgeTiles = (w - 1) / 8 + 1;
@@ -85,26 +85,27 @@ void DrawFrameBox(int window) {
 void SaveUnderWindowAt(int x, int y, int innerWidth, int innerHeight) {
   // The stack holds 128 entries; a further push is refused rather than
   // written past the table.
-  if (g_textWindowSaveCount >= kWindowSaveLimit) return;
-  WindowSave& save = g_textWindowSaves[g_textWindowSaveCount++];
+  if (g_frameBoxes.textWindowSaveCount >= kWindowSaveLimit) return;
+  WindowSave& save = g_frameBoxes.textWindowSaves[g_frameBoxes.textWindowSaveCount++];
   save.x = x - 16;
   save.y = y - 8;
   save.width = innerWidth + 32;
   save.height = innerHeight + 18;
   save.bpp = ScreenBpp();
   save.pixels = nullptr;
-  if (save.width <= 0 || save.height <= 0 || !g_backBuffer) return;
+  if (save.width <= 0 || save.height <= 0 || !g_screen.backBuffer) return;
   size_t bytes = static_cast<size_t>(save.width) * save.height * save.bpp;
   save.pixels = static_cast<uint8_t*>(calloc(bytes + 4, 1));
-  if (save.pixels) GetImageRect(save.pixels, g_backBuffer, save.x, save.y, save.width, save.height);
+  if (save.pixels)
+    GetImageRect(save.pixels, g_screen.backBuffer, save.x, save.y, save.width, save.height);
 }
 
 void SaveUnderWindow(int window, int mode) {
   int x, y, w, h;
   if (!GetTextWindowBoxNotBuilt(window, &x, &y, &w, &h)) return;
-  if (mode == 2 && g_textWindowSaveCount < kWindowSaveLimit) {
+  if (mode == 2 && g_frameBoxes.textWindowSaveCount < kWindowSaveLimit) {
     // Mode 2 keeps the size the slot last held, when it held one.
-    const WindowSave& old = g_textWindowSaves[g_textWindowSaveCount];
+    const WindowSave& old = g_frameBoxes.textWindowSaves[g_frameBoxes.textWindowSaveCount];
     if (old.width > 32 && old.height > 18) {
       w = old.width - 32;
       h = old.height - 18;
@@ -114,20 +115,21 @@ void SaveUnderWindow(int window, int mode) {
 }
 
 void RestoreUnderWindow(int) {
-  if (g_textWindowSaveCount <= 0) return;
-  WindowSave& save = g_textWindowSaves[--g_textWindowSaveCount];
+  if (g_frameBoxes.textWindowSaveCount <= 0) return;
+  WindowSave& save = g_frameBoxes.textWindowSaves[--g_frameBoxes.textWindowSaveCount];
   // A failed save, or one taken in the other colour mode, has nothing that
   // fits: skip the put but still pop the entry.
   if (save.pixels && save.bpp == ScreenBpp())
-    PutImageRect(g_backBuffer, save.pixels, save.x, save.y, save.width, save.height);
+    PutImageRect(g_screen.backBuffer, save.pixels, save.x, save.y, save.width, save.height);
   free(save.pixels);
   save.pixels = nullptr;
   RefreshRect(0, save.x, save.y, save.width, save.height);
 }
 
 void ResetWindowSaves() {
-  for (int i = 0; i < g_textWindowSaveCount; i++) free(g_textWindowSaves[i].pixels);
-  memset(g_textWindowSaves, 0, sizeof(g_textWindowSaves));
-  g_textWindowSaveCount = 0;
-  memset(g_windowSkin, 255, sizeof(g_windowSkin));
+  for (int i = 0; i < g_frameBoxes.textWindowSaveCount; i++)
+    free(g_frameBoxes.textWindowSaves[i].pixels);
+  memset(g_frameBoxes.textWindowSaves, 0, sizeof(g_frameBoxes.textWindowSaves));
+  g_frameBoxes.textWindowSaveCount = 0;
+  memset(g_frameBoxes.windowSkin, 255, sizeof(g_frameBoxes.windowSkin));
 }

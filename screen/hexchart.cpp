@@ -27,9 +27,9 @@ void SetPlotColor(const uint8_t* c) {
 }  // namespace
 
 void PlotChartPixel(int x, int y) {
-  if (!g_trueColor || !g_backBuffer) return;
-  if (x < 0 || y < 0 || x >= g_frameWidth || y >= g_frameHeight) return;
-  uint8_t* p = ScreenRow(g_backBuffer, y, 3) + static_cast<size_t>(x) * 3;
+  if (!g_screen.trueColor || !g_screen.backBuffer) return;
+  if (x < 0 || y < 0 || x >= g_screen.frameWidth || y >= g_screen.frameHeight) return;
+  uint8_t* p = ScreenRow(g_screen.backBuffer, y, 3) + static_cast<size_t>(x) * 3;
   const int8_t* t = OpacityTable(70);
   p[0] = BlendToward(t, p[0], g_plotBlue);
   p[1] = BlendToward(t, p[1], g_plotGreen);
@@ -74,7 +74,7 @@ int DrawLine(int x0, int y0, int x1, int y1, ChartPoint* points, int capacity) {
 }
 
 void DrawHexChart(const int* values, const uint8_t* fillColor, const uint8_t* lineColor) {
-  if (!g_trueColor || !values || !fillColor || !lineColor) return;
+  if (!g_screen.trueColor || !values || !fillColor || !lineColor) return;
   ChartPoint tip[7];
   for (int i = 0; i < 6; i++) {
     int64_t v = std::clamp(values[i], 0, kMaxValue);

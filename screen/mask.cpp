@@ -10,22 +10,20 @@
 #include "screen/draw.h"
 #include "screen/screen.h"
 
-int16_t g_waveTable[kWaveTableSize];
-int g_wavePhase = 0;
-int g_rasterWaveOn = 0;
+RasterWaveState g_rasterWave;
 
 namespace {
-std::vector<int16_t> g_waveRowShift;
 
 // Shift rows sideways by dx and the rows by dy within a bottom-up buffer of
 // the frame size, elem bytes per element; vacated strips keep their values.
 // Positive dy moves toward higher memory rows (up on the screen).
 void ShiftBuffer(uint8_t* buffer, size_t elem, int dx, int dy) {
-  size_t w = static_cast<size_t>(g_frameWidth), h = static_cast<size_t>(g_frameHeight);
+  size_t w = static_cast<size_t>(g_screen.frameWidth),
+         h = static_cast<size_t>(g_screen.frameHeight);
   // Amounts come from scripts: a shift of a whole frame or more moves nothing
   // into view, so clamp it to the frame.
-  dx = std::clamp(dx, -g_frameWidth, g_frameWidth);
-  dy = std::clamp(dy, -g_frameHeight, g_frameHeight);
+  dx = std::clamp(dx, -g_screen.frameWidth, g_screen.frameWidth);
+  dy = std::clamp(dy, -g_screen.frameHeight, g_screen.frameHeight);
   size_t adx = static_cast<size_t>(std::abs(dx)), ady = static_cast<size_t>(std::abs(dy));
   size_t rowBytes = w * elem;
   if (dx != 0 && adx < w) {
@@ -48,7 +46,7 @@ void ShiftBuffer(uint8_t* buffer, size_t elem, int dx, int dy) {
 
 void SetMaskPlaneOpacity(int opacity, int x, int y, int w, int h) {
   int sx, sy;
-  if (!g_maskPlane || !ClipToFrame(&x, &y, &w, &h, &sx, &sy)) return;
+  if (!g_screen.maskPlane || !ClipToFrame(&x, &y, &w, &h, &sx, &sy)) return;
   for (int r = 0; r < h; r++) {
     uint16_t* m = MaskRow(y + r) + x;
     for (int c = 0; c < w; c++)
@@ -57,16 +55,16 @@ void SetMaskPlaneOpacity(int opacity, int x, int y, int w, int h) {
 }
 
 void PutPictureToMaskPlane(int refreshType, int width, int height, int x, int y, int kind) {
-  if (!g_maskPlane || !g_picturePixels) return;
+  if (!g_screen.maskPlane || !g_picture.picturePixels) return;
   // The size comes with the script's call: never read past the picture.
   // The refresh below still covers the rectangle as the script gave it.
-  int pw = g_pictureWidth, ph = g_pictureHeight;
+  int pw = g_picture.pictureWidth, ph = g_picture.pictureHeight;
   int cx = x, cy = y, w = std::min(width, pw), h = std::min(height, ph), sx, sy;
   if (w > 0 && h > 0 && ClipToFrame(&cx, &cy, &w, &h, &sx, &sy)) {
     for (int r = 0; r < h; r++) {
       size_t at = static_cast<size_t>(ph - 1 - (sy + r)) * pw + sx;
-      const uint8_t* p = g_picturePixels + at;
-      const uint8_t* o = g_picturePalette ? g_picturePalette + at : nullptr;
+      const uint8_t* p = g_picture.picturePixels + at;
+      const uint8_t* o = g_picture.picturePalette ? g_picture.picturePalette + at : nullptr;
       uint16_t* m = MaskRow(cy + r) + cx;
       for (int c = 0; c < w; c++) {
         int opacity = (kind == 4 && o) ? 100 - std::min<int>(o[c], 100) : 100;
@@ -78,34 +76,36 @@ void PutPictureToMaskPlane(int refreshType, int width, int height, int x, int y,
 }
 
 void ScrollMaskPlane(int mode, int dx, int dy) {
-  if (!g_maskPlane) return;
+  if (!g_screen.maskPlane) return;
   // Whole rows as blocks or entry by entry give the same result.
-  ShiftBuffer(reinterpret_cast<uint8_t*>(g_maskPlane), sizeof(uint16_t), dx, dy);
-  UnionDirtyRect(0, 0, g_frameWidth, g_frameHeight);
+  ShiftBuffer(reinterpret_cast<uint8_t*>(g_screen.maskPlane), sizeof(uint16_t), dx, dy);
+  UnionDirtyRect(0, 0, g_screen.frameWidth, g_screen.frameHeight);
 }
 
 void ScrollBackBuffer(int which, int dx, int dy) {
-  uint8_t* buffer = which == 1 ? g_savedBuffer : g_backBuffer;
+  uint8_t* buffer = which == 1 ? g_screen.savedBuffer : g_screen.backBuffer;
   if (!buffer) return;
   ShiftBuffer(buffer, static_cast<size_t>(ScreenBpp()), dx, dy);
   if (which == 0) {
-    RefreshRect(0, 0, 0, g_frameWidth, g_frameHeight);
-    UnionDirtyRect(0, 0, g_frameWidth, g_frameHeight);
+    RefreshRect(0, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
+    UnionDirtyRect(0, 0, g_screen.frameWidth, g_screen.frameHeight);
   }
 }
 
 void RasterWave() {
-  if (!g_backBuffer || !g_displayBuffer) return;
-  int w = g_frameWidth, h = g_frameHeight, bpp = ScreenBpp();
-  g_wavePhase = (g_wavePhase + 2) % kWaveTableSize;
-  g_waveRowShift.resize(static_cast<size_t>(h));
-  for (int i = 0; i < h; i++) g_waveRowShift[i] = g_waveTable[(i + g_wavePhase) % kWaveTableSize];
+  if (!g_screen.backBuffer || !g_screen.displayBuffer) return;
+  int w = g_screen.frameWidth, h = g_screen.frameHeight, bpp = ScreenBpp();
+  g_rasterWave.wavePhase = (g_rasterWave.wavePhase + 2) % kWaveTableSize;
+  g_rasterWave.waveRowShift.resize(static_cast<size_t>(h));
+  for (int i = 0; i < h; i++)
+    g_rasterWave.waveRowShift[i] =
+        g_rasterWave.waveTable[(i + g_rasterWave.wavePhase) % kWaveTableSize];
   for (int i = 0; i < h; i++) {
     // A value beyond the width at most blackens the whole row; the shift
     // never reaches outside it.
-    int s = std::clamp<int>(g_waveRowShift[i], -w, w);
-    const uint8_t* src = ScreenRow(g_backBuffer, i, bpp);
-    uint8_t* dst = ScreenRow(g_displayBuffer, i, bpp);
+    int s = std::clamp<int>(g_rasterWave.waveRowShift[i], -w, w);
+    const uint8_t* src = ScreenRow(g_screen.backBuffer, i, bpp);
+    uint8_t* dst = ScreenRow(g_screen.displayBuffer, i, bpp);
     size_t keep = static_cast<size_t>(w - std::abs(s)) * bpp;
     size_t black = static_cast<size_t>(std::abs(s)) * bpp;
     if (s < 0) {
@@ -116,16 +116,10 @@ void RasterWave() {
       memcpy(dst + black, src, keep);
     }
   }
-  if (g_maskPlaneEnabled)
-    ComposeMaskPlaneFrom(g_displayBuffer, g_displayBuffer, 0, 0, w, h,
-                         g_maskPlaneEnabled == 1 ? 1 : 2);
+  if (g_screen.maskPlaneEnabled)
+    ComposeMaskPlaneFrom(g_screen.displayBuffer, g_screen.displayBuffer, 0, 0, w, h,
+                         g_screen.maskPlaneEnabled == 1 ? 1 : 2);
   UnionDirtyRect(0, 0, g_game.screenWidth, g_game.screenHeight);
 }
 
-void ResetMaskState() {
-  memset(g_waveTable, 0, sizeof(g_waveTable));
-  g_wavePhase = 0;
-  g_rasterWaveOn = 0;
-  g_waveRowShift.clear();
-  g_waveRowShift.shrink_to_fit();
-}
+void ResetMaskState() { g_rasterWave = RasterWaveState{}; }

@@ -2,11 +2,18 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 enum : int { kWaveTableSize = 360 };
-extern int16_t g_waveTable[kWaveTableSize];
-extern int g_wavePhase;
-extern int g_rasterWaveOn;
+// The raster wave: a table of sideways shifts, the phase it has reached and
+// the row shifts of the frame being drawn.
+struct RasterWaveState {
+  int16_t waveTable[kWaveTableSize] = {};
+  int wavePhase = 0;
+  int rasterWaveOn = 0;
+  std::vector<int16_t> waveRowShift;
+};
+extern RasterWaveState g_rasterWave;
 
 void SetMaskPlaneOpacity(int opacity, int x, int y, int w, int h);
 void PutPictureToMaskPlane(int refreshType, int width, int height, int x, int y, int kind);

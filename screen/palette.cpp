@@ -10,11 +10,14 @@
 #include "screen/screen.h"
 #include "screen/transition.h"
 
-PaletteEntry* g_palette = nullptr;
-PaletteEntry* g_shownPalette = nullptr;
-PaletteAnim* g_paletteAnims = nullptr;
-int g_paletteAnimList[kPaletteAnimCount];
-int g_paletteAnimCount = 0;
+PaletteState g_palettes;
+
+void ResetPaletteState() {
+  free(g_palettes.palette);
+  free(g_palettes.shownPalette);
+  free(g_palettes.paletteAnims);
+  g_palettes = PaletteState{};
+}
 
 namespace {
 
@@ -27,59 +30,64 @@ bool ClampRange(int* first, int* count) {
 }
 
 void SetSlot(int i, uint8_t red, uint8_t green, uint8_t blue) {
-  g_frameInfo->colors[i] = ColorEntry{blue, green, red, 0};
+  g_screen.frameInfo->colors[i] = ColorEntry{blue, green, red, 0};
 }
 
 void RemoveFromList(int index) {
   int n = 0;
-  for (int i = 0; i < g_paletteAnimCount; i++)
-    if (g_paletteAnimList[i] != index) g_paletteAnimList[n++] = g_paletteAnimList[i];
-  g_paletteAnimCount = n;
+  for (int i = 0; i < g_palettes.paletteAnimCount; i++)
+    if (g_palettes.paletteAnimList[i] != index)
+      g_palettes.paletteAnimList[n++] = g_palettes.paletteAnimList[i];
+  g_palettes.paletteAnimCount = n;
 }
 
 }  // namespace
 
 void SetPaletteRemap(const uint8_t* colours, int first, int count) {
-  if (!g_palette || !g_shownPalette || !colours) return;
+  if (!g_palettes.palette || !g_palettes.shownPalette || !colours) return;
   first &= 0xFF;
   count &= 0xFFFF;
   bool whole = count == 256;
   // The count comes from the picture file: entries past the palette's end
   // are not written.
   int n = std::clamp(count, 0, 256 - first);
-  memcpy(&g_palette[first], colours, static_cast<size_t>(n) * 4);
-  memcpy(g_shownPalette, g_palette, 256 * sizeof(PaletteEntry));
-  if (whole || !g_picturePixels || g_pictureWidth <= 0 || g_pictureHeight <= 0) return;
-  size_t pixels = static_cast<size_t>(g_pictureWidth) * static_cast<size_t>(g_pictureHeight);
+  memcpy(&g_palettes.palette[first], colours, static_cast<size_t>(n) * 4);
+  memcpy(g_palettes.shownPalette, g_palettes.palette, 256 * sizeof(PaletteEntry));
+  if (whole || !g_picture.picturePixels || g_picture.pictureWidth <= 0 ||
+      g_picture.pictureHeight <= 0)
+    return;
+  size_t pixels =
+      static_cast<size_t>(g_picture.pictureWidth) * static_cast<size_t>(g_picture.pictureHeight);
   for (size_t i = 0; i < pixels; i++) {
-    int v = g_picturePixels[i];
-    g_picturePixels[i] = static_cast<uint8_t>(v < n ? first + v : 255);
+    int v = g_picture.picturePixels[i];
+    g_picture.picturePixels[i] = static_cast<uint8_t>(v < n ? first + v : 255);
   }
 }
 
 void ApplyPalette() {
-  if (g_trueColor || !g_palette || !g_frameInfo) return;
-  for (int i = 0; i < 256; i++) SetSlot(i, g_palette[i].red, g_palette[i].green, g_palette[i].blue);
-  ComposeMaskPlane(PresentTarget(), 0, 0, g_frameWidth, g_frameHeight);
-  RefreshParticleRect(0, 0, g_frameWidth, g_frameHeight);
+  if (g_screen.trueColor || !g_palettes.palette || !g_screen.frameInfo) return;
+  for (int i = 0; i < 256; i++)
+    SetSlot(i, g_palettes.palette[i].red, g_palettes.palette[i].green, g_palettes.palette[i].blue);
+  ComposeMaskPlane(PresentTarget(), 0, 0, g_screen.frameWidth, g_screen.frameHeight);
+  RefreshParticleRect(0, 0, g_screen.frameWidth, g_screen.frameHeight);
 }
 
 void TintPalette(int opacity, int first, int count, int red, int green, int blue) {
-  if (!g_palette || !g_frameInfo || !ClampRange(&first, &count)) return;
+  if (!g_palettes.palette || !g_screen.frameInfo || !ClampRange(&first, &count)) return;
   const int8_t* t = OpacityTable(opacity);
   for (int i = first; i < first + count; i++) {
-    const PaletteEntry& p = g_palette[i];
+    const PaletteEntry& p = g_palettes.palette[i];
     SetSlot(i, BlendToward(t, red & 0xFF, p.red), BlendToward(t, green & 0xFF, p.green),
             BlendToward(t, blue & 0xFF, p.blue));
   }
-  RefreshRect(0, 0, 0, g_frameWidth, g_frameHeight);
+  RefreshRect(0, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
 }
 
 void SetPaletteAnimation(int index, int mode, int first, int count, int red, int green, int blue,
                          int interval, int step) {
   // The index comes from the script: only the sixteen records exist.
-  if (!g_paletteAnims || index < 0 || index >= kPaletteAnimCount) return;
-  PaletteAnim& a = g_paletteAnims[index];
+  if (!g_palettes.paletteAnims || index < 0 || index >= kPaletteAnimCount) return;
+  PaletteAnim& a = g_palettes.paletteAnims[index];
   mode &= 0xFF;
   a.endMode = static_cast<uint8_t>(mode >> 1);
   a.interval = static_cast<uint8_t>(interval * 10);
@@ -94,45 +102,51 @@ void SetPaletteAnimation(int index, int mode, int first, int count, int red, int
 }
 
 void StartPaletteAnimation(int index) {
-  if (!g_paletteAnims || index < 0 || index >= kPaletteAnimCount) return;
-  PaletteAnim& a = g_paletteAnims[index];
-  if (a.active || g_paletteAnimCount >= kPaletteAnimCount) return;
+  if (!g_palettes.paletteAnims || index < 0 || index >= kPaletteAnimCount) return;
+  PaletteAnim& a = g_palettes.paletteAnims[index];
+  if (a.active || g_palettes.paletteAnimCount >= kPaletteAnimCount) return;
   a.active = 1;
   a.lastTime = PlatformMilliseconds();
-  g_paletteAnimList[g_paletteAnimCount++] = index;
+  g_palettes.paletteAnimList[g_palettes.paletteAnimCount++] = index;
 }
 
 void StopPaletteAnimation(int index, int keep) {
-  if (g_paletteAnimCount == 0 || !g_palette || !g_shownPalette || !g_frameInfo) return;
+  if (g_palettes.paletteAnimCount == 0 || !g_palettes.palette || !g_palettes.shownPalette ||
+      !g_screen.frameInfo)
+    return;
   for (int i = 0; i < 256; i++) {
-    const ColorEntry& c = g_frameInfo->colors[i];
-    g_shownPalette[i] = PaletteEntry{c.red, c.green, c.blue, 1};
+    const ColorEntry& c = g_screen.frameInfo->colors[i];
+    g_palettes.shownPalette[i] = PaletteEntry{c.red, c.green, c.blue, 1};
   }
   if (index == -1) {
-    g_paletteAnimCount = 0;
-    if (keep) memcpy(g_palette, g_shownPalette, 236 * sizeof(PaletteEntry));
+    g_palettes.paletteAnimCount = 0;
+    if (keep) memcpy(g_palettes.palette, g_palettes.shownPalette, 236 * sizeof(PaletteEntry));
     return;
   }
   if (index < 0 || index >= kPaletteAnimCount) return;
-  bool listed = std::find(g_paletteAnimList, g_paletteAnimList + g_paletteAnimCount, index) !=
-                g_paletteAnimList + g_paletteAnimCount;
+  bool listed = std::find(g_palettes.paletteAnimList,
+                          g_palettes.paletteAnimList + g_palettes.paletteAnimCount,
+                          index) != g_palettes.paletteAnimList + g_palettes.paletteAnimCount;
   if (!listed) return;
   RemoveFromList(index);
-  int first = g_paletteAnims[index].first, count = g_paletteAnims[index].count;
+  int first = g_palettes.paletteAnims[index].first, count = g_palettes.paletteAnims[index].count;
   if (keep && ClampRange(&first, &count))
-    memcpy(&g_palette[first], &g_shownPalette[first], static_cast<size_t>(count) * 4);
+    memcpy(&g_palettes.palette[first], &g_palettes.shownPalette[first],
+           static_cast<size_t>(count) * 4);
 }
 
 void AnimatePaletteStep() {
-  if (g_paletteAnimCount == 0 || !g_paletteAnims || !g_palette || !g_frameInfo) return;
+  if (g_palettes.paletteAnimCount == 0 || !g_palettes.paletteAnims || !g_palettes.palette ||
+      !g_screen.frameInfo)
+    return;
   uint32_t now = PlatformMilliseconds();
   // Work on a copy of the list: an animation that ends removes itself.
   int list[kPaletteAnimCount];
-  int listed = g_paletteAnimCount;
-  memcpy(list, g_paletteAnimList, sizeof(list));
+  int listed = g_palettes.paletteAnimCount;
+  memcpy(list, g_palettes.paletteAnimList, sizeof(list));
   for (int li = 0; li < listed; li++) {
     int index = list[li];
-    PaletteAnim& a = g_paletteAnims[index];
+    PaletteAnim& a = g_palettes.paletteAnims[index];
     // A stored interval of 0 would divide by zero: take it as 1 ms.
     int interval = a.interval ? a.interval : 1;
     // Signed, so a stamp a little in the future reads as not yet due.
@@ -148,7 +162,7 @@ void AnimatePaletteStep() {
     } else if (a.level > 0) {
       const int8_t* t = OpacityTable(a.level);
       for (int i = first; hasRange && i < first + count; i++) {
-        const PaletteEntry& p = g_palette[i];
+        const PaletteEntry& p = g_palettes.palette[i];
         SetSlot(i, BlendToward(t, p.red, a.red), BlendToward(t, p.green, a.green),
                 BlendToward(t, p.blue, a.blue));
       }
@@ -157,7 +171,8 @@ void AnimatePaletteStep() {
     } else {
       a.level = 0;
       for (int i = first; hasRange && i < first + count; i++)
-        SetSlot(i, g_palette[i].red, g_palette[i].green, g_palette[i].blue);
+        SetSlot(i, g_palettes.palette[i].red, g_palettes.palette[i].green,
+                g_palettes.palette[i].blue);
     }
     if (atEnd) {
       if (a.endMode == 1)
@@ -166,7 +181,7 @@ void AnimatePaletteStep() {
         StopPaletteAnimation(index, 0);
     }
   }
-  UnionDirtyRect(0, 0, g_frameWidth, g_frameHeight);
+  UnionDirtyRect(0, 0, g_screen.frameWidth, g_screen.frameHeight);
 }
 
-int PaletteAnimationRunning() { return g_paletteAnimCount != 0; }
+int PaletteAnimationRunning() { return g_palettes.paletteAnimCount != 0; }

@@ -5,13 +5,10 @@
 
 #include <cstdint>
 
-// One entry of g_palette and g_shownPalette: red, green, blue, flags.
+// One entry of g_palettes.palette and g_palettes.shownPalette: red, green, blue, flags.
 struct PaletteEntry {
   uint8_t red, green, blue, flags;
 };
-
-extern PaletteEntry* g_palette;       // 256 entries (block of 1,200 bytes)
-extern PaletteEntry* g_shownPalette;  // 256 entries (block of 1,200 bytes)
 
 enum : int { kPaletteAnimCount = 16 };
 
@@ -27,17 +24,26 @@ struct PaletteAnim {
   int32_t count;
 };
 
-extern PaletteAnim* g_paletteAnims;  // 16 records (the 512-byte block)
-extern int g_paletteAnimList[kPaletteAnimCount];
-extern int g_paletteAnimCount;
+// The palettes of the 8-bit mode and their animations; the blocks are
+// allocated with the frame buffers and freed with them.
+struct PaletteState {
+  PaletteEntry* palette = nullptr;       // 256 entries (block of 1,200 bytes)
+  PaletteEntry* shownPalette = nullptr;  // 256 entries (block of 1,200 bytes)
+  PaletteAnim* paletteAnims = nullptr;   // 16 records (the 512-byte block)
+  int paletteAnimList[kPaletteAnimCount] = {};
+  int paletteAnimCount = 0;
+};
+extern PaletteState g_palettes;
+// Free the palette blocks and restore the start state.
+void ResetPaletteState();
 
 // Copy count entries of colours (each red, green, blue, flags) into
-// g_palette from entry first, copy the palette into g_shownPalette and,
+// g_palettes.palette from entry first, copy the palette into g_palettes.shownPalette and,
 // unless count is 256, remap the current picture: a pixel value v below
 // count becomes first + v, any other value 255. The range is clamped to
 // the palette.
 void SetPaletteRemap(const uint8_t* colours, int first, int count);
-// Make g_palette the colours the screen shows (8-bit mode only).
+// Make g_palettes.palette the colours the screen shows (8-bit mode only).
 void ApplyPalette();
 // Tint entries first..first+count-1 toward the colour at opacity percent.
 void TintPalette(int opacity, int first, int count, int red, int green, int blue);

@@ -16,23 +16,7 @@
 #include "screen/palette.h"
 #include "screen/transition.h"
 
-int32_t g_frameWidth = 0, g_frameHeight = 0;
-int g_trueColor = 1;
-uint8_t* g_backBuffer = nullptr;
-uint8_t* g_savedBuffer = nullptr;
-uint8_t* g_displayBuffer = nullptr;
-uint16_t* g_maskPlane = nullptr;
-int g_maskPlaneEnabled = 1;
-FrameInfo* g_frameInfo = nullptr;
-ColorEntry g_colorTable[256];
-ScreenRect g_dirtyRect = {0, 0, 0, 0};
-int g_dirtyPending = 0;
-int g_presentMode = 1;
-ScreenRect g_deferredRect = {0, 0, 0, 0};
-int g_presentOffsetX = 0, g_presentOffsetY = 0;
-int g_transitionSpeed = 0, g_transitionDelay = 0;
-int g_waitForTransition = 0;
-int g_displayIsPalettized = 0;
+ScreenState g_screen;
 
 namespace {
 
@@ -56,7 +40,7 @@ void UnionInto(ScreenRect* into, int x, int y, int w, int h) {
 }
 
 size_t FramePixels() {
-  return static_cast<size_t>(g_frameWidth) * static_cast<size_t>(g_frameHeight);
+  return static_cast<size_t>(g_screen.frameWidth) * static_cast<size_t>(g_screen.frameHeight);
 }
 
 // Every 24-bit buffer keeps a few bytes after its last pixel for loops that
@@ -66,16 +50,16 @@ const size_t kSlack = 4;
 uint8_t* AllocZeroed(size_t bytes) { return static_cast<uint8_t*>(calloc(bytes + kSlack, 1)); }
 
 void FillMaskSeeThrough() {
-  if (!g_maskPlane) return;
+  if (!g_screen.maskPlane) return;
   size_t n = FramePixels();
-  for (size_t i = 0; i < n; i++) g_maskPlane[i] = static_cast<uint16_t>((100 << 8) | 255);
+  for (size_t i = 0; i < n; i++) g_screen.maskPlane[i] = static_cast<uint16_t>((100 << 8) | 255);
 }
 
 void FillFrameInfo() {
-  if (!g_frameInfo) return;
-  g_frameInfo->width = g_frameWidth;
-  g_frameInfo->height = g_frameHeight;
-  g_frameInfo->bitCount = g_trueColor ? 24 : 8;
+  if (!g_screen.frameInfo) return;
+  g_screen.frameInfo->width = g_screen.frameWidth;
+  g_screen.frameInfo->height = g_screen.frameHeight;
+  g_screen.frameInfo->bitCount = g_screen.trueColor ? 24 : 8;
 }
 
 bool ValidFrameSize(int width, int height) {
@@ -85,12 +69,13 @@ bool ValidFrameSize(int width, int height) {
 PlatformFrame DisplayFrame() {
   PlatformFrame frame;
   int bpp = ScreenBpp();
-  frame.pixels = g_displayBuffer;
-  frame.width = g_frameWidth;
-  frame.height = g_frameHeight;
+  frame.pixels = g_screen.displayBuffer;
+  frame.width = g_screen.frameWidth;
+  frame.height = g_screen.frameHeight;
   frame.bytesPerPixel = bpp;
-  frame.stride = g_frameWidth * bpp;
-  frame.palette = g_trueColor ? nullptr : reinterpret_cast<const uint8_t*>(g_frameInfo->colors);
+  frame.stride = g_screen.frameWidth * bpp;
+  frame.palette =
+      g_screen.trueColor ? nullptr : reinterpret_cast<const uint8_t*>(g_screen.frameInfo->colors);
   return frame;
 }
 
@@ -109,19 +94,20 @@ uint8_t* AllocFrameBuffer() {
 
 int AllocScreenBuffers() {
   size_t pixels = FramePixels();
-  g_frameInfo = static_cast<FrameInfo*>(calloc(1, sizeof(FrameInfo)));
-  if (!g_frameInfo) return 0;
-  if (!(g_backBuffer = AllocZeroed(pixels * 3))) return 0;
-  if (!(g_savedBuffer = AllocZeroed(pixels * 3))) return 0;
-  g_maskPlane = static_cast<uint16_t*>(calloc(pixels + 1, sizeof(uint16_t)));
-  if (!g_maskPlane) return 0;
-  if (!(g_displayBuffer = AllocZeroed(pixels * 3))) return 0;
-  g_palette = static_cast<PaletteEntry*>(calloc(1, 1200));
-  if (!g_palette) return 0;
-  g_shownPalette = static_cast<PaletteEntry*>(calloc(1, 1200));
-  if (!g_shownPalette) return 0;
-  g_paletteAnims = static_cast<PaletteAnim*>(calloc(kPaletteAnimCount, sizeof(PaletteAnim)));
-  if (!g_paletteAnims) return 0;
+  g_screen.frameInfo = static_cast<FrameInfo*>(calloc(1, sizeof(FrameInfo)));
+  if (!g_screen.frameInfo) return 0;
+  if (!(g_screen.backBuffer = AllocZeroed(pixels * 3))) return 0;
+  if (!(g_screen.savedBuffer = AllocZeroed(pixels * 3))) return 0;
+  g_screen.maskPlane = static_cast<uint16_t*>(calloc(pixels + 1, sizeof(uint16_t)));
+  if (!g_screen.maskPlane) return 0;
+  if (!(g_screen.displayBuffer = AllocZeroed(pixels * 3))) return 0;
+  g_palettes.palette = static_cast<PaletteEntry*>(calloc(1, 1200));
+  if (!g_palettes.palette) return 0;
+  g_palettes.shownPalette = static_cast<PaletteEntry*>(calloc(1, 1200));
+  if (!g_palettes.shownPalette) return 0;
+  g_palettes.paletteAnims =
+      static_cast<PaletteAnim*>(calloc(kPaletteAnimCount, sizeof(PaletteAnim)));
+  if (!g_palettes.paletteAnims) return 0;
   return 1;
 }
 
@@ -129,23 +115,17 @@ int FreeScreenBuffers() {
   if (g_platform) g_platform->setCursorShape(kCursorArrow);
   // A transition still running would step into the freed buffers.
   ResetTransitionState();
-  free(g_frameInfo);
-  g_frameInfo = nullptr;
-  free(g_backBuffer);
-  g_backBuffer = nullptr;
-  free(g_savedBuffer);
-  g_savedBuffer = nullptr;
-  free(g_maskPlane);
-  g_maskPlane = nullptr;
-  free(g_displayBuffer);
-  g_displayBuffer = nullptr;
-  free(g_palette);
-  g_palette = nullptr;
-  free(g_shownPalette);
-  g_shownPalette = nullptr;
-  free(g_paletteAnims);
-  g_paletteAnims = nullptr;
-  g_paletteAnimCount = 0;
+  free(g_screen.frameInfo);
+  g_screen.frameInfo = nullptr;
+  free(g_screen.backBuffer);
+  g_screen.backBuffer = nullptr;
+  free(g_screen.savedBuffer);
+  g_screen.savedBuffer = nullptr;
+  free(g_screen.maskPlane);
+  g_screen.maskPlane = nullptr;
+  free(g_screen.displayBuffer);
+  g_screen.displayBuffer = nullptr;
+  ResetPaletteState();
   return 1;
 }
 
@@ -154,10 +134,10 @@ int InitScreenWithSize(int width, int height) {
   // The size comes from the pack; refuse what no buffer could hold.
   if (!ValidFrameSize(width, height)) return 0;
   g_cursor.cursorFrame = 0;
-  g_game.screenWidth = g_frameWidth = width;
-  g_game.screenHeight = g_frameHeight = height;
-  g_trueColor = 1;
-  g_maskPlaneEnabled = 1;
+  g_game.screenWidth = g_screen.frameWidth = width;
+  g_game.screenHeight = g_screen.frameHeight = height;
+  g_screen.trueColor = 1;
+  g_screen.maskPlaneEnabled = 1;
   if (!AllocScreenBuffers()) {
     FreeScreenBuffers();
     return 0;
@@ -165,7 +145,7 @@ int InitScreenWithSize(int width, int height) {
   // Start see-through: a zeroed plane would lay colour 0 over the 8-bit
   // screen until the first fill.
   FillMaskSeeThrough();
-  for (int i = 0; i < 256; i++) g_palette[i].flags = 1;
+  for (int i = 0; i < 256; i++) g_palettes.palette[i].flags = 1;
   FillFrameInfo();
   BuildOpacityTables();
   return 1;
@@ -173,75 +153,75 @@ int InitScreenWithSize(int width, int height) {
 
 int SetScreenSize(int width, int height) {
   // Sizes come from a script; refuse what no buffer could hold.
-  if (!ValidFrameSize(width, height) || !g_frameInfo) return 0;
+  if (!ValidFrameSize(width, height) || !g_screen.frameInfo) return 0;
   // A running transition points into the buffers about to be replaced: let
   // it end first.
   FinishTransition();
-  g_frameInfo->width = width;
-  g_frameInfo->height = height;
-  free(g_maskPlane);
-  g_maskPlane = static_cast<uint16_t*>(
+  g_screen.frameInfo->width = width;
+  g_screen.frameInfo->height = height;
+  free(g_screen.maskPlane);
+  g_screen.maskPlane = static_cast<uint16_t*>(
       calloc(static_cast<size_t>(width) * static_cast<size_t>(height) + 1, sizeof(uint16_t)));
-  if (!g_maskPlane) return 0;
-  int oldWidth = g_frameWidth, oldHeight = g_frameHeight;
-  g_frameWidth = width;
-  g_frameHeight = height;
+  if (!g_screen.maskPlane) return 0;
+  int oldWidth = g_screen.frameWidth, oldHeight = g_screen.frameHeight;
+  g_screen.frameWidth = width;
+  g_screen.frameHeight = height;
   // See-through before the resize composes the new screen through it.
   FillMaskSeeThrough();
-  g_frameWidth = oldWidth;
-  g_frameHeight = oldHeight;
+  g_screen.frameWidth = oldWidth;
+  g_screen.frameHeight = oldHeight;
 
   // Resize: the old display buffer becomes the current picture that is put
   // into the new back buffer. The old current picture is freed here, not
   // left behind (it was leaked before).
-  free(g_backBuffer);
-  g_backBuffer = AllocZeroed(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-  free(g_picturePixels);
-  free(g_picturePalette);
-  g_picturePalette = nullptr;
-  g_picturePixels = g_displayBuffer;
-  g_displayBuffer = nullptr;
-  g_pictureWidth = oldWidth;
-  g_pictureHeight = oldHeight;
-  g_frameWidth = width;
-  g_frameHeight = height;
-  if (g_backBuffer && g_picturePixels) PutPicture(g_backBuffer, 0, 0, 1);
+  free(g_screen.backBuffer);
+  g_screen.backBuffer = AllocZeroed(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+  free(g_picture.picturePixels);
+  free(g_picture.picturePalette);
+  g_picture.picturePalette = nullptr;
+  g_picture.picturePixels = g_screen.displayBuffer;
+  g_screen.displayBuffer = nullptr;
+  g_picture.pictureWidth = oldWidth;
+  g_picture.pictureHeight = oldHeight;
+  g_screen.frameWidth = width;
+  g_screen.frameHeight = height;
+  if (g_screen.backBuffer && g_picture.picturePixels) PutPicture(g_screen.backBuffer, 0, 0, 1);
   // There is no valid current picture after a resize.
-  free(g_picturePixels);
-  g_picturePixels = nullptr;
-  g_pictureWidth = g_pictureHeight = 0;
-  free(g_savedBuffer);
-  g_savedBuffer = AllocFrameBuffer();
-  g_displayBuffer = AllocFrameBuffer();
-  if (!g_backBuffer || !g_savedBuffer || !g_displayBuffer) return 0;
+  free(g_picture.picturePixels);
+  g_picture.picturePixels = nullptr;
+  g_picture.pictureWidth = g_picture.pictureHeight = 0;
+  free(g_screen.savedBuffer);
+  g_screen.savedBuffer = AllocFrameBuffer();
+  g_screen.displayBuffer = AllocFrameBuffer();
+  if (!g_screen.backBuffer || !g_screen.savedBuffer || !g_screen.displayBuffer) return 0;
   RefreshRect(0, 0, 0, width, height);
   return 1;
 }
 
 int SetColorMode(int trueColor) {
   trueColor = trueColor ? 1 : 0;
-  if (trueColor == g_trueColor) return 1;
+  if (trueColor == g_screen.trueColor) return 1;
   // A running transition works in the pixel size it started with.
   FinishTransition();
   if (!trueColor) {
-    g_trueColor = 0;
+    g_screen.trueColor = 0;
     FillFrameInfo();
     return 1;
   }
   uint8_t* indexes = static_cast<uint8_t*>(malloc(FramePixels() + 1));
   if (!indexes) return 0;
-  memcpy(indexes, g_displayBuffer, FramePixels());
-  g_trueColor = 1;
+  memcpy(indexes, g_screen.displayBuffer, FramePixels());
+  g_screen.trueColor = 1;
   FillFrameInfo();
   // Convert the shown 8-bit picture through the palette into the back buffer.
   size_t n = FramePixels();
   for (size_t i = 0; i < n; i++) {
-    const PaletteEntry& p = g_palette[indexes[i]];
-    g_backBuffer[i * 3] = p.blue;
-    g_backBuffer[i * 3 + 1] = p.green;
-    g_backBuffer[i * 3 + 2] = p.red;
+    const PaletteEntry& p = g_palettes.palette[indexes[i]];
+    g_screen.backBuffer[i * 3] = p.blue;
+    g_screen.backBuffer[i * 3 + 1] = p.green;
+    g_screen.backBuffer[i * 3 + 2] = p.red;
   }
-  RefreshRect(0, 0, 0, g_frameWidth, g_frameHeight);
+  RefreshRect(0, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
   free(indexes);
   return 1;
 }
@@ -250,18 +230,7 @@ void ResetScreenState() {
   ResetTransitionState();
   ResetWindowSaves();
   FreeScreenBuffers();
-  g_frameWidth = g_frameHeight = 0;
-  g_trueColor = 1;
-  g_maskPlaneEnabled = 1;
-  memset(g_colorTable, 0, sizeof(g_colorTable));
-  g_dirtyRect = {0, 0, 0, 0};
-  g_dirtyPending = 0;
-  g_presentMode = 1;
-  g_deferredRect = {0, 0, 0, 0};
-  g_presentOffsetX = g_presentOffsetY = 0;
-  g_transitionSpeed = g_transitionDelay = 0;
-  g_waitForTransition = 0;
-  g_displayIsPalettized = 0;
+  g_screen = ScreenState{};
 }
 
 // ---------------------------------------------------------------------------
@@ -273,19 +242,19 @@ int ClipSpan(int length, int limit, int position) {
 }
 
 void UnionDirtyRect(int x, int y, int width, int height) {
-  UnionInto(&g_dirtyRect, x, y, width, height);
-  g_dirtyPending = 1;
+  UnionInto(&g_screen.dirtyRect, x, y, width, height);
+  g_screen.dirtyPending = 1;
   g_modes.runAgain = 0;
 }
 
 void ClearDirtyRect() {
-  g_dirtyRect = {0, 0, 0, 0};
-  g_dirtyPending = 0;
+  g_screen.dirtyRect = {0, 0, 0, 0};
+  g_screen.dirtyPending = 0;
 }
 
 uint8_t* PresentTarget() {
   uint8_t* particles = ParticleBackgroundNotBuilt();
-  return particles ? particles : g_displayBuffer;
+  return particles ? particles : g_screen.displayBuffer;
 }
 
 // Clip a source rectangle to a limitW x limitH source, moving the
@@ -308,23 +277,25 @@ static bool ClipSourceRect(int* sx, int* sy, int* w, int* h, int* dx, int* dy, i
 }
 
 void PresentRect(int x, int y, int width, int height, int dstX, int dstY) {
-  if (g_presentMode == 2) return;
-  if (g_presentMode != 1) {
-    UnionInto(&g_deferredRect, x, y, width, height);
+  if (g_screen.presentMode == 2) return;
+  if (g_screen.presentMode != 1) {
+    UnionInto(&g_screen.deferredRect, x, y, width, height);
     return;
   }
-  g_deferredRect = {g_game.screenWidth, g_game.screenHeight, 0, 0};
-  if (!g_displayBuffer || !g_frameInfo || !g_platform) return;
+  g_screen.deferredRect = {g_game.screenWidth, g_game.screenHeight, 0, 0};
+  if (!g_screen.displayBuffer || !g_screen.frameInfo || !g_platform) return;
   // Clip the source to the frame, moving the destination with it, so odd
   // widths, shake strips and spiral blocks never read outside the buffer.
-  int sx = x + g_presentOffsetX, sy = y + g_presentOffsetY;
-  if (!ClipSourceRect(&sx, &sy, &width, &height, &dstX, &dstY, g_frameWidth, g_frameHeight)) return;
+  int sx = x + g_screen.presentOffsetX, sy = y + g_screen.presentOffsetY;
+  if (!ClipSourceRect(&sx, &sy, &width, &height, &dstX, &dstY, g_screen.frameWidth,
+                      g_screen.frameHeight))
+    return;
   PlatformPresent(DisplayFrame(), PlatformRect{sx, sy, width, height}, dstX, dstY);
 }
 
 void PresentFrame(int srcX, int srcY, int srcWidth, int srcHeight, int dstX, int dstY, int dstWidth,
                   int dstHeight) {
-  if (!g_displayBuffer || srcWidth <= 0 || srcHeight <= 0 || dstWidth <= 0 || dstHeight <= 0)
+  if (!g_screen.displayBuffer || srcWidth <= 0 || srcHeight <= 0 || dstWidth <= 0 || dstHeight <= 0)
     return;
   if (dstWidth > kMaxFrameSide * 2 || dstHeight > kMaxFrameSide * 2) return;
   // The window draws unscaled frames, so the stretch is done here with the
@@ -336,15 +307,15 @@ void PresentFrame(int srcX, int srcY, int srcWidth, int srcHeight, int dstX, int
     uint8_t* out = &scaled[static_cast<size_t>(dstHeight - 1 - row) * dstWidth * 3];
     for (int col = 0; col < dstWidth; col++, out += 3) {
       int sx = srcX + static_cast<int>(static_cast<int64_t>(col) * srcWidth / dstWidth);
-      if (sx < 0 || sy < 0 || sx >= g_frameWidth || sy >= g_frameHeight) {
+      if (sx < 0 || sy < 0 || sx >= g_screen.frameWidth || sy >= g_screen.frameHeight) {
         out[0] = out[1] = out[2] = 0;
         continue;
       }
-      const uint8_t* p = ScreenRow(g_displayBuffer, sy, bpp) + static_cast<size_t>(sx) * bpp;
+      const uint8_t* p = ScreenRow(g_screen.displayBuffer, sy, bpp) + static_cast<size_t>(sx) * bpp;
       if (bpp == 3) {
         memcpy(out, p, 3);
       } else {
-        const ColorEntry& c = g_frameInfo->colors[*p];
+        const ColorEntry& c = g_screen.frameInfo->colors[*p];
         out[0] = c.blue;
         out[1] = c.green;
         out[2] = c.red;
@@ -375,14 +346,14 @@ void RefreshRect(int type, int x, int y, int width, int height) {
     UnionDirtyRect(x, y, width, height);
     return;
   }
-  if (!g_backBuffer || !g_displayBuffer) return;
-  if (type != 0 && g_transitionActive) FinishTransition();
+  if (!g_screen.backBuffer || !g_screen.displayBuffer) return;
+  if (type != 0 && g_transition.transitionActive) FinishTransition();
   // Clip the whole rectangle to the frame, position included, so nothing
   // below reads or writes outside the buffers.
   int skipX, skipY;
   bool visible = ClipToFrame(&x, &y, &width, &height, &skipX, &skipY);
-  if (g_presentMode != 1) {
-    if (visible) UnionInto(&g_deferredRect, x, y, width, height);
+  if (g_screen.presentMode != 1) {
+    if (visible) UnionInto(&g_screen.deferredRect, x, y, width, height);
     return;
   }
   if (!visible) return;
@@ -392,21 +363,21 @@ void RefreshRect(int type, int x, int y, int width, int height) {
   bool transition = TransitionTypeExists(type);
   uint8_t* target = PresentTarget();
   if (transition && TransitionUsesNewPicture(type)) {
-    g_transitionData = AllocFrameBuffer();
-    if (!g_transitionData) {
+    g_transition.transitionData = AllocFrameBuffer();
+    if (!g_transition.transitionData) {
       ShowMemoryError();
       return;
     }
-    ComposeMaskPlane(g_transitionData, x, y, width, height);
+    ComposeMaskPlane(g_transition.transitionData, x, y, width, height);
   } else {
     ComposeMaskPlane(target, x, y, width, height);
   }
-  if (target != g_displayBuffer) RefreshParticleRect(x, y, width, height);
+  if (target != g_screen.displayBuffer) RefreshParticleRect(x, y, width, height);
   if (transition)
     StartTransition(type, x, y, width, height);
   else
     UnionDirtyRect(x, y, width, height);
-  if (g_waitForTransition && g_transitionActive) PushMode(kModeWaitTransition, 0);
+  if (g_screen.waitForTransition && g_transition.transitionActive) PushMode(kModeWaitTransition, 0);
 }
 
 void PresentPass() {
@@ -417,12 +388,12 @@ void PresentPass() {
   } else {
     if (IconSetsChangedNotBuilt()) {
       RedrawIconSetsNotBuilt();
-      RefreshRect(0, 0, 0, g_frameWidth, g_frameHeight);
+      RefreshRect(0, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
       UnionDirtyRect(0, 0, g_game.screenWidth, g_game.screenHeight);
     }
-    if (g_dirtyPending) {
-      const ScreenRect r = g_dirtyRect;
-      if (PresentTarget() != g_displayBuffer)
+    if (g_screen.dirtyPending) {
+      const ScreenRect r = g_screen.dirtyRect;
+      if (PresentTarget() != g_screen.displayBuffer)
         RefreshParticleRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
       PresentRect(r.left, r.top, r.right - r.left, r.bottom - r.top, r.left, r.top);
     }
@@ -432,7 +403,7 @@ void PresentPass() {
 
 void PresentWithOffset(int dx, int dy) {
   TranscriptLine("offset %d %d", dx, dy);
-  int w = g_frameWidth, h = g_frameHeight;
+  int w = g_screen.frameWidth, h = g_screen.frameHeight;
   if (dx == 0 && dy == 0) {
     PresentRect(0, 0, w, h, 0, 0);
     return;
@@ -484,7 +455,7 @@ void ShakeScreen(int ax, int ay) {
 }
 
 void ScrollScreen(int dx, int dy) {
-  int w = g_frameWidth, h = g_frameHeight;
+  int w = g_screen.frameWidth, h = g_screen.frameHeight;
   // Scroll what the window shows; amounts beyond the frame leave nothing.
   dx = std::clamp(dx, -w, w);
   dy = std::clamp(dy, -h, h);

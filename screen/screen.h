@@ -26,23 +26,27 @@ struct FrameInfo {
   ColorEntry colors[256];
 };
 
-extern int32_t g_frameWidth, g_frameHeight;
-extern int g_trueColor;
-extern uint8_t* g_backBuffer;
-extern uint8_t* g_savedBuffer;
-extern uint8_t* g_displayBuffer;
-extern uint16_t* g_maskPlane;  // low byte colour index (255 see-through), high byte opacity %
-extern int g_maskPlaneEnabled;
-extern FrameInfo* g_frameInfo;
-extern ColorEntry g_colorTable[256];
-extern ScreenRect g_dirtyRect;
-extern int g_dirtyPending;
-extern int g_presentMode;  // 1 present, 2 drop, other: collect into g_deferredRect
-extern ScreenRect g_deferredRect;
-extern int g_presentOffsetX, g_presentOffsetY;
-extern int g_transitionSpeed, g_transitionDelay;
-extern int g_waitForTransition;
-extern int g_displayIsPalettized;
+// The frame buffers and what presentation keeps between passes.
+struct ScreenState {
+  int32_t frameWidth = 0, frameHeight = 0;
+  int trueColor = 1;  // 1: 24-bit buffers; 0: 8-bit palettised
+  uint8_t* backBuffer = nullptr;
+  uint8_t* savedBuffer = nullptr;
+  uint8_t* displayBuffer = nullptr;
+  uint16_t* maskPlane = nullptr;  // low byte colour index (255 see-through), high byte opacity %
+  int maskPlaneEnabled = 1;
+  FrameInfo* frameInfo = nullptr;
+  ColorEntry colorTable[256] = {};
+  ScreenRect dirtyRect = {0, 0, 0, 0};
+  int dirtyPending = 0;
+  int presentMode = 1;  // 1 present, 2 drop, other: collect into deferredRect
+  ScreenRect deferredRect = {0, 0, 0, 0};
+  int presentOffsetX = 0, presentOffsetY = 0;
+  int transitionSpeed = 0, transitionDelay = 0;
+  int waitForTransition = 0;
+  int displayIsPalettized = 0;
+};
+extern ScreenState g_screen;
 
 // Largest frame side a pack or a script may ask for.
 enum : int { kMaxFrameSide = 4096 };
@@ -64,15 +68,16 @@ enum : int {
 int CursorShapeByName(const char* name);
 
 // Bytes per pixel of the current colour mode (3 or 1).
-inline int ScreenBpp() { return g_trueColor ? 3 : 1; }
+inline int ScreenBpp() { return g_screen.trueColor ? 3 : 1; }
 // Start of screen row y of a frame buffer with bpp bytes per pixel.
 inline uint8_t* ScreenRow(uint8_t* buffer, int y, int bpp) {
-  return buffer + (static_cast<size_t>(g_frameHeight - 1 - y) * static_cast<size_t>(g_frameWidth)) *
+  return buffer + (static_cast<size_t>(g_screen.frameHeight - 1 - y) *
+                   static_cast<size_t>(g_screen.frameWidth)) *
                       static_cast<size_t>(bpp);
 }
 inline uint16_t* MaskRow(int y) {
-  return g_maskPlane +
-         static_cast<size_t>(g_frameHeight - 1 - y) * static_cast<size_t>(g_frameWidth);
+  return g_screen.maskPlane + static_cast<size_t>(g_screen.frameHeight - 1 - y) *
+                                  static_cast<size_t>(g_screen.frameWidth);
 }
 
 // Set-up and teardown.

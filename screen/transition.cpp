@@ -9,20 +9,9 @@
 
 int8_t (*g_opacityTables)[512] = nullptr;
 
-int g_transitionActive = 0;
-int g_transitionType = 0;
-uint32_t g_transitionDue = 0;
-uint8_t* g_transitionData = nullptr;
-int g_transitionStep = 0, g_transitionLimit = 0, g_transitionAux = 0;
+TransitionState g_transition;
 
 namespace {
-
-// The rectangle: x, y, width, height; types 13-15 turn width and height
-// into the right and bottom edges.
-int g_rectX, g_rectY, g_rectW, g_rectH;
-int g_transitionSweeps[48], g_transitionSweeps2[48];
-int8_t* g_crossfadeDelta = nullptr;
-uint8_t* g_transitionTarget = nullptr;  // the shown buffer the transition writes
 
 // ---------------------------------------------------------------------------
 // Data tables.
@@ -89,26 +78,29 @@ const int kDither2[4][2] = {{0, 0}, {1, 1}, {1, 0}, {0, 1}};
 int Bpp() { return ScreenBpp(); }
 
 uint8_t* NewAt(int x, int y) {
-  return ScreenRow(g_transitionData, y, Bpp()) + static_cast<size_t>(x) * Bpp();
+  return ScreenRow(g_transition.transitionData, y, Bpp()) + static_cast<size_t>(x) * Bpp();
 }
 uint8_t* ShownAt(int x, int y) {
-  return ScreenRow(g_transitionTarget, y, Bpp()) + static_cast<size_t>(x) * Bpp();
+  return ScreenRow(g_transition.transitionTarget, y, Bpp()) + static_cast<size_t>(x) * Bpp();
 }
 
 void PresentOwn(int x, int y, int w, int h) { PresentRect(x, y, w, h, x, y); }
-void Dirty() { UnionDirtyRect(g_rectX, g_rectY, g_rectW, g_rectH); }
+void Dirty() {
+  UnionDirtyRect(g_transition.rectX, g_transition.rectY, g_transition.rectW, g_transition.rectH);
+}
 
 // Copy the new picture's rectangle into the shown buffer exactly.
 void CopyNewRect() {
-  for (int r = 0; r < g_rectH; r++)
-    memcpy(ShownAt(g_rectX, g_rectY + r), NewAt(g_rectX, g_rectY + r),
-           static_cast<size_t>(g_rectW) * Bpp());
+  for (int r = 0; r < g_transition.rectH; r++)
+    memcpy(ShownAt(g_transition.rectX, g_transition.rectY + r),
+           NewAt(g_transition.rectX, g_transition.rectY + r),
+           static_cast<size_t>(g_transition.rectW) * Bpp());
 }
 
 // A sweep index for types 11 and 12: the last band of 48 rows. Frames under
 // 48 rows would give -1 and frames over 2,351 rows an index past the 48
 // sweeps, so it is clamped to the table.
-int LastBand() { return std::clamp(g_frameHeight / 48 - 1, 0, 47); }
+int LastBand() { return std::clamp(g_screen.frameHeight / 48 - 1, 0, 47); }
 
 // ---------------------------------------------------------------------------
 // Set-ups.
@@ -116,118 +108,120 @@ int LastBand() { return std::clamp(g_frameHeight / 48 - 1, 0, 47); }
 void SetupNone() {}
 
 void SetupHalves() {
-  g_transitionStep = 0;
-  bool columns = g_transitionType == 1;
-  int pos = columns ? g_rectX : g_rectY, len = columns ? g_rectW : g_rectH;
-  g_transitionLimit = len / 2;
-  g_transitionAux = pos + len - (len % 2 == 0 ? 1 : 0);
+  g_transition.transitionStep = 0;
+  bool columns = g_transition.transitionType == 1;
+  int pos = columns ? g_transition.rectX : g_transition.rectY,
+      len = columns ? g_transition.rectW : g_transition.rectH;
+  g_transition.transitionLimit = len / 2;
+  g_transition.transitionAux = pos + len - (len % 2 == 0 ? 1 : 0);
 }
 
 void SetupCombs() {
-  int t = g_transitionType;
+  int t = g_transition.transitionType;
   bool columns = t == 3 || t == 5 || t == 7 || t == 8;
-  int pos = columns ? g_rectX : g_rectY, len = columns ? g_rectW : g_rectH;
+  int pos = columns ? g_transition.rectX : g_transition.rectY,
+      len = columns ? g_transition.rectW : g_transition.rectH;
   for (int k = 0; k < 16; k++) {
     switch (t) {
       case 3:
       case 4:
-        g_transitionSweeps[k] = pos + k;
+        g_transition.transitionSweeps[k] = pos + k;
         break;
       case 5:
       case 6:
-        g_transitionSweeps[k] = pos + len - k;
+        g_transition.transitionSweeps[k] = pos + len - k;
         break;
       case 7:
       case 9:
-        g_transitionSweeps[k] = pos + len - k;
-        g_transitionSweeps2[k] = pos + k;
+        g_transition.transitionSweeps[k] = pos + len - k;
+        g_transition.transitionSweeps2[k] = pos + k;
         break;
       default:
-        g_transitionSweeps[k] = pos + len / 2 - k;
-        g_transitionSweeps2[k] = pos + len / 2 + k;
+        g_transition.transitionSweeps[k] = pos + len / 2 - k;
+        g_transition.transitionSweeps2[k] = pos + len / 2 + k;
         break;
     }
   }
-  g_transitionStep = 0;
-  g_transitionLimit = len / 16 + 16;
-  g_transitionAux = 1;
+  g_transition.transitionStep = 0;
+  g_transition.transitionLimit = len / 16 + 16;
+  g_transition.transitionAux = 1;
 }
 
 void SetupBands() {
   for (int k = 0; k < 48; k++) {
-    g_transitionSweeps[k] = g_frameWidth + 40 + 96 * k;
-    g_transitionSweeps2[k] = -96 * k;
+    g_transition.transitionSweeps[k] = g_screen.frameWidth + 40 + 96 * k;
+    g_transition.transitionSweeps2[k] = -96 * k;
   }
-  g_transitionStep = LastBand();
+  g_transition.transitionStep = LastBand();
 }
 
 void SetupSpiral() {
-  g_rectW = g_rectX + g_rectW;
-  g_rectH = g_rectY + g_rectH;
-  g_transitionStep = 0;
-  g_transitionLimit = g_rectX;
-  g_transitionAux = g_rectY;
-  g_rectY += 40;
+  g_transition.rectW = g_transition.rectX + g_transition.rectW;
+  g_transition.rectH = g_transition.rectY + g_transition.rectH;
+  g_transition.transitionStep = 0;
+  g_transition.transitionLimit = g_transition.rectX;
+  g_transition.transitionAux = g_transition.rectY;
+  g_transition.rectY += 40;
 }
 
 void SetupRadar() {
-  g_rectW = g_rectX + g_rectW;
-  g_rectH = g_rectY + g_rectH;
-  g_transitionStep = 0;
-  g_transitionLimit = g_rectW / 2;
-  g_transitionAux = 0;
+  g_transition.rectW = g_transition.rectX + g_transition.rectW;
+  g_transition.rectH = g_transition.rectY + g_transition.rectH;
+  g_transition.transitionStep = 0;
+  g_transition.transitionLimit = g_transition.rectW / 2;
+  g_transition.transitionAux = 0;
 }
 
 void SetupWiper() {
-  g_rectW = g_rectX + g_rectW;
-  g_rectH = g_rectY + g_rectH;
-  g_transitionStep = 0;
-  g_transitionLimit = g_rectX;
-  g_transitionAux = g_rectH - 16;
+  g_transition.rectW = g_transition.rectX + g_transition.rectW;
+  g_transition.rectH = g_transition.rectY + g_transition.rectH;
+  g_transition.transitionStep = 0;
+  g_transition.transitionLimit = g_transition.rectX;
+  g_transition.transitionAux = g_transition.rectH - 16;
 }
 
-void SetupZero() { g_transitionStep = 0; }
+void SetupZero() { g_transition.transitionStep = 0; }
 
 void SetupSoft() {
-  int w = g_rectW, h = g_rectH;
-  switch (g_transitionType) {
+  int w = g_transition.rectW, h = g_transition.rectH;
+  switch (g_transition.transitionType) {
     case 24:
-      g_transitionStep = 0;
-      g_transitionLimit = w + 2 * h + 480;
+      g_transition.transitionStep = 0;
+      g_transition.transitionLimit = w + 2 * h + 480;
       break;
     case 25:
-      g_transitionStep = 0;
-      g_transitionLimit = w + h + 320;
+      g_transition.transitionStep = 0;
+      g_transition.transitionLimit = w + h + 320;
       break;
     case 26:
-      g_transitionStep = w;
-      g_transitionLimit = -320 - h / 2;
+      g_transition.transitionStep = w;
+      g_transition.transitionLimit = -320 - h / 2;
       break;
     case 27:
-      g_transitionStep = 0;
-      g_transitionLimit = h + 320;
+      g_transition.transitionStep = 0;
+      g_transition.transitionLimit = h + 320;
       break;
     default:
-      g_transitionStep = h - 1;
-      g_transitionLimit = -320;
+      g_transition.transitionStep = h - 1;
+      g_transition.transitionLimit = -320;
       break;
   }
 }
 
-void SetupMosaic() { g_transitionStep = 64; }
+void SetupMosaic() { g_transition.transitionStep = 64; }
 
 void SetupCrossfade() {
-  if (!g_trueColor) {
-    g_transitionStep = 0;
+  if (!g_screen.trueColor) {
+    g_transition.transitionStep = 0;
     return;
   }
-  size_t n = static_cast<size_t>(g_frameWidth) * g_frameHeight * 3;
-  g_crossfadeDelta = static_cast<int8_t*>(malloc(n + 4));
-  g_transitionStep = 16;
-  if (!g_crossfadeDelta) return;  // the steps then copy the new picture at once
+  size_t n = static_cast<size_t>(g_screen.frameWidth) * g_screen.frameHeight * 3;
+  g_transition.crossfadeDelta = static_cast<int8_t*>(malloc(n + 4));
+  g_transition.transitionStep = 16;
+  if (!g_transition.crossfadeDelta) return;  // the steps then copy the new picture at once
   for (size_t i = 0; i < n; i++)
-    g_crossfadeDelta[i] =
-        static_cast<int8_t>((static_cast<int>(g_transitionData[i]) - g_transitionTarget[i]) / 16);
+    g_transition.crossfadeDelta[i] = static_cast<int8_t>(
+        (static_cast<int>(g_transition.transitionData[i]) - g_transition.transitionTarget[i]) / 16);
 }
 
 // ---------------------------------------------------------------------------
@@ -236,33 +230,34 @@ void SetupCrossfade() {
 bool StepNone() { return true; }
 
 bool StepHalves() {
-  if (g_transitionType == 1) {
-    PresentOwn(g_rectX, g_rectY, 1, g_rectH);
-    PresentOwn(g_transitionAux, g_rectY, 1, g_rectH);
-    g_rectX += 2;
+  if (g_transition.transitionType == 1) {
+    PresentOwn(g_transition.rectX, g_transition.rectY, 1, g_transition.rectH);
+    PresentOwn(g_transition.transitionAux, g_transition.rectY, 1, g_transition.rectH);
+    g_transition.rectX += 2;
   } else {
-    PresentOwn(g_rectX, g_rectY, g_rectW, 1);
-    PresentOwn(g_rectX, g_transitionAux, g_rectW, 1);
-    g_rectY += 2;
+    PresentOwn(g_transition.rectX, g_transition.rectY, g_transition.rectW, 1);
+    PresentOwn(g_transition.rectX, g_transition.transitionAux, g_transition.rectW, 1);
+    g_transition.rectY += 2;
   }
-  g_transitionAux -= 2;
-  return ++g_transitionStep >= g_transitionLimit;
+  g_transition.transitionAux -= 2;
+  return ++g_transition.transitionStep >= g_transition.transitionLimit;
 }
 
 void PresentLineAt(bool columns, int pos) {
   if (columns)
-    PresentOwn(pos, g_rectY, 1, g_rectH);
+    PresentOwn(pos, g_transition.rectY, 1, g_transition.rectH);
   else
-    PresentOwn(g_rectX, pos, g_rectW, 1);
+    PresentOwn(g_transition.rectX, pos, g_transition.rectW, 1);
 }
 
 bool StepCombs() {
-  int t = g_transitionType;
+  int t = g_transition.transitionType;
   bool columns = t == 3 || t == 5 || t == 7 || t == 8;
-  int pos = columns ? g_rectX : g_rectY, len = columns ? g_rectW : g_rectH;
-  for (int k = 0; k < g_transitionAux && k < 16; k++) {
-    int& s = g_transitionSweeps[k];
-    int& s2 = g_transitionSweeps2[k];
+  int pos = columns ? g_transition.rectX : g_transition.rectY,
+      len = columns ? g_transition.rectW : g_transition.rectH;
+  for (int k = 0; k < g_transition.transitionAux && k < 16; k++) {
+    int& s = g_transition.transitionSweeps[k];
+    int& s2 = g_transition.transitionSweeps2[k];
     switch (t) {
       case 3:
       case 4:
@@ -283,29 +278,29 @@ bool StepCombs() {
         break;
     }
   }
-  if (g_transitionAux < 16) g_transitionAux++;
-  return ++g_transitionStep >= g_transitionLimit;
+  if (g_transition.transitionAux < 16) g_transition.transitionAux++;
+  return ++g_transition.transitionStep >= g_transition.transitionLimit;
 }
 
 bool StepBandBlocks() {
-  int last = g_transitionStep, fw = g_frameWidth;
+  int last = g_transition.transitionStep, fw = g_screen.frameWidth;
   for (int k = 0; k <= last; k++) {
-    int& s = g_transitionSweeps[k];
-    int& s2 = g_transitionSweeps2[k];
+    int& s = g_transition.transitionSweeps[k];
+    int& s2 = g_transition.transitionSweeps2[k];
     if (s2 >= 0 && s2 < fw) PresentOwn(s2, 48 * k, 16, 24);
     if (s >= 0 && s < fw) PresentOwn(s, 48 * k + 24, 16, 25);
     s -= 8;
     s2 += 8;
   }
-  return g_transitionSweeps[last] < 0;
+  return g_transition.transitionSweeps[last] < 0;
 }
 
 bool StepSlidingBands() {
-  int last = g_transitionStep, fw = g_frameWidth;
+  int last = g_transition.transitionStep, fw = g_screen.frameWidth;
   for (int k = 0; k <= last; k++) {
     int y = 48 * k;
-    int& s = g_transitionSweeps[k];
-    int& s2 = g_transitionSweeps2[k];
+    int& s = g_transition.transitionSweeps[k];
+    int& s2 = g_transition.transitionSweeps2[k];
     if (s2 >= 0 && s2 < fw) {
       if (s2 != 0) CopyWindowArea(fw - s2, y, s2, 24, fw - s2 - 8, y);
       PresentRect(s2, y, 8, 24, fw - 8, y);
@@ -317,59 +312,60 @@ bool StepSlidingBands() {
     s -= 8;
     s2 += 8;
   }
-  return g_transitionSweeps[last] < 0;
+  return g_transition.transitionSweeps[last] < 0;
 }
 
 bool StepSpiral() {
-  int& left = g_rectX;
-  int& top = g_rectY;
-  int& right = g_rectW;
-  int& bottom = g_rectH;
-  int& px = g_transitionLimit;
-  int& py = g_transitionAux;
+  int& left = g_transition.rectX;
+  int& top = g_transition.rectY;
+  int& right = g_transition.rectW;
+  int& bottom = g_transition.rectH;
+  int& px = g_transition.transitionLimit;
+  int& py = g_transition.transitionAux;
   PresentOwn(px, py, 40, 40);
-  switch (g_transitionStep) {
+  switch (g_transition.transitionStep) {
     case 0:
       px += 40;
-      if (px >= right - 40) g_transitionStep = 1, right -= 40;
+      if (px >= right - 40) g_transition.transitionStep = 1, right -= 40;
       break;
     case 1:
       py += 40;
-      if (py >= bottom - 40) g_transitionStep = 2, bottom -= 40;
+      if (py >= bottom - 40) g_transition.transitionStep = 2, bottom -= 40;
       break;
     case 2:
       px -= 40;
-      if (px < left + 40) g_transitionStep = 3, left += 40;
+      if (px < left + 40) g_transition.transitionStep = 3, left += 40;
       break;
     default:
       py -= 40;
-      if (py < top + 40) g_transitionStep = 0, top += 40;
+      if (py < top + 40) g_transition.transitionStep = 0, top += 40;
       break;
   }
   return left >= right && top >= bottom;
 }
 
 bool StepRadar() {
-  int left = g_rectX, top = g_rectY, right = g_rectW, bottom = g_rectH;
-  int& px = g_transitionLimit;
-  int& py = g_transitionAux;
+  int left = g_transition.rectX, top = g_transition.rectY, right = g_transition.rectW,
+      bottom = g_transition.rectH;
+  int& px = g_transition.transitionLimit;
+  int& py = g_transition.transitionAux;
   PresentLine(px, (left + right) / 2, py, (top + bottom) / 2, 8);
-  switch (g_transitionStep) {
+  switch (g_transition.transitionStep) {
     case 0:
       px += 8;
-      if (px >= right - 8) g_transitionStep = 1;
+      if (px >= right - 8) g_transition.transitionStep = 1;
       break;
     case 1:
       py += 8;
-      if (py >= bottom - 8) g_transitionStep = 2;
+      if (py >= bottom - 8) g_transition.transitionStep = 2;
       break;
     case 2:
       px -= 8;
-      if (px < left + 8) g_transitionStep = 3;
+      if (px < left + 8) g_transition.transitionStep = 3;
       break;
     case 3:
       py -= 8;
-      if (py < top + 8) g_transitionStep = 4;
+      if (py < top + 8) g_transition.transitionStep = 4;
       break;
     default:
       px += 8;
@@ -380,18 +376,19 @@ bool StepRadar() {
 }
 
 bool StepWiper() {
-  int left = g_rectX, top = g_rectY, right = g_rectW, bottom = g_rectH;
-  int& px = g_transitionLimit;
-  int& py = g_transitionAux;
+  int left = g_transition.rectX, top = g_transition.rectY, right = g_transition.rectW,
+      bottom = g_transition.rectH;
+  int& px = g_transition.transitionLimit;
+  int& py = g_transition.transitionAux;
   PresentLine(px, (left + right) / 2, py, top + bottom - 16, 16);
-  switch (g_transitionStep) {
+  switch (g_transition.transitionStep) {
     case 0:
       py -= 16;
-      if (py < top + 16) g_transitionStep = 1;
+      if (py < top + 16) g_transition.transitionStep = 1;
       break;
     case 1:
       px += 16;
-      if (px >= right - 16) g_transitionStep = 2;
+      if (px >= right - 16) g_transition.transitionStep = 2;
       break;
     default:
       py += 16;
@@ -402,39 +399,42 @@ bool StepWiper() {
 }
 
 void EveryNth(int stepX, int stepY, int offsetX, int offsetY) {
-  CopyEveryNth(NewAt(g_rectX, g_rectY), ShownAt(g_rectX, g_rectY), g_rectW, g_rectH, stepX, stepY,
-               g_frameWidth, offsetX, offsetY);
+  CopyEveryNth(NewAt(g_transition.rectX, g_transition.rectY),
+               ShownAt(g_transition.rectX, g_transition.rectY), g_transition.rectW,
+               g_transition.rectH, stepX, stepY, g_screen.frameWidth, offsetX, offsetY);
   Dirty();
 }
 
 bool StepColumns8() {
-  EveryNth(8, 1, g_transitionStep, 0);
-  return ++g_transitionStep >= 8;
+  EveryNth(8, 1, g_transition.transitionStep, 0);
+  return ++g_transition.transitionStep >= 8;
 }
 
 bool StepRows8() {
-  EveryNth(1, 8, 0, g_transitionStep);
-  return ++g_transitionStep >= 8;
+  EveryNth(1, 8, 0, g_transition.transitionStep);
+  return ++g_transition.transitionStep >= 8;
 }
 
 bool StepDither4() {
-  EveryNth(4, 4, kDither4[g_transitionStep][0], kDither4[g_transitionStep][1]);
-  return ++g_transitionStep >= 16;
+  EveryNth(4, 4, kDither4[g_transition.transitionStep][0],
+           kDither4[g_transition.transitionStep][1]);
+  return ++g_transition.transitionStep >= 16;
 }
 
 bool StepDither2() {
-  EveryNth(2, 2, kDither2[g_transitionStep][0], kDither2[g_transitionStep][1]);
-  return ++g_transitionStep >= 4;
+  EveryNth(2, 2, kDither2[g_transition.transitionStep][0],
+           kDither2[g_transition.transitionStep][1]);
+  return ++g_transition.transitionStep >= 4;
 }
 
 // Blend or take the new picture over a span of one row, for band b.
 void SoftSpan(int row, int from, int to, int band) {
-  from = std::max(from, g_rectX);
-  to = std::min(to, g_rectX + g_rectW - 1);
+  from = std::max(from, g_transition.rectX);
+  to = std::min(to, g_transition.rectX + g_transition.rectW - 1);
   if (from > to) return;
   uint8_t* d = ShownAt(from, row);
   const uint8_t* n = NewAt(from, row);
-  if (g_trueColor) {
+  if (g_screen.trueColor) {
     const int8_t* t = OpacityTable(kBandPercent[band]);
     for (int i = 0; i < (to - from + 1) * 3; i++) d[i] = BlendToward(t, d[i], n[i]);
     return;
@@ -445,8 +445,9 @@ void SoftSpan(int row, int from, int to, int band) {
 }
 
 bool StepSoft() {
-  int t = g_transitionType, s = g_transitionStep;
-  int x = g_rectX, y = g_rectY, w = g_rectW, h = g_rectH;
+  int t = g_transition.transitionType, s = g_transition.transitionStep;
+  int x = g_transition.rectX, y = g_transition.rectY, w = g_transition.rectW,
+      h = g_transition.rectH;
   for (int r = 0; r < h; r++) {
     for (int b = 0; b < 12; b++) {
       switch (t) {
@@ -472,11 +473,11 @@ bool StepSoft() {
   }
   bool ended;
   if (t == 24)
-    ended = (g_transitionStep += 48) >= g_transitionLimit;
+    ended = (g_transition.transitionStep += 48) >= g_transition.transitionLimit;
   else if (t == 25 || t == 27)
-    ended = (g_transitionStep += 32) >= g_transitionLimit;
+    ended = (g_transition.transitionStep += 32) >= g_transition.transitionLimit;
   else
-    ended = (g_transitionStep -= 32) < g_transitionLimit;
+    ended = (g_transition.transitionStep -= 32) < g_transition.transitionLimit;
   // The last band does not reach the far edge of every rectangle (the last
   // rows of a top-to-bottom wipe, the first columns of a right-to-left one
   // on a short rectangle): the last step puts the new picture exactly.
@@ -486,32 +487,34 @@ bool StepSoft() {
 }
 
 bool StepMosaic() {
-  int block = g_transitionStep;
-  MosaicCopy(g_transitionData, g_transitionTarget, g_rectX, g_rectY, g_rectW, g_rectH, block,
-             block);
+  int block = g_transition.transitionStep;
+  MosaicCopy(g_transition.transitionData, g_transition.transitionTarget, g_transition.rectX,
+             g_transition.rectY, g_transition.rectW, g_transition.rectH, block, block);
   Dirty();
-  g_transitionStep = block / 2;
+  g_transition.transitionStep = block / 2;
   return block <= 1;
 }
 
 bool StepCrossfade() {
-  if (!g_trueColor) {
+  if (!g_screen.trueColor) {
     // The 8-bit mode has no crossfade; it dissolves as type 22.
     return StepDither4();
   }
-  int before = g_transitionStep--;
-  if (before > 1 && g_crossfadeDelta) {
-    for (int r = 0; r < g_rectH; r++) {
-      uint8_t* d = ShownAt(g_rectX, g_rectY + r);
-      const int8_t* delta = g_crossfadeDelta + (ShownAt(g_rectX, g_rectY + r) - g_transitionTarget);
-      for (int i = 0; i < g_rectW * 3; i++) d[i] = static_cast<uint8_t>(d[i] + delta[i]);
+  int before = g_transition.transitionStep--;
+  if (before > 1 && g_transition.crossfadeDelta) {
+    for (int r = 0; r < g_transition.rectH; r++) {
+      uint8_t* d = ShownAt(g_transition.rectX, g_transition.rectY + r);
+      const int8_t* delta =
+          g_transition.crossfadeDelta +
+          (ShownAt(g_transition.rectX, g_transition.rectY + r) - g_transition.transitionTarget);
+      for (int i = 0; i < g_transition.rectW * 3; i++) d[i] = static_cast<uint8_t>(d[i] + delta[i]);
     }
     Dirty();
     return false;
   }
   CopyNewRect();
-  free(g_crossfadeDelta);
-  g_crossfadeDelta = nullptr;
+  free(g_transition.crossfadeDelta);
+  g_transition.crossfadeDelta = nullptr;
   Dirty();
   return true;
 }
@@ -521,7 +524,7 @@ struct TransitionRow {
   bool in8, in24;  // whether the type exists in 8-bit and in 24-bit mode
   void (*setup)();
   bool (*step)();
-  int timeFactor;  // ms per unit of g_transitionSpeed
+  int timeFactor;  // ms per unit of g_screen.transitionSpeed
 };
 
 // One row per type 0-30.
@@ -560,35 +563,31 @@ const TransitionRow kTransitions[31] = {
 };
 
 void EndTransition() {
-  g_transitionActive = 0;
-  free(g_transitionData);
-  g_transitionData = nullptr;
-  free(g_crossfadeDelta);
-  g_crossfadeDelta = nullptr;
+  g_transition.transitionActive = 0;
+  free(g_transition.transitionData);
+  g_transition.transitionData = nullptr;
+  free(g_transition.crossfadeDelta);
+  g_transition.crossfadeDelta = nullptr;
 }
-
-// The original rectangle of a presenting type, kept so the end can show it
-// whole: some patterns miss columns or rows (odd widths, frames that are not
-// a multiple of the band height), which would otherwise stay stale.
-int g_fullX, g_fullY, g_fullW, g_fullH;
 
 // Milliseconds from one step of the type to the next. The speed and the
 // delay come from a script unbounded, so the sum wraps in 32 bits as the
 // clock does instead of overflowing.
 uint32_t StepInterval(int type) {
   // The 8-bit crossfade runs as the 4x4 dissolve, at that type's pace too.
-  int factor =
-      type == 30 && !g_trueColor ? kTransitions[22].timeFactor : kTransitions[type].timeFactor;
-  return static_cast<uint32_t>(g_transitionDelay) +
-         static_cast<uint32_t>(g_transitionSpeed) * static_cast<uint32_t>(factor);
+  int factor = type == 30 && !g_screen.trueColor ? kTransitions[22].timeFactor
+                                                 : kTransitions[type].timeFactor;
+  return static_cast<uint32_t>(g_screen.transitionDelay) +
+         static_cast<uint32_t>(g_screen.transitionSpeed) * static_cast<uint32_t>(factor);
 }
 
 void RunOneStep() {
-  int type = g_transitionType;
+  int type = g_transition.transitionType;
   const TransitionRow& row = kTransitions[type];
-  g_transitionDue = PlatformMilliseconds() + StepInterval(type);
+  g_transition.transitionDue = PlatformMilliseconds() + StepInterval(type);
   if (!row.step()) return;
-  if (type < 20) PresentOwn(g_fullX, g_fullY, g_fullW, g_fullH);
+  if (type < 20)
+    PresentOwn(g_transition.fullX, g_transition.fullY, g_transition.fullW, g_transition.fullH);
   EndTransition();
 }
 
@@ -621,18 +620,18 @@ const int8_t* OpacityTable(int percent) {
 
 bool TransitionTypeExists(int type) {
   if (type < 0 || type > 30) return false;
-  return g_trueColor ? kTransitions[type].in24 : kTransitions[type].in8;
+  return g_screen.trueColor ? kTransitions[type].in24 : kTransitions[type].in8;
 }
 
 void StartTransition(int type, int x, int y, int w, int h) {
   if (!TransitionTypeExists(type)) return;
-  g_transitionType = type;
-  g_rectX = g_fullX = x;
-  g_rectY = g_fullY = y;
-  g_rectW = g_fullW = w;
-  g_rectH = g_fullH = h;
-  g_transitionTarget = PresentTarget();
-  g_transitionActive = 1;
+  g_transition.transitionType = type;
+  g_transition.rectX = g_transition.fullX = x;
+  g_transition.rectY = g_transition.fullY = y;
+  g_transition.rectW = g_transition.fullW = w;
+  g_transition.rectH = g_transition.fullH = h;
+  g_transition.transitionTarget = PresentTarget();
+  g_transition.transitionActive = 1;
   // The first step waits out the interval of the transition that ended just
   // before, as every step does. A due time further ahead than any interval
   // reaches is left from long ago (the clock has wrapped since), and one
@@ -640,30 +639,27 @@ void StartTransition(int type, int x, int y, int w, int h) {
   // call.
   uint32_t now = PlatformMilliseconds();
   uint32_t longest = StepInterval(24);  // the slowest pace
-  if (g_transitionDue - now > longest) g_transitionDue = now - 1;
+  if (g_transition.transitionDue - now > longest) g_transition.transitionDue = now - 1;
   kTransitions[type].setup();
 }
 
 void StepTransition() {
-  if (!g_transitionActive) return;
+  if (!g_transition.transitionActive) return;
   // A signed difference, so the wait survives the wrap of the 32-bit clock.
-  if (static_cast<int32_t>(PlatformMilliseconds() - g_transitionDue) <= 0) return;
+  if (static_cast<int32_t>(PlatformMilliseconds() - g_transition.transitionDue) <= 0) return;
   RunOneStep();
 }
 
 void FinishTransition() {
   // Every type ends within a bounded number of steps; the cap only guards
   // against a geometry that never meets its end condition.
-  for (int guard = 0; g_transitionActive && guard < 1000000; guard++) RunOneStep();
-  if (g_transitionActive) EndTransition();
+  for (int guard = 0; g_transition.transitionActive && guard < 1000000; guard++) RunOneStep();
+  if (g_transition.transitionActive) EndTransition();
 }
 
 void ResetTransitionState() {
   EndTransition();
-  g_transitionType = 0;
-  g_transitionDue = 0;
-  g_transitionStep = g_transitionLimit = g_transitionAux = 0;
-  g_transitionTarget = nullptr;
+  g_transition = TransitionState{};
 }
 
 void CopyEveryNth(const uint8_t* src, uint8_t* dst, int width, int height, int stepX, int stepY,

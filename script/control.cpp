@@ -97,7 +97,7 @@ int OpSystemCall() {
 
 int OpReturnResume() {
   if (PopCallFrame(nullptr, nullptr) && g_systemDepth == 0 && g_services.buttonEvent) {
-    g_presentMode = 0;
+    g_screen.presentMode = 0;
     g_services.deferredRefresh = 1;
     g_services.buttonEvent = 0;
     StartIcon2NotBuilt();
@@ -197,8 +197,9 @@ int OpFillColorTable() {
     // The screen's colour table: the one 8-bit pictures, fills, the mask
     // plane and the window skin are drawn through in 24-bit mode.
     if (!g_codeOverrun)
-      g_colorTable[index] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                             static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+      g_screen.colorTable[index] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                                    static_cast<uint8_t>(value >> 16),
+                                    static_cast<uint8_t>(value >> 24)};
   }
 }
 
@@ -235,8 +236,8 @@ int OpSetVoiceNumber() {
 int OpSetPresentOffset() {
   int32_t x = EvalExpr();
   int32_t y = EvalExpr();
-  g_presentOffsetX = x;
-  g_presentOffsetY = y;
+  g_screen.presentOffsetX = x;
+  g_screen.presentOffsetY = y;
   return 0;
 }
 

@@ -153,19 +153,20 @@ size_t g_screenCopyBytes = 0;
 void RestoreScreen() {
   // The areas under open windows are taken again from the screen as it is,
   // so closing them later shows what lies under them now.
-  for (int i = 0; i < g_textWindowSaveCount; i++) {
-    WindowSave& w = g_textWindowSaves[i];
+  for (int i = 0; i < g_frameBoxes.textWindowSaveCount; i++) {
+    WindowSave& w = g_frameBoxes.textWindowSaves[i];
     if (w.pixels && w.bpp == ScreenBpp())
-      GetImageRect(w.pixels, g_backBuffer, w.x, w.y, w.width, w.height);
+      GetImageRect(w.pixels, g_screen.backBuffer, w.x, w.y, w.width, w.height);
   }
-  size_t frameBytes = size_t(g_frameWidth) * size_t(g_frameHeight) * size_t(ScreenBpp());
+  size_t frameBytes =
+      size_t(g_screen.frameWidth) * size_t(g_screen.frameHeight) * size_t(ScreenBpp());
   // The copy is only taken back when it is a whole frame of this mode; one
   // from another size or colour mode would be read past its end.
-  if (g_screenCopy && g_backBuffer && g_screenCopyBytes == frameBytes)
-    memcpy(g_backBuffer, g_screenCopy, frameBytes);
+  if (g_screenCopy && g_screen.backBuffer && g_screenCopyBytes == frameBytes)
+    memcpy(g_screen.backBuffer, g_screenCopy, frameBytes);
   free(g_screenCopy);
   g_screenCopy = nullptr;
   g_screenCopyBytes = 0;
   RestoreTextSettingNotBuilt();
-  RefreshRect(0, 0, 0, g_frameWidth, g_frameHeight);
+  RefreshRect(0, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
 }

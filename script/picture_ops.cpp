@@ -35,8 +35,10 @@ Rect ReadRectOr(const Rect& fallback) {
   return ReadRect();
 }
 
-Rect WholeFrame() { return {0, 0, g_frameWidth, g_frameHeight}; }
-Rect LastPicture() { return {g_pictureX, g_pictureY, g_pictureWidth, g_pictureHeight}; }
+Rect WholeFrame() { return {0, 0, g_screen.frameWidth, g_screen.frameHeight}; }
+Rect LastPicture() {
+  return {g_picture.pictureX, g_picture.pictureY, g_picture.pictureWidth, g_picture.pictureHeight};
+}
 
 }  // namespace
 
@@ -140,11 +142,12 @@ int OpSetPalette() {
   int32_t count = EvalExpr();
   uint8_t red = FetchScriptByte(), green = FetchScriptByte(), blue = FetchScriptByte();
   FetchScriptByte();
-  if (!g_palette) return 0;
+  if (!g_palettes.palette) return 0;
   // The range comes from the script: only entries 0-255 exist.
   int64_t from = std::max<int64_t>(first, 0);
   int64_t to = std::min<int64_t>(static_cast<int64_t>(first) + count, 256);
-  for (int64_t i = from; i < to; i++) g_palette[i] = {red, green, blue, g_palette[i].flags};
+  for (int64_t i = from; i < to; i++)
+    g_palettes.palette[i] = {red, green, blue, g_palettes.palette[i].flags};
   ApplyPalette();
   return 0;
 }

@@ -74,7 +74,7 @@ int64_t LoadLzEntry(int scn, int grp, uint8_t* dst, uint32_t capacity) {
 // Put back the areas under the open message windows, newest first, and
 // leave their save stack empty.
 void UnwindWindowSaves() {
-  while (g_textWindowSaveCount > 0) RestoreUnderWindow(0);
+  while (g_frameBoxes.textWindowSaveCount > 0) RestoreUnderWindow(0);
   RestoreUnderWindowsNotBuilt();
 }
 
@@ -159,8 +159,8 @@ int InitEngine() {
   g_localVars[8] = SoundAvailableNotBuilt() ? 1 : -1;
   g_localVars[9] = 2;
   g_localVars[11] = 2;
-  g_maskPlaneEnabled = 1;
-  g_presentMode = 1;
+  g_screen.maskPlaneEnabled = 1;
+  g_screen.presentMode = 1;
   SetMessageVoiceNotBuilt(-1);
   // 7. The system script and the first scenario.
   int64_t n = LoadLzEntry(0, 2, g_systemBlock, kSystemBlockSize);
@@ -183,7 +183,7 @@ int InitEngine() {
   // 8-10 and 14-16: the screen, input and icon work areas.
   InitSceneWorkNotBuilt();
   InitChoiceState();
-  FillMaskPlane(255, 100, 0, 0, g_frameWidth, g_frameHeight);
+  FillMaskPlane(255, 100, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
   // 11.
   g_pc = 0;
   ResetModeStack();
@@ -230,7 +230,7 @@ int ResetGame() {
   // screen leave their highlight copy behind.
   ModeEntry* top = TopMode();
   if (top && top->mode == kModeAviMovie) {
-    RefreshRect(0, 0, 0, g_frameWidth, g_frameHeight);
+    RefreshRect(0, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
     StartSoundSystemNotBuilt();
   }
   if (top && top->mode == kModeChoiceInput) FreeHighlightBuffer();

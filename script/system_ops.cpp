@@ -31,7 +31,9 @@ uint64_t DataBytesBesides(uint32_t slot) {
   return total;
 }
 
-void FlushWholeFrame(int transition) { RefreshRect(transition, 0, 0, g_frameWidth, g_frameHeight); }
+void FlushWholeFrame(int transition) {
+  RefreshRect(transition, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
+}
 
 }  // namespace
 
@@ -58,7 +60,7 @@ int OpSetColorMode() {
   FreeParticleEffectNotBuilt();
   // Without frame buffers there is nothing to convert: as failed as a
   // conversion that could not get its memory.
-  if (!g_frameInfo || !g_displayBuffer || !SetColorMode(mode)) ShowMemoryError();
+  if (!g_screen.frameInfo || !g_screen.displayBuffer || !SetColorMode(mode)) ShowMemoryError();
   return 0;
 }
 
@@ -86,7 +88,7 @@ int OpAutoMode() {
 int OpRefreshControl() {
   int32_t presentMode = EvalExpr();
   int32_t effect = 0;
-  ScreenRect& rect = g_deferredRect;
+  ScreenRect& rect = g_screen.deferredRect;
   if (FetchScriptByte() != 0xFF) {
     effect = EvalExpr();
     if (FetchScriptByte() != 0xFF) {
@@ -96,23 +98,23 @@ int OpRefreshControl() {
       rect.bottom = EvalExpr();
     }
   }
-  g_presentMode = presentMode;
+  g_screen.presentMode = presentMode;
   if (g_services.deferredRefresh) {
-    g_presentMode = 0;
+    g_screen.presentMode = 0;
     return 0;
   }
-  if (g_presentMode == 1) {
+  if (g_screen.presentMode == 1) {
     rect.left = std::max(rect.left, 0);
     rect.top = std::max(rect.top, 0);
-    rect.right = std::min(rect.right, g_frameWidth);
-    rect.bottom = std::min(rect.bottom, g_frameHeight);
+    rect.right = std::min(rect.right, g_screen.frameWidth);
+    rect.bottom = std::min(rect.bottom, g_screen.frameHeight);
     if (effect != 0 || rect.top != g_game.screenHeight) {
       if (g_skipMode || ReadLocal(9) == 0) effect = 0;
       const ScreenRect r = rect;
       RefreshRect(effect, r.left, r.top, r.right - r.left, r.bottom - r.top);
     } else {
       // Nothing collected: the window shows the presented frame again.
-      PresentRect(0, 0, g_frameWidth, g_frameHeight, 0, 0);
+      PresentRect(0, 0, g_screen.frameWidth, g_screen.frameHeight, 0, 0);
     }
   } else {
     rect = {g_game.screenWidth, g_game.screenHeight, 0, 0};
@@ -143,7 +145,7 @@ int OpEndDeferredRefresh() {
   int how = FetchScriptByte();
   if (g_services.deferredRefresh) {
     SetLayerDisplayNotBuilt(1);
-    g_presentMode = 1;
+    g_screen.presentMode = 1;
     if (how != 0xFF) {
       FlushWholeFrame(0);
     } else if (LayerModeOnNotBuilt() && g_services.trackRequest) {
@@ -204,8 +206,8 @@ int OpTransitionTiming() {
   int delayFollows = FetchScriptByte() == 0;
   int32_t delay = delayFollows ? EvalExpr() : 0;
   // Negative times would only make every step due at once.
-  g_transitionSpeed = std::max(interval, 0);
-  if (delayFollows) g_transitionDelay = std::max(delay, 0);
+  g_screen.transitionSpeed = std::max(interval, 0);
+  if (delayFollows) g_screen.transitionDelay = std::max(delay, 0);
   return 0;
 }
 
@@ -245,8 +247,8 @@ int OpSelectMessageWindow() {
   } else {
     // A window over the whole screen from (a, y) in 16-pixel cells.
     int32_t y = EvalExpr();
-    DefineTextWindowNotBuilt(0, a, y, g_frameWidth / 16 - a / 16, g_frameHeight / 16 - y / 16, 16,
-                             16);
+    DefineTextWindowNotBuilt(0, a, y, g_screen.frameWidth / 16 - a / 16,
+                             g_screen.frameHeight / 16 - y / 16, 16, 16);
   }
   TextPositionFromWindowNotBuilt();
   return 0;

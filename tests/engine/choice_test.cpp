@@ -82,16 +82,17 @@ class ChoiceTest : public ::testing::Test {
   }
   static uint32_t Pixel(int x, int y) {
     int bpp = ScreenBpp();
-    const uint8_t* p = ScreenRow(g_backBuffer, y, bpp) + static_cast<size_t>(x) * bpp;
+    const uint8_t* p = ScreenRow(g_screen.backBuffer, y, bpp) + static_cast<size_t>(x) * bpp;
     if (bpp == 1) return *p;
     return (static_cast<uint32_t>(p[2]) << 16) | (p[1] << 8) | p[0];
   }
   static void FillBack() {
     size_t n = static_cast<size_t>(kW) * kH * ScreenBpp();
-    for (size_t i = 0; i < n; i++) g_backBuffer[i] = static_cast<uint8_t>(i * 37 + 11);
+    for (size_t i = 0; i < n; i++) g_screen.backBuffer[i] = static_cast<uint8_t>(i * 37 + 11);
   }
   static std::vector<uint8_t> BackCopy() {
-    return std::vector<uint8_t>(g_backBuffer, g_backBuffer + static_cast<size_t>(kW) * kH * 3);
+    return std::vector<uint8_t>(g_screen.backBuffer,
+                                g_screen.backBuffer + static_cast<size_t>(kW) * kH * 3);
   }
   int32_t locals_[kLocalCount] = {};
 };
@@ -288,10 +289,10 @@ TEST_F(ChoiceTest, LayeredHighlightRectMarksEveryLineDirty) {
   EXPECT_EQ(r.y, 13);
   EXPECT_EQ(r.width, 20);
   EXPECT_EQ(r.height, 9);
-  EXPECT_EQ(g_dirtyRect.left, 10);
-  EXPECT_EQ(g_dirtyRect.top, 5);
-  EXPECT_EQ(g_dirtyRect.right, 30);
-  EXPECT_EQ(g_dirtyRect.bottom, 30);
+  EXPECT_EQ(g_screen.dirtyRect.left, 10);
+  EXPECT_EQ(g_screen.dirtyRect.top, 5);
+  EXPECT_EQ(g_screen.dirtyRect.right, 30);
+  EXPECT_EQ(g_screen.dirtyRect.bottom, 30);
   UnhighlightChoice();
   GetChoiceHighlightRect(&r);
   EXPECT_EQ(r.width, 0);

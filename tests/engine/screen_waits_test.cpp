@@ -15,17 +15,17 @@ TEST(MainLoopWaits, TransitionAndPaletteWaitsPopWhenDone) {
   SetupScreen(16, 8, true);
   ResetMainLoopState();
   PushMode(kModeScript, 0);
-  FillPattern(g_backBuffer, 1);
+  FillPattern(g_screen.backBuffer, 1);
   RefreshRect(20, 0, 0, 16, 8);
   PushMode(kModeWaitTransition, 0);
   RunModeHandler();
   EXPECT_EQ(TopMode()->mode, 18);
   // The frame tick steps the transition on every pass.
-  for (int i = 0; i < 20 && g_transitionActive; i++) {
+  for (int i = 0; i < 20 && g_transition.transitionActive; i++) {
     PlatformSleep(1);
     FrameTick();
   }
-  EXPECT_EQ(g_transitionActive, 0);
+  EXPECT_EQ(g_transition.transitionActive, 0);
   RunModeHandler();
   EXPECT_EQ(TopMode()->mode, 0);
 

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FreeSurface(LoadBmp(file.data(), file.size()));
   for (int mode : {0, 1}) {
     ResetPicture();
-    g_trueColor = mode;
+    g_screen.trueColor = mode;
     LoadPictureFromBmp(file.data(), file.size());
   }
   ResetPicture();

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The show side boxes unknown tags; those inputs are left to the library
   // side so the run does not fill the box record.
   if (ImageTagType(entry.data(), entry.size()) != 0) {
-    g_trueColor = size & 1;
+    g_screen.trueColor = size & 1;
     UnpackImage(int(size & 0xFF), entry.data(), entry.size());
     ResetPicture();
   }

@@ -242,25 +242,25 @@ TEST(Bmp, PictureFromBmpKeepsRowsBottomUpWithoutPadding) {
   ASSERT_EQ(SaveBmp(nullptr, path.c_str(), s), 0);
   std::vector<uint8_t> file = ReadFile(path);
   FileDelete(path.c_str());
-  const int savedMode = g_trueColor;
-  g_trueColor = 1;
+  const int savedMode = g_screen.trueColor;
+  g_screen.trueColor = 1;
   ASSERT_EQ(LoadPictureFromBmp(file.data(), file.size()), 1);
-  EXPECT_EQ(g_pictureWidth, w);
-  EXPECT_EQ(g_pictureHeight, h);
-  EXPECT_EQ(g_pictureX, 0);
+  EXPECT_EQ(g_picture.pictureWidth, w);
+  EXPECT_EQ(g_picture.pictureHeight, h);
+  EXPECT_EQ(g_picture.pictureX, 0);
   // Memory row 0 is the bottom row of the picture: the Surface's row 1.
-  EXPECT_EQ(0, memcmp(g_picturePixels, s->pixels + w * 3, w * 3));
-  EXPECT_EQ(0, memcmp(g_picturePixels + w * 3, s->pixels, w * 3));
+  EXPECT_EQ(0, memcmp(g_picture.picturePixels, s->pixels + w * 3, w * 3));
+  EXPECT_EQ(0, memcmp(g_picture.picturePixels + w * 3, s->pixels, w * 3));
   ResetPicture();
   // A 24-bit file in 8-bit mode, and a truncated file, make no picture.
-  g_trueColor = 0;
+  g_screen.trueColor = 0;
   EXPECT_EQ(LoadPictureFromBmp(file.data(), file.size()), 0);
-  EXPECT_EQ(g_picturePixels, nullptr);
-  g_trueColor = 1;
+  EXPECT_EQ(g_picture.picturePixels, nullptr);
+  g_screen.trueColor = 1;
   EXPECT_EQ(LoadPictureFromBmp(file.data(), 60), 0);
-  EXPECT_EQ(g_picturePixels, nullptr);
-  EXPECT_EQ(g_pictureWidth, 0);
-  g_trueColor = savedMode;
+  EXPECT_EQ(g_picture.picturePixels, nullptr);
+  EXPECT_EQ(g_picture.pictureWidth, 0);
+  g_screen.trueColor = savedMode;
   ResetPicture();
   FreeSurface(s);
 }
@@ -276,18 +276,19 @@ TEST(Bmp, PictureFromBmpIn8BitModeHandsOverItsColours) {
   FileDelete(path.c_str());
   PaletteEntry screen[256];
   memset(screen, 0x77, sizeof screen);
-  const int savedMode = g_trueColor;
-  g_trueColor = 0;
-  g_palette = screen;
+  const int savedMode = g_screen.trueColor;
+  g_screen.trueColor = 0;
+  g_palettes.palette = screen;
   ASSERT_EQ(LoadPictureFromBmp(file.data(), file.size()), 1);
-  g_palette = nullptr;
-  g_trueColor = savedMode;
+  g_palettes.palette = nullptr;
+  g_screen.trueColor = savedMode;
   // Red, green, blue from the colour table's bytes 2, 1, 0; flags untouched.
   EXPECT_EQ(screen[7].red, 30);
   EXPECT_EQ(screen[7].green, 29);
   EXPECT_EQ(screen[7].blue, 28);
   EXPECT_EQ(screen[7].flags, 0x77);
-  EXPECT_EQ(std::vector<uint8_t>(g_picturePixels, g_picturePixels + 4), Bytes({3, 4, 1, 2}));
+  EXPECT_EQ(std::vector<uint8_t>(g_picture.picturePixels, g_picture.picturePixels + 4),
+            Bytes({3, 4, 1, 2}));
   ResetPicture();
   FreeSurface(s);
 }

@@ -19,7 +19,7 @@ namespace {
 std::vector<uint8_t> Unpack(bool library, int bpp, int32_t w, int32_t h,
                             const std::vector<uint8_t>& stream, UnpackState* end = nullptr) {
   std::vector<uint8_t> out(size_t(w) * size_t(h) * size_t(bpp), 0);
-  UnpackState* s = library ? &g_unpackState : &g_pictureUnpackState;
+  UnpackState* s = library ? &g_unpackState : &g_picture.pictureUnpackState;
   BeginUnpack(s, stream.data(), 0, stream.size(), out.data(), w, h);
   if (library) {
     if (bpp == 1) SurfaceUnpackRle8(stream.size());
@@ -309,17 +309,18 @@ TEST(PackedRoundTrip, AllKindsOnBothSidesLiteralAndCompressed) {
       entry = EncodePackedPicture(src, PackedSide::Show, literal);
       const int types[] = {PictureCB, PictureCC, PictureCF, PictureCT, PictureCX};
       ASSERT_EQ(UnpackImage(0, entry.data(), entry.size()), types[int(kind)]) << what;
-      EXPECT_EQ(g_pictureWidth, w);
-      EXPECT_EQ(g_pictureHeight, h);
-      EXPECT_EQ(g_pictureX, 3);
-      EXPECT_EQ(g_pictureY, 4);
+      EXPECT_EQ(g_picture.pictureWidth, w);
+      EXPECT_EQ(g_picture.pictureHeight, h);
+      EXPECT_EQ(g_picture.pictureX, 3);
+      EXPECT_EQ(g_picture.pictureY, 4);
       const size_t line = size_t(w) * size_t(bpp);
       for (int32_t y = 0; y < h; y++) {
-        ASSERT_EQ(0,
-                  memcmp(g_picturePixels + size_t(h - 1 - y) * line, src.pixels + y * line, line))
+        ASSERT_EQ(0, memcmp(g_picture.picturePixels + size_t(h - 1 - y) * line,
+                            src.pixels + y * line, line))
             << what << " row " << y;
         if (kind == PackedKind::CT || kind == PackedKind::CC) {
-          ASSERT_EQ(0, memcmp(g_picturePalette + size_t(h - 1 - y) * w, alpha.data() + y * w, w))
+          ASSERT_EQ(
+              0, memcmp(g_picture.picturePalette + size_t(h - 1 - y) * w, alpha.data() + y * w, w))
               << what << " alpha row " << y;
         }
       }
@@ -478,13 +479,13 @@ TEST_F(PackedShow, PaletteGoesToTheScreenFromIndexZeroIn24BitMode) {
   std::vector<uint8_t> entry = BuildPackedEntry(PackedKind::CB, PackedSide::Show, 0, 0, 2, 1,
                                                 palette.data(), 2, Bytes({0x01, 0, 1}), nullptr);
   PaletteEntry screen[256], shown[256];
-  const int savedMode = g_trueColor;
-  g_palette = screen;
-  g_shownPalette = shown;
+  const int savedMode = g_screen.trueColor;
+  g_palettes.palette = screen;
+  g_palettes.shownPalette = shown;
   for (int trueColor : {1, 0}) {
     ResetPicture();
     memset(screen, 0x33, sizeof screen);
-    g_trueColor = trueColor;
+    g_screen.trueColor = trueColor;
     ASSERT_EQ(UnpackImage(17, entry.data(), entry.size()), PictureCB);
     // 24-bit mode takes the colours from entry 0 whatever the start index.
     const int first = trueColor ? 0 : 17;
@@ -494,29 +495,30 @@ TEST_F(PackedShow, PaletteGoesToTheScreenFromIndexZeroIn24BitMode) {
     EXPECT_EQ(screen[first + 1].green, 50);
     EXPECT_EQ(screen[first + 2].red, 0x33);
     // The picture's indices follow its colours.
-    EXPECT_EQ(std::vector<uint8_t>(g_picturePixels, g_picturePixels + 2),
+    EXPECT_EQ(std::vector<uint8_t>(g_picture.picturePixels, g_picture.picturePixels + 2),
               Bytes({first, first + 1}));
   }
-  g_palette = nullptr;
-  g_shownPalette = nullptr;
-  g_trueColor = savedMode;
+  g_palettes.palette = nullptr;
+  g_palettes.shownPalette = nullptr;
+  g_screen.trueColor = savedMode;
 }
 
 TEST_F(PackedShow, PaletteCountAbove256HandsOver256AndStreamFollowsAllEntries) {
   PaletteEntry screen[256], shown[256];
-  const int savedMode = g_trueColor;
-  g_palette = screen;
-  g_shownPalette = shown;
+  const int savedMode = g_screen.trueColor;
+  g_palettes.palette = screen;
+  g_palettes.shownPalette = shown;
   memset(screen, 0x33, sizeof screen);
-  g_trueColor = 0;
+  g_screen.trueColor = 0;
   std::vector<uint8_t> entry = Cb300(PackedSide::Show);
   ASSERT_EQ(UnpackImage(0, entry.data(), entry.size()), PictureCB);
   // All 256 entries come from the file, so the indices are not remapped.
-  EXPECT_EQ(std::vector<uint8_t>(g_picturePixels, g_picturePixels + 2), Bytes({255, 255}));
+  EXPECT_EQ(std::vector<uint8_t>(g_picture.picturePixels, g_picture.picturePixels + 2),
+            Bytes({255, 255}));
   EXPECT_EQ(screen[255].red, 0x11);
-  g_palette = nullptr;
-  g_shownPalette = nullptr;
-  g_trueColor = savedMode;
+  g_palettes.palette = nullptr;
+  g_palettes.shownPalette = nullptr;
+  g_screen.trueColor = savedMode;
 }
 
 TEST_F(PackedShow, LengthsBeyondTheEntryAreCutToIt) {
@@ -528,8 +530,9 @@ TEST_F(PackedShow, LengthsBeyondTheEntryAreCutToIt) {
   entry[12] = 0xFF;
   entry[13] = 0xFF;
   ASSERT_EQ(UnpackImage(0, entry.data(), entry.size()), PictureCT);
-  EXPECT_EQ(std::vector<uint8_t>(g_picturePixels, g_picturePixels + 6), Repeat({7}, 6));
-  EXPECT_EQ(g_picturePalette[0], 0);
+  EXPECT_EQ(std::vector<uint8_t>(g_picture.picturePixels, g_picture.picturePixels + 6),
+            Repeat({7}, 6));
+  EXPECT_EQ(g_picture.picturePalette[0], 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -565,7 +568,7 @@ TEST(PackedUpright, EveryKindOnBothSides) {
     ASSERT_GT(UnpackImage(0, entry.data(), entry.size()), 0);
     const size_t line = size_t(w) * size_t(bpp);
     // Bottom-up: the last row in memory is the top row.
-    EXPECT_EQ(0, memcmp(g_picturePixels + size_t(h - 1) * line, src.pixels, line))
+    EXPECT_EQ(0, memcmp(g_picture.picturePixels + size_t(h - 1) * line, src.pixels, line))
         << PackedKindTag(kind);
     ResetPicture();
   }

@@ -28,12 +28,12 @@ class ScreenModes : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(ScreenModes, PixelHelperHidesBottomUpRows) {
-  SetPixel(g_backBuffer, 0, 0, PatternValue(0, 0, 1));
+  SetPixel(g_screen.backBuffer, 0, 0, PatternValue(0, 0, 1));
   int bpp = ScreenBpp();
   // Screen row 0 is the last row in memory.
-  const uint8_t* last = g_backBuffer + static_cast<size_t>(29) * 40 * bpp;
+  const uint8_t* last = g_screen.backBuffer + static_cast<size_t>(29) * 40 * bpp;
   EXPECT_EQ(last[0], bpp == 1 ? PatternValue(0, 0, 1) : (PatternValue(0, 0, 1) & 0xFF));
-  EXPECT_EQ(GetPixel(g_backBuffer, 0, 0), PatternValue(0, 0, 1));
+  EXPECT_EQ(GetPixel(g_screen.backBuffer, 0, 0), PatternValue(0, 0, 1));
 }
 
 TEST(ClipSpan, Table) {
@@ -45,111 +45,111 @@ TEST(ClipSpan, Table) {
 }
 
 TEST_P(ScreenModes, RefreshTypeZeroComposesAndMarksDirty) {
-  FillPattern(g_backBuffer, 1);
+  FillPattern(g_screen.backBuffer, 1);
   RefreshRect(0, 5, 6, 10, 4);
-  EXPECT_EQ(GetPixel(g_displayBuffer, 5, 6), PatternValue(5, 6, 1));
-  EXPECT_EQ(GetPixel(g_displayBuffer, 14, 9), PatternValue(14, 9, 1));
-  EXPECT_EQ(GetPixel(g_displayBuffer, 15, 9), 0u);
-  EXPECT_EQ(g_dirtyPending, 1);
-  EXPECT_EQ(g_dirtyRect.left, 5);
-  EXPECT_EQ(g_dirtyRect.bottom, 10);
-  EXPECT_EQ(g_transitionActive, 0);
+  EXPECT_EQ(GetPixel(g_screen.displayBuffer, 5, 6), PatternValue(5, 6, 1));
+  EXPECT_EQ(GetPixel(g_screen.displayBuffer, 14, 9), PatternValue(14, 9, 1));
+  EXPECT_EQ(GetPixel(g_screen.displayBuffer, 15, 9), 0u);
+  EXPECT_EQ(g_screen.dirtyPending, 1);
+  EXPECT_EQ(g_screen.dirtyRect.left, 5);
+  EXPECT_EQ(g_screen.dirtyRect.bottom, 10);
+  EXPECT_EQ(g_transition.transitionActive, 0);
   PresentPass();
-  EXPECT_EQ(g_dirtyPending, 0);
+  EXPECT_EQ(g_screen.dirtyPending, 0);
   EXPECT_EQ(WindowPixel(5, 6), ShownColor(PatternValue(5, 6, 1)));
   EXPECT_EQ(WindowPixel(4, 6), 0u);
 }
 
 TEST_P(ScreenModes, RefreshClipsAtEveryEdge) {
-  FillPattern(g_backBuffer, 2);
+  FillPattern(g_screen.backBuffer, 2);
   RefreshRect(0, -5, -7, 10, 10);
-  EXPECT_EQ(g_dirtyRect.left, 0);
-  EXPECT_EQ(g_dirtyRect.top, 0);
-  EXPECT_EQ(g_dirtyRect.right, 5);
-  EXPECT_EQ(g_dirtyRect.bottom, 3);
-  EXPECT_EQ(GetPixel(g_displayBuffer, 4, 2), PatternValue(4, 2, 2));
-  EXPECT_EQ(GetPixel(g_displayBuffer, 5, 2), 0u);
+  EXPECT_EQ(g_screen.dirtyRect.left, 0);
+  EXPECT_EQ(g_screen.dirtyRect.top, 0);
+  EXPECT_EQ(g_screen.dirtyRect.right, 5);
+  EXPECT_EQ(g_screen.dirtyRect.bottom, 3);
+  EXPECT_EQ(GetPixel(g_screen.displayBuffer, 4, 2), PatternValue(4, 2, 2));
+  EXPECT_EQ(GetPixel(g_screen.displayBuffer, 5, 2), 0u);
   ClearDirtyRect();
   RefreshRect(0, 35, 25, 100, 100);
-  EXPECT_EQ(g_dirtyRect.right, 40);
-  EXPECT_EQ(g_dirtyRect.bottom, 30);
-  EXPECT_EQ(GetPixel(g_displayBuffer, 39, 29), PatternValue(39, 29, 2));
+  EXPECT_EQ(g_screen.dirtyRect.right, 40);
+  EXPECT_EQ(g_screen.dirtyRect.bottom, 30);
+  EXPECT_EQ(GetPixel(g_screen.displayBuffer, 39, 29), PatternValue(39, 29, 2));
 }
 
 TEST_P(ScreenModes, PresentModesDropOrDefer) {
-  FillPattern(g_backBuffer, 3);
-  g_presentMode = 2;
+  FillPattern(g_screen.backBuffer, 3);
+  g_screen.presentMode = 2;
   RefreshRect(0, 0, 0, 10, 10);
-  EXPECT_EQ(GetPixel(g_displayBuffer, 1, 1), 0u);
-  EXPECT_EQ(g_dirtyPending, 0);
-  g_presentMode = 0;
-  g_deferredRect = {40, 30, 0, 0};
+  EXPECT_EQ(GetPixel(g_screen.displayBuffer, 1, 1), 0u);
+  EXPECT_EQ(g_screen.dirtyPending, 0);
+  g_screen.presentMode = 0;
+  g_screen.deferredRect = {40, 30, 0, 0};
   RefreshRect(0, 2, 3, 4, 5);
   RefreshRect(5, 10, 10, 2, 2);
-  EXPECT_EQ(g_transitionActive, 0);
-  EXPECT_EQ(g_deferredRect.left, 2);
-  EXPECT_EQ(g_deferredRect.top, 3);
-  EXPECT_EQ(g_deferredRect.right, 12);
-  EXPECT_EQ(g_deferredRect.bottom, 12);
-  EXPECT_EQ(GetPixel(g_displayBuffer, 3, 3), 0u);
+  EXPECT_EQ(g_transition.transitionActive, 0);
+  EXPECT_EQ(g_screen.deferredRect.left, 2);
+  EXPECT_EQ(g_screen.deferredRect.top, 3);
+  EXPECT_EQ(g_screen.deferredRect.right, 12);
+  EXPECT_EQ(g_screen.deferredRect.bottom, 12);
+  EXPECT_EQ(GetPixel(g_screen.displayBuffer, 3, 3), 0u);
 }
 
 TEST_P(ScreenModes, TypesWithoutTransitionActAsTypeZero) {
   std::vector<int> types = {16, 19, 31, 99, -4};
   if (!GetParam()) types.insert(types.end(), {13, 14, 15, 29});
   for (int type : types) {
-    FillPattern(g_backBuffer, type & 0xFF);
+    FillPattern(g_screen.backBuffer, type & 0xFF);
     ClearDirtyRect();
     RefreshRect(type, 0, 0, 40, 30);
-    EXPECT_EQ(g_transitionActive, 0) << type;
-    EXPECT_EQ(g_transitionData, nullptr) << type;
-    EXPECT_EQ(g_dirtyPending, 1) << type;
-    EXPECT_EQ(GetPixel(g_displayBuffer, 7, 8), PatternValue(7, 8, type & 0xFF)) << type;
+    EXPECT_EQ(g_transition.transitionActive, 0) << type;
+    EXPECT_EQ(g_transition.transitionData, nullptr) << type;
+    EXPECT_EQ(g_screen.dirtyPending, 1) << type;
+    EXPECT_EQ(GetPixel(g_screen.displayBuffer, 7, 8), PatternValue(7, 8, type & 0xFF)) << type;
   }
 }
 
 TEST_P(ScreenModes, PresentingTypesComposeAtOnceNewPictureTypesLater) {
-  FillPattern(g_backBuffer, 4);
+  FillPattern(g_screen.backBuffer, 4);
   RefreshRect(5, 0, 0, 40, 30);
-  EXPECT_EQ(g_transitionActive, 1);
-  EXPECT_EQ(g_dirtyPending, 0);
-  EXPECT_EQ(GetPixel(g_displayBuffer, 7, 8), PatternValue(7, 8, 4));
-  FillPattern(g_backBuffer, 5);
+  EXPECT_EQ(g_transition.transitionActive, 1);
+  EXPECT_EQ(g_screen.dirtyPending, 0);
+  EXPECT_EQ(GetPixel(g_screen.displayBuffer, 7, 8), PatternValue(7, 8, 4));
+  FillPattern(g_screen.backBuffer, 5);
   // A new transition first runs the old one to its end.
   RefreshRect(22, 0, 0, 40, 30);
-  EXPECT_EQ(g_transitionType, 22);
-  EXPECT_NE(g_transitionData, nullptr);
-  EXPECT_EQ(GetPixel(g_displayBuffer, 7, 8), PatternValue(7, 8, 4));
+  EXPECT_EQ(g_transition.transitionType, 22);
+  EXPECT_NE(g_transition.transitionData, nullptr);
+  EXPECT_EQ(GetPixel(g_screen.displayBuffer, 7, 8), PatternValue(7, 8, 4));
   EXPECT_EQ(WindowPixel(7, 8), ShownColor(PatternValue(7, 8, 4)));
   FinishTransition();
-  EXPECT_EQ(g_transitionData, nullptr);
-  EXPECT_EQ(GetPixel(g_displayBuffer, 7, 8), PatternValue(7, 8, 5));
+  EXPECT_EQ(g_transition.transitionData, nullptr);
+  EXPECT_EQ(GetPixel(g_screen.displayBuffer, 7, 8), PatternValue(7, 8, 5));
 }
 
 TEST_P(ScreenModes, WaitingForATransitionPushesModeEighteen) {
-  g_waitForTransition = 1;
+  g_screen.waitForTransition = 1;
   PushMode(kModeScript, 0);
   RefreshRect(20, 0, 0, 40, 30);
   ASSERT_NE(TopMode(), nullptr);
   EXPECT_EQ(TopMode()->mode, 18);
-  g_waitForTransition = 0;
+  g_screen.waitForTransition = 0;
 }
 
 TEST_P(ScreenModes, ResizeKeepsThePictureAndRefusesBadSizes) {
-  FillPattern(g_backBuffer, 6);
+  FillPattern(g_screen.backBuffer, 6);
   RefreshRect(0, 0, 0, 40, 30);
   EXPECT_EQ(SetScreenSize(0, 10), 0);
   EXPECT_EQ(SetScreenSize(10, 5000), 0);
-  EXPECT_EQ(g_frameWidth, 40);
+  EXPECT_EQ(g_screen.frameWidth, 40);
   ASSERT_EQ(SetScreenSize(50, 20), 1);
-  EXPECT_EQ(g_frameWidth, 50);
-  EXPECT_EQ(g_frameHeight, 20);
+  EXPECT_EQ(g_screen.frameWidth, 50);
+  EXPECT_EQ(g_screen.frameHeight, 20);
   // The old screen stands at the top-left of the new back buffer.
-  EXPECT_EQ(GetPixel(g_backBuffer, 3, 4), PatternValue(3, 4, 6));
-  EXPECT_EQ(GetPixel(g_displayBuffer, 39, 19), PatternValue(39, 19, 6));
-  EXPECT_EQ(GetPixel(g_displayBuffer, 45, 19), 0u);
+  EXPECT_EQ(GetPixel(g_screen.backBuffer, 3, 4), PatternValue(3, 4, 6));
+  EXPECT_EQ(GetPixel(g_screen.displayBuffer, 39, 19), PatternValue(39, 19, 6));
+  EXPECT_EQ(GetPixel(g_screen.displayBuffer, 45, 19), 0u);
   EXPECT_EQ(GetMask(49, 19), (100 << 8) | 255);
-  EXPECT_EQ(g_picturePixels, nullptr);
+  EXPECT_EQ(g_picture.picturePixels, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, ScreenModes, ::testing::Values(true, false),
@@ -159,13 +159,13 @@ INSTANTIATE_TEST_SUITE_P(BothModes, ScreenModes, ::testing::Values(true, false),
 
 TEST(ColorMode, SwitchConvertsThroughThePalette) {
   SetupScreen(8, 4, false);
-  SetPixel(g_displayBuffer, 2, 1, 9);
+  SetPixel(g_screen.displayBuffer, 2, 1, 9);
   EXPECT_EQ(SetColorMode(0), 1);
   ASSERT_EQ(SetColorMode(1), 1);
-  const PaletteEntry& p = g_palette[9];
-  EXPECT_EQ(GetPixel(g_backBuffer, 2, 1),
+  const PaletteEntry& p = g_palettes.palette[9];
+  EXPECT_EQ(GetPixel(g_screen.backBuffer, 2, 1),
             (static_cast<uint32_t>(p.red) << 16) | (p.green << 8) | p.blue);
-  EXPECT_EQ(GetPixel(g_displayBuffer, 2, 1), GetPixel(g_backBuffer, 2, 1));
+  EXPECT_EQ(GetPixel(g_screen.displayBuffer, 2, 1), GetPixel(g_screen.backBuffer, 2, 1));
   TeardownScreen();
 }
 
@@ -183,7 +183,7 @@ std::vector<std::pair<int, int>> OffsetsIn(const std::string& path) {
 
 TEST(Shake, ExactSequenceAndEndsUnshifted) {
   SetupScreen(64, 48, true);
-  FillPattern(g_backBuffer, 7);
+  FillPattern(g_screen.backBuffer, 7);
   RefreshRect(0, 0, 0, 64, 48);
   PresentPass();
   std::string path = std::string(VANTOR_BINARY_DIR) + "/screen-shake-transcript.txt";
@@ -204,7 +204,7 @@ TEST(Shake, ExactSequenceAndEndsUnshifted) {
 
 TEST(Shake, OffsetPresentMovesTheWindowPicture) {
   SetupScreen(32, 16, true);
-  FillPattern(g_backBuffer, 8);
+  FillPattern(g_screen.backBuffer, 8);
   RefreshRect(0, 0, 0, 32, 16);
   PresentPass();
   PresentWithOffset(4, 2);
@@ -220,7 +220,7 @@ namespace {
 
 TEST(PresentFrame, StretchesTheSourceOntoTheWindow) {
   SetupScreen(32, 16, true);
-  FillPattern(g_displayBuffer, 2);
+  FillPattern(g_screen.displayBuffer, 2);
   PresentFrame(4, 2, 8, 4, 0, 0, 16, 8);
   EXPECT_EQ(WindowPixel(0, 0), PatternValue(4, 2, 2));
   EXPECT_EQ(WindowPixel(15, 7), PatternValue(11, 5, 2));
@@ -234,13 +234,13 @@ namespace {
 
 TEST(Resize, EndsARunningTransitionFirst) {
   SetupScreen(32, 16, true);
-  FillPattern(g_backBuffer, 3);
+  FillPattern(g_screen.backBuffer, 3);
   RefreshRect(30, 0, 0, 32, 16);
-  ASSERT_EQ(g_transitionActive, 1);
+  ASSERT_EQ(g_transition.transitionActive, 1);
   ASSERT_EQ(SetScreenSize(16, 8), 1);
-  EXPECT_EQ(g_transitionActive, 0);
-  EXPECT_EQ(g_transitionData, nullptr);
-  EXPECT_EQ(GetPixel(g_backBuffer, 5, 5), PatternValue(5, 5, 3));
+  EXPECT_EQ(g_transition.transitionActive, 0);
+  EXPECT_EQ(g_transition.transitionData, nullptr);
+  EXPECT_EQ(GetPixel(g_screen.backBuffer, 5, 5), PatternValue(5, 5, 3));
   TeardownScreen();
 }
 

@@ -50,12 +50,12 @@ TEST(HeadlessTransition, SoftWipeAtGivenTimes) {
   std::string mk = "mkdir -p '" + dir + "'";
   ASSERT_EQ(system(mk.c_str()), 0);
   for (int y = 0; y < kH; y++)
-    for (int x = 0; x < kW; x++) SetPixel(g_backBuffer, x, y, OldPicture(x, y));
+    for (int x = 0; x < kW; x++) SetPixel(g_screen.backBuffer, x, y, OldPicture(x, y));
   RefreshRect(0, 0, 0, kW, kH);
   PresentPass();
   for (int y = 0; y < kH; y++)
-    for (int x = 0; x < kW; x++) SetPixel(g_backBuffer, x, y, NewPicture(x, y));
-  g_transitionSpeed = 1;  // one soft-wipe step every 50 ms
+    for (int x = 0; x < kW; x++) SetPixel(g_screen.backBuffer, x, y, NewPicture(x, y));
+  g_screen.transitionSpeed = 1;  // one soft-wipe step every 50 ms
   uint32_t start = PlatformMilliseconds();
   RefreshRect(25, 0, 0, kW, kH);
   Snapshot("softwipe-000ms.png");
@@ -77,7 +77,7 @@ TEST(HeadlessTransition, SoftWipeAtGivenTimes) {
   EXPECT_EQ(WindowPixel(5, 60), NewPicture(5, 60));
   EXPECT_NE(WindowPixel(150, 60), NewPicture(150, 60));
   RunUntil(start + 2000);
-  EXPECT_EQ(g_transitionActive, 0);
+  EXPECT_EQ(g_transition.transitionActive, 0);
   Snapshot("softwipe-end.png");
   for (int y = 0; y < kH; y++)
     for (int x = 0; x < kW; x++) ASSERT_EQ(WindowPixel(x, y), NewPicture(x, y)) << x << "," << y;
@@ -88,21 +88,21 @@ TEST(HeadlessTransition, CrossfadeAndMosaicFrames) {
   SetupScreen(kW, kH, true);
   for (int type : {30, 29, 13}) {
     for (int y = 0; y < kH; y++)
-      for (int x = 0; x < kW; x++) SetPixel(g_backBuffer, x, y, OldPicture(x, y));
+      for (int x = 0; x < kW; x++) SetPixel(g_screen.backBuffer, x, y, OldPicture(x, y));
     RefreshRect(0, 0, 0, kW, kH);
     PresentPass();
     for (int y = 0; y < kH; y++)
-      for (int x = 0; x < kW; x++) SetPixel(g_backBuffer, x, y, NewPicture(x, y));
+      for (int x = 0; x < kW; x++) SetPixel(g_screen.backBuffer, x, y, NewPicture(x, y));
     uint32_t start = PlatformMilliseconds();
-    g_transitionSpeed = 2;
+    g_screen.transitionSpeed = 2;
     RefreshRect(type, 0, 0, kW, kH);
     RunUntil(start + 150);
     char name[64];
     snprintf(name, sizeof name, "type%d-150ms.png", type);
     Snapshot(name);
-    EXPECT_EQ(g_transitionActive, 1) << type;
+    EXPECT_EQ(g_transition.transitionActive, 1) << type;
     RunUntil(start + 3000);
-    EXPECT_EQ(g_transitionActive, 0) << type;
+    EXPECT_EQ(g_transition.transitionActive, 0) << type;
     EXPECT_EQ(WindowPixel(100, 100), NewPicture(100, 100)) << type;
   }
   TeardownScreen();

@@ -30,19 +30,19 @@ TEST(HexChart, FillLineAndClamp) {
   // Spoke 0 ends at (240, 272): a corner on two outer edges, drawn in the
   // line colour over the fill.
   uint32_t fillRgb = 0x802040, lineRgb = 0x00FFFF;
-  EXPECT_NE(GetPixel(g_backBuffer, 240, 272), 0u);
+  EXPECT_NE(GetPixel(g_screen.backBuffer, 240, 272), 0u);
   // The value 200 of spoke 1 is drawn as 80: its end (280, 341) is touched,
   // one pixel further down is not.
-  EXPECT_NE(GetPixel(g_backBuffer, 280, 341), 0u);
-  EXPECT_EQ(GetPixel(g_backBuffer, 280, 343), 0u);
+  EXPECT_NE(GetPixel(g_screen.backBuffer, 280, 341), 0u);
+  EXPECT_EQ(GetPixel(g_screen.backBuffer, 280, 343), 0u);
   // Spoke 3 is 0: nothing right of the centre on its row.
-  EXPECT_EQ(GetPixel(g_backBuffer, 325, 272), 0u);
+  EXPECT_EQ(GetPixel(g_screen.backBuffer, 325, 272), 0u);
   // Inside one triangle only (spoke 4 and 5, above the centre): filled once.
-  EXPECT_EQ(GetPixel(g_backBuffer, 320, 240), Blend70(0, fillRgb));
+  EXPECT_EQ(GetPixel(g_screen.backBuffer, 320, 240), Blend70(0, fillRgb));
   // On the outer edge between spokes 4 and 5, (280..360, 203): the line
   // colour over the fill.
-  EXPECT_EQ(GetPixel(g_backBuffer, 320, 203), Blend70(Blend70(0, fillRgb), lineRgb));
-  EXPECT_EQ(GetPixel(g_backBuffer, 320, 200), 0u);
+  EXPECT_EQ(GetPixel(g_screen.backBuffer, 320, 203), Blend70(Blend70(0, fillRgb), lineRgb));
+  EXPECT_EQ(GetPixel(g_screen.backBuffer, 320, 200), 0u);
   TeardownScreen();
 }
 
@@ -53,7 +53,7 @@ std::vector<uint32_t> ChartPixels(int w, int h, const int* values) {
   const uint8_t fill[3] = {0x30, 0xA0, 0x60}, line[3] = {0xF0, 0x10, 0x80};
   DrawHexChart(values, fill, line);
   for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++) out.push_back(GetPixel(g_backBuffer, x, y));
+    for (int x = 0; x < w; x++) out.push_back(GetPixel(g_screen.backBuffer, x, y));
   TeardownScreen();
   return out;
 }
@@ -109,7 +109,8 @@ TEST(HexChart, OverlapsBlendInDrawingOrder) {
   for (const Case& c : cases) {
     uint32_t expect = 0;
     for (const char* p = c.plots; *p; p++) expect = Blend70(expect, *p == 'F' ? fillRgb : lineRgb);
-    EXPECT_EQ(GetPixel(g_backBuffer, c.x, c.y), expect) << c.x << "," << c.y << " " << c.plots;
+    EXPECT_EQ(GetPixel(g_screen.backBuffer, c.x, c.y), expect)
+        << c.x << "," << c.y << " " << c.plots;
   }
   TeardownScreen();
 }
@@ -120,7 +121,7 @@ TEST(HexChart, EightBitModeDrawsNothing) {
   const uint8_t c[3] = {1, 2, 3};
   DrawHexChart(values, c, c);
   for (int y = 190; y < 360; y += 3)
-    for (int x = 230; x < 410; x += 3) ASSERT_EQ(GetPixel(g_backBuffer, x, y), 0u);
+    for (int x = 230; x < 410; x += 3) ASSERT_EQ(GetPixel(g_screen.backBuffer, x, y), 0u);
   TeardownScreen();
 }
 

@@ -46,25 +46,25 @@ TEST_P(Mask, ScrollBackBufferMatchesTheReference) {
     int dx, dy;
   } cases[] = {{3, 0}, {-4, 2}, {0, -5}, {7, 3}, {-500, 900}};
   for (const Case& c : cases) {
-    FillPattern(g_backBuffer, 1);
+    FillPattern(g_screen.backBuffer, 1);
     std::vector<uint32_t> before(kW * kH);
     for (int y = 0; y < kH; y++)
-      for (int x = 0; x < kW; x++) before[y * kW + x] = GetPixel(g_backBuffer, x, y);
+      for (int x = 0; x < kW; x++) before[y * kW + x] = GetPixel(g_screen.backBuffer, x, y);
     ClearDirtyRect();
     ScrollBackBuffer(0, c.dx, c.dy);
     std::vector<uint32_t> want = ReferenceScroll(before, c.dx, c.dy);
     for (int y = 0; y < kH; y++)
       for (int x = 0; x < kW; x++)
-        ASSERT_EQ(GetPixel(g_backBuffer, x, y), want[y * kW + x]) << c.dx << "," << c.dy;
-    EXPECT_EQ(GetPixel(g_displayBuffer, 5, 5), want[5 * kW + 5]);
-    EXPECT_EQ(g_dirtyPending, 1);
+        ASSERT_EQ(GetPixel(g_screen.backBuffer, x, y), want[y * kW + x]) << c.dx << "," << c.dy;
+    EXPECT_EQ(GetPixel(g_screen.displayBuffer, 5, 5), want[5 * kW + 5]);
+    EXPECT_EQ(g_screen.dirtyPending, 1);
   }
   // The saved buffer scrolls without presenting anything.
-  FillPattern(g_savedBuffer, 2);
+  FillPattern(g_screen.savedBuffer, 2);
   ClearDirtyRect();
   ScrollBackBuffer(1, 2, 0);
-  EXPECT_EQ(GetPixel(g_savedBuffer, 5, 5), PatternValue(3, 5, 2));
-  EXPECT_EQ(g_dirtyPending, 0);
+  EXPECT_EQ(GetPixel(g_screen.savedBuffer, 5, 5), PatternValue(3, 5, 2));
+  EXPECT_EQ(g_screen.dirtyPending, 0);
 }
 
 TEST_P(Mask, ScrollMaskPlaneKeepsVacatedEntries) {
@@ -73,7 +73,7 @@ TEST_P(Mask, ScrollMaskPlaneKeepsVacatedEntries) {
   ScrollMaskPlane(1, 2, -1);
   EXPECT_EQ(GetMask(5, 5) & 0xFF, static_cast<uint16_t>((3 + 4 * 3) % 250));
   EXPECT_EQ(GetMask(0, 0) & 0xFF, static_cast<uint16_t>(0));  // vacated column and row
-  EXPECT_EQ(g_dirtyPending, 1);
+  EXPECT_EQ(g_screen.dirtyPending, 1);
 }
 
 TEST_P(Mask, OpacityAndPictureIntoTheMask) {
@@ -82,13 +82,14 @@ TEST_P(Mask, OpacityAndPictureIntoTheMask) {
   EXPECT_EQ(GetMask(1, 1), (60 << 8) | 7);
   EXPECT_EQ(GetMask(2, 2), (20 << 8) | 7);
   // A 3 x 2 picture of indexes with an opacity plane, put with kind 4.
-  g_picturePixels = static_cast<uint8_t*>(malloc(6));
-  g_picturePalette = static_cast<uint8_t*>(malloc(6));
+  g_picture.picturePixels = static_cast<uint8_t*>(malloc(6));
+  g_picture.picturePalette = static_cast<uint8_t*>(malloc(6));
   uint8_t idx[6] = {1, 2, 3, 4, 5, 255};  // bottom row first
   uint8_t op[6] = {0, 10, 20, 30, 40, 50};
-  for (int i = 0; i < 6; i++) g_picturePixels[i] = idx[i], g_picturePalette[i] = op[i];
-  g_pictureWidth = 3;
-  g_pictureHeight = 2;
+  for (int i = 0; i < 6; i++)
+    g_picture.picturePixels[i] = idx[i], g_picture.picturePalette[i] = op[i];
+  g_picture.pictureWidth = 3;
+  g_picture.pictureHeight = 2;
   PutPictureToMaskPlane(0, 3, 2, kW - 2, 4, 4);
   // Screen row 4 is the picture's top row (memory row 1).
   EXPECT_EQ(GetMask(kW - 2, 4), ((100 - 30) << 8) | 4);
@@ -99,31 +100,33 @@ TEST_P(Mask, OpacityAndPictureIntoTheMask) {
   PutPictureToMaskPlane(0, 30, 20, 0, 0, 0);
   EXPECT_EQ(GetMask(2, 0), (100 << 8) | 255);
   EXPECT_EQ(GetMask(3, 0), (20 << 8) | 7);
-  EXPECT_EQ(g_dirtyRect.right, kW);
-  EXPECT_EQ(g_dirtyRect.bottom, kH);
+  EXPECT_EQ(g_screen.dirtyRect.right, kW);
+  EXPECT_EQ(g_screen.dirtyRect.bottom, kH);
 }
 
 TEST_P(Mask, RasterWaveShiftsRowsAndLaysTheMask) {
-  FillPattern(g_backBuffer, 3);
-  g_maskPlaneEnabled = 1;
+  FillPattern(g_screen.backBuffer, 3);
+  g_screen.maskPlaneEnabled = 1;
   RasterWave();  // a table of zeros: the back buffer unchanged
   for (int y = 0; y < kH; y++)
-    for (int x = 0; x < kW; x++) ASSERT_EQ(GetPixel(g_displayBuffer, x, y), PatternValue(x, y, 3));
+    for (int x = 0; x < kW; x++)
+      ASSERT_EQ(GetPixel(g_screen.displayBuffer, x, y), PatternValue(x, y, 3));
   // Row i reads entry (i + phase) mod 360; the phase is now 2 and becomes 4.
-  g_waveTable[4] = 3;
-  g_waveTable[5] = -2;
-  g_waveTable[6] = 5000;
-  g_colorTable[9] = ColorEntry{1, 2, 3, 0};
+  g_rasterWave.waveTable[4] = 3;
+  g_rasterWave.waveTable[5] = -2;
+  g_rasterWave.waveTable[6] = 5000;
+  g_screen.colorTable[9] = ColorEntry{1, 2, 3, 0};
   FillMaskPlane(9, 100, 10, 1, 1, 1);
   ClearDirtyRect();
   RasterWave();
-  EXPECT_EQ(GetPixel(g_displayBuffer, 2, 0), 0u);
-  EXPECT_EQ(GetPixel(g_displayBuffer, 3, 0), PatternValue(0, 0, 3));
-  EXPECT_EQ(GetPixel(g_displayBuffer, 0, 1), PatternValue(2, 1, 3));
-  EXPECT_EQ(GetPixel(g_displayBuffer, kW - 1, 1), 0u);
-  EXPECT_EQ(GetPixel(g_displayBuffer, 10, 1), g_trueColor ? 0x030201u : 9u);  // unshifted mask
-  for (int x = 0; x < kW; x++) EXPECT_EQ(GetPixel(g_displayBuffer, x, 2), 0u);
-  EXPECT_EQ(g_dirtyPending, 1);
+  EXPECT_EQ(GetPixel(g_screen.displayBuffer, 2, 0), 0u);
+  EXPECT_EQ(GetPixel(g_screen.displayBuffer, 3, 0), PatternValue(0, 0, 3));
+  EXPECT_EQ(GetPixel(g_screen.displayBuffer, 0, 1), PatternValue(2, 1, 3));
+  EXPECT_EQ(GetPixel(g_screen.displayBuffer, kW - 1, 1), 0u);
+  EXPECT_EQ(GetPixel(g_screen.displayBuffer, 10, 1),
+            g_screen.trueColor ? 0x030201u : 9u);  // unshifted mask
+  for (int x = 0; x < kW; x++) EXPECT_EQ(GetPixel(g_screen.displayBuffer, x, 2), 0u);
+  EXPECT_EQ(g_screen.dirtyPending, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, Mask, ::testing::Values(true, false),

@@ -37,19 +37,19 @@ class Transitions : public ::testing::TestWithParam<std::tuple<bool, TypeCase>> 
 
 TEST_P(Transitions, RunsToTheNewPicture) {
   const TypeCase& c = std::get<1>(GetParam());
-  FillPattern(g_backBuffer, 1);
+  FillPattern(g_screen.backBuffer, 1);
   RefreshRect(0, 0, 0, kW, kH);
   PresentPass();
-  FillPattern(g_backBuffer, 2);
+  FillPattern(g_screen.backBuffer, 2);
   RefreshRect(c.type, 0, 0, kW, kH);
   bool exists = TransitionTypeExists(c.type);
   if (!exists) {
     // The 8-bit mode lacks 13, 14, 15 and 29: shown at once.
-    EXPECT_FALSE(g_trueColor);
-    EXPECT_EQ(g_transitionActive, 0);
+    EXPECT_FALSE(g_screen.trueColor);
+    EXPECT_EQ(g_transition.transitionActive, 0);
   }
   int steps = 0;
-  while (g_transitionActive && steps < 10000) {
+  while (g_transition.transitionActive && steps < 10000) {
     PlatformSleep(1);
     StepTransition();
     steps++;
@@ -61,12 +61,12 @@ TEST_P(Transitions, RunsToTheNewPicture) {
   }
   for (int y = 0; y < kH; y++)
     for (int x = 0; x < kW; x++) {
-      ASSERT_EQ(GetPixel(g_displayBuffer, x, y), PatternValue(x, y, 2))
+      ASSERT_EQ(GetPixel(g_screen.displayBuffer, x, y), PatternValue(x, y, 2))
           << "type " << c.type << " at " << x << "," << y;
       ASSERT_EQ(WindowPixel(x, y), ShownColor(PatternValue(x, y, 2)))
           << "type " << c.type << " at " << x << "," << y;
     }
-  EXPECT_EQ(g_transitionData, nullptr);
+  EXPECT_EQ(g_transition.transitionData, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, Transitions,
@@ -79,20 +79,20 @@ INSTANTIATE_TEST_SUITE_P(AllTypes, Transitions,
 
 TEST(TransitionTiming, StepsWaitForTheirInterval) {
   SetupScreen(40, 20, true);
-  g_transitionSpeed = 2;
-  g_transitionDelay = 5;
-  FillPattern(g_backBuffer, 3);
+  g_screen.transitionSpeed = 2;
+  g_screen.transitionDelay = 5;
+  FillPattern(g_screen.backBuffer, 3);
   RefreshRect(20, 0, 0, 40, 20);
   PlatformSleep(1);
   StepTransition();
-  EXPECT_EQ(g_transitionStep, 1);
+  EXPECT_EQ(g_transition.transitionStep, 1);
   // One step every 5 + 2 * 10 ms.
   PlatformSleep(25);
   StepTransition();
-  EXPECT_EQ(g_transitionStep, 1);
+  EXPECT_EQ(g_transition.transitionStep, 1);
   PlatformSleep(1);
   StepTransition();
-  EXPECT_EQ(g_transitionStep, 2);
+  EXPECT_EQ(g_transition.transitionStep, 2);
   TeardownScreen();
 }
 
@@ -109,22 +109,22 @@ TEST(TransitionTiming, EachTypeStepsAtItsPace) {
                         {true, 29, 20}, {true, 30, 20}, {false, 30, 10}};
   for (const Case& c : cases) {
     SetupScreen(64, 48, c.trueColor);
-    g_transitionSpeed = 1;
-    g_transitionDelay = 3;
-    FillPattern(g_backBuffer, 6);
+    g_screen.transitionSpeed = 1;
+    g_screen.transitionDelay = 3;
+    FillPattern(g_screen.backBuffer, 6);
     RefreshRect(c.type, 0, 0, 64, 48);
-    int start = g_transitionStep, startAux = g_transitionAux;
+    int start = g_transition.transitionStep, startAux = g_transition.transitionAux;
     PlatformSleep(1);
     StepTransition();
-    int first = g_transitionStep, firstAux = g_transitionAux;
+    int first = g_transition.transitionStep, firstAux = g_transition.transitionAux;
     EXPECT_TRUE(first != start || firstAux != startAux) << c.type;
     PlatformSleep(3 + c.factor);
     StepTransition();
-    EXPECT_EQ(g_transitionStep, first) << c.trueColor << " type " << c.type;
-    EXPECT_EQ(g_transitionAux, firstAux) << c.trueColor << " type " << c.type;
+    EXPECT_EQ(g_transition.transitionStep, first) << c.trueColor << " type " << c.type;
+    EXPECT_EQ(g_transition.transitionAux, firstAux) << c.trueColor << " type " << c.type;
     PlatformSleep(1);
     StepTransition();
-    EXPECT_TRUE(g_transitionStep != first || g_transitionAux != firstAux)
+    EXPECT_TRUE(g_transition.transitionStep != first || g_transition.transitionAux != firstAux)
         << c.trueColor << " type " << c.type;
     TeardownScreen();
   }
@@ -135,27 +135,27 @@ TEST(TransitionTiming, EachTypeStepsAtItsPace) {
 // A due time left from long ago does not hold the first step back.
 TEST(TransitionTiming, ANewTransitionWaitsOutTheOldOnesLastStep) {
   SetupScreen(40, 20, true);
-  g_transitionSpeed = 2;
-  g_transitionDelay = 5;
-  FillPattern(g_backBuffer, 7);
+  g_screen.transitionSpeed = 2;
+  g_screen.transitionDelay = 5;
+  FillPattern(g_screen.backBuffer, 7);
   RefreshRect(20, 0, 0, 40, 20);
   PlatformSleep(1);
   StepTransition();
   RefreshRect(21, 0, 0, 40, 20);  // the old one ends now: next step due in 25 ms
-  ASSERT_EQ(g_transitionType, 21);
+  ASSERT_EQ(g_transition.transitionType, 21);
   PlatformSleep(25);
   StepTransition();
-  EXPECT_EQ(g_transitionStep, 0);
+  EXPECT_EQ(g_transition.transitionStep, 0);
   PlatformSleep(1);
   StepTransition();
-  EXPECT_EQ(g_transitionStep, 1);
+  EXPECT_EQ(g_transition.transitionStep, 1);
 
   FinishTransition();
-  g_transitionDue = PlatformMilliseconds() + 0x40000000u;
+  g_transition.transitionDue = PlatformMilliseconds() + 0x40000000u;
   RefreshRect(22, 0, 0, 40, 20);
   PlatformSleep(1);
   StepTransition();
-  EXPECT_EQ(g_transitionStep, 1);
+  EXPECT_EQ(g_transition.transitionStep, 1);
   TeardownScreen();
 }
 
@@ -163,15 +163,15 @@ TEST(TransitionTiming, ANewTransitionWaitsOutTheOldOnesLastStep) {
 // due time (wrapping as the clock does) and a transition that ends.
 TEST(TransitionTiming, LargestScriptTimesWrap) {
   SetupScreen(40, 20, true);
-  g_transitionSpeed = INT32_MAX;
-  g_transitionDelay = INT32_MAX;
-  FillPattern(g_backBuffer, 8);
+  g_screen.transitionSpeed = INT32_MAX;
+  g_screen.transitionDelay = INT32_MAX;
+  FillPattern(g_screen.backBuffer, 8);
   for (int type : {1, 24, 30}) {
     RefreshRect(type, 0, 0, 40, 20);
     PlatformSleep(1);
     StepTransition();
     FinishTransition();
-    EXPECT_EQ(g_transitionActive, 0) << type;
+    EXPECT_EQ(g_transition.transitionActive, 0) << type;
   }
   TeardownScreen();
 }
@@ -179,10 +179,10 @@ TEST(TransitionTiming, LargestScriptTimesWrap) {
 TEST(TransitionGeometry, ShortAndTallFramesClampTheBandIndex) {
   for (int h : {20, 2400}) {
     SetupScreen(32, h, true);
-    FillPattern(g_backBuffer, 4);
+    FillPattern(g_screen.backBuffer, 4);
     for (int type : {11, 12}) {
       RefreshRect(type, 0, 0, 32, h);
-      EXPECT_EQ(g_transitionActive, 1);
+      EXPECT_EQ(g_transition.transitionActive, 1);
       FinishTransition();
       EXPECT_EQ(WindowPixel(31, h - 1), PatternValue(31, h - 1, 4)) << type << " " << h;
     }
@@ -192,7 +192,7 @@ TEST(TransitionGeometry, ShortAndTallFramesClampTheBandIndex) {
 
 TEST(TransitionGeometry, OddWidthRectangleAtTheEdge) {
   SetupScreen(41, 21, true);
-  FillPattern(g_backBuffer, 5);
+  FillPattern(g_screen.backBuffer, 5);
   for (int type : {1, 2, 13, 24, 29, 30}) {
     RefreshRect(type, 30, 10, 25, 25);
     FinishTransition();

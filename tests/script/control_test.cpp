@@ -231,10 +231,10 @@ TEST_F(ControlTest, ColourTableDefaultPairNumberBaseVoice) {
     end
   )");
   Run();
-  EXPECT_EQ(g_colorTable[3].blue, 0xFF);
-  EXPECT_EQ(g_colorTable[3].green, 0x00);
-  EXPECT_EQ(g_colorTable[3].red, 0xFF);
-  EXPECT_EQ(g_colorTable[3].extra, 0x00);
+  EXPECT_EQ(g_screen.colorTable[3].blue, 0xFF);
+  EXPECT_EQ(g_screen.colorTable[3].green, 0x00);
+  EXPECT_EQ(g_screen.colorTable[3].red, 0xFF);
+  EXPECT_EQ(g_screen.colorTable[3].extra, 0x00);
   EXPECT_EQ(g_defaultScn, 1);
   EXPECT_EQ(g_defaultGrp, 105);
   EXPECT_EQ(g_localVars[60], 234);

@@ -274,12 +274,13 @@ TEST_F(ServicesTest, ResetDuringAMovieRefreshesTheWholeFrame) {
   for (const Case& c : cases) {
     ASSERT_EQ(Start(), 1);
     ASSERT_TRUE(InitScreenWithSize(8, 6));
-    g_dirtyRect = {0, 0, 0, 0};
+    g_screen.dirtyRect = {0, 0, 0, 0};
     PushMode(c.mode, 0);
     ASSERT_EQ(ResetGame(), 1);
-    EXPECT_EQ(g_dirtyRect.right == 8 && g_dirtyRect.bottom == 6, c.refreshed) << c.mode;
-    EXPECT_EQ(g_dirtyRect.left, 0) << c.mode;
-    EXPECT_EQ(g_dirtyRect.top, 0) << c.mode;
+    EXPECT_EQ(g_screen.dirtyRect.right == 8 && g_screen.dirtyRect.bottom == 6, c.refreshed)
+        << c.mode;
+    EXPECT_EQ(g_screen.dirtyRect.left, 0) << c.mode;
+    EXPECT_EQ(g_screen.dirtyRect.top, 0) << c.mode;
     FreeScreenBuffers();
     ResetScreenState();
   }
@@ -296,24 +297,24 @@ TEST_F(ServicesTest, TeardownAndResetStopThePaletteAnimationAndDropTheBuffers) {
     g_currentScn = 0;
     g_currentGrp = 4;
     ASSERT_EQ(PushDataBuffer(), 0);
-    g_paletteAnimCount = 1;
-    memset(g_backBuffer, 1, 8 * 6 * 3);
+    g_palettes.paletteAnimCount = 1;
+    memset(g_screen.backBuffer, 1, 8 * 6 * 3);
     uint8_t* under = static_cast<uint8_t*>(malloc(2 * 2 * 3));
     memset(under, 7, 2 * 2 * 3);
-    g_textWindowSaves[0] = {1, 1, 2, 2, under, 3};
-    g_textWindowSaveCount = 1;
+    g_frameBoxes.textWindowSaves[0] = {1, 1, 2, 2, under, 3};
+    g_frameBoxes.textWindowSaveCount = 1;
     if (teardown) {
       TeardownScene();
     } else {
       ASSERT_EQ(ResetGame(), 1);
       EXPECT_EQ(g_currentGrp, 3);
     }
-    EXPECT_EQ(g_paletteAnimCount, 0) << teardown;
+    EXPECT_EQ(g_palettes.paletteAnimCount, 0) << teardown;
     EXPECT_EQ(g_services.bufferStackCount, 0) << teardown;
-    EXPECT_EQ(g_textWindowSaveCount, 0) << teardown;
-    EXPECT_EQ(g_textWindowSaves[0].pixels, nullptr) << teardown;
-    EXPECT_EQ(g_backBuffer[(4 * 8 + 1) * 3], 7) << "the area under the window is put back";
-    EXPECT_EQ(g_backBuffer[0], 1) << teardown;
+    EXPECT_EQ(g_frameBoxes.textWindowSaveCount, 0) << teardown;
+    EXPECT_EQ(g_frameBoxes.textWindowSaves[0].pixels, nullptr) << teardown;
+    EXPECT_EQ(g_screen.backBuffer[(4 * 8 + 1) * 3], 7) << "the area under the window is put back";
+    EXPECT_EQ(g_screen.backBuffer[0], 1) << teardown;
     FreeScreenBuffers();
     ResetScreenState();
   }
@@ -344,27 +345,27 @@ TEST_F(ServicesTest, DataBufferStackHasAFixedCapacity) {
 TEST_F(ScriptTest, RestoreScreenTakesTheCopyBack) {
   ASSERT_TRUE(InitScreenWithSize(8, 6));
   size_t frame = 8 * 6 * 3;
-  memset(g_backBuffer, 1, frame);
+  memset(g_screen.backBuffer, 1, frame);
   uint8_t under[2 * 2 * 3] = {};
-  g_textWindowSaves[0] = {1, 1, 2, 2, under, 3};
-  g_textWindowSaveCount = 1;
+  g_frameBoxes.textWindowSaves[0] = {1, 1, 2, 2, under, 3};
+  g_frameBoxes.textWindowSaveCount = 1;
   struct Case {
     size_t bytes;
     uint8_t expected;
   } cases[] = {{frame, 7}, {frame - 3, 1}};
   for (const Case& c : cases) {
-    memset(g_backBuffer, 1, frame);
+    memset(g_screen.backBuffer, 1, frame);
     g_screenCopy = static_cast<uint8_t*>(malloc(c.bytes));
     memset(g_screenCopy, 7, c.bytes);
     g_screenCopyBytes = c.bytes;
     RestoreScreen();
     EXPECT_EQ(g_screenCopy, nullptr);
-    EXPECT_EQ(g_backBuffer[0], c.expected);
-    EXPECT_EQ(g_backBuffer[frame - 1], c.expected);
+    EXPECT_EQ(g_screen.backBuffer[0], c.expected);
+    EXPECT_EQ(g_screen.backBuffer[frame - 1], c.expected);
     EXPECT_EQ(under[0], 1) << "the area under the window is taken before the copy";
   }
-  g_textWindowSaves[0] = {};
-  g_textWindowSaveCount = 0;
+  g_frameBoxes.textWindowSaves[0] = {};
+  g_frameBoxes.textWindowSaveCount = 0;
   FreeScreenBuffers();
   ResetScreenState();
 }

@@ -14,8 +14,8 @@ class SystemOps : public ScriptTest {
   void TearDown() override {
     ResetSystemOps();
     ResetInputState();
-    g_transitionSpeed = g_transitionDelay = 0;
-    g_presentMode = 1;
+    g_screen.transitionSpeed = g_screen.transitionDelay = 0;
+    g_screen.presentMode = 1;
     ScriptTest::TearDown();
   }
   std::vector<int> Modes() {
@@ -48,8 +48,8 @@ TEST_F(SystemOps, DataBuffersAreSizedAndDamagedSizesRefused) {
 TEST_F(SystemOps, TransitionTimingTakesTheDelayOnlyWithByteZero) {
   Load("transition_timing 3, 0, 40\ntransition_timing 5, 1\nend");
   Run();
-  EXPECT_EQ(g_transitionSpeed, 5);
-  EXPECT_EQ(g_transitionDelay, 40);
+  EXPECT_EQ(g_screen.transitionSpeed, 5);
+  EXPECT_EQ(g_screen.transitionDelay, 40);
 }
 
 TEST_F(SystemOps, ResumePointsAndTheDeferredJump) {
@@ -77,11 +77,11 @@ TEST_F(SystemOps, DeferredRefreshHoldsPresentationUntilItsEnd) {
   g_services.buttonEvent = 1;
   Load("refresh_control 1, 255\nL[20] = 1\nend");
   Run();
-  EXPECT_EQ(g_presentMode, 0) << "deferred: presentation stays off";
+  EXPECT_EQ(g_screen.presentMode, 0) << "deferred: presentation stays off";
   Load("end_deferred_refresh 0\nL[21] = 1\nend");
   ResetModeStack();
   Run();
-  EXPECT_EQ(g_presentMode, 1);
+  EXPECT_EQ(g_screen.presentMode, 1);
   EXPECT_EQ(g_services.deferredRefresh, 0);
   EXPECT_EQ(g_services.buttonEvent, 0);
   EXPECT_EQ(ReadLocal(21), 1);
@@ -120,7 +120,7 @@ TEST_F(SystemOps, ColorModeWithoutFrameBuffersEndsTheGame) {
   Load("set_color_mode 0\nL[20] = 1\nend");
   StepScript();
   EXPECT_EQ(TopModeNumber(), 27);
-  EXPECT_EQ(g_trueColor, 1) << "nothing to convert";
+  EXPECT_EQ(g_screen.trueColor, 1) << "nothing to convert";
 }
 
 TEST_F(SystemOps, MessageWindowsAreCountedUpToTheTable) {

@@ -22,10 +22,10 @@ void SetupScreen(int w, int h, bool trueColor) {
   ASSERT_EQ(SetColorMode(trueColor ? 1 : 0), 1);
   // A palette whose index i shows a colour distinct per index.
   for (int i = 0; i < 256; i++) {
-    g_palette[i] = PaletteEntry{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
-                                static_cast<uint8_t>(i * 7), 1};
-    g_frameInfo->colors[i] = ColorEntry{static_cast<uint8_t>(i * 7), static_cast<uint8_t>(255 - i),
-                                        static_cast<uint8_t>(i), 0};
+    g_palettes.palette[i] = PaletteEntry{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
+                                         static_cast<uint8_t>(i * 7), 1};
+    g_screen.frameInfo->colors[i] = ColorEntry{
+        static_cast<uint8_t>(i * 7), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i), 0};
   }
 }
 
@@ -57,15 +57,15 @@ void SetPixel(uint8_t* buffer, int x, int y, uint32_t value) {
 }
 
 uint32_t PatternValue(int x, int y, int seed) {
-  if (!g_trueColor) return static_cast<uint32_t>((x * 3 + y * 5 + seed * 17) % 250);
+  if (!g_screen.trueColor) return static_cast<uint32_t>((x * 3 + y * 5 + seed * 17) % 250);
   uint32_t r = (x * 7 + seed * 31) & 0xFF, g = (y * 11 + seed * 13) & 0x7F,
            b = (x * 3 + y * 5 + seed) & 0xFF;
   return (r << 16) | (g << 8) | b;
 }
 
 void FillPattern(uint8_t* buffer, int seed) {
-  for (int y = 0; y < g_frameHeight; y++)
-    for (int x = 0; x < g_frameWidth; x++) SetPixel(buffer, x, y, PatternValue(x, y, seed));
+  for (int y = 0; y < g_screen.frameHeight; y++)
+    for (int x = 0; x < g_screen.frameWidth; x++) SetPixel(buffer, x, y, PatternValue(x, y, seed));
 }
 
 uint32_t WindowPixel(int x, int y) {
@@ -77,8 +77,8 @@ uint32_t WindowPixel(int x, int y) {
 }
 
 uint32_t ShownColor(uint32_t value) {
-  if (g_trueColor) return value;
-  const ColorEntry& c = g_frameInfo->colors[value & 0xFF];
+  if (g_screen.trueColor) return value;
+  const ColorEntry& c = g_screen.frameInfo->colors[value & 0xFF];
   return (static_cast<uint32_t>(c.red) << 16) | (c.green << 8) | c.blue;
 }
 
