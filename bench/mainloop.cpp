@@ -19,12 +19,12 @@ namespace {
 
 // One pass of the loop, as MainLoop runs it.
 void Pass() {
-  g_loopBusy = 1;
+  g_loop.loopBusy = 1;
   g_modes.runAgain = 1;
   UpdateInputGate();
   while (g_modes.runAgain) RunModeHandler();
   FrameTick();
-  g_loopBusy = 0;
+  g_loop.loopBusy = 0;
   PumpOneMessage();
 }
 

@@ -14,7 +14,6 @@
 #include "script/vars.h"
 
 ChoiceState g_choice = {};
-int g_choiceCancelOverride = 0;
 
 // The key-table entries that move the highlight.
 enum : int { kKeyUp = 20, kKeyDown = 21, kKeyLeft = 22, kKeyRight = 23 };
@@ -85,7 +84,6 @@ void ResetChoiceState() {
   FreeHighlightBuffer();
   g_choice = ChoiceState{};
   g_choice.highlighted = -1;
-  g_choiceCancelOverride = 0;
 }
 
 void LayoutChoices(const ChoiceArea& area) {

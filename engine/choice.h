@@ -48,8 +48,6 @@ struct ChoiceState {
 };
 
 extern ChoiceState g_choice;
-// Set, every choice set-up may be cancelled whatever the script asks.
-extern int g_choiceCancelOverride;
 
 void InitChoiceState();
 void FreeChoiceState();

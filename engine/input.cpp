@@ -15,10 +15,9 @@ const int g_keyTable[kKeyTableSize] = {
     KeyF1 + 9,
 };
 
-int g_inputEnabled = 0;
-int g_wheelDelta = 0;
+InputState g_input;
 
-int IsWindowActive() { return g_activeState == 1; }
+int IsWindowActive() { return g_loop.activeState == 1; }
 
 int GetCursorX() {
   if (!IsWindowActive()) return 0;
@@ -56,10 +55,10 @@ void MoveCursorTo(int x, int y) {
 
 void SetWheelDelta(int delta) {
   int d = static_cast<int16_t>(delta);
-  g_wheelDelta = d > 1 ? 1 : d < -1 ? -1 : 0;
+  g_input.wheelDelta = d > 1 ? 1 : d < -1 ? -1 : 0;
 }
 
-int GetWheelDelta() { return g_wheelDelta; }
+int GetWheelDelta() { return g_input.wheelDelta; }
 
 static int ScanKeyTable() {
   for (int i = 0; i < kKeyTableSize; i++)
@@ -69,23 +68,18 @@ static int ScanKeyTable() {
 
 int ScanKeys() { return IsWindowActive() ? ScanKeyTable() : -1; }
 
-int GetPressedKey() { return g_inputEnabled ? ScanKeyTable() : -1; }
+int GetPressedKey() { return g_input.inputEnabled ? ScanKeyTable() : -1; }
 
 int IsKeyDown(int index) {
-  if (!g_inputEnabled || index < 0 || index >= kKeyTableSize) return 0;
+  if (!g_input.inputEnabled || index < 0 || index >= kKeyTableSize) return 0;
   return g_platform->isKeyDown(g_keyTable[index]) ? 1 : 0;
 }
 
-void SetInputEnabled(int on) { g_inputEnabled = on; }
+void SetInputEnabled(int on) { g_input.inputEnabled = on; }
 
 void ResetInputState() {
-  g_inputEnabled = 0;
-  g_wheelDelta = 0;
-  g_cursor.cursorFrame = 0;
-  g_cursor.cursorBlinking = 0;
-  g_cursor.clickCursorArmed = 0;
-  g_cursor.autoMode = 0;
-  g_cursor.voiceCursor = 0;
+  g_input = InputState{};
+  ResetCursorWords();
 }
 
 void UpdateCursorShape() {

@@ -8,8 +8,11 @@
 enum : int { kKeyTableSize = 37, kKeySpace = 25, kKeyF1 = 27 };
 
 extern const int g_keyTable[kKeyTableSize];
-extern int g_inputEnabled;
-extern int g_wheelDelta;
+struct InputState {
+  int inputEnabled = 0;  // key polling answers (the input gate turns it off)
+  int wheelDelta = 0;
+};
+extern InputState g_input;
 
 int IsWindowActive();
 int GetCursorX();
@@ -23,7 +26,7 @@ void SetWheelDelta(int delta);
 int GetWheelDelta();
 // Lowest key-table index whose key is down, or -1 (-1 while inactive).
 int ScanKeys();
-// The same scan gated by g_inputEnabled.
+// The same scan gated by g_input.inputEnabled.
 int GetPressedKey();
 int IsKeyDown(int index);
 void SetInputEnabled(int on);

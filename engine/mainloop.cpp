@@ -17,12 +17,7 @@
 #include "script/services.h"
 #include "script/vars.h"
 
-int g_loopBusy = 0;
-uint32_t g_lastTickTime = 0;
-int g_activeState = 0;
-int g_hookRunning = 0;
-int g_mciNotified = 0;
-int g_restartRequested = 0;
+MainLoopState g_loop;
 
 // ---------------------------------------------------------------------------
 // Mode handlers built so far; the others wait for their subsystems.
@@ -65,7 +60,7 @@ static void ClearClickCursor() {
 static void ModeWaitClick() {
   int button = PollButtonClick();
   int click = (IsKeyDown(kKeySpace) || GetClickState() != 0) && !IsPointerOverButtons();
-  if (!g_skipMode && !button && !click) return;
+  if (!g_window.skipMode && !button && !click) return;
   ClearClickCursor();
   if (click) {
     SetMessageVoiceNotBuilt(-1);
@@ -76,11 +71,10 @@ static void ModeWaitClick() {
 
 // 7: wait until a click is released; the click state after the release is
 // the result word.
-static int g_lastClickState = 0;
 static void ModeWaitClickRelease() {
   int state = GetClickState();
-  int was = g_lastClickState;
-  g_lastClickState = state;
+  int was = g_loop.lastClickState;
+  g_loop.lastClickState = state;
   if (was == 0 || state != 0) return;
   int32_t param = TopParam();
   PopMode();
@@ -100,7 +94,7 @@ static void ModeWaitRelease() {
 
 // 15: wait for the MCI notification.
 static void ModeWaitMci() {
-  if (g_mciNotified) PopMode();
+  if (g_loop.mciNotified) PopMode();
 }
 
 // 17: wait for a click, then take the saved screen back.
@@ -157,13 +151,13 @@ static void ModeHoverHook() {
   int32_t key = TopParam();
   PopMode();
   RunRegionHook(key);
-  g_hookRunning = 1;
+  g_loop.hookRunning = 1;
 }
 
 // 25: back from a hover hook.
 static void ModeHookReturn() {
   ReturnFromHook();
-  g_hookRunning = 0;
+  g_loop.hookRunning = 0;
 }
 
 // 26: reset the game.
@@ -213,8 +207,8 @@ const ModeRow g_modeHandlers[kModeCount] = {
 
 void RunModeHandler() {
   g_modes.runAgain = 0;
-  if (g_restartRequested) {
-    g_restartRequested = 0;
+  if (g_loop.restartRequested) {
+    g_loop.restartRequested = 0;
     ResetModeStack();
     SetTopMode(kModeReset, 0);
   }
@@ -228,17 +222,18 @@ void RunModeHandler() {
     SetTopMode(kModeLoopEnd, 0);
     return;
   }
-  g_hookRunning = 0;
+  g_loop.hookRunning = 0;
   g_modeHandlers[mode].handler();
   if (ModeStackLive() && g_modes.stack[g_modes.top].mode >= kFirstSleepingMode) PlatformSleep(1);
 }
 
 int MainLoop() {
-  g_loopBusy = 0;
+  g_loop.loopBusy = 0;
   ResetModeStack();
-  g_lastTickTime = PlatformMilliseconds();
-  while (ModeStackLive() && g_modes.stack[g_modes.top].mode != kModeLoopEnd && !g_endRequested) {
-    g_loopBusy = 1;
+  g_loop.lastTickTime = PlatformMilliseconds();
+  while (ModeStackLive() && g_modes.stack[g_modes.top].mode != kModeLoopEnd &&
+         !g_window.endRequested) {
+    g_loop.loopBusy = 1;
     g_modes.runAgain = 1;
     UpdateInputGate();
     while (g_modes.runAgain) RunModeHandler();
@@ -246,32 +241,32 @@ int MainLoop() {
       FrameTick();
       PresentPass();
     }
-    g_loopBusy = 0;
+    g_loop.loopBusy = 0;
     PumpOneMessage();
   }
   return 1;
 }
 
 void UpdateInputGate() {
-  if (g_activeState == 0) {
+  if (g_loop.activeState == 0) {
     SetInputEnabled(0);
-  } else if (g_activeState == 2) {
-    g_activeState = 1;
+  } else if (g_loop.activeState == 2) {
+    g_loop.activeState = 1;
     SetInputEnabled(1);
     int click = GetClickState();
     // The click poll dispatches one message: a deactivation (or another
     // activation) it carried has set the gate already and must stand, or
     // an inactive window would pass for one waiting for release.
-    if (g_activeState != 1) return;
+    if (g_loop.activeState != 1) return;
     if (click != 0 || GetPressedKey() != -1) {
       SetInputEnabled(0);
-      g_activeState = 2;
+      g_loop.activeState = 2;
     }
   }
 }
 
 void SetActiveState(int state) {
-  g_activeState = state;
+  g_loop.activeState = state;
   UpdateInputGate();
 }
 
@@ -290,13 +285,13 @@ void FrameTick() {
   uint32_t now = PlatformMilliseconds();
   // The difference, not now > last + 10, so the step survives the wrap of
   // the 32-bit clock after 49.7 days.
-  if (now - g_lastTickTime > 10) {
+  if (now - g_loop.lastTickTime > 10) {
     if (g_localVars) g_localVars[3]++;
     AnimatePaletteStep();
     TickAnimSlotsNotBuilt();
     UpdateParticlesNotBuilt();
     VoiceCursorCheckNotBuilt();
-    g_lastTickTime = now;
+    g_loop.lastTickTime = now;
   }
 
   TrackHoverRegionsNotBuilt();
@@ -314,8 +309,9 @@ void FrameTick() {
 
   if (g_rasterWave.rasterWaveOn) RasterWave();
 
-  if (g_cursor.cursorBlinking && now - g_cursor.cursorBlinkTime > 500 && !g_menuWindowShown) {
-    if (!g_confirmOpen && !IsPointerOverButtons() && PointerInClient()) {
+  if (g_cursor.cursorBlinking && now - g_cursor.cursorBlinkTime > 500 &&
+      !g_window.menuWindowShown) {
+    if (!g_window.confirmOpen && !IsPointerOverButtons() && PointerInClient()) {
       g_cursor.cursorFrame = g_cursor.cursorFrame == 1 ? 2 : 1;
       UpdateCursorShape();
     }
@@ -325,12 +321,6 @@ void FrameTick() {
 
 void ResetMainLoopState() {
   ResetModeStackState();
-  g_loopBusy = 0;
-  g_lastTickTime = 0;
+  g_loop = MainLoopState{};
   g_cursor.cursorBlinkTime = 0;
-  g_activeState = 0;
-  g_hookRunning = 0;
-  g_mciNotified = 0;
-  g_restartRequested = 0;
-  g_lastClickState = 0;
 }

@@ -5,12 +5,16 @@
 
 #include "core/modes.h"
 
-extern int g_loopBusy;
-extern uint32_t g_lastTickTime;
-extern int g_activeState;  // 0 inactive, 2 just re-activated, 1 active with input on
-extern int g_hookRunning;
-extern int g_mciNotified;
-extern int g_restartRequested;
+struct MainLoopState {
+  int loopBusy = 0;  // a pass is running (a quit then ends through the modes)
+  uint32_t lastTickTime = 0;
+  int activeState = 0;  // 0 inactive, 2 just re-activated, 1 active with input on
+  int hookRunning = 0;
+  int mciNotified = 0;
+  int restartRequested = 0;
+  int lastClickState = 0;  // mode 7's click state at the previous pass
+};
+extern MainLoopState g_loop;
 
 typedef void (*ModeHandler)();
 struct ModeRow {

@@ -7,9 +7,7 @@
 #include "platform/platform.h"
 #include "script/vars.h"
 
-int g_menuItemsAllowed = 1;
-int g_messageAlreadyRead = 0;
-int g_volumeDialogKind = 1;
+MenuState g_menu;
 
 namespace {
 
@@ -23,8 +21,8 @@ int SystemWord(int i) { return g_localVars ? g_localVars[i] : 0; }
 void EnableMenuItems(int on) {
   g_platform->setMenuItemEnabled(kMenuRestart, on != 0);
   g_platform->setMenuItemEnabled(kMenuQuit, on != 0);
-  g_platform->setMenuItemEnabled(kMenuVolume, on && g_menuItemsAllowed);
-  g_platform->setMenuItemEnabled(kMenuSettings, on && g_menuItemsAllowed);
+  g_platform->setMenuItemEnabled(kMenuVolume, on && g_menu.menuItemsAllowed);
+  g_platform->setMenuItemEnabled(kMenuSettings, on && g_menu.menuItemsAllowed);
   g_platform->setMenuItemEnabled(kMenuSkip, on && SystemWord(10));
 }
 
@@ -33,30 +31,30 @@ void SetSkipMenuLabel(int on) {
 }
 
 void ToggleSkip() {
-  if (g_skipMode == 1) {
-    g_skipMode = 0;
+  if (g_window.skipMode == 1) {
+    g_window.skipMode = 0;
     SetSkipMenuLabel(0);
     return;
   }
   // Skipping is allowed only when the settings let it and the text on
   // screen has been read before.
-  if (SystemWord(10) && g_messageAlreadyRead) {
-    g_skipMode = 1;
+  if (SystemWord(10) && g_menu.messageAlreadyRead) {
+    g_window.skipMode = 1;
     SetSkipMenuLabel(1);
   } else {
-    g_skipMode = 0;
+    g_window.skipMode = 0;
   }
-  TranscriptLine("skip %d", g_skipMode);
+  TranscriptLine("skip %d", g_window.skipMode);
 }
 
 void ConfirmRestart() {
-  if (g_confirmOpen) return;
+  if (g_window.confirmOpen) return;
   EnableMenuItems(0);
-  g_confirmOpen = 1;
-  int answer = PlatformMessageBox(g_windowCaption, "ゲームを再起動しますか？",
+  g_window.confirmOpen = 1;
+  int answer = PlatformMessageBox(g_window.windowCaption, "ゲームを再起動しますか？",
                                   BoxYesNo | BoxIconQuestion | BoxDefaultButton2);
-  if (answer == AnswerYes) g_restartRequested = 1;
-  g_confirmOpen = 0;
+  if (answer == AnswerYes) g_loop.restartRequested = 1;
+  g_window.confirmOpen = 0;
   EnableMenuItems(1);
 }
 
@@ -68,7 +66,7 @@ void RunMenuCommand(int id) {
     case kMenuSettings:
       EnableMenuItems(0);
       SettingsDialogNotBuilt();
-      SetSkipMenuLabel(g_skipMode == 1);
+      SetSkipMenuLabel(g_window.skipMode == 1);
       EnableMenuItems(1);
       break;
     case kMenuSkip:
@@ -88,20 +86,16 @@ void RunMenuCommand(int id) {
 }
 
 void ShowMenuWindow(int screenY) {
-  if (g_confirmOpen) return;
-  if (g_menuWindowShown && screenY > 16) {
+  if (g_window.confirmOpen) return;
+  if (g_window.menuWindowShown && screenY > 16) {
     PlatformShowMenuStrip(false);
-    g_menuWindowShown = 0;
-  } else if (!g_menuWindowShown && screenY <= 1) {
-    g_menuWindowShown = 1;
+    g_window.menuWindowShown = 0;
+  } else if (!g_window.menuWindowShown && screenY <= 1) {
+    g_window.menuWindowShown = 1;
     PlatformShowMenuStrip(true);
     EnableMenuItems(1);
-    if (g_skipMode) SetSkipMenuLabel(1);
+    if (g_window.skipMode) SetSkipMenuLabel(1);
   }
 }
 
-void ResetMenuState() {
-  g_menuItemsAllowed = 1;
-  g_messageAlreadyRead = 0;
-  g_volumeDialogKind = 1;
-}
+void ResetMenuState() { g_menu = MenuState{}; }

@@ -2,9 +2,12 @@
 // and the strip that shows at the top of the screen in full screen.
 #pragma once
 
-extern int g_menuItemsAllowed;    // 0: settings and volume stay greyed (set by the script)
-extern int g_messageAlreadyRead;  // the message on screen was read in an earlier play
-extern int g_volumeDialogKind;
+struct MenuState {
+  int menuItemsAllowed = 1;    // 0: settings and volume stay greyed (set by the script)
+  int messageAlreadyRead = 0;  // the message on screen was read in an earlier play
+  int volumeDialogKind = 1;
+};
+extern MenuState g_menu;
 
 // Enable or grey the items: quit and restart follow on; settings and volume
 // also need the script's permission; skip needs the scenario-skip setting.

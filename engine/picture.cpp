@@ -132,7 +132,7 @@ void FreeSlot(ScreenSlot& s) {
 }  // namespace
 
 int EffectiveTransition(int transition) {
-  if (g_skipMode || ReadLocal(9) == 0 || g_screen.presentMode != 1) return 0;
+  if (g_window.skipMode || ReadLocal(9) == 0 || g_screen.presentMode != 1) return 0;
   return transition;
 }
 

@@ -122,11 +122,11 @@ void DumpVariables() {
 }  // namespace
 
 void ParseCommandLine(const char* commandLine) {
-  g_installStem[0] = 0;
-  g_windowCaption[0] = 0;
+  g_window.installStem[0] = 0;
+  g_window.windowCaption[0] = 0;
   char stem[256] = "", caption[256] = "";
   if (sscanf(commandLine, "%255s %255s", stem, caption) < 1) return;
-  snprintf(g_installStem, sizeof g_installStem, "%s", stem);
+  snprintf(g_window.installStem, sizeof g_window.installStem, "%s", stem);
   if (caption[0] == '"') {
     // The caption's opening quote is the first one after the stem, which
     // may itself hold a quote.
@@ -136,11 +136,11 @@ void ParseCommandLine(const char* commandLine) {
     const char* open = strchr(at, '"');
     const char* close = open ? strchr(open + 1, '"') : nullptr;
     size_t n = close ? static_cast<size_t>(close - open - 1) : strlen(open + 1);
-    if (n > sizeof g_windowCaption - 1) n = sizeof g_windowCaption - 1;
-    memcpy(g_windowCaption, open + 1, n);
-    g_windowCaption[n] = 0;
+    if (n > sizeof g_window.windowCaption - 1) n = sizeof g_window.windowCaption - 1;
+    memcpy(g_window.windowCaption, open + 1, n);
+    g_window.windowCaption[n] = 0;
   } else {
-    snprintf(g_windowCaption, sizeof g_windowCaption, "%s", caption);
+    snprintf(g_window.windowCaption, sizeof g_window.windowCaption, "%s", caption);
   }
 }
 
@@ -202,7 +202,7 @@ int RunProgram(int argc, char** argv) {
       }
       // The menu's quit only ends the loop; destroy the window here so the
       // teardown (which writes the settings file) runs once all the same.
-      if (g_mainWindow) DestroyMainWindow();
+      if (g_window.mainWindow) DestroyMainWindow();
       g_platform->setFullScreen(false, 0, 0);
     }
     ReleaseSingleInstance();

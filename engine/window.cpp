@@ -16,15 +16,7 @@
 #include "script/services.h"
 #include "script/vars.h"
 
-int g_mainWindow = 0;
-char g_windowCaption[256] = "";
-char g_installStem[32] = "";
-int g_confirmOpen = 0;
-int g_menuWindowShown = 0;
-int g_skipMode = 0;
-int g_destroying = 0;
-
-int g_endRequested = 0;
+WindowState g_window;
 
 namespace {
 
@@ -37,15 +29,15 @@ const int kFirstWidth = 640, kFirstHeight = 480;
 bool StartUp() {
   TranscriptLine("start tone tables");
   BuildToneTables();
-  g_mainWindow = 1;
+  g_window.mainWindow = 1;
   DisableIme();
   EnableMenuItems(0);
-  g_platform->setCaption(g_windowCaption);
+  g_platform->setCaption(g_window.windowCaption);
   ReadGameSize();
   TranscriptLine("start game size %d %d", static_cast<int>(g_game.screenWidth),
                  static_cast<int>(g_game.screenHeight));
   g_cacheEnabled = 0;
-  g_volumeDialogKind = 1;
+  g_menu.volumeDialogKind = 1;
   TranscriptLine("start sound");
   StartSoundSystemNotBuilt();
   TranscriptLine("start screen");
@@ -74,7 +66,7 @@ bool StartUp() {
   paint.kind = EventKind::Paint;
   MainWndProc(paint);
   g_cursor.cursorBlinking = 0;
-  g_destroying = 0;
+  g_window.destroying = 0;
   EnableMenuItems(1);
   g_modes.runAgain = 1;
   return true;
@@ -147,44 +139,44 @@ bool CreateMainWindow() {
 }
 
 void DestroyMainWindow() {
-  if (!g_mainWindow) return;
+  if (!g_window.mainWindow) return;
   SetTopMode(kModeLoopEnd, 0);
-  g_destroying = 1;
+  g_window.destroying = 1;
   TeardownScene();
   FreeAllChannelsNotBuilt();
   FreeScreenBuffers();
   FreeModeStack();
   g_platform->destroyWindow();
-  g_mainWindow = 0;
+  g_window.mainWindow = 0;
   TranscriptLine("window destroyed");
 }
 
 int ConfirmQuit() {
-  if (g_confirmOpen) return 0;
-  g_confirmOpen = 1;
+  if (g_window.confirmOpen) return 0;
+  g_window.confirmOpen = 1;
   // The strip's items must not start a second command inside the box.
-  if (g_menuWindowShown) EnableMenuItems(0);
-  int answer = PlatformMessageBox(g_windowCaption, "ゲームを終了しますか？",
+  if (g_window.menuWindowShown) EnableMenuItems(0);
+  int answer = PlatformMessageBox(g_window.windowCaption, "ゲームを終了しますか？",
                                   BoxYesNo | BoxIconQuestion | BoxDefaultButton2);
   int yes = answer == AnswerYes;
   if (yes) {
     // Sticky: a handler that runs inside a nested pump below cannot write
     // over the end.
-    g_endRequested = 1;
+    g_window.endRequested = 1;
     if (g_modes.stack && g_modes.top >= 0) {
       g_modes.top = 0;
       SetTopMode(kModeLoopEnd, 0);
     }
     while (GetClickState() != 0 && g_platform->windowExists()) PumpOneMessage();
   }
-  g_confirmOpen = 0;
-  if (g_menuWindowShown) EnableMenuItems(1);
+  g_window.confirmOpen = 0;
+  if (g_window.menuWindowShown) EnableMenuItems(1);
   return yes;
 }
 
 void EndWithoutAsking() {
   ClearDirtyRect();
-  if (g_loopBusy && TopMode())
+  if (g_loop.loopBusy && TopMode())
     SetTopMode(kModeEnd, 0);
   else
     DestroyMainWindow();
@@ -214,7 +206,7 @@ int MainWndProc(const EngineEvent& e) {
       g_platform->raiseWindow();
       return 0;
     case EventKind::MouseMove: {
-      if (g_confirmOpen || IsPointerOverButtons()) {
+      if (g_window.confirmOpen || IsPointerOverButtons()) {
         g_platform->setCursorShape(CursorArrow);
         return 0;
       }
@@ -226,7 +218,7 @@ int MainWndProc(const EngineEvent& e) {
       return 0;
     }
     case EventKind::Paint:
-      if (LayerModeOnNotBuilt() && !g_confirmOpen)
+      if (LayerModeOnNotBuilt() && !g_window.confirmOpen)
         RequestFullLayerRedrawNotBuilt();
       else
         PresentRect(0, 0, g_screen.frameWidth, g_screen.frameHeight, 0, 0);
@@ -248,13 +240,6 @@ int MainWndProc(const EngineEvent& e) {
 }
 
 void ResetWindowState() {
-  g_mainWindow = 0;
-  g_windowCaption[0] = 0;
-  g_installStem[0] = 0;
-  g_confirmOpen = 0;
-  g_menuWindowShown = 0;
-  g_skipMode = 0;
-  g_destroying = 0;
-  g_game.screenWidth = g_game.screenHeight = 0;
-  g_endRequested = 0;
+  g_window = WindowState{};
+  ResetGameFacts();
 }

@@ -14,15 +14,18 @@ enum : int {
   kMenuRestart = 40048,
 };
 
-extern int g_mainWindow;  // non-zero while the main window exists
-extern char g_windowCaption[256];
-extern char g_installStem[32];
-extern int g_confirmOpen;
-extern int g_menuWindowShown;
-extern int g_skipMode;
-extern int g_destroying;
-// Set by a Yes to quit; the main loop ends on it whatever the stack says.
-extern int g_endRequested;
+struct WindowState {
+  int mainWindow = 0;  // non-zero while the main window exists
+  char windowCaption[256] = "";
+  char installStem[32] = "";
+  int confirmOpen = 0;      // a confirmation box is open
+  int menuWindowShown = 0;  // the full-screen menu strip is shown
+  int skipMode = 0;
+  int destroying = 0;
+  // Set by a Yes to quit; the main loop ends on it whatever the stack says.
+  int endRequested = 0;
+};
+extern WindowState g_window;
 
 // The desktop must show at least 16 bits per pixel; false after the
 // message when it does not.

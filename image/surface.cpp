@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "image/blend_loops.h"
+#include "image/packed.h"
 
 int32_t g_imageError = 0;
 
@@ -17,6 +18,7 @@ const uint64_t kMaxBlock = uint64_t(1) << 31;
 
 void ResetImageLibrary() {
   g_imageError = 0;
+  g_unpackState = UnpackState{};
   SelectBlendLoops(-1);
 }
 

@@ -81,7 +81,8 @@ void FreeLayerTree(LayerNode* node);
 Surface* CloneSurface(const Surface* surface);
 // The block size CreateSurface allocates, or 0 when it would refuse.
 size_t SurfaceBlockSize(int32_t type, int32_t width, int32_t height);
-// Back to the start-up state: error word 0, blend loops chosen for this processor again.
+// Back to the start-up state: error word 0, the library side's stream state
+// cleared, blend loops chosen for this processor again.
 void ResetImageLibrary();
 void* MemAlloc(size_t size);
 void* MemRealloc(void* block, size_t size);

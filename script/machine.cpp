@@ -690,7 +690,7 @@ int StepScript() {
     g_interruptPending = 0;
     g_pc = g_interruptTarget;
   }
-  if (g_skipMode && GetClickState() != 0) ToggleSkip();
+  if (g_window.skipMode && GetClickState() != 0) ToggleSkip();
   g_codeOverrun = 0;
   uint16_t opcode = FetchScriptWord();
   g_currentOpcode = opcode;

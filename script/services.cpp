@@ -254,7 +254,7 @@ int ResetGame() {
   g_pc = 0;
   ResetModeStack();
   ClearFlagsAndGlobals();
-  g_skipMode = 0;
+  g_window.skipMode = 0;
   return 1;
 }
 

@@ -66,9 +66,9 @@ int OpSetColorMode() {
 
 int OpSetSkipPermission() {
   int read = FetchScriptByte();
-  g_messageAlreadyRead = read;
-  g_skipMode = (ReadLocal(10) == 1 && read != 0) ? 1 : 0;
-  if (ReadLocal(10) != 0) SetSkipMenuLabel(g_skipMode);
+  g_menu.messageAlreadyRead = read;
+  g_window.skipMode = (ReadLocal(10) == 1 && read != 0) ? 1 : 0;
+  if (ReadLocal(10) != 0) SetSkipMenuLabel(g_window.skipMode);
   return 0;
 }
 
@@ -109,7 +109,7 @@ int OpRefreshControl() {
     rect.right = std::min(rect.right, g_screen.frameWidth);
     rect.bottom = std::min(rect.bottom, g_screen.frameHeight);
     if (effect != 0 || rect.top != g_game.screenHeight) {
-      if (g_skipMode || ReadLocal(9) == 0) effect = 0;
+      if (g_window.skipMode || ReadLocal(9) == 0) effect = 0;
       const ScreenRect r = rect;
       RefreshRect(effect, r.left, r.top, r.right - r.left, r.bottom - r.top);
     } else {

@@ -43,8 +43,8 @@ class ChoiceTest : public ::testing::Test {
     ASSERT_EQ(InitScreenWithSize(kW, kH), 1);
     ASSERT_EQ(SetColorMode(trueColor ? 1 : 0), 1);
     g_localVars = locals_;
-    g_activeState = 1;
-    g_inputEnabled = 1;
+    g_loop.activeState = 1;
+    g_input.inputEnabled = 1;
     // The pointer rests inside the window but on no choice.
     HeadlessSetPointer(60, 40);
     InitChoiceState();
@@ -53,7 +53,7 @@ class ChoiceTest : public ::testing::Test {
   void Restart() {
     ResetChoiceState();
     ResetMainLoopState();
-    g_activeState = 1;
+    g_loop.activeState = 1;
   }
   // Lay the choices out and enter the choice wait above the script.
   void Enter(ChoiceArea area = kArea) {

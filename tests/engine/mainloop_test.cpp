@@ -134,11 +134,11 @@ TEST_F(MainLoopTest, FrameTickRunsAfterStrictlyMoreThanTenMilliseconds) {
   };
   for (const Case& c : cases) {
     locals[3] = 0;
-    g_lastTickTime = c.last;
+    g_loop.lastTickTime = c.last;
     HeadlessSetClock(c.now);
     FrameTick();
     EXPECT_EQ(locals[3], c.ticks) << c.last << " -> " << c.now;
-    EXPECT_EQ(g_lastTickTime, c.ticks ? c.now : c.last);
+    EXPECT_EQ(g_loop.lastTickTime, c.ticks ? c.now : c.last);
   }
 }
 
@@ -147,20 +147,20 @@ TEST_F(MainLoopTest, InputGateWaitsForReleaseAfterReactivation) {
   HeadlessSetPointer(10, 10);
   HeadlessSetButtons(ButtonLeft);
   SetActiveState(2);
-  EXPECT_EQ(g_activeState, 2);
-  EXPECT_EQ(g_inputEnabled, 0);
+  EXPECT_EQ(g_loop.activeState, 2);
+  EXPECT_EQ(g_input.inputEnabled, 0);
   UpdateInputGate();
-  EXPECT_EQ(g_inputEnabled, 0) << "still held";
+  EXPECT_EQ(g_input.inputEnabled, 0) << "still held";
   HeadlessSetButtons(0);
   HeadlessSetKeyDown(KeyF1, true);
   UpdateInputGate();
-  EXPECT_EQ(g_inputEnabled, 0) << "a key of the table held counts too";
+  EXPECT_EQ(g_input.inputEnabled, 0) << "a key of the table held counts too";
   HeadlessSetKeyDown(KeyF1, false);
   UpdateInputGate();
-  EXPECT_EQ(g_activeState, 1);
-  EXPECT_EQ(g_inputEnabled, 1);
+  EXPECT_EQ(g_loop.activeState, 1);
+  EXPECT_EQ(g_input.inputEnabled, 1);
   SetActiveState(0);
-  EXPECT_EQ(g_inputEnabled, 0);
+  EXPECT_EQ(g_input.inputEnabled, 0);
   EXPECT_EQ(GetClickState(), 0);
   EXPECT_EQ(ScanKeys(), -1);
 }
@@ -174,18 +174,18 @@ TEST_F(MainLoopTest, DeactivationDuringTheGateStands) {
   HeadlessSetButtons(ButtonLeft);
   std::string error;
   ASSERT_TRUE(HeadlessAddInput("0 deactivate", &error)) << error;
-  g_activeState = 2;
+  g_loop.activeState = 2;
   UpdateInputGate();
-  EXPECT_EQ(g_activeState, 0);
+  EXPECT_EQ(g_loop.activeState, 0);
   HeadlessSetButtons(0);
   UpdateInputGate();
-  EXPECT_EQ(g_activeState, 0);
-  EXPECT_EQ(g_inputEnabled, 0);
+  EXPECT_EQ(g_loop.activeState, 0);
+  EXPECT_EQ(g_input.inputEnabled, 0);
 }
 
 TEST_F(MainLoopTest, ClickStates) {
   ASSERT_TRUE(g_platform->createWindow("t", 100, 100));
-  g_activeState = 1;
+  g_loop.activeState = 1;
   struct Case {
     int x, y, buttons;
     int key;
@@ -227,7 +227,7 @@ class GameLoopTest : public MainLoopTest {
     snprintf(g_basePath, sizeof g_basePath, "%s/", dir_.path().c_str());
   }
   void TearDown() override {
-    if (g_mainWindow) DestroyMainWindow();
+    if (g_window.mainWindow) DestroyMainWindow();
     g_basePath[0] = 0;
     MainLoopTest::TearDown();
   }
@@ -238,7 +238,7 @@ TEST_F(GameLoopTest, LoopEndsOnQuit) {
   ASSERT_TRUE(CreateMainWindow());
   HeadlessSetEndTime(50);
   EXPECT_EQ(MainLoop(), 1);
-  EXPECT_EQ(g_mainWindow, 0) << "the quit at the end of the run destroys the window";
+  EXPECT_EQ(g_window.mainWindow, 0) << "the quit at the end of the run destroys the window";
   EXPECT_EQ(g_modes.stack, nullptr);
   EXPECT_GE(PlatformMilliseconds(), 50u);
   EXPECT_LT(PlatformMilliseconds(), 60u) << "the end of the run is taken at once";
@@ -288,7 +288,7 @@ TEST(Random, BelowZeroConsumesNothingAndBelowOneConsumesOne) {
 
 TEST_F(MainLoopTest, TimedWaitEndingWithAClickEndsAutomaticMode) {
   ASSERT_TRUE(g_platform->createWindow("t", 100, 100));
-  g_activeState = 1;
+  g_loop.activeState = 1;
   HeadlessSetPointer(10, 10);
   struct Case {
     int buttons;
@@ -296,7 +296,7 @@ TEST_F(MainLoopTest, TimedWaitEndingWithAClickEndsAutomaticMode) {
   } cases[] = {{0, 1}, {ButtonLeft, 0}};
   for (const Case& c : cases) {
     ResetMainLoopState();
-    g_activeState = 1;
+    g_loop.activeState = 1;
     g_cursor.autoMode = 1;
     g_cursor.cursorBlinking = 1;
     HeadlessSetButtons(c.buttons);

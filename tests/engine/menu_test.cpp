@@ -23,8 +23,8 @@ class MenuTest : public ::testing::Test {
     ResetMenuState();
     g_localVars = locals_;
     ASSERT_TRUE(g_platform->createWindow("t", 640, 480));
-    g_activeState = 1;
-    g_inputEnabled = 1;
+    g_loop.activeState = 1;
+    g_input.inputEnabled = 1;
   }
   void TearDown() override {
     g_localVars = nullptr;
@@ -56,7 +56,7 @@ TEST_F(MenuTest, ItemsFollowTheSwitches) {
       {0, 1, 1, false, false, false},
   };
   for (const Case& c : cases) {
-    g_menuItemsAllowed = c.allowed;
+    g_menu.menuItemsAllowed = c.allowed;
     locals_[10] = c.scenarioSkip;
     EnableMenuItems(c.on);
     EXPECT_EQ(Enabled(kMenuQuit), c.quit);
@@ -70,31 +70,31 @@ TEST_F(MenuTest, ItemsFollowTheSwitches) {
 TEST_F(MenuTest, SkipTurnsOnOnlyForReadTextAndRelabels) {
   locals_[10] = 1;
   ToggleSkip();
-  EXPECT_EQ(g_skipMode, 0) << "unread text cannot be skipped";
-  g_messageAlreadyRead = 1;
+  EXPECT_EQ(g_window.skipMode, 0) << "unread text cannot be skipped";
+  g_menu.messageAlreadyRead = 1;
   ToggleSkip();
-  EXPECT_EQ(g_skipMode, 1);
+  EXPECT_EQ(g_window.skipMode, 1);
   EXPECT_EQ(Label(kMenuSkip), "ストップ");
   ToggleSkip();
-  EXPECT_EQ(g_skipMode, 0);
+  EXPECT_EQ(g_window.skipMode, 0);
   EXPECT_EQ(Label(kMenuSkip), "スキップ");
 }
 
 TEST_F(MenuTest, F1TogglesSkipOncePerPress) {
   locals_[10] = 1;
-  g_messageAlreadyRead = 1;
+  g_menu.messageAlreadyRead = 1;
   std::string error;
   ASSERT_TRUE(
       HeadlessLoadInput("1 keydown f1\n200 keyup f1\n300 keydown f1\n310 keyup f1\n", &error));
   PushMode(kModeScript, 0);
-  int toggles = 0, last = g_skipMode;
+  int toggles = 0, last = g_window.skipMode;
   while (PlatformMilliseconds() < 400) {
     FrameTick();
     PumpOneMessage();
-    if (g_skipMode != last) toggles++, last = g_skipMode;
+    if (g_window.skipMode != last) toggles++, last = g_window.skipMode;
   }
   EXPECT_EQ(toggles, 2);
-  EXPECT_EQ(g_skipMode, 0);
+  EXPECT_EQ(g_window.skipMode, 0);
 }
 
 TEST_F(MenuTest, RestartAsksAndYesResetsThroughTheLoop) {
@@ -102,20 +102,20 @@ TEST_F(MenuTest, RestartAsksAndYesResetsThroughTheLoop) {
   PushMode(kModeTimedWait, 0x7fffffff);
   HeadlessQueueAnswer(AnswerNo);
   RunMenuCommand(kMenuRestart);
-  EXPECT_EQ(g_restartRequested, 0);
+  EXPECT_EQ(g_loop.restartRequested, 0);
   HeadlessQueueAnswer(AnswerYes);
   RunMenuCommand(kMenuRestart);
-  EXPECT_EQ(g_restartRequested, 1);
+  EXPECT_EQ(g_loop.restartRequested, 1);
   ASSERT_EQ(HeadlessBoxes().size(), 2u);
   EXPECT_EQ(HeadlessBoxes()[1].text, "ゲームを再起動しますか？");
   EXPECT_TRUE(HeadlessBoxes()[1].flags & BoxDefaultButton2);
   RunModeHandler();
-  EXPECT_EQ(g_restartRequested, 0);
+  EXPECT_EQ(g_loop.restartRequested, 0);
   EXPECT_EQ(g_modes.top, 0) << "the reset leaves the script mode alone on the stack";
 }
 
 TEST_F(MenuTest, NoSecondConfirmationWhileOneIsOpen) {
-  g_confirmOpen = 1;
+  g_window.confirmOpen = 1;
   RunMenuCommand(kMenuRestart);
   RunMenuCommand(kMenuQuit);
   EXPECT_TRUE(HeadlessBoxes().empty());
@@ -161,7 +161,7 @@ TEST_F(MenuTest, ShortcutsReplaceRefuseZeroAndReportTheFirstKeyDown) {
   HeadlessSetKeyDown(KeySpace, true);
   HeadlessSetKeyDown(KeyNumpad0 + 5, true);
   EXPECT_EQ(FindPressedShortcut(), 9) << "registration order decides";
-  g_inputEnabled = 0;
+  g_input.inputEnabled = 0;
   EXPECT_EQ(FindPressedShortcut(), 0) << "no key polling while input is off";
 }
 

@@ -28,12 +28,12 @@ TEST(CommandLine, SplitsStemAndQuotedCaption) {
   };
   for (const Case& c : cases) {
     ParseCommandLine(c.line);
-    EXPECT_STREQ(g_installStem, c.stem) << c.line;
-    EXPECT_STREQ(g_windowCaption, c.caption) << c.line;
+    EXPECT_STREQ(g_window.installStem, c.stem) << c.line;
+    EXPECT_STREQ(g_window.windowCaption, c.caption) << c.line;
   }
   std::string longStem(100, 'x');
   ParseCommandLine(longStem.c_str());
-  EXPECT_EQ(std::string(g_installStem), std::string(31, 'x'));
+  EXPECT_EQ(std::string(g_window.installStem), std::string(31, 'x'));
 }
 
 TEST(Program, HelpListsTheHeadlessOptions) {

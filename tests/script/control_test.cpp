@@ -41,10 +41,10 @@ TEST_F(ControlTest, AClickEndsSkippingBeforeTheNextInstruction) {
   ASSERT_TRUE(g_platform->createWindow("t", 640, 480));
   HeadlessSetPointer(10, 10);
   HeadlessSetButtons(ButtonLeft);
-  g_activeState = 1;
-  g_skipMode = 1;
+  g_loop.activeState = 1;
+  g_window.skipMode = 1;
   ASSERT_EQ(StepScript(), 1);
-  EXPECT_EQ(g_skipMode, 0);
+  EXPECT_EQ(g_window.skipMode, 0);
   EXPECT_EQ(g_localVars[20], 1);
 }
 
@@ -289,7 +289,7 @@ TEST_F(ControlTest, ClickInterruptUnwindsToTheTarget) {
   ASSERT_TRUE(g_platform->createWindow("t", 640, 480));
   HeadlessSetPointer(10, 10);
   HeadlessSetButtons(ButtonLeft);
-  g_activeState = 1;
+  g_loop.activeState = 1;
   PushMode(kModeTimedWait, 0);
   CheckClickInterrupt();
   EXPECT_EQ(g_interruptPending, 1);

@@ -81,7 +81,7 @@ TEST_F(WaitClickMode, ClickOutsideTheWindowIsNotCounted) {
 }
 
 TEST_F(WaitClickMode, SkipClearsTheCursorButKeepsWaiting) {
-  g_skipMode = 1;
+  g_window.skipMode = 1;
   RunModeHandler();
   EXPECT_EQ(Modes(), (std::vector<int>{0, 6}));
   EXPECT_EQ(g_cursor.cursorBlinking, 0);
