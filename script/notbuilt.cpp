@@ -3,9 +3,26 @@
 #include "platform/platform.h"
 
 void RestoreTextSettingNotBuilt() {}
-void InitSceneWorkNotBuilt() {}
-void FreeSceneWorkNotBuilt() {}
-void ResetSceneWorkNotBuilt() {}
+void DetectGlyphOutlineSupportNotBuilt() {}
+void InitMessageWindowsNotBuilt() {}
+void ReleaseMessageWindowsNotBuilt() {}
+void AllocButtonListNotBuilt() {}
+void ClearHotspotRecordsNotBuilt() {}
+void FreeHoverRegionsNotBuilt() {}
+void FreeButtonsNotBuilt() {}
+void ResetButtonFacesNotBuilt() {}
+void CreateIconSetsNotBuilt() {}
+void DeleteIconSetsNotBuilt() {}
+void ClearIcon2ItemsNotBuilt() {}
+void InitAnimSlotsNotBuilt() {}
+void FreeAnimSlotsNotBuilt() {}
+void FinishAnimSlotsNotBuilt() {}
+void FreeParticlesNotBuilt() {}
+void FreeToneMapNotBuilt() {}
+void FreeDigitSheetsNotBuilt() {}
+void FreeLayersAndFrameMoviesNotBuilt() {}
+void FreeChannelsAndMciNotBuilt() {}
+void CloseAviMovieNotBuilt() {}
 void InitEnvFileNotBuilt() {}
 void WriteEnvFileNotBuilt() {}
 int SoundAvailableNotBuilt() { return 0; }

@@ -5,14 +5,47 @@
 
 #include <cstdint>
 
-// Start-up, teardown and reset work of the screen, sound and input code:
-// button list, choice state, glyph outlines, hot-spot records, icon sets,
-// cel animations, particles, layers, frame movies, sound channels.
 // The text setting a saved game brings back (message text display).
 void RestoreTextSettingNotBuilt();
-void InitSceneWorkNotBuilt();
-void FreeSceneWorkNotBuilt();
-void ResetSceneWorkNotBuilt();
+
+// The engine's start-up, scene teardown and game reset reach every
+// subsystem's work areas; one routine per subsystem and step, called where
+// that step belongs.
+// Text and glyphs: whether the system draws glyph outlines.
+void DetectGlyphOutlineSupportNotBuilt();
+// Message windows: the text defaults and the window records; their
+// records released at a reset.
+void InitMessageWindowsNotBuilt();
+void ReleaseMessageWindowsNotBuilt();
+// Buttons and hot spots: the button list and the hot-spot records at
+// start-up; hover regions, the button list and the hot-spot face at
+// teardown; the hit map, faces and hot-spot face at a reset.
+void AllocButtonListNotBuilt();
+void ClearHotspotRecordsNotBuilt();
+void FreeHoverRegionsNotBuilt();
+void FreeButtonsNotBuilt();
+void ResetButtonFacesNotBuilt();
+// Icon sets: both made at start-up, deleted at teardown; the second set's
+// items cleared at a reset.
+void CreateIconSetsNotBuilt();
+void DeleteIconSetsNotBuilt();
+void ClearIcon2ItemsNotBuilt();
+// Cel animation: the slots made at start-up, freed at teardown, every
+// running slot finished at a reset.
+void InitAnimSlotsNotBuilt();
+void FreeAnimSlotsNotBuilt();
+void FinishAnimSlotsNotBuilt();
+// Particles.
+void FreeParticlesNotBuilt();
+// Digit sheets and tone maps.
+void FreeToneMapNotBuilt();
+void FreeDigitSheetsNotBuilt();
+// Layers and frame movies (ending the layer mode).
+void FreeLayersAndFrameMoviesNotBuilt();
+// Sound channels 0-3, the music devices and the system sound.
+void FreeChannelsAndMciNotBuilt();
+// The AVI movie: closed at teardown, stopped and closed at a reset.
+void CloseAviMovieNotBuilt();
 // The settings file.
 void InitEnvFileNotBuilt();
 void WriteEnvFileNotBuilt();

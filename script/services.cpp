@@ -105,7 +105,7 @@ bool LoadGameHeader() {
 }
 
 int InitEngine() {
-  // 1. Persistent ranges of the settings file.
+  // The persistent ranges of the settings file.
   uint32_t length = 0;
   uint8_t* ranges = LoadPackEntry(0, 1, &length);
   if (!ranges || length < 8) {
@@ -121,9 +121,9 @@ int InitEngine() {
     DebugTrace("persistent range counts refused");
     return 0;
   }
-  // 2. The game header.
+  // The game header: the screen size and the greyscale switch.
   if (!LoadGameHeader()) return 0;
-  // 3. The variable block. Absurd counts stop the start-up here instead of
+  // The variable block. Absurd counts stop the start-up here instead of
   // running on with a null store.
   if (!CreateVariableStore(g_services.header.flagBitCount, g_services.header.globalCount)) {
     if (g_services.header.flagBitCount >= 0 && g_services.header.globalCount >= 0)
@@ -133,7 +133,7 @@ int InitEngine() {
   g_localBase = kLocalBaseStart;
   g_systemDepth = 0;
   g_callDepth = 0;
-  // 4, 5. Code buffers and the name and colour tables.
+  // The code buffers and the name tables.
   FreeCodeBuffers();
   FreeNameTables();
   g_scriptBuffer = static_cast<uint8_t*>(calloc(1, kScriptBufferSize));
@@ -146,7 +146,7 @@ int InitEngine() {
     return 0;
   }
   SetScriptCode(g_scriptBuffer, 0);
-  // 6. System words, timers, flags.
+  // System words and their defaults, timers, flags, the text defaults.
   g_timerArmed = 0;
   g_interruptible = g_interruptPending = 0;
   g_services.bufferStackCount = 0;
@@ -160,9 +160,10 @@ int InitEngine() {
   g_localVars[9] = 2;
   g_localVars[11] = 2;
   g_screen.maskPlaneEnabled = 1;
+  InitMessageWindowsNotBuilt();
   g_screen.presentMode = 1;
   SetMessageVoiceNotBuilt(-1);
-  // 7. The system script and the first scenario.
+  // The system script and the first scenario.
   int64_t n = LoadLzEntry(0, 2, g_systemBlock, kSystemBlockSize);
   if (n < 0) {
     DebugTrace("system script (scenario entry 2) missing or damaged");
@@ -180,37 +181,52 @@ int InitEngine() {
   g_services.scriptScn = 0;
   g_services.scriptGrp = 3;
   SetScriptCode(g_scriptBuffer, g_scriptLength);
-  // 8-10 and 14-16: the screen, input and icon work areas.
-  InitSceneWorkNotBuilt();
+  // The button list, the choice records, the cel-animation slots and a
+  // see-through mask plane.
+  AllocButtonListNotBuilt();
   InitChoiceState();
+  InitAnimSlotsNotBuilt();
   FillMaskPlane(255, 100, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
-  // 11.
+  // The script starts at its first instruction.
   g_pc = 0;
   ResetModeStack();
-  // 12.
+  // The settings file, created or loaded.
   InitEnvFileNotBuilt();
-  // 13. Sizes the save slots use.
+  // Sizes the save slots use.
   int32_t w = g_game.screenWidth, h = g_game.screenHeight;
   g_services.saveSlotSize = g_flagCount / 8 + 4 * g_globalCount + 2084;
   g_services.thumbnailSize = (w / 5) * h / 5 * 3;
   g_services.greyscaleSize = g_services.header.greyscaleSave ? w * h + 1024 : 0;
-  // 14-16.
+  // Glyph outlines, the backlog, the hot-spot records, the shortcut keys
+  // and the two icon sets.
+  DetectGlyphOutlineSupportNotBuilt();
   ClearScriptWork();
+  ClearHotspotRecordsNotBuilt();
   CreateShortcutKeys();
+  CreateIconSetsNotBuilt();
   return 1;
 }
 
 void TeardownScene() {
+  DeleteIconSetsNotBuilt();
   DestroyShortcutKeys();
-  FreeSceneWorkNotBuilt();
+  FreeLayersAndFrameMoviesNotBuilt();
+  FreeHoverRegionsNotBuilt();
+  WriteEnvFileNotBuilt();
+  CloseAviMovieNotBuilt();
+  FreeParticlesNotBuilt();
+  FreeChannelsAndMciNotBuilt();
+  FreeAnimSlotsNotBuilt();
   FreeChoiceState();
+  FreeButtonsNotBuilt();
+  FreeToneMapNotBuilt();
   free(g_screenCopy);
   g_screenCopy = nullptr;
   g_screenCopyBytes = 0;
-  WriteEnvFileNotBuilt();
   StopPaletteAnimation(-1, 0);
   UnwindWindowSaves();
   PopDataBuffers(0);
+  FreeDigitSheetsNotBuilt();
   FreeDataBuffers();
   ResetPictureState();
   ResetSystemOps();
@@ -230,19 +246,27 @@ int ResetGame() {
   // screen leave their highlight copy behind.
   ModeEntry* top = TopMode();
   if (top && top->mode == kModeAviMovie) {
+    CloseAviMovieNotBuilt();
     RefreshRect(0, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
     StartSoundSystemNotBuilt();
   }
   if (top && top->mode == kModeChoiceInput) FreeHighlightBuffer();
+  FreeLayersAndFrameMoviesNotBuilt();
   free(g_screenCopy);
   g_screenCopy = nullptr;
   g_screenCopyBytes = 0;
-  ResetSceneWorkNotBuilt();
-  ClearShortcuts();
-  StopPaletteAnimation(-1, 0);
   WriteEnvFileNotBuilt();
+  FreeParticlesNotBuilt();
+  FreeChannelsAndMciNotBuilt();
+  FinishAnimSlotsNotBuilt();
+  ResetButtonFacesNotBuilt();
+  ClearShortcuts();
+  ClearIcon2ItemsNotBuilt();
+  StopPaletteAnimation(-1, 0);
   UnwindWindowSaves();
+  ReleaseMessageWindowsNotBuilt();
   PopDataBuffers(0);
+  FreeDigitSheetsNotBuilt();
   FreeDataBuffers();
   g_currentScn = 0;
   g_currentGrp = 3;
