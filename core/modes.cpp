@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/game.h"
 #include "platform/platform.h"
 
 ModeStack g_modes;
@@ -78,6 +79,12 @@ bool ModeStackLive() { return g_modes.capacity != 0 && g_modes.stack && g_modes.
 void ResetModeStackState() {
   FreeModeStack();
   g_modes = ModeStack{};
+}
+
+void ResetCoreLayer() {
+  ResetModeStackState();
+  ResetGameFacts();
+  ResetCursorWords();
 }
 
 void EndGameAfterFatal() { SetTopMode(kModeEnd, 0); }

@@ -80,6 +80,12 @@ bool ModeStackLive();
 // Free the stack and restore the start state.
 void ResetModeStackState();
 
+// Every record of the core back to its start state: the mode stack, the
+// game facts and the cursor words. Each layer has one such routine, which
+// resets its own records and then the layer below, so a test of any layer
+// starts clean through one call (the engine's is ResetEngineState).
+void ResetCoreLayer();
+
 // End the game after a fatal condition's box: the top mode becomes the end
 // mode, which closes the window at the next pass.
 void EndGameAfterFatal();

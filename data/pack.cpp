@@ -202,6 +202,11 @@ void ResetPackState() {
   g_archiveAvailable = 1;
 }
 
+void ResetDataLayer() {
+  ResetPackState();
+  ResetCoreLayer();
+}
+
 uint8_t* LoadPackEntry(int scn, int grp, uint32_t* length) {
   *length = 0;
   int64_t entryLength;

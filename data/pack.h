@@ -87,3 +87,5 @@ void FreeArchiveIndex();
 void ClosePackFile();
 // Restore every global of the packs to its start state (tests).
 void ResetPackState();
+// The data layer's records and those of the layers below.
+void ResetDataLayer();

@@ -11,6 +11,7 @@
 #include "data/pack.h"
 #include "engine/input.h"
 #include "engine/mainloop.h"
+#include "engine/state.h"
 #include "engine/window.h"
 #include "platform/file.h"
 #include "platform/headless/headless.h"
@@ -162,6 +163,8 @@ int RunProgram(int argc, char** argv) {
     fprintf(stderr, "vantor: the %s backend cannot start\n", backend->name);
     return 1;
   }
+  // A second game run in the same process starts as the first did.
+  ResetEngineState();
   if (o.transcript && !TranscriptOpen(o.transcript)) {
     fprintf(stderr, "vantor: cannot write %s\n", o.transcript);
     PlatformStop();

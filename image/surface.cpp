@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "data/pack.h"
 #include "image/blend_loops.h"
 #include "image/packed.h"
 
@@ -20,6 +21,11 @@ void ResetImageLibrary() {
   g_imageError = 0;
   g_unpackState = UnpackState{};
   SelectBlendLoops(-1);
+}
+
+void ResetImageLayer() {
+  ResetImageLibrary();
+  ResetDataLayer();
 }
 
 void* MemAlloc(size_t size) { return malloc(size); }

@@ -84,5 +84,7 @@ size_t SurfaceBlockSize(int32_t type, int32_t width, int32_t height);
 // Back to the start-up state: error word 0, the library side's stream state
 // cleared, blend loops chosen for this processor again.
 void ResetImageLibrary();
+// The image library's records and those of the layers below.
+void ResetImageLayer();
 void* MemAlloc(size_t size);
 void* MemRealloc(void* block, size_t size);

@@ -9,9 +9,11 @@
 #include "core/modes.h"
 #include "data/pack.h"
 #include "image/packed.h"
+#include "image/surface.h"
 #include "platform/platform.h"
 #include "screen/current_picture.h"
 #include "screen/draw.h"
+#include "screen/mask.h"
 #include "screen/notbuilt.h"
 #include "screen/palette.h"
 #include "screen/transition.h"
@@ -224,6 +226,13 @@ int SetColorMode(int trueColor) {
   RefreshRect(0, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
   free(indexes);
   return 1;
+}
+
+void ResetScreenLayer() {
+  ResetScreenState();
+  ResetMaskState();
+  ResetPicture();
+  ResetImageLayer();
 }
 
 void ResetScreenState() {

@@ -91,6 +91,9 @@ int SetScreenSize(int width, int height);
 int SetColorMode(int trueColor);
 // Restore every screen global to its start state, freeing what is held.
 void ResetScreenState();
+// Every record of the screen (buffers, palettes, transition, raster wave,
+// frame boxes, the current picture) and those of the layers below.
+void ResetScreenLayer();
 
 // Presentation.
 int ClipSpan(int length, int limit, int position);

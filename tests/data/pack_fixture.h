@@ -26,13 +26,13 @@ class PackTest : public ::testing::Test {
   void SetUp() override {
     HeadlessReset();
     ASSERT_TRUE(PlatformStart(PlatformHeadlessBackend()));
-    ResetPackState();
+    ResetDataLayer();
     FileLimitWrites(-1);
     snprintf(g_basePath, sizeof g_basePath, "%s/", dir.path().c_str());
   }
   void TearDown() override {
     EXPECT_EQ(g_fileHandle, -1) << "a load left a pack file open";
-    ResetPackState();
+    ResetDataLayer();
     FileLimitWrites(-1);
     PlatformStop();
   }

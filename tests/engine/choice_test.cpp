@@ -13,6 +13,7 @@
 #include "screen/screen.h"
 #include "screen/transition.h"
 #include "script/vars.h"
+#include "tests/support/engine_fixture.h"
 
 namespace {
 
@@ -22,24 +23,17 @@ enum : int { kW = 64, kH = 48 };
 // the set-up gives it, so each rectangle reaches one row into the next.
 constexpr ChoiceArea kArea = {10, 5, 20, 8, 8, 3, 0, -1};
 
-class ChoiceTest : public ::testing::Test {
+class ChoiceTest : public EngineTest {
  protected:
   void SetUp() override { Start(true); }
   void TearDown() override {
     g_localVars = nullptr;
-    Restart();
-    ResetScreenState();
     FreeOpacityTables();
-    PlatformStop();
+    EngineTest::TearDown();
   }
   void Start(bool trueColor) {
-    HeadlessReset();
-    ASSERT_TRUE(PlatformStart(PlatformHeadlessBackend()));
+    EngineTest::SetUp();
     ASSERT_TRUE(g_platform->createWindow("choice test", kW, kH));
-    ResetMainLoopState();
-    ResetInputState();
-    ResetChoiceState();
-    ResetScreenState();
     ASSERT_EQ(InitScreenWithSize(kW, kH), 1);
     ASSERT_EQ(SetColorMode(trueColor ? 1 : 0), 1);
     g_localVars = locals_;

@@ -11,24 +11,17 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "script/vars.h"
+#include "tests/support/engine_fixture.h"
 #include "tests/support/tempdir.h"
 #include "tools/gamewriter.h"
 
 namespace {
 
-class MainLoopTest : public ::testing::Test {
+class MainLoopTest : public EngineTest {
  protected:
-  void SetUp() override {
-    HeadlessReset();
-    ASSERT_TRUE(PlatformStart(PlatformHeadlessBackend()));
-    ResetMainLoopState();
-    ResetInputState();
-    ResetWindowState();
-  }
   void TearDown() override {
     g_localVars = nullptr;
-    ResetMainLoopState();
-    PlatformStop();
+    EngineTest::TearDown();
   }
 };
 

@@ -9,18 +9,14 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "script/vars.h"
+#include "tests/support/engine_fixture.h"
 
 namespace {
 
-class MenuTest : public ::testing::Test {
+class MenuTest : public EngineTest {
  protected:
   void SetUp() override {
-    HeadlessReset();
-    ASSERT_TRUE(PlatformStart(PlatformHeadlessBackend()));
-    ResetMainLoopState();
-    ResetInputState();
-    ResetWindowState();
-    ResetMenuState();
+    EngineTest::SetUp();
     g_localVars = locals_;
     ASSERT_TRUE(g_platform->createWindow("t", 640, 480));
     g_loop.activeState = 1;
@@ -28,9 +24,7 @@ class MenuTest : public ::testing::Test {
   }
   void TearDown() override {
     g_localVars = nullptr;
-    DestroyShortcutKeys();
-    ResetMainLoopState();
-    PlatformStop();
+    EngineTest::TearDown();
   }
   bool Enabled(int id) {
     HeadlessMenuItem m;

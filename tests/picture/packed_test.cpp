@@ -453,10 +453,10 @@ class PackedShow : public ::testing::Test {
   void SetUp() override {
     HeadlessReset();
     PlatformStart(PlatformHeadlessBackend());
-    ResetPicture();
+    ResetScreenLayer();
   }
   void TearDown() override {
-    ResetPicture();
+    ResetScreenLayer();
     PlatformStop();
   }
 };

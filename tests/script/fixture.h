@@ -18,32 +18,19 @@
 #include "script/machine.h"
 #include "script/services.h"
 #include "script/vars.h"
+#include "tests/support/engine_fixture.h"
 #include "tools/game/vasm.h"
 
-class ScriptTest : public ::testing::Test {
+class ScriptTest : public EngineTest {
  protected:
   void SetUp() override {
-    HeadlessReset();
-    ASSERT_TRUE(PlatformStart(PlatformHeadlessBackend()));
-    ResetMainLoopState();
-    ResetWindowState();
-    ResetPackState();
-    ResetScriptServices();
-    ResetScriptMachine();
+    EngineTest::SetUp();
     ASSERT_TRUE(CreateVariableStore(256, 64));
     g_scriptBuffer = static_cast<uint8_t*>(calloc(1, kScriptBufferSize));
     g_systemBlock = static_cast<uint8_t*>(calloc(1, kSystemBlockSize));
     g_services.musicNames = static_cast<NameRow*>(calloc(kNameRows, sizeof(NameRow)));
     g_services.effectNames = static_cast<NameRow*>(calloc(kNameRows, sizeof(NameRow)));
     ResetModeStack();
-  }
-  void TearDown() override {
-    ResetScriptServices();
-    ResetScriptMachine();
-    FreeVariableStore();
-    ResetPackState();
-    ResetMainLoopState();
-    PlatformStop();
   }
 
   // Put code into the scenario script buffer and start at 0.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/program.h"
 #include "platform/file.h"
 #include "tests/shell/shell_support.h"
 #include "tests/support/tempdir.h"
@@ -65,4 +66,33 @@ TEST(DemoGame, RunsDeterministicallyToTheGoldenImage) {
   EXPECT_EQ(ground.red, 15);
   EXPECT_EQ(ground.blue, 30);
   EXPECT_GT(sky.blue, 60);
+}
+
+// Two whole games in one process: the first is cut off in the middle (a
+// transition running, pictures held, modes stacked), and the second still
+// starts from the state a fresh process starts from.
+TEST(DemoGame, ASecondGameInTheSameProcessStartsAfresh) {
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(BuildDemoGame(dir.path(), &error)) << error;
+  DemoRun fresh = RunDemo(dir);
+  ASSERT_EQ(fresh.result.exitStatus, 0) << fresh.result.output;
+
+  const std::string home = CurrentDirectory();
+  ASSERT_TRUE(SetCurrentDirectory(dir.path().c_str()));
+  const char* cut[] = {"1500", "8000"};
+  for (const char* runMs : cut) {
+    std::vector<std::string> args = {"vantor",       "--headless",     "--run-ms",     runMs,
+                                     "--input",      "demo-input.txt", "--screenshot", "again.png",
+                                     "--transcript", "again.txt",      "demo",         "Demo"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    EXPECT_EQ(RunProgram(static_cast<int>(argv.size()), argv.data()), 0) << runMs;
+  }
+  std::string transcript, shot;
+  ReadWholeFile("again.txt", &transcript);
+  ReadWholeFile("again.png", &shot);
+  SetCurrentDirectory(home.c_str());
+  EXPECT_EQ(transcript, fresh.result.transcript);
+  EXPECT_TRUE(shot == fresh.shot) << "the final frames differ";
 }

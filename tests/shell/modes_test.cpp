@@ -9,17 +9,14 @@
 #include "engine/window.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "tests/support/engine_fixture.h"
 
 namespace {
 
-class WaitClickMode : public ::testing::Test {
+class WaitClickMode : public EngineTest {
  protected:
   void SetUp() override {
-    HeadlessReset();
-    ASSERT_TRUE(PlatformStart(PlatformHeadlessBackend()));
-    ResetMainLoopState();
-    ResetInputState();
-    ResetWindowState();
+    EngineTest::SetUp();
     ASSERT_TRUE(g_platform->createWindow("test", 320, 240));
     HeadlessSetPointer(100, 100);
     SetActiveState(1);
@@ -28,11 +25,6 @@ class WaitClickMode : public ::testing::Test {
     PushMode(kModeWaitClick, 0);
     g_cursor.cursorFrame = 1;
     g_cursor.cursorBlinking = 1;
-  }
-  void TearDown() override {
-    ResetMainLoopState();
-    ResetWindowState();
-    PlatformStop();
   }
   std::vector<int> Modes() {
     std::vector<int> m;

@@ -16,8 +16,7 @@ void SetupScreen(int w, int h, bool trueColor) {
   HeadlessReset();
   ASSERT_TRUE(PlatformStart(PlatformHeadlessBackend()));
   ASSERT_TRUE(g_platform->createWindow("screen test", w, h));
-  ResetScreenState();
-  ResetMaskState();
+  ResetScreenLayer();
   ASSERT_EQ(InitScreenWithSize(w, h), 1);
   ASSERT_EQ(SetColorMode(trueColor ? 1 : 0), 1);
   // A palette whose index i shows a colour distinct per index.
@@ -30,9 +29,7 @@ void SetupScreen(int w, int h, bool trueColor) {
 }
 
 void TeardownScreen() {
-  ResetPicture();
-  ResetScreenState();
-  ResetMaskState();
+  ResetScreenLayer();
   FreeOpacityTables();
   PlatformStop();
 }

@@ -1,0 +1,42 @@
+#include "engine/state.h"
+
+#include "core/game.h"
+#include "core/modes.h"
+#include "data/pack.h"
+#include "engine/choice.h"
+#include "engine/input.h"
+#include "engine/mainloop.h"
+#include "engine/menu.h"
+#include "engine/picture.h"
+#include "engine/random.h"
+#include "engine/shortcut.h"
+#include "engine/window.h"
+#include "image/surface.h"
+#include "screen/current_picture.h"
+#include "screen/mask.h"
+#include "screen/screen.h"
+#include "script/machine.h"
+#include "script/services.h"
+#include "script/system_ops.h"
+#include "script/vars.h"
+#include "script/wait_ops.h"
+
+void ResetEngineState() {
+  // The script machine and the engine, which drive everything below.
+  ResetScriptServices();
+  ResetScriptMachine();
+  FreeVariableStore();
+  ResetSystemOps();
+  ResetScriptTimers();
+  ResetPictureState();
+  ResetChoiceState();
+  DestroyShortcutKeys();
+  ResetRandom();
+  ResetMenuState();
+  ResetInputState();
+  ResetWindowState();
+  ResetMainLoopState();
+  // The layers below: the screen, the image library, the data packs and
+  // the core, each resetting the next.
+  ResetScreenLayer();
+}
