@@ -44,6 +44,8 @@ struct Scripted {
 
 struct HeadlessState {
   uint32_t now;
+  // Whether the clock moved by a sleep since the last poll decides whether
+  // a poll adds a millisecond: a busy pass still takes time.
   bool sleptSincePoll;
   uint64_t sleepCalls;
   uint32_t endTime;

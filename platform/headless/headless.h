@@ -38,8 +38,6 @@ bool HeadlessAddInput(const std::string& line, std::string* error);
 void HeadlessSetEndTime(uint32_t ms);
 void HeadlessSetDesktop(int width, int height, int bitsPerPixel);
 void HeadlessSetClock(uint32_t ms);
-// Whether the clock moved by a sleep since the last poll decides whether a
-// poll adds a millisecond: a busy pass still takes time.
 void HeadlessSetKeyDown(int key, bool down);
 void HeadlessSetButtons(int buttons);
 void HeadlessSetPointer(int x, int y);
