@@ -46,5 +46,4 @@ const BlendLoopSet& BlendLoopSetAt(int32_t index);
 // Chooses the loops later blits use (an index of BlendLoopSetAt); -1 restores the automatic one.
 void SelectBlendLoops(int32_t index);
 
-const BlendLoopSet& BaselineBlendLoops();
 const BlendLoopSet* Avx2BlendLoops();  // null when the program was built without it

@@ -23,8 +23,6 @@ bool ProcessorHasAvx2() {
 
 }  // namespace
 
-const BlendLoopSet& BaselineBlendLoops() { return kBaselineLoops; }
-
 int32_t BlendLoopSetCount() { return Avx2BlendLoops() && ProcessorHasAvx2() ? 2 : 1; }
 
 const BlendLoopSet& BlendLoopSetAt(int32_t index) {

@@ -28,7 +28,6 @@ void PlatformStop() {
 }
 
 void PlatformSetWindowProc(WindowProc proc) { g_windowProc = proc; }
-WindowProc PlatformGetWindowProc() { return g_windowProc; }
 
 int PumpOneMessage() {
   EngineEvent event;

@@ -217,7 +217,6 @@ void PlatformStop();
 // ---------------------------------------------------------------------------
 // The main window's procedure, set by the engine when it makes its window.
 void PlatformSetWindowProc(WindowProc proc);
-WindowProc PlatformGetWindowProc();
 
 // Remove and dispatch at most one pending event to the window procedure.
 // Returns the procedure's result, or 0 at once when nothing is pending.

@@ -22,10 +22,6 @@ ScreenState g_screen;
 
 namespace {
 
-// The cursors in the order the platform keeps their images (shape 1-7).
-const char* const kCursorNames[] = {"PUSH2",  "PUSH1", "Voice1", "Voice3",
-                                    "Voice2", "AUTO2", "AUTO1"};
-
 bool RectEmpty(const ScreenRect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 void UnionInto(ScreenRect* into, int x, int y, int w, int h) {
@@ -82,12 +78,6 @@ PlatformFrame DisplayFrame() {
 }
 
 }  // namespace
-
-int CursorShapeByName(const char* name) {
-  for (int i = 0; i < 7; i++)
-    if (strcmp(kCursorNames[i], name) == 0) return i + 1;
-  return kCursorArrow;
-}
 
 uint8_t* AllocFrameBuffer() {
   if (FramePixels() == 0) return nullptr;

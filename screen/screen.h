@@ -63,9 +63,6 @@ enum : int {
   kCursorAuto2 = 6,
   kCursorAuto1 = 7,
 };
-// The shape number of a cursor named as the resources name it ("PUSH1"...),
-// 0 for an unknown name.
-int CursorShapeByName(const char* name);
 
 // Bytes per pixel of the current colour mode (3 or 1).
 inline int ScreenBpp() { return g_screen.trueColor ? 3 : 1; }

@@ -119,8 +119,6 @@ void EmitByteBackCopy(PackedStream* s, size_t distance, size_t count) {
   Put(s, {count - 1});
 }
 
-void EmitErrorCode(PackedStream* s, uint8_t code) { Put(s, {code}); }
-
 // ---------------------------------------------------------------------------
 // The compressor.
 

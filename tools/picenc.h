@@ -43,7 +43,6 @@ void EmitPairRun(PackedStream* s, const uint8_t* pair, size_t times);
 void EmitPixelBackCopy(PackedStream* s, size_t distancePixels, size_t countPixels);
 // 0xE0: 1-256 bytes from 1-4096 bytes back.
 void EmitByteBackCopy(PackedStream* s, size_t distance, size_t count);
-void EmitErrorCode(PackedStream* s, uint8_t code = 0xF0);
 
 // Pack width x height pixels of bpp bytes (rows in stream order). The
 // compressor picks runs, row copies, patterns and back-references greedily;

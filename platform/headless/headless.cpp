@@ -66,10 +66,8 @@ struct HeadlessState {
   std::deque<int> answers;
   std::vector<HeadlessBox> boxes;
   std::map<int, HeadlessMenuItem> menu;
-  int raiseCount;
   uint64_t boxesNotRecorded;
   bool menuStripShown;
-  int presentCount;
 };
 
 HeadlessState* S() {
@@ -248,12 +246,12 @@ bool SetFullScreen(bool on, int w, int h) {
 }
 
 void GetDesktop(PlatformDesktop* d) { *d = S()->desktop; }
-void RaiseWindow() { S()->raiseCount++; }
+// A headless window has no place among others to come forward to.
+void RaiseWindow() {}
 
 void Present(const PlatformFrame& f, const PlatformRect& rect, int dstX, int dstY) {
   HeadlessState* st = S();
   if (!st->windowExists || !f.pixels) return;
-  st->presentCount++;
   for (int y = 0; y < rect.h; y++) {
     int sy = rect.y + y, dy = dstY + y;
     if (sy < 0 || sy >= f.height || dy < 0 || dy >= st->clientH) continue;
@@ -540,8 +538,6 @@ bool HeadlessMenuItemState(int id, HeadlessMenuItem* out) {
 }
 
 int HeadlessCursorShape() { return S()->cursorShape; }
-int HeadlessRaiseCount() { return S()->raiseCount; }
 bool HeadlessFullScreen() { return S()->fullScreen; }
-int HeadlessPresentCount() { return S()->presentCount; }
 uint64_t HeadlessSleepCalls() { return S()->sleepCalls; }
 bool HeadlessMenuStripShown() { return S()->menuStripShown; }

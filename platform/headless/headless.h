@@ -49,8 +49,6 @@ const std::vector<HeadlessBox>& HeadlessBoxes();
 bool HeadlessMenuItemState(int id, HeadlessMenuItem* out);
 int HeadlessCursorShape();
 bool HeadlessMenuStripShown();
-int HeadlessRaiseCount();
 bool HeadlessFullScreen();
-int HeadlessPresentCount();
 // Count of sleep calls and milliseconds slept, for pacing tests.
 uint64_t HeadlessSleepCalls();

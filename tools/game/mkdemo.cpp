@@ -209,12 +209,6 @@ int DrawBlockText(DemoCanvas* c, int x, int y, int scale, const char* text, Demo
   return BlockTextWidth(text, scale);
 }
 
-DemoColor CanvasPixel(const DemoCanvas& c, int x, int y) {
-  if (x < 0 || y < 0 || x >= c.width || y >= c.height) return {0, 0, 0};
-  const uint8_t* p = c.bgr.data() + (static_cast<size_t>(y) * c.width + x) * 3;
-  return {p[2], p[1], p[0]};
-}
-
 std::vector<uint8_t> EncodeCanvas(const DemoCanvas& c, int x, int y) {
   PackedPictureSource source;
   source.kind = PackedKind::CF;

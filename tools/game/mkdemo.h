@@ -32,8 +32,6 @@ void Checker(DemoCanvas* c, int x, int y, int w, int h, int cell, DemoColor a, D
 // pixels square, one cell between letters. Returns the width drawn.
 int DrawBlockText(DemoCanvas* c, int x, int y, int scale, const char* text, DemoColor color);
 int BlockTextWidth(const char* text, int scale);
-// The pixel at (x, y).
-DemoColor CanvasPixel(const DemoCanvas& c, int x, int y);
 
 // The canvas as a show-side packed picture entry ("CF") placed at (x, y).
 std::vector<uint8_t> EncodeCanvas(const DemoCanvas& c, int x, int y);
