@@ -33,6 +33,19 @@ inline SpanTexture MakeSpanTexture(const TextureEntry& e) {
   return SpanTexture{e.texels, e.rowMask, e.columnMask, e.log2Width};
 }
 
+// A texel's four bytes in four 16-bit lanes of one word (blue in the lowest).
+inline uint64_t WidenTexel(uint32_t texel) {
+  uint64_t x = texel;
+  x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+  return (x | x << 8) & 0x00FF00FF00FF00FFull;
+}
+
+// (a x (256 - f) + b x f) >> 8 in each lane at once: every lane stays within 65,280, so no lane
+// carries into the next and the shift's spill is masked off.
+inline uint64_t LerpChannels(uint64_t a, uint64_t b, uint64_t f) {
+  return ((a * (256 - f) + b * f) >> 8) & 0x00FF00FF00FF00FFull;
+}
+
 // u and v are 18.14 texel coordinates; the texture repeats in both directions.
 template <int32_t Bilinear>
 inline Texel FetchTexel(const SpanTexture& t, int32_t u, int32_t v) {
@@ -40,19 +53,15 @@ inline Texel FetchTexel(const SpanTexture& t, int32_t u, int32_t v) {
   if constexpr (!Bilinear) {
     return UnpackTexel(t.texels[(row << t.log2Width) + column]);
   } else {
-    uint32_t fu = uint32_t(u >> 6) & 255, fv = uint32_t(v >> 6) & 255;
+    uint64_t fu = uint64_t(u >> 6) & 255, fv = uint64_t(v >> 6) & 255;
     int32_t column1 = (column + 1) & t.columnMask, row1 = (row + 1) & t.rowMask;
-    Texel t00 = UnpackTexel(t.texels[(row << t.log2Width) + column]);
-    Texel t01 = UnpackTexel(t.texels[(row << t.log2Width) + column1]);
-    Texel t10 = UnpackTexel(t.texels[(row1 << t.log2Width) + column]);
-    Texel t11 = UnpackTexel(t.texels[(row1 << t.log2Width) + column1]);
-    Texel out;
-    for (int32_t k = 0; k < 4; k++) {
-      uint32_t top = (t00.c[k] * (256 - fu) + t01.c[k] * fu) >> 8;
-      uint32_t bottom = (t10.c[k] * (256 - fu) + t11.c[k] * fu) >> 8;
-      out.c[k] = (top * (256 - fv) + bottom * fv) >> 8;
-    }
-    return out;
+    const uint32_t* upper = t.texels + (row << t.log2Width);
+    const uint32_t* lower = t.texels + (row1 << t.log2Width);
+    uint64_t top = LerpChannels(WidenTexel(upper[column]), WidenTexel(upper[column1]), fu);
+    uint64_t bottom = LerpChannels(WidenTexel(lower[column]), WidenTexel(lower[column1]), fu);
+    uint64_t mixed = LerpChannels(top, bottom, fv);
+    return Texel{{uint32_t(mixed & 0xFF), uint32_t(mixed >> 16) & 0xFF,
+                  uint32_t(mixed >> 32) & 0xFF, uint32_t(mixed >> 48) & 0xFF}};
   }
 }
 
