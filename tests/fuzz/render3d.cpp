@@ -3,6 +3,8 @@
 // batches with any texture index and flags, textures, and any render modes. Nothing may read or
 // write outside the target, the depth buffer, the pool or the texture table (ASan), and no
 // arithmetic may be undefined (UBSan).
+#include "render3d/render3d.h"
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -10,7 +12,6 @@
 #include "image/blend.h"
 #include "image/surface.h"
 #include "render3d/matrix.h"
-#include "render3d/render3d.h"
 #include "render3d/texture.h"
 
 namespace {
@@ -50,8 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t width = 1 + in.Take<uint8_t>() % 64, height = 1 + in.Take<uint8_t>() % 48;
   std::vector<uint8_t> pixels(size_t(width) * height * 3 + 1);
   InitRenderer(pixels.data(), width, height);
-  SetRenderViewport(in.Take<int16_t>(), in.Take<int16_t>(), in.Take<int16_t>(),
-                    in.Take<int16_t>());
+  SetRenderViewport(in.Take<int16_t>(), in.Take<int16_t>(), in.Take<int16_t>(), in.Take<int16_t>());
   BeginRenderFrame(in.Take<int8_t>());
   for (int32_t slot = 0; slot < 3; slot++) SetTransform(slot, in.Take<Matrix4>());
   for (int32_t t = in.Take<uint8_t>() % 3; t > 0; t--) AddFuzzTexture(in);
