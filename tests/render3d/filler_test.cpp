@@ -250,6 +250,25 @@ TEST(Fillers, DepthRules) {
   EXPECT_EQ(target.Depth(1, 1), 8192);
 }
 
+// Two triangles that share an edge both draw its pixels: under Add they are added twice.
+TEST(Fillers, SharedEdgesAreDrawnTwice) {
+  RenderTarget target(8, 8);
+  MeshBuilder quad;
+  quad.Vertex(-4, -4, 1);
+  quad.Vertex(-4, 3, 1);
+  quad.Vertex(3, 3, 1);
+  quad.Vertex(3, -4, 1);
+  quad.Quad(0, 1, 2, 3, 0, 0);
+  LoadIdentity();
+  quad.Submit(-1, 0xFF0A0A0Au);
+  DrawBatches(Mode(0, kGroupAdd, kUnlit, 0, 0));
+  for (int32_t y = 0; y < 8; y++)
+    for (int32_t x = 0; x < 8; x++) {
+      uint32_t want = x == y ? 0x141414u : 0x0A0A0Au;  // both ends of every row drawn
+      EXPECT_EQ(target.Colour(x, y), want) << x << "," << y;
+    }
+}
+
 // Random small scenes: every affine filler of both banks draws exactly what the reference
 // filler draws, and nothing outside the viewport or after the target.
 struct Scene {
