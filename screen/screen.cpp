@@ -11,6 +11,7 @@
 #include "image/packed.h"
 #include "image/surface.h"
 #include "platform/platform.h"
+#include "render3d/render3d.h"
 #include "screen/current_picture.h"
 #include "screen/draw.h"
 #include "screen/mask.h"
@@ -222,7 +223,7 @@ void ResetScreenLayer() {
   ResetScreenState();
   ResetMaskState();
   ResetPicture();
-  ResetImageLayer();
+  ResetRenderLayer();
 }
 
 void ResetScreenState() {

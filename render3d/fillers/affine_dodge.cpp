@@ -1,0 +1,4 @@
+// The 20 affine fillers of the Dodge group.
+#include "render3d/fillers/affine.h"
+
+AFFINE_GROUP_FILLERS(kGroupDodge)

@@ -1,0 +1,4 @@
+// The 20 affine fillers of the Multiply group.
+#include "render3d/fillers/affine.h"
+
+AFFINE_GROUP_FILLERS(kGroupMultiply)
