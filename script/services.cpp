@@ -91,7 +91,7 @@ bool LoadGameHeader() {
   }
   ByteReader in(entry, length);
   GameHeader h;
-  ReadGameHeader(in, &h);
+  ReadRecord(in, &h);
   free(entry);
   if (h.screenWidth <= 0 || h.screenHeight <= 0 || h.screenWidth > kMaxScreenSide ||
       h.screenHeight > kMaxScreenSide) {
@@ -108,14 +108,16 @@ int InitEngine() {
   // The persistent ranges of the settings file.
   uint32_t length = 0;
   uint8_t* ranges = LoadPackEntry(0, 1, &length);
-  if (!ranges || length < 8) {
+  if (!ranges || length < kPersistentRangesHeaderSize) {
     free(ranges);
     DebugTrace("scenario entry 1 missing or short");
     return 0;
   }
   ByteReader in(ranges, length);
-  g_services.persistentRangeCount = static_cast<int32_t>(in.U32());
-  g_services.persistentTotal = static_cast<int32_t>(in.U32());
+  PersistentRangesHeader rangesHeader;
+  ReadRecord(in, &rangesHeader);
+  g_services.persistentRangeCount = rangesHeader.rangeCount;
+  g_services.persistentTotal = rangesHeader.persistentTotal;
   free(ranges);
   if (g_services.persistentRangeCount < 0 || g_services.persistentTotal < 0) {
     DebugTrace("persistent range counts refused");
