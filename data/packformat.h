@@ -1,5 +1,6 @@
 // The records the pack files hold, each read and written by one routine so
-// the engine and the project's writers cannot disagree on a layout.
+// the engine and the project's writers cannot disagree on a layout. The
+// routines are inline: the index load syncs one cache record per entry.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,7 @@ constexpr uint32_t kPersistentRangesHeaderSize = 8;
 struct PackEntryHeader {
   uint32_t flag;  // kPackFlagStored, or any other value for a zlib stream
 };
-void Sync(SerialStream& s, PackEntryHeader& header);
+inline void Sync(SerialStream& s, PackEntryHeader& header) { s.U32(header.flag); }
 
 // States of a cache record.
 constexpr uint8_t kCacheNone = 0;
@@ -35,7 +36,11 @@ struct ArchiveCacheRecord {
   uint8_t state;    // kCacheNone, kCacheByEngine, kCachePresent
   uint32_t size;    // the entry's length; read in state kCachePresent only
 };
-void Sync(SerialStream& s, ArchiveCacheRecord& record);
+inline void Sync(SerialStream& s, ArchiveCacheRecord& record) {
+  s.U32(record.offset);
+  s.U8(record.state);
+  s.U32(record.size);
+}
 
 // The header of the main pack's index and one group pair.
 struct ArchiveIndexHeader {
@@ -46,8 +51,14 @@ struct ArchiveGroup {
   uint32_t base;   // absolute offset the group's relative offsets count from
   uint32_t count;  // entries in the group
 };
-void Sync(SerialStream& s, ArchiveIndexHeader& header);
-void Sync(SerialStream& s, ArchiveGroup& group);
+inline void Sync(SerialStream& s, ArchiveIndexHeader& header) {
+  s.U32(header.groupCount);
+  s.U32(header.entryCount);
+}
+inline void Sync(SerialStream& s, ArchiveGroup& group) {
+  s.U32(group.base);
+  s.U32(group.count);
+}
 
 // Scenario entry 0.
 struct GameHeader {
@@ -60,7 +71,18 @@ struct GameHeader {
   int32_t screenHeight;
   int32_t greyscaleSave;  // non-zero: save slots keep a greyscale picture
 };
-void Sync(SerialStream& s, GameHeader& header);
+inline void Sync(SerialStream& s, GameHeader& header) {
+  s.I32(header.word0);
+  s.I32(header.flagBitCount);
+  s.I32(header.globalCount);
+  s.I32(header.word3);
+  s.I32(header.word4);
+  s.I32(header.word5);
+  s.I32(header.saveQueryLocal);
+  s.I32(header.screenWidth);
+  s.I32(header.screenHeight);
+  s.I32(header.greyscaleSave);
+}
 
 // Scenario entry 1: the global integers the settings file keeps. The header,
 // then rangeCount ranges.
@@ -72,5 +94,11 @@ struct PersistentRange {
   int32_t first;  // first global integer of the range
   int32_t count;
 };
-void Sync(SerialStream& s, PersistentRangesHeader& header);
-void Sync(SerialStream& s, PersistentRange& range);
+inline void Sync(SerialStream& s, PersistentRangesHeader& header) {
+  s.I32(header.rangeCount);
+  s.I32(header.persistentTotal);
+}
+inline void Sync(SerialStream& s, PersistentRange& range) {
+  s.I32(range.first);
+  s.I32(range.count);
+}
