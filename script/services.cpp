@@ -20,6 +20,7 @@
 #include "script/machine.h"
 #include "script/notbuilt.h"
 #include "script/system_ops.h"
+#include "script/system_words.h"
 #include "script/vars.h"
 #include "script/wait_ops.h"
 
@@ -156,11 +157,11 @@ int InitEngine() {
   g_services.pendingCallArmed = 0;
   g_services.backlogRecording = 1;
   for (int i = 0; i < kSystemWordCount; i++) g_localVars[i] = 0;
-  g_localVars[6] = VoiceAvailableNotBuilt() ? 1 : -1;
-  g_localVars[7] = 1;
-  g_localVars[8] = SoundAvailableNotBuilt() ? 1 : -1;
-  g_localVars[9] = 2;
-  g_localVars[11] = 2;
+  g_localVars[kWordVoice] = VoiceAvailableNotBuilt() ? 1 : kWordNoSoundDevice;
+  g_localVars[kWordSoundEffects] = 1;
+  g_localVars[kWordMusic] = SoundAvailableNotBuilt() ? 1 : kWordNoSoundDevice;
+  g_localVars[kWordGraphicEffects] = kGraphicEffectsFull;
+  g_localVars[kWordMusicSource] = kMusicSourceSMid;
   g_screen.maskPlaneEnabled = 1;
   InitMessageWindowsNotBuilt();
   g_screen.presentMode = 1;
