@@ -1,5 +1,5 @@
 // Throughput of the two unpackers on the same script-like data, and the
-// index load of a large main pack.
+// index load of a large main pack, with and without its disk cache.
 #include "data/pack.h"
 
 #include <benchmark/benchmark.h>
@@ -80,34 +80,64 @@ void BM_LzPack(benchmark::State& state) {
 }
 BENCHMARK(BM_LzPack);
 
-void BM_LoadArchiveIndex(benchmark::State& state) {
-  char tmpl[] = "/tmp/vantor-bench-pack-XXXXXX";
-  const char* folder = mkdtemp(tmpl);
-  if (!folder) {
-    state.SkipWithError("no temporary folder");
-    return;
+// A main pack of 100,000 entries in 10 groups, written once into a
+// temporary folder; with cache set, a disk cache of its records beside it in
+// which every other entry is marked cached, so the index load merges them.
+struct BigPack {
+  std::string folder, pack, cache;
+  uint32_t indexOffset = 0;
+  static constexpr int kEntries = 100000;
+
+  bool Make(bool withCache) {
+    char tmpl[] = "/tmp/vantor-bench-pack-XXXXXX";
+    const char* made = mkdtemp(tmpl);
+    if (!made) return false;
+    folder = made;
+    pack = folder + "/ArchPac.Dat";
+    cache = folder + "/ArchCash.Dat";
+    ArchivePackWriter arch;
+    for (int g = 0; g < 10; g++) arch.AddGroup();
+    for (int i = 0; i < kEntries; i++)
+      arch.AddRawEntry(i % 10, std::vector<uint8_t>(4 + i % 16, 0));
+    ArchivePackImage image;
+    if (!arch.Write(pack, &image)) return false;
+    indexOffset = image.indexOffset;
+    if (withCache) {
+      ArchiveCacheWriter w = ArchiveCacheWriter::Fresh(image);
+      for (size_t i = 0; i < w.records.size(); i += 2) w.records[i].state = kCacheByEngine;
+      if (!w.Write(cache)) return false;
+    }
+    ResetPackState();
+    snprintf(g_basePath, sizeof g_basePath, "%s/", folder.c_str());
+    g_cacheEnabled = withCache;
+    return true;
   }
-  ArchivePackWriter arch;
-  const int kEntries = 100000;
-  for (int g = 0; g < 10; g++) arch.AddGroup();
-  for (int i = 0; i < kEntries; i++) arch.AddRawEntry(i % 10, std::vector<uint8_t>(4 + i % 16, 0));
-  ArchivePackImage image;
-  std::string path = std::string(folder) + "/ArchPac.Dat";
-  if (!arch.Write(path, &image)) {
+  ~BigPack() {
+    ResetPackState();
+    FileDelete(pack.c_str());
+    FileDelete(cache.c_str());
+    if (!folder.empty()) rmdir(folder.c_str());
+  }
+};
+
+void LoadIndexLoop(benchmark::State& state, bool withCache) {
+  BigPack big;
+  if (!big.Make(withCache)) {
     state.SkipWithError("cannot write the pack");
     return;
   }
-  ResetPackState();
-  snprintf(g_basePath, sizeof g_basePath, "%s/", folder);
   for (auto _ : state) {
-    if (!LoadArchiveIndex(static_cast<int32_t>(image.indexOffset))) state.SkipWithError("refused");
+    if (!LoadArchiveIndex(static_cast<int32_t>(big.indexOffset))) state.SkipWithError("refused");
   }
-  state.SetItemsProcessed(state.iterations() * kEntries);
-  ResetPackState();
-  FileDelete(path.c_str());
-  rmdir(folder);
+  state.SetItemsProcessed(state.iterations() * BigPack::kEntries);
 }
+
+void BM_LoadArchiveIndex(benchmark::State& state) { LoadIndexLoop(state, false); }
 BENCHMARK(BM_LoadArchiveIndex)->Unit(benchmark::kMillisecond);
+
+// The same load with the cache on: the 9-byte records are read and merged.
+void BM_LoadArchiveIndexWithCache(benchmark::State& state) { LoadIndexLoop(state, true); }
+BENCHMARK(BM_LoadArchiveIndexWithCache)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

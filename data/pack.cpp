@@ -85,7 +85,8 @@ uint8_t* ReadOpenEntry(int64_t length, uint32_t* outLength, bool* damaged) {
     return nullptr;
   }
   ByteReader flagReader(flagBytes, sizeof flagBytes);
-  uint32_t flag = ReadPackEntryFlag(flagReader);
+  PackEntryHeader entryHeader;
+  ReadRecord(flagReader, &entryHeader);
   size_t payloadLength = static_cast<size_t>(length - kPackEntryFlagSize);
   if (payloadLength == 0) return nullptr;
   uint8_t* payload = static_cast<uint8_t*>(malloc(payloadLength));
@@ -98,7 +99,7 @@ uint8_t* ReadOpenEntry(int64_t length, uint32_t* outLength, bool* damaged) {
     *damaged = true;
     return nullptr;
   }
-  if (flag != kPackFlagStored) {
+  if (entryHeader.flag != kPackFlagStored) {
     uint8_t* inflated = InflateBuffer(payload, payloadLength, outLength);
     free(payload);
     return inflated;
@@ -168,9 +169,10 @@ void MergeCacheRecords() {
     return;
   }
   ByteReader in(table.data(), table.size());
+  SerialStream s(in);
   for (size_t i = 0; i < count; i++) {
     ArchiveCacheRecord record;
-    ReadArchiveCacheRecord(in, &record);
+    Sync(s, record);
     if (record.state == kCacheNone) continue;
     g_archiveIndex[i].cached = 1;
     g_archiveIndex[i].offset = static_cast<int32_t>(record.offset);
@@ -271,7 +273,7 @@ int LoadArchiveIndex(int32_t offset) {
             ReadExact(file, headerBytes, sizeof headerBytes);
   if (ok) {
     ByteReader in(headerBytes, sizeof headerBytes);
-    ReadArchiveIndexHeader(in, &header);
+    ReadRecord(in, &header);
     ok = header.groupCount <= kArchiveMaxGroups;
   }
   ArchiveGroup groups[kArchiveMaxGroups];
@@ -281,8 +283,9 @@ int LoadArchiveIndex(int32_t offset) {
   uint64_t total = 0;
   if (ok) {
     ByteReader in(groupBytes, groupBytesLength);
+    SerialStream s(in);
     for (uint32_t g = 0; g < header.groupCount; g++) {
-      ReadArchiveGroup(in, &groups[g]);
+      Sync(s, groups[g]);
       total += groups[g].count;
     }
     ok = total == header.entryCount && total <= INT32_MAX / sizeof(ArchiveEntry);
@@ -333,10 +336,12 @@ void WriteArchiveCacheIndex() {
   if (cache < 0) return;
   std::vector<uint8_t> table(static_cast<size_t>(g_archiveEntryCount) * kArchiveCacheRecordSize);
   ByteWriter out(table.data(), table.size());
+  SerialStream s(out);
   for (int32_t i = 0; i < g_archiveEntryCount; i++) {
     const ArchiveEntry& e = g_archiveIndex[i];
     uint32_t offset = static_cast<uint32_t>(e.offset);
-    WriteArchiveCacheRecord(out, {offset, static_cast<uint8_t>(e.cached), offset});
+    ArchiveCacheRecord record = {offset, static_cast<uint8_t>(e.cached), offset};
+    Sync(s, record);
   }
   bool whole = WriteExact(cache, table.data(), table.size());
   FileClose(cache);
@@ -401,7 +406,7 @@ int CacheArchiveEntry(int index) {
     // what it held.
     uint8_t record[kArchiveCacheRecordSize];
     ByteWriter out(record, sizeof record);
-    WriteArchiveCacheRecord(out, {static_cast<uint32_t>(append), kCacheByEngine, 0});
+    WriteRecord(out, ArchiveCacheRecord{static_cast<uint32_t>(append), kCacheByEngine, 0});
     int64_t recordAt = static_cast<int64_t>(index) * kArchiveCacheRecordSize;
     written = FileSeek(cache, recordAt, SeekSet) == recordAt &&
               WriteExact(cache, record, kRecordOffsetAndState);
@@ -466,7 +471,9 @@ int OpenStoredPackEntry(int scn, int grp) {
     return 0;
   }
   ByteReader in(flagBytes, sizeof flagBytes);
-  if (ReadPackEntryFlag(in) != kPackFlagStored) {
+  PackEntryHeader entryHeader;
+  ReadRecord(in, &entryHeader);
+  if (entryHeader.flag != kPackFlagStored) {
     ClosePackFile();
     return 0;
   }

@@ -1,13 +1,15 @@
 // The records the pack files hold, each read and written by one routine so
-// the engine and the project's writers cannot disagree on a layout.
+// the engine and the project's writers cannot disagree on a layout. The
+// routines are inline: the index load syncs one cache record per entry.
 #pragma once
 
 #include <cstdint>
 
-#include "data/bytes.h"
+#include "data/serial.h"
 
 // The scenario pack and the main pack are little-endian throughout.
 constexpr uint32_t kPackFlagStored = 0;  // any other flag value: the payload is a zlib stream
+constexpr uint32_t kPackFlagZlib = 1;    // the one the writers use
 constexpr uint32_t kPackEntryFlagSize = 4;
 constexpr uint32_t kScenarioTableStart = 4;  // the offset table of the scenario pack
 constexpr uint32_t kArchiveMaxGroups = 64;
@@ -15,10 +17,13 @@ constexpr uint32_t kArchiveIndexHeaderSize = 8;
 constexpr uint32_t kArchiveGroupRecordSize = 8;
 constexpr uint32_t kArchiveCacheRecordSize = 9;
 constexpr uint32_t kGameHeaderSize = 40;
+constexpr uint32_t kPersistentRangesHeaderSize = 8;
 
-// The 4-byte flag that starts every entry (and every cached copy).
-uint32_t ReadPackEntryFlag(ByteReader& in);
-void WritePackEntryFlag(ByteWriter& out, uint32_t flag);
+// What starts every entry (and every cached copy).
+struct PackEntryHeader {
+  uint32_t flag;  // kPackFlagStored, or any other value for a zlib stream
+};
+inline void Sync(SerialStream& s, PackEntryHeader& header) { s.U32(header.flag); }
 
 // States of a cache record.
 constexpr uint8_t kCacheNone = 0;
@@ -31,8 +36,11 @@ struct ArchiveCacheRecord {
   uint8_t state;    // kCacheNone, kCacheByEngine, kCachePresent
   uint32_t size;    // the entry's length; read in state kCachePresent only
 };
-void ReadArchiveCacheRecord(ByteReader& in, ArchiveCacheRecord* record);
-void WriteArchiveCacheRecord(ByteWriter& out, const ArchiveCacheRecord& record);
+inline void Sync(SerialStream& s, ArchiveCacheRecord& record) {
+  s.U32(record.offset);
+  s.U8(record.state);
+  s.U32(record.size);
+}
 
 // The header of the main pack's index and one group pair.
 struct ArchiveIndexHeader {
@@ -43,10 +51,14 @@ struct ArchiveGroup {
   uint32_t base;   // absolute offset the group's relative offsets count from
   uint32_t count;  // entries in the group
 };
-void ReadArchiveIndexHeader(ByteReader& in, ArchiveIndexHeader* header);
-void WriteArchiveIndexHeader(ByteWriter& out, const ArchiveIndexHeader& header);
-void ReadArchiveGroup(ByteReader& in, ArchiveGroup* group);
-void WriteArchiveGroup(ByteWriter& out, const ArchiveGroup& group);
+inline void Sync(SerialStream& s, ArchiveIndexHeader& header) {
+  s.U32(header.groupCount);
+  s.U32(header.entryCount);
+}
+inline void Sync(SerialStream& s, ArchiveGroup& group) {
+  s.U32(group.base);
+  s.U32(group.count);
+}
 
 // Scenario entry 0.
 struct GameHeader {
@@ -59,5 +71,34 @@ struct GameHeader {
   int32_t screenHeight;
   int32_t greyscaleSave;  // non-zero: save slots keep a greyscale picture
 };
-void ReadGameHeader(ByteReader& in, GameHeader* header);
-void WriteGameHeader(ByteWriter& out, const GameHeader& header);
+inline void Sync(SerialStream& s, GameHeader& header) {
+  s.I32(header.word0);
+  s.I32(header.flagBitCount);
+  s.I32(header.globalCount);
+  s.I32(header.word3);
+  s.I32(header.word4);
+  s.I32(header.word5);
+  s.I32(header.saveQueryLocal);
+  s.I32(header.screenWidth);
+  s.I32(header.screenHeight);
+  s.I32(header.greyscaleSave);
+}
+
+// Scenario entry 1: the global integers the settings file keeps. The header,
+// then rangeCount ranges.
+struct PersistentRangesHeader {
+  int32_t rangeCount;
+  int32_t persistentTotal;  // the sum of the ranges' counts
+};
+struct PersistentRange {
+  int32_t first;  // first global integer of the range
+  int32_t count;
+};
+inline void Sync(SerialStream& s, PersistentRangesHeader& header) {
+  s.I32(header.rangeCount);
+  s.I32(header.persistentTotal);
+}
+inline void Sync(SerialStream& s, PersistentRange& range) {
+  s.I32(range.first);
+  s.I32(range.count);
+}

@@ -11,6 +11,7 @@
 #include "screen/transition.h"
 #include "script/notbuilt.h"
 #include "script/services.h"
+#include "script/system_words.h"
 #include "script/vars.h"
 
 ChoiceState g_choice = {};
@@ -214,7 +215,7 @@ static void EndChoices() {
 // The choice's result goes to system word 0; the wait for the release of
 // the click or key that gave it follows.
 static void FinishWith(int32_t result) {
-  WriteLocal(0, result);
+  WriteLocal(kWordResult, result);
   PopMode();
   PushMode(kModeWaitRelease, 0);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/mainloop.h"
 #include "platform/platform.h"
+#include "script/system_words.h"
 #include "script/vars.h"
 
 // Our key codes follow the key table's order, so entry i is code i.
@@ -49,7 +50,7 @@ int GetClickState() {
 }
 
 void MoveCursorTo(int x, int y) {
-  if (!IsWindowActive() || ReadLocal(13) == 0) return;
+  if (!IsWindowActive() || ReadLocal(kWordMouseFollow) == 0) return;
   g_platform->setPointerPosition(x, y);
 }
 

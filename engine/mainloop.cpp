@@ -15,6 +15,7 @@
 #include "script/machine.h"
 #include "script/notbuilt.h"
 #include "script/services.h"
+#include "script/system_words.h"
 #include "script/vars.h"
 
 MainLoopState g_loop;
@@ -79,7 +80,7 @@ static void ModeWaitClickRelease() {
   int32_t param = TopParam();
   PopMode();
   ClearClickCursor();
-  if (g_localVars) g_localVars[0] = GetClickState();
+  if (g_localVars) g_localVars[kWordResult] = GetClickState();
   if (param != 0) g_screen.presentMode = 0;
 }
 
@@ -286,7 +287,7 @@ void FrameTick() {
   // The difference, not now > last + 10, so the step survives the wrap of
   // the 32-bit clock after 49.7 days.
   if (now - g_loop.lastTickTime > 10) {
-    if (g_localVars) g_localVars[3]++;
+    if (g_localVars) g_localVars[kWordFrameCounter]++;
     AnimatePaletteStep();
     TickAnimSlotsNotBuilt();
     UpdateParticlesNotBuilt();

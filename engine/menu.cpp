@@ -5,6 +5,7 @@
 #include "engine/notbuilt.h"
 #include "engine/window.h"
 #include "platform/platform.h"
+#include "script/system_words.h"
 #include "script/vars.h"
 
 MenuState g_menu;
@@ -23,7 +24,7 @@ void EnableMenuItems(int on) {
   g_platform->setMenuItemEnabled(kMenuQuit, on != 0);
   g_platform->setMenuItemEnabled(kMenuVolume, on && g_menu.menuItemsAllowed);
   g_platform->setMenuItemEnabled(kMenuSettings, on && g_menu.menuItemsAllowed);
-  g_platform->setMenuItemEnabled(kMenuSkip, on && SystemWord(10));
+  g_platform->setMenuItemEnabled(kMenuSkip, on && SystemWord(kWordScenarioSkip));
 }
 
 void SetSkipMenuLabel(int on) {
@@ -38,7 +39,7 @@ void ToggleSkip() {
   }
   // Skipping is allowed only when the settings let it and the text on
   // screen has been read before.
-  if (SystemWord(10) && g_menu.messageAlreadyRead) {
+  if (SystemWord(kWordScenarioSkip) && g_menu.messageAlreadyRead) {
     g_window.skipMode = 1;
     SetSkipMenuLabel(1);
   } else {

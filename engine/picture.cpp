@@ -19,6 +19,7 @@
 #include "screen/screen.h"
 #include "script/machine.h"
 #include "script/services.h"
+#include "script/system_words.h"
 #include "script/vars.h"
 
 PictureState g_pictureState;
@@ -132,7 +133,9 @@ void FreeSlot(ScreenSlot& s) {
 }  // namespace
 
 int EffectiveTransition(int transition) {
-  if (g_window.skipMode || ReadLocal(9) == 0 || g_screen.presentMode != 1) return 0;
+  if (g_window.skipMode || ReadLocal(kWordGraphicEffects) == kGraphicEffectsOff ||
+      g_screen.presentMode != 1)
+    return 0;
   return transition;
 }
 

@@ -14,6 +14,7 @@
 #include "screen/screen.h"
 #include "script/notbuilt.h"
 #include "script/services.h"
+#include "script/system_words.h"
 #include "script/vars.h"
 
 WindowState g_window;
@@ -60,7 +61,7 @@ bool StartUp() {
   g_platform->showWindow(true);
   ApplyDisplayMode();
   CenterMainWindow();
-  if (g_localVars) g_localVars[3] = 0;
+  if (g_localVars) g_localVars[kWordFrameCounter] = 0;
   // The window shows the frame as the start-up left it before the first pass.
   EngineEvent paint = {};
   paint.kind = EventKind::Paint;
@@ -97,7 +98,7 @@ void ReadGameSize() {
 }
 
 void ApplyDisplayMode() {
-  bool full = g_localVars && g_localVars[14] != 0;
+  bool full = g_localVars && g_localVars[kWordFullScreen] != 0;
   g_platform->setFullScreen(full, g_game.screenWidth, g_game.screenHeight);
   if (full) {
     // The client area's top-left at the screen's corner.

@@ -10,6 +10,7 @@
 #include "script/machine.h"
 #include "script/notbuilt.h"
 #include "script/services.h"
+#include "script/system_words.h"
 #include "script/vars.h"
 
 namespace {
@@ -268,14 +269,14 @@ int OpLoadScript() {
     if (call) g_services.sceneDepth--;
     return 0;
   }
-  WriteLocal(0, -1);
+  WriteLocal(kWordResult, -1);
   if (mode == 0) {
     g_pc = 0;
   } else if (mode == 1) {
     if (g_services.buttonResumeSet) {
       g_pc = g_services.buttonResumePc;
       PushCallFrame(1, 0);
-      WriteLocal(0, 0);
+      WriteLocal(kWordResult, 0);
       g_services.deferredRefresh = 1;
       g_services.trackRequest = 1;
     }

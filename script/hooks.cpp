@@ -12,6 +12,7 @@
 #include "script/machine.h"
 #include "script/notbuilt.h"
 #include "script/services.h"
+#include "script/system_words.h"
 #include "script/vars.h"
 
 void RunHookScript(uint32_t position) {
@@ -38,7 +39,7 @@ void RunRegionHook(int32_t key) {
   uint32_t target = HoverRegionTargetNotBuilt(key, &value);
   SetScriptCode(g_systemBlock, g_systemLength);
   g_pc = target;
-  WriteLocal(15, value);
+  WriteLocal(kWordHoverRegion, value);
   PushMode(kModeScript, 0);
 }
 
@@ -69,7 +70,7 @@ int GetButtonEvent() {
 
 // Start the system script's entry for a button event or timer call.
 static void CallSystemEntry(int32_t resultWord) {
-  WriteLocal(0, resultWord);
+  WriteLocal(kWordResult, resultWord);
   g_services.buttonEvent = 1;
   g_pc = g_services.buttonResumePc;
   PushCallFrame(1, 0);
@@ -95,7 +96,7 @@ void RunPendingSystemCall() {
 }
 
 void CheckFrameTimer() {
-  if (!g_timerArmed || ReadLocal(3) < g_timerThreshold) return;
+  if (!g_timerArmed || ReadLocal(kWordFrameCounter) < g_timerThreshold) return;
   g_timerArmed = 0;
   g_pc = g_timerResumePc;
   if (PushCallFrame(1, g_timerTarget)) PushMode(kModeScript, 0);

@@ -9,6 +9,7 @@
 #include "engine/random.h"
 #include "engine/window.h"
 #include "platform/platform.h"
+#include "script/expr_codes.h"
 #include "script/opcodes.h"
 #include "script/services.h"
 #include "script/vars.h"
@@ -205,38 +206,38 @@ struct EvalStack {
 int32_t ApplyOperator(int code, int32_t l, int32_t r) {
   uint32_t ul = static_cast<uint32_t>(l), ur = static_cast<uint32_t>(r);
   switch (code) {
-    case 10:
+    case kExprAdd:
       return static_cast<int32_t>(ul + ur);
-    case 11:
+    case kExprSubtract:
       return static_cast<int32_t>(ul - ur);
-    case 12:
+    case kExprMultiply:
       return static_cast<int32_t>(ul * ur);
-    case 13:
-    case 14:
+    case kExprDivide:
+    case kExprRemainder:
       // Division by zero and INT_MIN / -1 would trap; both yield 0.
       if (r == 0 || (l == INT32_MIN && r == -1)) return 0;
-      return code == 13 ? l / r : l % r;
-    case 15:
+      return code == kExprDivide ? l / r : l % r;
+    case kExprBitAnd:
       return l & r;
-    case 16:
+    case kExprBitOr:
       return l | r;
-    case 17:
+    case kExprBitXor:
       return l ^ r;
-    case 19:
+    case kExprEqual:
       return l == r;
-    case 20:
+    case kExprNotEqual:
       return l != r;
-    case 21:
+    case kExprLessOrEqual:
       return l <= r;
-    case 22:
+    case kExprGreaterOrEqual:
       return l >= r;
-    case 23:
+    case kExprLess:
       return l < r;
-    case 24:
+    case kExprGreater:
       return l > r;
-    case 25:
+    case kExprAnd:
       return (l & r) != 0;
-    case 26:
+    case kExprOr:
       return l != 0 || r != 0;
     default:
       return 0;
@@ -309,7 +310,7 @@ int32_t EvalExpr() {
   int budget = kExprItemBudget;
   for (;;) {
     uint8_t code = FetchScriptByte();
-    if (code == 0xFF || g_codeOverrun) break;
+    if (code == kExprEnd || g_codeOverrun) break;
     if (--budget < 0) {
       DebugTrace("expression at %u does not end", g_pc);
       g_codeOverrun = 1;
@@ -317,17 +318,17 @@ int32_t EvalExpr() {
       break;
     }
     switch (code) {
-      case 0:
+      case kExprLocal:
         stack.Push(ReadLocal(FetchScriptByte()));
         break;
-      case 1: {
+      case kExprFrameLocal: {
         uint32_t k = FetchScriptDword();
         stack.Push(ReadLocal(static_cast<uint32_t>(g_localBase) + k));
         break;
       }
-      case 2: {
+      case kExprFlag: {
         uint8_t form = FetchScriptByte();
-        if (form == 0) {
+        if (form == kFlagFormByte) {
           uint16_t index = FetchScriptWord();
           uint8_t mask = FetchScriptByte();
           stack.Push((ReadFlagByte(index) & mask) != 0);
@@ -336,17 +337,17 @@ int32_t EvalExpr() {
         }
         break;
       }
-      case 3:
+      case kExprGlobal:
         stack.Push(ReadGlobal(FetchScriptWord()));
         break;
-      case 4: {
+      case kExprGlobalArray: {
         uint16_t base = FetchScriptWord();
         FetchScriptWord();
         int32_t e = EvalExpr();
         stack.Push(ReadGlobal(base + static_cast<uint32_t>(e)));
         break;
       }
-      case 5: {
+      case kExprGlobalMatrix: {
         uint16_t base = FetchScriptWord();
         FetchScriptWord();
         int32_t r = EvalExpr();
@@ -356,25 +357,25 @@ int32_t EvalExpr() {
             ReadGlobal(base + static_cast<uint32_t>(r) * columns + static_cast<uint32_t>(c)));
         break;
       }
-      case 6:
+      case kExprConst:
         stack.Push(static_cast<int32_t>(FetchScriptDword()));
         break;
-      case 7: {
+      case kExprField: {
         FieldRef f = FetchFieldRef();
         ReadFieldValue(f, &stack);
         break;
       }
-      case 8:
+      case kExprRandom:
         stack.Push(RandomBelow(static_cast<int32_t>(FetchScriptDword())));
         break;
-      case 9:
+      case kExprJump:
         g_pc = FetchScriptDword();
         break;
-      case 18:
-        if (stack.Pop() != 0) g_pc += 5;
+      case kExprSkipJumpIfTrue:
+        if (stack.Pop() != 0) g_pc += kExprJumpItemSize;
         break;
       default:
-        if (code >= 10 && code <= 26) {
+        if (code >= kExprFirstOperator && code <= kExprLastOperator) {
           int32_t r = stack.Pop();
           int32_t l = stack.Pop();
           stack.Push(ApplyOperator(code, l, r));
@@ -416,7 +417,7 @@ Target FetchTarget() {
       break;
     case 2: {
       uint8_t form = FetchScriptByte();
-      if (form == 0) {
+      if (form == kFlagFormByte) {
         t.index = FetchScriptWord();
         t.flagMask = FetchScriptByte();
       } else {

@@ -20,6 +20,7 @@
 #include "script/machine.h"
 #include "script/notbuilt.h"
 #include "script/system_ops.h"
+#include "script/system_words.h"
 #include "script/vars.h"
 #include "script/wait_ops.h"
 
@@ -91,7 +92,7 @@ bool LoadGameHeader() {
   }
   ByteReader in(entry, length);
   GameHeader h;
-  ReadGameHeader(in, &h);
+  ReadRecord(in, &h);
   free(entry);
   if (h.screenWidth <= 0 || h.screenHeight <= 0 || h.screenWidth > kMaxScreenSide ||
       h.screenHeight > kMaxScreenSide) {
@@ -108,14 +109,16 @@ int InitEngine() {
   // The persistent ranges of the settings file.
   uint32_t length = 0;
   uint8_t* ranges = LoadPackEntry(0, 1, &length);
-  if (!ranges || length < 8) {
+  if (!ranges || length < kPersistentRangesHeaderSize) {
     free(ranges);
     DebugTrace("scenario entry 1 missing or short");
     return 0;
   }
   ByteReader in(ranges, length);
-  g_services.persistentRangeCount = static_cast<int32_t>(in.U32());
-  g_services.persistentTotal = static_cast<int32_t>(in.U32());
+  PersistentRangesHeader rangesHeader;
+  ReadRecord(in, &rangesHeader);
+  g_services.persistentRangeCount = rangesHeader.rangeCount;
+  g_services.persistentTotal = rangesHeader.persistentTotal;
   free(ranges);
   if (g_services.persistentRangeCount < 0 || g_services.persistentTotal < 0) {
     DebugTrace("persistent range counts refused");
@@ -154,11 +157,11 @@ int InitEngine() {
   g_services.pendingCallArmed = 0;
   g_services.backlogRecording = 1;
   for (int i = 0; i < kSystemWordCount; i++) g_localVars[i] = 0;
-  g_localVars[6] = VoiceAvailableNotBuilt() ? 1 : -1;
-  g_localVars[7] = 1;
-  g_localVars[8] = SoundAvailableNotBuilt() ? 1 : -1;
-  g_localVars[9] = 2;
-  g_localVars[11] = 2;
+  g_localVars[kWordVoice] = VoiceAvailableNotBuilt() ? 1 : kWordNoSoundDevice;
+  g_localVars[kWordSoundEffects] = 1;
+  g_localVars[kWordMusic] = SoundAvailableNotBuilt() ? 1 : kWordNoSoundDevice;
+  g_localVars[kWordGraphicEffects] = kGraphicEffectsFull;
+  g_localVars[kWordMusicSource] = kMusicSourceSMid;
   g_screen.maskPlaneEnabled = 1;
   InitMessageWindowsNotBuilt();
   g_screen.presentMode = 1;

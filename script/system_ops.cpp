@@ -13,6 +13,7 @@
 #include "script/machine.h"
 #include "script/notbuilt.h"
 #include "script/services.h"
+#include "script/system_words.h"
 #include "script/vars.h"
 
 SystemOpState g_systemOps;
@@ -67,8 +68,8 @@ int OpSetColorMode() {
 int OpSetSkipPermission() {
   int read = FetchScriptByte();
   g_menu.messageAlreadyRead = read;
-  g_window.skipMode = (ReadLocal(10) == 1 && read != 0) ? 1 : 0;
-  if (ReadLocal(10) != 0) SetSkipMenuLabel(g_window.skipMode);
+  g_window.skipMode = (ReadLocal(kWordScenarioSkip) == kScenarioSkipAll && read != 0) ? 1 : 0;
+  if (ReadLocal(kWordScenarioSkip) != kScenarioSkipNone) SetSkipMenuLabel(g_window.skipMode);
   return 0;
 }
 
@@ -109,7 +110,7 @@ int OpRefreshControl() {
     rect.right = std::min(rect.right, g_screen.frameWidth);
     rect.bottom = std::min(rect.bottom, g_screen.frameHeight);
     if (effect != 0 || rect.top != g_game.screenHeight) {
-      if (g_window.skipMode || ReadLocal(9) == 0) effect = 0;
+      if (g_window.skipMode || ReadLocal(kWordGraphicEffects) == kGraphicEffectsOff) effect = 0;
       const ScreenRect r = rect;
       RefreshRect(effect, r.left, r.top, r.right - r.left, r.bottom - r.top);
     } else {
@@ -219,13 +220,14 @@ int OpCursorSwitch() {
 int OpAddMessageWindow() {
   int32_t v[6];
   for (int32_t& x : v) x = EvalExpr();
-  // System word 4 counts the windows; the records stop at the table's end.
-  int32_t window = ReadLocal(4) + 1;
+  // The message-window word counts the windows; the records stop at the
+  // table's end.
+  int32_t window = ReadLocal(kWordMessageWindow) + 1;
   if (window < 1 || window >= kTextWindowCount) {
     DebugTrace("message window %d refused", window);
     return 0;
   }
-  WriteLocal(4, window);
+  WriteLocal(kWordMessageWindow, window);
   DefineTextWindowNotBuilt(window, v[0], v[1], v[2], v[3], v[4], v[5]);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "engine/mainloop.h"
 #include "platform/platform.h"
 #include "script/machine.h"
+#include "script/system_words.h"
 #include "script/vars.h"
 
 namespace {
@@ -47,7 +48,7 @@ int OpWaitFromNoted() {
   int32_t t = EvalExpr();
   uint32_t due = g_notedTime + Ticks(t);
   PushMode(kModeTimedWait, static_cast<int32_t>(due));
-  if (g_localVars) g_localVars[0] = static_cast<int32_t>(PlatformMilliseconds() - due);
+  if (g_localVars) g_localVars[kWordResult] = static_cast<int32_t>(PlatformMilliseconds() - due);
   return 1;
 }
 

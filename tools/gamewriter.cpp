@@ -1,5 +1,6 @@
 #include "tools/gamewriter.h"
 
+#include "script/expr_codes.h"
 #include "tools/packwriter.h"
 
 bool WriteGame(const std::string& dir, const GameSpec& spec) {
@@ -34,8 +35,8 @@ ScriptBytes& ScriptBytes::Dword(uint32_t d) {
 
 ScriptBytes& ScriptBytes::Const(int32_t v) {
   // A number pushed as a 32-bit constant, then the expression's end.
-  Byte(6).Dword(static_cast<uint32_t>(v));
-  return Byte(0xFF);
+  Byte(kExprConst).Dword(static_cast<uint32_t>(v));
+  return Byte(kExprEnd);
 }
 
 ScriptBytes ScriptBytes::WaitForever(int32_t t) {

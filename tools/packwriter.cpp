@@ -27,10 +27,10 @@ std::vector<uint8_t> MakePackEntry(const void* data, size_t size, PackStore stor
   ByteWriter out(&entry);
   if (store == PackStore::Zlib) {
     std::vector<uint8_t> packed = ZlibCompress(data, size);
-    WritePackEntryFlag(out, 1);
+    WriteRecord(out, PackEntryHeader{kPackFlagZlib});
     out.Bytes(packed.data(), packed.size());
   } else {
-    WritePackEntryFlag(out, kPackFlagStored);
+    WriteRecord(out, PackEntryHeader{kPackFlagStored});
     out.Bytes(data, size);
   }
   return entry;
@@ -39,21 +39,17 @@ std::vector<uint8_t> MakePackEntry(const void* data, size_t size, PackStore stor
 std::vector<uint8_t> GameHeaderBytes(const GameHeader& header) {
   std::vector<uint8_t> bytes;
   ByteWriter out(&bytes);
-  WriteGameHeader(out, header);
+  WriteRecord(out, header);
   return bytes;
 }
 
 std::vector<uint8_t> PersistentRangesBytes(const std::vector<PersistentRange>& ranges) {
   std::vector<uint8_t> bytes;
   ByteWriter out(&bytes);
-  int32_t total = 0;
-  for (const PersistentRange& r : ranges) total += r.count;
-  out.I32(static_cast<int32_t>(ranges.size()));
-  out.I32(total);
-  for (const PersistentRange& r : ranges) {
-    out.I32(r.first);
-    out.I32(r.count);
-  }
+  PersistentRangesHeader header = {static_cast<int32_t>(ranges.size()), 0};
+  for (const PersistentRange& r : ranges) header.persistentTotal += r.count;
+  WriteRecord(out, header);
+  for (const PersistentRange& r : ranges) WriteRecord(out, r);
   return bytes;
 }
 
@@ -239,10 +235,10 @@ bool ArchivePackWriter::Build(ArchivePackImage* image, std::string* error) const
                                               : static_cast<uint32_t>(g);
   header.entryCount = entryCountOverride >= 0 ? static_cast<uint32_t>(entryCountOverride)
                                               : static_cast<uint32_t>(EntryCount());
-  WriteArchiveIndexHeader(out, header);
+  WriteRecord(out, header);
   for (size_t i = 0; i < g; i++) {
-    WriteArchiveGroup(out, ArchiveGroup{static_cast<uint32_t>(bases[i]),
-                                        static_cast<uint32_t>(groups[i].entries.size())});
+    WriteRecord(out, ArchiveGroup{static_cast<uint32_t>(bases[i]),
+                                  static_cast<uint32_t>(groups[i].entries.size())});
   }
   // The offset lists run from the last group down to group 0, the order in
   // which the engine reads and numbers them.
@@ -293,7 +289,7 @@ uint32_t ArchiveCacheWriter::Append(int i, const std::vector<uint8_t>& entry, ui
 std::vector<uint8_t> ArchiveCacheWriter::Bytes() const {
   std::vector<uint8_t> bytes;
   ByteWriter out(&bytes);
-  for (const ArchiveCacheRecord& r : records) WriteArchiveCacheRecord(out, r);
+  for (const ArchiveCacheRecord& r : records) WriteRecord(out, r);
   out.Bytes(copies.data(), copies.size());
   return bytes;
 }

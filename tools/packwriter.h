@@ -31,10 +31,6 @@ std::vector<uint8_t> ZlibCompress(const void* data, size_t size);
 
 // Scenario entry 0 and entry 1.
 std::vector<uint8_t> GameHeaderBytes(const GameHeader& header);
-struct PersistentRange {
-  int32_t first;  // first global integer of the range
-  int32_t count;
-};
 // The range count, the total of persistent integers, then the ranges.
 std::vector<uint8_t> PersistentRangesBytes(const std::vector<PersistentRange>& ranges);
 

@@ -29,7 +29,7 @@ class CacheTest : public PackTest {
     ByteReader in(cache.data(), cache.size());
     in.Seek(static_cast<size_t>(i) * kArchiveCacheRecordSize);
     ArchiveCacheRecord r;
-    ReadArchiveCacheRecord(in, &r);
+    ReadRecord(in, &r);
     EXPECT_TRUE(in.Ok());
     return r;
   }

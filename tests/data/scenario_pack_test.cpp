@@ -57,7 +57,7 @@ TEST_F(ScenarioPackTest, StandardEntriesOfAGame) {
   ASSERT_EQ(header.size(), kGameHeaderSize);
   ByteReader in(header.data(), header.size());
   GameHeader h;
-  ReadGameHeader(in, &h);
+  ReadRecord(in, &h);
   EXPECT_EQ(h.screenWidth, 640);
   EXPECT_EQ(h.screenHeight, 480);
   EXPECT_EQ(h.flagBitCount, 2048);

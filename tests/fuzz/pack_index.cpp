@@ -16,9 +16,8 @@
 // Compiled here rather than taken from the data library, so that the
 // fuzzer's coverage instrumentation (given to this target only) reaches the
 // index and entry readers.
-#include "data/pack.cpp"        // NOLINT(bugprone-suspicious-include)
-#include "data/packformat.cpp"  // NOLINT(bugprone-suspicious-include)
-#include "data/unpack.cpp"      // NOLINT(bugprone-suspicious-include)
+#include "data/pack.cpp"    // NOLINT(bugprone-suspicious-include)
+#include "data/unpack.cpp"  // NOLINT(bugprone-suspicious-include)
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "screen/screen.h"
 #include "script/opcodes.h"
+#include "script/system_words.h"
 #include "tests/script/fixture.h"
 
 namespace {
@@ -253,10 +254,10 @@ TEST_F(ControlTest, FrameTimerCallsTheSystemScriptAndResumes) {
   ASSERT_EQ(StepScript(), 1);
   ASSERT_EQ(StepScript(), 1);
   ASSERT_EQ(StepScript(), 1);
-  g_localVars[3] = 4;
+  g_localVars[kWordFrameCounter] = 4;
   CheckFrameTimer();
   EXPECT_EQ(g_callDepth, 0);  // not yet
-  g_localVars[3] = 5;
+  g_localVars[kWordFrameCounter] = 5;
   CheckFrameTimer();
   EXPECT_EQ(g_timerArmed, 0);
   EXPECT_EQ(g_callDepth, 1);
@@ -367,7 +368,7 @@ TEST_F(ControlTest, PendingSystemCallRunsTheSystemEntryOnce) {
   RunPendingSystemCall();
   EXPECT_EQ(g_services.pendingCallArmed, 0);
   EXPECT_EQ(g_systemDepth, 1);
-  EXPECT_EQ(g_localVars[0], -2);
+  EXPECT_EQ(g_localVars[kWordResult], -2);
   EXPECT_EQ(g_services.buttonEvent, 1);
   Run();
   EXPECT_EQ(g_localVars[40], -2);

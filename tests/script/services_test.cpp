@@ -5,6 +5,7 @@
 #include "screen/draw.h"
 #include "screen/palette.h"
 #include "screen/screen.h"
+#include "script/system_words.h"
 #include "tests/script/fixture.h"
 #include "tests/support/tempdir.h"
 #include "tools/lzpack.h"
@@ -57,9 +58,9 @@ TEST_F(ServicesTest, InitEngineReadsTheHeaderScriptsAndSetsTheSystemWords) {
   EXPECT_EQ(g_flagCount, 64);
   EXPECT_EQ(g_globalCount, 16);
   EXPECT_EQ(g_localBase, kLocalBaseStart);
-  EXPECT_EQ(g_localVars[7], 1);
-  EXPECT_EQ(g_localVars[9], 2);
-  EXPECT_EQ(g_localVars[11], 2);
+  EXPECT_EQ(g_localVars[kWordSoundEffects], 1);
+  EXPECT_EQ(g_localVars[kWordGraphicEffects], 2);
+  EXPECT_EQ(g_localVars[kWordMusicSource], 2);
   EXPECT_EQ(g_services.scriptScn, 0);
   EXPECT_EQ(g_services.scriptGrp, 3);
   EXPECT_EQ(g_scriptCode, g_scriptBuffer);
@@ -152,7 +153,7 @@ TEST_F(ServicesTest, LoadCallAndReturnScript) {
   EXPECT_EQ(g_globalVars[2], 5);
   EXPECT_EQ(g_services.scriptGrp, 5);
   EXPECT_EQ(g_services.sceneDepth, 0);
-  EXPECT_EQ(g_localVars[0], -1);
+  EXPECT_EQ(g_localVars[kWordResult], -1);
   // A return with an empty scene stack: the box, and the script goes on.
   Load("return_script\nG[4] = 1\nend");
   ResetModeStack();
@@ -248,15 +249,15 @@ TEST_F(ServicesTest, ResetKeepsTheSystemWordsAndClearsFlagsAndGlobals) {
   ASSERT_EQ(Start(), 1);
   g_globalVars[5] = 9;
   g_flagBits[2] = 0xFF;
-  g_localVars[12] = 1;
+  g_localVars[kWordTextDisplay] = 1;
   g_localVars[100] = 5;
   g_pc = 4;
   g_callDepth = 3;
   ASSERT_EQ(ResetGame(), 1);
   EXPECT_EQ(g_globalVars[5], 0);
   EXPECT_EQ(g_flagBits[2], 0);
-  EXPECT_EQ(g_localVars[12], 1);
-  EXPECT_EQ(g_localVars[9], 2);
+  EXPECT_EQ(g_localVars[kWordTextDisplay], 1);
+  EXPECT_EQ(g_localVars[kWordGraphicEffects], 2);
   EXPECT_EQ(g_localVars[100], 5);
   EXPECT_EQ(g_pc, 0u);
   EXPECT_EQ(g_callDepth, 0);

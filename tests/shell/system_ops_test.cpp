@@ -5,6 +5,7 @@
 
 #include "engine/input.h"
 #include "screen/screen.h"
+#include "script/system_words.h"
 #include "tests/script/fixture.h"
 
 namespace {
@@ -129,12 +130,12 @@ TEST_F(SystemOps, MessageWindowsAreCountedUpToTheTable) {
       "add_message_window 0, 300, 40, 4, 16, 16\n"
       "end");
   Run();
-  EXPECT_EQ(ReadLocal(4), 2);
+  EXPECT_EQ(ReadLocal(kWordMessageWindow), 2);
   Load("add_message_window 0, 0, 40, 4, 16, 16\nL[20] = 1\nend");
   ResetModeStack();
-  WriteLocal(4, 127);
+  WriteLocal(kWordMessageWindow, 127);
   Run();
-  EXPECT_EQ(ReadLocal(4), 127) << "record 128 does not exist";
+  EXPECT_EQ(ReadLocal(kWordMessageWindow), 127) << "record 128 does not exist";
   EXPECT_EQ(ReadLocal(20), 1);
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/file.h"
 #include "platform/text.h"
+#include "script/expr_codes.h"
 #include "script/opcodes.h"
 #include "script/signature.h"
 #include "tools/lzpack.h"
@@ -20,18 +21,18 @@ namespace {
 // reverse-Polish encoding.
 
 enum class NodeKind {
-  Const,      // code 6
-  Local,      // code 0
-  Arg,        // code 1
-  FlagBit,    // code 2 form 1
-  FlagByte,   // code 2 form 0
-  Global,     // code 3
-  GlobalArr,  // code 4
-  GlobalMat,  // code 5
-  Field,      // code 7
-  Rand,       // code 8
-  Binary,     // codes 10-26
-  Cond,       // codes 18 and 9
+  Const,      // kExprConst
+  Local,      // kExprLocal
+  Arg,        // kExprFrameLocal
+  FlagBit,    // kExprFlag, kFlagFormBit
+  FlagByte,   // kExprFlag, kFlagFormByte
+  Global,     // kExprGlobal
+  GlobalArr,  // kExprGlobalArray
+  GlobalMat,  // kExprGlobalMatrix
+  Field,      // kExprField
+  Rand,       // kExprRandom
+  Binary,     // the operators kExprAdd to kExprOr
+  Cond,       // kExprSkipJumpIfTrue and kExprJump
   Not,
   Neg,
 };
@@ -145,19 +146,19 @@ class Parser {
         int64_t l, r;
         if (!ConstValue(*n.kids[0], &l) || !ConstValue(*n.kids[1], &r)) return false;
         switch (n.value) {
-          case 10:
+          case kExprAdd:
             *v = l + r;
             return true;
-          case 11:
+          case kExprSubtract:
             *v = l - r;
             return true;
-          case 12:
+          case kExprMultiply:
             *v = l * r;
             return true;
-          case 15:
+          case kExprBitAnd:
             *v = l & r;
             return true;
-          case 16:
+          case kExprBitOr:
             *v = l | r;
             return true;
           default:
@@ -233,15 +234,18 @@ class Parser {
       int code;
     };
     static const std::vector<std::vector<OpName>> kLevels = {
-        {{"||", 26}},
-        {{"&&", 25}},
-        {{"|", 16}},
-        {{"^", 17}},
-        {{"&", 15}},
-        {{"==", 19}, {"!=", 20}},
-        {{"<=", 21}, {">=", 22}, {"<", 23}, {">", 24}},
-        {{"+", 10}, {"-", 11}},
-        {{"*", 12}, {"/", 13}, {"%", 14}},
+        {{"||", kExprOr}},
+        {{"&&", kExprAnd}},
+        {{"|", kExprBitOr}},
+        {{"^", kExprBitXor}},
+        {{"&", kExprBitAnd}},
+        {{"==", kExprEqual}, {"!=", kExprNotEqual}},
+        {{"<=", kExprLessOrEqual},
+         {">=", kExprGreaterOrEqual},
+         {"<", kExprLess},
+         {">", kExprGreater}},
+        {{"+", kExprAdd}, {"-", kExprSubtract}},
+        {{"*", kExprMultiply}, {"/", kExprDivide}, {"%", kExprRemainder}},
     };
     if (level == static_cast<int>(kLevels.size())) return Unary();
     NodePtr l = Level(level + 1);
@@ -401,46 +405,46 @@ void EmitExpr(Asm* a, const Node& n);
 
 void EmitNested(Asm* a, const Node& n) {
   EmitExpr(a, n);
-  a->Byte(0xFF);
+  a->Byte(kExprEnd);
 }
 
 void EmitExpr(Asm* a, const Node& n) {
   switch (n.kind) {
     case NodeKind::Const:
-      a->Byte(6);
+      a->Byte(kExprConst);
       a->Dword(static_cast<uint32_t>(n.value));
       break;
     case NodeKind::Local:
-      a->Byte(0);
+      a->Byte(kExprLocal);
       a->Byte(static_cast<uint32_t>(n.consts[0]));
       break;
     case NodeKind::Arg:
-      a->Byte(1);
+      a->Byte(kExprFrameLocal);
       a->Dword(static_cast<uint32_t>(n.consts[0]));
       break;
     case NodeKind::FlagBit:
-      a->Byte(2);
-      a->Byte(1);
+      a->Byte(kExprFlag);
+      a->Byte(kFlagFormBit);
       EmitNested(a, *n.kids[0]);
       break;
     case NodeKind::FlagByte:
-      a->Byte(2);
-      a->Byte(0);
+      a->Byte(kExprFlag);
+      a->Byte(kFlagFormByte);
       a->Word(static_cast<uint32_t>(n.consts[0]));
       a->Byte(static_cast<uint32_t>(n.consts[1]));
       break;
     case NodeKind::Global:
-      a->Byte(3);
+      a->Byte(kExprGlobal);
       a->Word(static_cast<uint32_t>(n.consts[0]));
       break;
     case NodeKind::GlobalArr:
-      a->Byte(4);
+      a->Byte(kExprGlobalArray);
       a->Word(static_cast<uint32_t>(n.consts[0]));
       a->Word(static_cast<uint32_t>(n.consts[1]));
       EmitNested(a, *n.kids[0]);
       break;
     case NodeKind::GlobalMat:
-      a->Byte(5);
+      a->Byte(kExprGlobalMatrix);
       a->Word(static_cast<uint32_t>(n.consts[0]));
       a->Word(static_cast<uint32_t>(n.consts[1]));
       EmitNested(a, *n.kids[0]);
@@ -448,7 +452,7 @@ void EmitExpr(Asm* a, const Node& n) {
       EmitNested(a, *n.kids[1]);
       break;
     case NodeKind::Field:
-      a->Byte(7);
+      a->Byte(kExprField);
       a->Word(static_cast<uint32_t>(n.consts[0]));
       a->Word(static_cast<uint32_t>(n.consts[1]));
       EmitNested(a, *n.kids[0]);
@@ -457,7 +461,7 @@ void EmitExpr(Asm* a, const Node& n) {
       a->Word(static_cast<uint32_t>(n.consts[4]));
       break;
     case NodeKind::Rand:
-      a->Byte(8);
+      a->Byte(kExprRandom);
       a->Dword(static_cast<uint32_t>(n.consts[0]));
       break;
     case NodeKind::Binary:
@@ -467,27 +471,28 @@ void EmitExpr(Asm* a, const Node& n) {
       break;
     case NodeKind::Not:
       EmitExpr(a, *n.kids[0]);
-      a->Byte(6);
+      a->Byte(kExprConst);
       a->Dword(0);
-      a->Byte(19);
+      a->Byte(kExprEqual);
       break;
     case NodeKind::Neg:
-      a->Byte(6);
+      a->Byte(kExprConst);
       a->Dword(0);
       EmitExpr(a, *n.kids[0]);
-      a->Byte(11);
+      a->Byte(kExprSubtract);
       break;
     case NodeKind::Cond: {
-      // c 18 [9 else] a [9 end] else: b end: -- code 18 skips the jump to
-      // the else branch when c is non-zero. Jump targets are positions in
-      // the code, so they are patched once the branches are laid out.
+      // c skip [jump else] a [jump end] else: b end: -- the skip passes
+      // over the jump to the else branch when c is non-zero. Jump targets
+      // are positions in the code, so they are patched once the branches
+      // are laid out.
       EmitExpr(a, *n.kids[0]);
-      a->Byte(18);
-      a->Byte(9);
+      a->Byte(kExprSkipJumpIfTrue);
+      a->Byte(kExprJump);
       size_t toElse = a->out.size();
       a->Dword(0);
       EmitExpr(a, *n.kids[1]);
-      a->Byte(9);
+      a->Byte(kExprJump);
       size_t toEnd = a->out.size();
       a->Dword(0);
       uint32_t elseAt = a->Here();
@@ -515,7 +520,7 @@ bool ParseConst(Asm* a, const std::string& text, int64_t lo, int64_t hi, int64_t
 
 bool AssembleExpr(Asm* a, const std::string& text) {
   if (Trim(text).empty() || Trim(text) == "()") {
-    a->Byte(0xFF);  // the empty expression
+    a->Byte(kExprEnd);  // the empty expression
     return true;
   }
   Parser p(a, text);
