@@ -108,8 +108,8 @@ struct BigPack {
       if (!w.Write(cache)) return false;
     }
     ResetPackState();
-    snprintf(g_basePath, sizeof g_basePath, "%s/", folder.c_str());
-    g_cacheEnabled = withCache;
+    snprintf(g_packs.basePath, sizeof g_packs.basePath, "%s/", folder.c_str());
+    g_packs.cacheEnabled = withCache;
     return true;
   }
   ~BigPack() {

@@ -55,14 +55,14 @@ void SetUp() {
   ResetScriptServices();
   ResetScriptMachine();
   CreateVariableStore(64, 16);
-  g_scriptBuffer = static_cast<uint8_t*>(calloc(1, kScriptBufferSize));
+  g_machine.scriptBuffer = static_cast<uint8_t*>(calloc(1, kScriptBufferSize));
   std::vector<uint8_t> code;
   std::string error;
   if (!AssembleScript(kLoop, &code, &error)) abort();
-  memcpy(g_scriptBuffer, code.data(), code.size());
-  g_scriptLength = static_cast<uint32_t>(code.size());
-  SetScriptCode(g_scriptBuffer, g_scriptLength);
-  g_pc = 0;
+  memcpy(g_machine.scriptBuffer, code.data(), code.size());
+  g_machine.scriptLength = static_cast<uint32_t>(code.size());
+  SetScriptCode(g_machine.scriptBuffer, g_machine.scriptLength);
+  g_machine.pc = 0;
   ResetModeStack();
 }
 
@@ -95,11 +95,11 @@ void BM_EvalExpr(benchmark::State& state) {
   if (!AssembleScript(".expr (L[1] + 7) * (L[2] - 3) / 5 % 11 == G[1] ? rand(5) : F[3]", &code,
                       &error))
     abort();
-  memcpy(g_scriptBuffer, code.data(), code.size());
-  SetScriptCode(g_scriptBuffer, static_cast<uint32_t>(code.size()));
+  memcpy(g_machine.scriptBuffer, code.data(), code.size());
+  SetScriptCode(g_machine.scriptBuffer, static_cast<uint32_t>(code.size()));
   uint64_t before = g_newCalls.load();
   for (auto _ : state) {
-    g_pc = 0;
+    g_machine.pc = 0;
     benchmark::DoNotOptimize(EvalExpr());
   }
   uint64_t allocations = g_newCalls.load() - before;

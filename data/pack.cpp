@@ -13,14 +13,7 @@
 #include "platform/file.h"
 #include "platform/platform.h"
 
-char g_basePath[256] = "";
-int g_fileHandle = -1;
-int g_cacheEnabled = 0;
-int g_cacheErrorPending = 1;
-ArchiveEntry* g_archiveIndex = nullptr;
-int32_t g_archiveEntryCount = 0;
-int32_t g_archiveIndexOffset = 0;
-int g_archiveAvailable = 1;
+PackState g_packs;
 
 namespace {
 
@@ -29,15 +22,11 @@ const char kCacheDamaged[] = "キャッシュファイルが破損していま�
 // The leading part of a cache record that caching an entry rewrites.
 constexpr size_t kRecordOffsetAndState = 5;
 
-// Whether g_fileHandle is the cache (else the main pack or the scenario
-// pack), so a damaged copy can be told from a damaged pack.
-bool g_handleOnCache = false;
-
 std::string DataPath(const char* name) {
-  return std::string(g_basePath, strnlen(g_basePath, sizeof g_basePath)) + name;
+  return std::string(g_packs.basePath, strnlen(g_packs.basePath, sizeof g_packs.basePath)) + name;
 }
 std::string ArchivePath() {
-  return g_archiveAvailable ? DataPath("ArchPac.Dat") : std::string("ArchPac.Dat");
+  return g_packs.archiveAvailable ? DataPath("ArchPac.Dat") : std::string("ArchPac.Dat");
 }
 std::string CachePath() { return DataPath("ArchCash.Dat"); }
 
@@ -50,37 +39,37 @@ bool WriteExact(FileHandle file, const void* buffer, size_t count) {
 
 // Entry numbers come from scripts.
 bool ValidEntryNumber(int index) {
-  return g_archiveIndex && index >= 0 && index < g_archiveEntryCount;
+  return g_packs.archiveIndex && index >= 0 && index < g_packs.archiveEntryCount;
 }
 
-// The length of entry index in the file open in g_fileHandle.
+// The length of entry index in the file open in g_packs.fileHandle.
 int64_t OpenEntryLength(int index) {
-  const ArchiveEntry& e = g_archiveIndex[index];
-  return g_handleOnCache ? e.size : e.packSize;
+  const ArchiveEntry& e = g_packs.archiveIndex[index];
+  return g_packs.handleOnCache ? e.size : e.packSize;
 }
 
 void ShowCacheFullError() {
-  if (!g_cacheErrorPending) return;
-  g_cacheErrorPending = 0;
+  if (!g_packs.cacheErrorPending) return;
+  g_packs.cacheErrorPending = 0;
   PlatformMessageBox("Cash Error",
                      "ＨＤＤの容量が足りなくなりました。　ディスクキャッシュを停止します。", BoxOk);
 }
 
-// Read the entry at g_fileHandle's position: the flag, then the payload,
+// Read the entry at g_packs.fileHandle's position: the flag, then the payload,
 // inflated when the flag says so. Lengths and offsets come from the files:
 // an entry shorter than its flag, one that runs past the end of the file,
 // or a short read sets *damaged instead of reporting garbage as data.
 uint8_t* ReadOpenEntry(int64_t length, uint32_t* outLength, bool* damaged) {
   *outLength = 0;
   *damaged = false;
-  int64_t pos = FileSeek(g_fileHandle, 0, SeekCur);
-  int64_t fileSize = FileSize(g_fileHandle);
+  int64_t pos = FileSeek(g_packs.fileHandle, 0, SeekCur);
+  int64_t fileSize = FileSize(g_packs.fileHandle);
   if (length < kPackEntryFlagSize || pos < 0 || fileSize < 0 || length > fileSize - pos) {
     *damaged = true;
     return nullptr;
   }
   uint8_t flagBytes[kPackEntryFlagSize];
-  if (!ReadExact(g_fileHandle, flagBytes, sizeof flagBytes)) {
+  if (!ReadExact(g_packs.fileHandle, flagBytes, sizeof flagBytes)) {
     *damaged = true;
     return nullptr;
   }
@@ -94,7 +83,7 @@ uint8_t* ReadOpenEntry(int64_t length, uint32_t* outLength, bool* damaged) {
     ShowMemoryError();
     return nullptr;
   }
-  if (!ReadExact(g_fileHandle, payload, payloadLength)) {
+  if (!ReadExact(g_packs.fileHandle, payload, payloadLength)) {
     free(payload);
     *damaged = true;
     return nullptr;
@@ -140,8 +129,8 @@ int64_t OpenScenarioEntry(int grp) {
     FileClose(file);
     return -1;
   }
-  g_fileHandle = file;
-  g_handleOnCache = false;
+  g_packs.fileHandle = file;
+  g_packs.handleOnCache = false;
   return next - offset;
 }
 
@@ -151,7 +140,7 @@ void RestartDamagedCache() {
   PlatformMessageBox(kPackCaption, kCacheDamaged, BoxOk);
   DeleteArchiveCache();
   WriteArchiveCacheIndex();
-  g_cacheEnabled = 0;
+  g_packs.cacheEnabled = 0;
 }
 
 void MergeCacheRecords() {
@@ -160,7 +149,7 @@ void MergeCacheRecords() {
     WriteArchiveCacheIndex();
     return;
   }
-  size_t count = static_cast<size_t>(g_archiveEntryCount);
+  size_t count = static_cast<size_t>(g_packs.archiveEntryCount);
   std::vector<uint8_t> table(count * kArchiveCacheRecordSize);
   bool whole = ReadExact(cache, table.data(), table.size());
   FileClose(cache);
@@ -174,34 +163,31 @@ void MergeCacheRecords() {
     ArchiveCacheRecord record;
     Sync(s, record);
     if (record.state == kCacheNone) continue;
-    g_archiveIndex[i].cached = 1;
-    g_archiveIndex[i].offset = static_cast<int32_t>(record.offset);
-    if (record.state == kCachePresent) g_archiveIndex[i].size = static_cast<int32_t>(record.size);
+    g_packs.archiveIndex[i].cached = 1;
+    g_packs.archiveIndex[i].offset = static_cast<int32_t>(record.offset);
+    if (record.state == kCachePresent)
+      g_packs.archiveIndex[i].size = static_cast<int32_t>(record.size);
   }
 }
 
 }  // namespace
 
 void ClosePackFile() {
-  if (g_fileHandle >= 0) FileClose(g_fileHandle);
-  g_fileHandle = -1;
-  g_handleOnCache = false;
+  if (g_packs.fileHandle >= 0) FileClose(g_packs.fileHandle);
+  g_packs.fileHandle = -1;
+  g_packs.handleOnCache = false;
 }
 
 void FreeArchiveIndex() {
-  free(g_archiveIndex);
-  g_archiveIndex = nullptr;
-  g_archiveEntryCount = 0;
+  free(g_packs.archiveIndex);
+  g_packs.archiveIndex = nullptr;
+  g_packs.archiveEntryCount = 0;
 }
 
 void ResetPackState() {
   ClosePackFile();
   FreeArchiveIndex();
-  g_basePath[0] = 0;
-  g_cacheEnabled = 0;
-  g_cacheErrorPending = 1;
-  g_archiveIndexOffset = 0;
-  g_archiveAvailable = 1;
+  g_packs = PackState{};
 }
 
 void ResetDataLayer() {
@@ -216,7 +202,7 @@ uint8_t* LoadPackEntry(int scn, int grp, uint32_t* length) {
     // An entry number beyond the index, or any before an index was loaded,
     // is not found.
     if (!ValidEntryNumber(grp)) return nullptr;
-    int opened = g_archiveIndex[grp].cached && g_cacheEnabled
+    int opened = g_packs.archiveIndex[grp].cached && g_packs.cacheEnabled
                      ? OpenCachedEntry(grp)
                      : OpenArchiveEntry(grp) && CacheArchiveEntry(grp);
     if (!opened) {
@@ -233,7 +219,7 @@ uint8_t* LoadPackEntry(int scn, int grp, uint32_t* length) {
   }
   bool damaged;
   uint8_t* data = ReadOpenEntry(entryLength, length, &damaged);
-  if (damaged && g_handleOnCache) {
+  if (damaged && g_packs.handleOnCache) {
     // A copy that is short or runs past the cache's end: the cache is
     // damaged; rebuild it and read the entry from the main pack.
     if (RebuildArchiveCache(grp)) data = ReadOpenEntry(OpenEntryLength(grp), length, &damaged);
@@ -250,13 +236,13 @@ int OpenArchiveEntry(int index) {
     PlatformMessageBox(kPackCaption, "File Not Found. [ArchPac.Dat]", BoxOk);
     return 0;
   }
-  int64_t offset = g_archiveIndex[index].packOffset;
+  int64_t offset = g_packs.archiveIndex[index].packOffset;
   if (FileSeek(file, offset, SeekSet) != offset) {
     FileClose(file);
     return 0;
   }
-  g_fileHandle = file;
-  g_handleOnCache = false;
+  g_packs.fileHandle = file;
+  g_packs.handleOnCache = false;
   return 1;
 }
 
@@ -324,21 +310,22 @@ int LoadArchiveIndex(int32_t offset) {
     }
   }
   FreeArchiveIndex();
-  g_archiveIndex = index;
-  g_archiveEntryCount = static_cast<int32_t>(count);
-  g_archiveIndexOffset = offset;
-  if (g_cacheEnabled) MergeCacheRecords();
+  g_packs.archiveIndex = index;
+  g_packs.archiveEntryCount = static_cast<int32_t>(count);
+  g_packs.archiveIndexOffset = offset;
+  if (g_packs.cacheEnabled) MergeCacheRecords();
   return 1;
 }
 
 void WriteArchiveCacheIndex() {
   FileHandle cache = FileCreate(CachePath().c_str());
   if (cache < 0) return;
-  std::vector<uint8_t> table(static_cast<size_t>(g_archiveEntryCount) * kArchiveCacheRecordSize);
+  std::vector<uint8_t> table(static_cast<size_t>(g_packs.archiveEntryCount) *
+                             kArchiveCacheRecordSize);
   ByteWriter out(table.data(), table.size());
   SerialStream s(out);
-  for (int32_t i = 0; i < g_archiveEntryCount; i++) {
-    const ArchiveEntry& e = g_archiveIndex[i];
+  for (int32_t i = 0; i < g_packs.archiveEntryCount; i++) {
+    const ArchiveEntry& e = g_packs.archiveIndex[i];
     uint32_t offset = static_cast<uint32_t>(e.offset);
     ArchiveCacheRecord record = {offset, static_cast<uint8_t>(e.cached), offset};
     Sync(s, record);
@@ -350,14 +337,14 @@ void WriteArchiveCacheIndex() {
     // into its own table: drop it and stop caching, as for a full disk.
     FileDelete(CachePath().c_str());
     ShowCacheFullError();
-    g_cacheEnabled = 0;
+    g_packs.cacheEnabled = 0;
   }
 }
 
 void DeleteArchiveCache() { FileDelete(CachePath().c_str()); }
 
 int CacheArchiveEntry(int index) {
-  if (!g_cacheEnabled) return 1;
+  if (!g_packs.cacheEnabled) return 1;
   if (!ValidEntryNumber(index)) {
     ClosePackFile();
     return 0;
@@ -366,10 +353,10 @@ int CacheArchiveEntry(int index) {
   // With no cache to write to, the rebuild leaves the entry open in the main
   // pack and caching off: nothing more to do here.
   if (cache < 0) return RebuildArchiveCache(index);
-  ArchiveEntry& entry = g_archiveIndex[index];
+  ArchiveEntry& entry = g_packs.archiveIndex[index];
   int64_t size = entry.packSize;
-  int64_t at = FileSeek(g_fileHandle, 0, SeekCur);
-  int64_t packSize = FileSize(g_fileHandle);
+  int64_t at = FileSeek(g_packs.fileHandle, 0, SeekCur);
+  int64_t packSize = FileSize(g_packs.fileHandle);
   if (size < kPackEntryFlagSize || at < 0 || size > packSize - at) {
     // The main pack's entry is damaged; there is nothing to copy or read.
     FileClose(cache);
@@ -377,7 +364,7 @@ int CacheArchiveEntry(int index) {
     return 0;
   }
   int64_t append = FileSeek(cache, 0, SeekEnd);
-  if (append < static_cast<int64_t>(g_archiveEntryCount) * kArchiveCacheRecordSize) {
+  if (append < static_cast<int64_t>(g_packs.archiveEntryCount) * kArchiveCacheRecordSize) {
     // A cache shorter than its own record table would take the copy into
     // the table: it is damaged.
     FileClose(cache);
@@ -392,7 +379,7 @@ int CacheArchiveEntry(int index) {
       ShowMemoryError();
       return 0;
     }
-    if (!ReadExact(g_fileHandle, buffer, static_cast<size_t>(size))) {
+    if (!ReadExact(g_packs.fileHandle, buffer, static_cast<size_t>(size))) {
       free(buffer);
       FileClose(cache);
       ClosePackFile();
@@ -420,7 +407,7 @@ int CacheArchiveEntry(int index) {
     return OpenCachedEntry(index);
   }
   ShowCacheFullError();
-  g_cacheEnabled = 0;
+  g_packs.cacheEnabled = 0;
   return OpenArchiveEntry(index);
 }
 
@@ -430,7 +417,7 @@ int OpenCachedEntry(int index) {
   FileHandle cache = FileOpen(CachePath().c_str(), OpenRead);
   if (cache < 0) return RebuildArchiveCache(index);
   // A copy that does not lie whole within the cache means a damaged cache.
-  const ArchiveEntry& entry = g_archiveIndex[index];
+  const ArchiveEntry& entry = g_packs.archiveIndex[index];
   int64_t offset = entry.offset;
   int64_t size = entry.size;
   int64_t cacheSize = FileSize(cache);
@@ -439,8 +426,8 @@ int OpenCachedEntry(int index) {
     FileClose(cache);
     return RebuildArchiveCache(index);
   }
-  g_fileHandle = cache;
-  g_handleOnCache = true;
+  g_packs.fileHandle = cache;
+  g_packs.handleOnCache = true;
   return 1;
 }
 
@@ -448,25 +435,25 @@ int RebuildArchiveCache(int index) {
   ClosePackFile();
   PlatformMessageBox(kPackCaption, kCacheDamaged, BoxOk);
   DeleteArchiveCache();
-  LoadArchiveIndex(g_archiveIndexOffset);
-  g_cacheEnabled = 0;
+  LoadArchiveIndex(g_packs.archiveIndexOffset);
+  g_packs.cacheEnabled = 0;
   return OpenArchiveEntry(index);
 }
 
 int OpenStoredPackEntry(int scn, int grp) {
   if (scn == 0 || !ValidEntryNumber(grp)) return 0;
-  int opened =
-      g_archiveIndex[grp].cached && g_cacheEnabled ? OpenCachedEntry(grp) : OpenArchiveEntry(grp);
+  int opened = g_packs.archiveIndex[grp].cached && g_packs.cacheEnabled ? OpenCachedEntry(grp)
+                                                                        : OpenArchiveEntry(grp);
   if (!opened) {
     ClosePackFile();
     return 0;
   }
   int64_t size = OpenEntryLength(grp);
-  int64_t at = FileSeek(g_fileHandle, 0, SeekCur);
-  int64_t fileSize = FileSize(g_fileHandle);
+  int64_t at = FileSeek(g_packs.fileHandle, 0, SeekCur);
+  int64_t fileSize = FileSize(g_packs.fileHandle);
   uint8_t flagBytes[kPackEntryFlagSize];
   if (size < kPackEntryFlagSize || at < 0 || size > fileSize - at ||
-      !ReadExact(g_fileHandle, flagBytes, sizeof flagBytes)) {
+      !ReadExact(g_packs.fileHandle, flagBytes, sizeof flagBytes)) {
     ClosePackFile();
     return 0;
   }

@@ -42,48 +42,54 @@ struct ArchiveEntry {
   int32_t packSize;
 };
 
-// The data folder with a trailing separator; "" is the current directory.
-// Every data file name is this prefix plus a fixed name.
-extern char g_basePath[256];
-// The one open pack file (shared with the save and settings files and the
-// frame movies); -1 when none is open. Every load closes it again.
-extern int g_fileHandle;
-extern int g_cacheEnabled;       // the disk cache switch; off at start
-extern int g_cacheErrorPending;  // the disk-full box is still to be shown (once a run)
-extern ArchiveEntry* g_archiveIndex;
-extern int32_t g_archiveEntryCount;
-extern int32_t g_archiveIndexOffset;
-// Set: the main pack is g_basePath + "ArchPac.Dat"; clear: "ArchPac.Dat" in
-// the current directory.
-extern int g_archiveAvailable;
+struct PackState {
+  // The data folder with a trailing separator; "" is the current directory.
+  // Every data file name is this prefix plus a fixed name.
+  char basePath[256] = "";
+  // The one open pack file (shared with the save and settings files and the
+  // frame movies); -1 when none is open. Every load closes it again.
+  int fileHandle = -1;
+  // Whether fileHandle is the cache (else the main pack or the scenario
+  // pack), so a damaged copy can be told from a damaged pack.
+  bool handleOnCache = false;
+  int cacheEnabled = 0;       // the disk cache switch; off at start
+  int cacheErrorPending = 1;  // the disk-full box is still to be shown (once a run)
+  ArchiveEntry* archiveIndex = nullptr;
+  int32_t archiveEntryCount = 0;
+  int32_t archiveIndexOffset = 0;
+  // Set: the main pack is basePath + "ArchPac.Dat"; clear: "ArchPac.Dat" in
+  // the current directory.
+  int archiveAvailable = 1;
+};
+extern PackState g_packs;
 
-// Build g_archiveIndex from the index at offset in the main pack and merge the
+// Build g_packs.archiveIndex from the index at offset in the main pack and merge the
 // cache records when the cache is on. 0 (the old index kept) when the pack
 // cannot be opened or the index is damaged; 1 on success.
 int LoadArchiveIndex(int32_t offset);
-// Open the main pack into g_fileHandle at entry index; 0 (after the
+// Open the main pack into g_packs.fileHandle at entry index; 0 (after the
 // "File Not Found" box when the pack is missing) on failure.
 int OpenArchiveEntry(int index);
 // Create the cache file afresh: one record per index entry, nothing cached.
 void WriteArchiveCacheIndex();
 void DeleteArchiveCache();
 // With the main pack open at entry index: copy the entry into the cache and
-// reopen g_fileHandle on the copy. 1 when g_fileHandle is open at the entry
+// reopen g_packs.fileHandle on the copy. 1 when g_packs.fileHandle is open at the entry
 // (in the cache or in the main pack), 0 when no file is open.
 int CacheArchiveEntry(int index);
-// Open the cache into g_fileHandle at entry index; a missing or damaged cache
+// Open the cache into g_packs.fileHandle at entry index; a missing or damaged cache
 // is rebuilt (RebuildArchiveCache) and the entry opened in the main pack.
 int OpenCachedEntry(int index);
 // The damaged-cache path: box, delete the cache, reload the index (which
 // writes a fresh cache index), cache off, open the entry in the main pack.
 int RebuildArchiveCache(int index);
-// For a stored (flag 0) main-pack entry: leave g_fileHandle open at its
+// For a stored (flag 0) main-pack entry: leave g_packs.fileHandle open at its
 // payload and return the payload size. 0 with no file open otherwise.
 int OpenStoredPackEntry(int scn, int grp);
 
 // Free the index (teardown).
 void FreeArchiveIndex();
-// Close g_fileHandle when a pack file is open in it.
+// Close g_packs.fileHandle when a pack file is open in it.
 void ClosePackFile();
 // Restore every global of the packs to its start state (tests).
 void ResetPackState();

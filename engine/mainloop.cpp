@@ -80,7 +80,7 @@ static void ModeWaitClickRelease() {
   int32_t param = TopParam();
   PopMode();
   ClearClickCursor();
-  if (g_localVars) g_localVars[kWordResult] = GetClickState();
+  if (g_vars.localVars) g_vars.localVars[kWordResult] = GetClickState();
   if (param != 0) g_screen.presentMode = 0;
 }
 
@@ -281,13 +281,13 @@ static bool PointerInClient() {
 void FrameTick() {
   if (g_services.pendingCallArmed) RunPendingSystemCall();
   CheckClickInterrupt();
-  if (g_timerArmed) CheckFrameTimer();
+  if (g_machine.timerArmed) CheckFrameTimer();
 
   uint32_t now = PlatformMilliseconds();
   // The difference, not now > last + 10, so the step survives the wrap of
   // the 32-bit clock after 49.7 days.
   if (now - g_loop.lastTickTime > 10) {
-    if (g_localVars) g_localVars[kWordFrameCounter]++;
+    if (g_vars.localVars) g_vars.localVars[kWordFrameCounter]++;
     AnimatePaletteStep();
     TickAnimSlotsNotBuilt();
     UpdateParticlesNotBuilt();

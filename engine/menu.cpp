@@ -15,7 +15,7 @@ namespace {
 const char kSkipLabel[] = "スキップ";
 const char kStopLabel[] = "ストップ";
 
-int SystemWord(int i) { return g_localVars ? g_localVars[i] : 0; }
+int SystemWord(int i) { return g_vars.localVars ? g_vars.localVars[i] : 0; }
 
 }  // namespace
 

@@ -33,7 +33,7 @@ constexpr int64_t kFarOff = int64_t{1} << 30;
 
 void PictureBox(const char* format) {
   char text[96];
-  snprintf(text, sizeof text, format, g_currentScn, g_currentGrp);
+  snprintf(text, sizeof text, format, g_machine.currentScn, g_machine.currentGrp);
   PlatformMessageBox(kPictureCaption, text, BoxOk | BoxIconError);
 }
 
@@ -182,7 +182,7 @@ int ShowPictureByRef() {
   PictureOperands o;
   ReadPictureOperands(&o);
   uint32_t length = 0;
-  uint8_t* data = LoadPackEntry(g_currentScn, g_currentGrp, &length);
+  uint8_t* data = LoadPackEntry(g_machine.currentScn, g_machine.currentGrp, &length);
   if (!data) {
     PictureBox("DummyFiles Error Scn[%d] Grp[%d]");
     return 0;
@@ -212,7 +212,7 @@ int ShowBmpPictureBlended() {
   PicturePosition position;
   bool hasPosition = ReadPosition(&position);
   uint32_t length = 0;
-  uint8_t* data = LoadPackEntry(g_currentScn, g_currentGrp, &length);
+  uint8_t* data = LoadPackEntry(g_machine.currentScn, g_machine.currentGrp, &length);
   if (!data) return 0;
   // The loader places a new picture at the origin; without a position the
   // last picture's place is kept.
@@ -247,7 +247,7 @@ int LoadPaletteByRef() {
   ReadResourceRef();
   int32_t start = EvalExpr();
   uint32_t length = 0;
-  uint8_t* data = LoadPackEntry(g_currentScn, g_currentGrp, &length);
+  uint8_t* data = LoadPackEntry(g_machine.currentScn, g_machine.currentGrp, &length);
   if (!data) return 0;
   if (g_palettes.palette) {
     // Both the start and the entry's length come from the game: only

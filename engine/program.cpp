@@ -109,15 +109,15 @@ bool ParseOptions(int argc, char** argv, Options* o, int* exitCode) {
 
 void DumpVariables() {
   if (!TranscriptEnabled()) return;
-  if (g_flagBits)
-    for (int i = 0; i < g_flagCount; i++)
-      if (g_flagBits[i >> 3] & (1 << (i & 7))) TranscriptLine("flag[%d]=1", i);
-  if (g_globalVars)
-    for (int i = 0; i < g_globalCount; i++)
-      if (g_globalVars[i]) TranscriptLine("global[%d]=%d", i, g_globalVars[i]);
-  if (g_localVars)
+  if (g_vars.flagBits)
+    for (int i = 0; i < g_vars.flagCount; i++)
+      if (g_vars.flagBits[i >> 3] & (1 << (i & 7))) TranscriptLine("flag[%d]=1", i);
+  if (g_vars.globalVars)
+    for (int i = 0; i < g_vars.globalCount; i++)
+      if (g_vars.globalVars[i]) TranscriptLine("global[%d]=%d", i, g_vars.globalVars[i]);
+  if (g_vars.localVars)
     for (int i = 0; i < kLocalCount; i++)
-      if (g_localVars[i]) TranscriptLine("local[%d]=%d", i, g_localVars[i]);
+      if (g_vars.localVars[i]) TranscriptLine("local[%d]=%d", i, g_vars.localVars[i]);
 }
 
 }  // namespace
@@ -190,8 +190,8 @@ int RunProgram(int argc, char** argv) {
   } else {
     ParseCommandLine(o.words.c_str());
     // Every data file name is this folder plus a fixed name.
-    snprintf(g_basePath, sizeof g_basePath, "%s/", CurrentDirectory().c_str());
-    g_fileHandle = -1;  // no pack file open
+    snprintf(g_packs.basePath, sizeof g_packs.basePath, "%s/", CurrentDirectory().c_str());
+    g_packs.fileHandle = -1;  // no pack file open
     if (!CheckDesktopDepth() || !CreateMainWindow()) {
       // The messages have been shown; a run that could not start is no
       // normal end.

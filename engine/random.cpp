@@ -3,31 +3,35 @@
 namespace {
 
 const int kN = 624, kM = 397;
-uint32_t g_mt[kN];
-int g_mtIndex = kN + 1;  // not seeded yet
+struct RandomState {
+  uint32_t mt[kN] = {};
+  int mtIndex = kN + 1;  // not seeded yet
+};
+RandomState g_random;
 
 void Regenerate() {
   const uint32_t upper = 0x80000000u, lower = 0x7fffffffu, matrix = 0x9908b0dfu;
   for (int i = 0; i < kN; i++) {
-    uint32_t y = (g_mt[i] & upper) | (g_mt[(i + 1) % kN] & lower);
-    g_mt[i] = g_mt[(i + kM) % kN] ^ (y >> 1) ^ ((y & 1u) ? matrix : 0u);
+    uint32_t y = (g_random.mt[i] & upper) | (g_random.mt[(i + 1) % kN] & lower);
+    g_random.mt[i] = g_random.mt[(i + kM) % kN] ^ (y >> 1) ^ ((y & 1u) ? matrix : 0u);
   }
-  g_mtIndex = 0;
+  g_random.mtIndex = 0;
 }
 
 }  // namespace
 
 void SeedRandom(uint32_t seed) {
-  g_mt[0] = seed;
+  g_random.mt[0] = seed;
   for (int i = 1; i < kN; i++)
-    g_mt[i] = 1812433253u * (g_mt[i - 1] ^ (g_mt[i - 1] >> 30)) + static_cast<uint32_t>(i);
-  g_mtIndex = kN;
+    g_random.mt[i] =
+        1812433253u * (g_random.mt[i - 1] ^ (g_random.mt[i - 1] >> 30)) + static_cast<uint32_t>(i);
+  g_random.mtIndex = kN;
 }
 
 uint32_t RandomU32() {
-  if (g_mtIndex > kN) SeedRandom(5489u);
-  if (g_mtIndex >= kN) Regenerate();
-  uint32_t y = g_mt[g_mtIndex++];
+  if (g_random.mtIndex > kN) SeedRandom(5489u);
+  if (g_random.mtIndex >= kN) Regenerate();
+  uint32_t y = g_random.mt[g_random.mtIndex++];
   y ^= y >> 11;
   y ^= (y << 7) & 0x9d2c5680u;
   y ^= (y << 15) & 0xefc60000u;
@@ -43,4 +47,4 @@ int32_t RandomBelow(int32_t n) {
   return static_cast<int32_t>(RandomU31()) % n;
 }
 
-void ResetRandom() { g_mtIndex = kN + 1; }
+void ResetRandom() { g_random = RandomState{}; }

@@ -37,7 +37,7 @@ bool StartUp() {
   ReadGameSize();
   TranscriptLine("start game size %d %d", static_cast<int>(g_game.screenWidth),
                  static_cast<int>(g_game.screenHeight));
-  g_cacheEnabled = 0;
+  g_packs.cacheEnabled = 0;
   g_menu.volumeDialogKind = 1;
   TranscriptLine("start sound");
   StartSoundSystemNotBuilt();
@@ -61,7 +61,7 @@ bool StartUp() {
   g_platform->showWindow(true);
   ApplyDisplayMode();
   CenterMainWindow();
-  if (g_localVars) g_localVars[kWordFrameCounter] = 0;
+  if (g_vars.localVars) g_vars.localVars[kWordFrameCounter] = 0;
   // The window shows the frame as the start-up left it before the first pass.
   EngineEvent paint = {};
   paint.kind = EventKind::Paint;
@@ -98,7 +98,7 @@ void ReadGameSize() {
 }
 
 void ApplyDisplayMode() {
-  bool full = g_localVars && g_localVars[kWordFullScreen] != 0;
+  bool full = g_vars.localVars && g_vars.localVars[kWordFullScreen] != 0;
   g_platform->setFullScreen(full, g_game.screenWidth, g_game.screenHeight);
   if (full) {
     // The client area's top-left at the screen's corner.

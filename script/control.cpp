@@ -15,22 +15,22 @@
 
 namespace {
 
-int32_t CallKind() { return g_systemDepth != 0 ? 1 : 0; }
+int32_t CallKind() { return g_machine.systemDepth != 0 ? 1 : 0; }
 
 // Read a jump table (word count, count dwords). Returns the entry number
 // index (1-based, taken unsigned) or false when the index is outside it;
 // the position is left after the table either way.
 bool ReadJumpTable(int32_t index, uint32_t* target) {
   uint16_t count = FetchScriptWord();
-  uint32_t start = g_pc;
-  for (uint32_t i = 0; i < count && !g_codeOverrun; i++) FetchScriptDword();
-  if (g_codeOverrun) return false;
-  uint32_t after = g_pc;
+  uint32_t start = g_machine.pc;
+  for (uint32_t i = 0; i < count && !g_machine.codeOverrun; i++) FetchScriptDword();
+  if (g_machine.codeOverrun) return false;
+  uint32_t after = g_machine.pc;
   uint32_t u = static_cast<uint32_t>(index);
   if (u < 1 || u > count) return false;
-  g_pc = start + 4 * (u - 1);
+  g_machine.pc = start + 4 * (u - 1);
   *target = FetchScriptDword();
-  g_pc = after;
+  g_machine.pc = after;
   return true;
 }
 
@@ -44,7 +44,7 @@ int OpAssign() {
 int OpIf() {
   int32_t e = EvalExpr();
   uint32_t target = FetchScriptDword();
-  if (e == 0) g_pc = target;
+  if (e == 0) g_machine.pc = target;
   return 0;
 }
 
@@ -56,12 +56,12 @@ int OpSwitch() {
 int OpCase() {
   int32_t e = EvalExpr();
   uint32_t target = FetchScriptDword();
-  if (e != g_services.switchValue) g_pc = target;
+  if (e != g_services.switchValue) g_machine.pc = target;
   return 0;
 }
 
 int OpGoto() {
-  g_pc = FetchScriptDword();
+  g_machine.pc = FetchScriptDword();
   return 0;
 }
 
@@ -71,7 +71,7 @@ int OpCall() {
 }
 
 int OpReturn() {
-  if (g_systemDepth != 0) return OpReturnResume();
+  if (g_machine.systemDepth != 0) return OpReturnResume();
   PopCallFrame(nullptr, nullptr);
   EndHookScript();
   return 0;
@@ -80,7 +80,7 @@ int OpReturn() {
 int OpComputedGoto() {
   int32_t index = EvalExpr();
   uint32_t target;
-  if (ReadJumpTable(index, &target)) g_pc = target;
+  if (ReadJumpTable(index, &target)) g_machine.pc = target;
   return 0;
 }
 
@@ -97,7 +97,7 @@ int OpSystemCall() {
 }
 
 int OpReturnResume() {
-  if (PopCallFrame(nullptr, nullptr) && g_systemDepth == 0 && g_services.buttonEvent) {
+  if (PopCallFrame(nullptr, nullptr) && g_machine.systemDepth == 0 && g_services.buttonEvent) {
     g_screen.presentMode = 0;
     g_services.deferredRefresh = 1;
     g_services.buttonEvent = 0;
@@ -115,28 +115,28 @@ int OpSkipDword() {
 int OpArmInterrupt() {
   int32_t e = EvalExpr();
   uint32_t target = FetchScriptDword();
-  g_interruptible = e != 0;
-  g_interruptPending = 0;
-  g_interruptTarget = target;
-  g_interruptDepth = g_callDepth;
+  g_machine.interruptible = e != 0;
+  g_machine.interruptPending = 0;
+  g_machine.interruptTarget = target;
+  g_machine.interruptDepth = g_machine.callDepth;
   return 0;
 }
 
 int OpSetTimerHook() {
-  g_timerTarget = FetchScriptDword();
-  g_timerThreshold = EvalExpr();
+  g_machine.timerTarget = FetchScriptDword();
+  g_machine.timerThreshold = EvalExpr();
   return 0;
 }
 
 int OpTimerHookReturn() {
-  if (FetchScriptByte() == 1) g_timerArmed = 1;
+  if (FetchScriptByte() == 1) g_machine.timerArmed = 1;
   PopCallFrame(nullptr, nullptr);
   PopMode();
   return 0;
 }
 
 int OpTimerHookSwitch() {
-  g_timerArmed = FetchScriptByte() == 1;
+  g_machine.timerArmed = FetchScriptByte() == 1;
   return 0;
 }
 
@@ -152,7 +152,7 @@ int OpLoadPackIndex() {
 }
 
 int OpDiskCache() {
-  g_cacheEnabled = FetchScriptByte();
+  g_packs.cacheEnabled = FetchScriptByte();
   return 0;
 }
 
@@ -174,7 +174,7 @@ int OpSetFlagBits() {
     mask = FetchScriptByte();
   }
   uint8_t set = FetchScriptByte();
-  if (g_codeOverrun) return 0;
+  if (g_machine.codeOverrun) return 0;
   uint8_t b = ReadFlagByte(byteIndex);
   WriteFlagByte(byteIndex, set ? (b | mask) : (b & ~mask));
   return 0;
@@ -193,11 +193,11 @@ int OpFillEffectNames() {
 int OpFillColorTable() {
   for (;;) {
     uint8_t index = FetchScriptByte();
-    if (index == 255 || g_codeOverrun) return 0;
+    if (index == 255 || g_machine.codeOverrun) return 0;
     uint32_t value = FetchScriptDword();
     // The screen's colour table: the one 8-bit pictures, fills, the mask
     // plane and the window skin are drawn through in 24-bit mode.
-    if (!g_codeOverrun)
+    if (!g_machine.codeOverrun)
       g_screen.colorTable[index] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                                     static_cast<uint8_t>(value >> 16),
                                     static_cast<uint8_t>(value >> 24)};
@@ -208,8 +208,8 @@ int OpSetDefaultRef() {
   int8_t pack = static_cast<int8_t>(FetchScriptByte());
   uint16_t entry = FetchScriptWord();
   int32_t add = EvalExpr();
-  g_defaultScn = pack;
-  g_defaultGrp = static_cast<int32_t>(entry + static_cast<uint32_t>(add));
+  g_machine.defaultScn = pack;
+  g_machine.defaultGrp = static_cast<int32_t>(entry + static_cast<uint32_t>(add));
   return 0;
 }
 
@@ -244,14 +244,14 @@ int OpSetPresentOffset() {
 
 // 184 load script and 185 call script (pushing a scene record first).
 int OpLoadScript() {
-  bool call = g_currentOpcode == 185;
+  bool call = g_machine.currentOpcode == 185;
   ClearScriptWork();
   AllowPictureRefreshNotBuilt();
   StopPaletteAnimation(-1, 1);
   ReadResourceRef();
   uint8_t mode = FetchScriptByte();
   uint32_t target = mode == 2 ? FetchScriptDword() : 0;
-  if (g_codeOverrun) return 0;
+  if (g_machine.codeOverrun) return 0;
   if (call) {
     // A 17th nested call has no record to go to: refused, the script goes on.
     if (g_services.sceneDepth >= kSceneStackCapacity) {
@@ -259,11 +259,11 @@ int OpLoadScript() {
       return 0;
     }
     g_services.sceneStack[g_services.sceneDepth++] = {g_services.scriptScn, g_services.scriptGrp,
-                                                      g_pc};
+                                                      g_machine.pc};
   }
   if (mode == 1) {
-    g_currentScn = g_services.scriptScn;
-    g_currentGrp = g_services.scriptGrp;
+    g_machine.currentScn = g_services.scriptScn;
+    g_machine.currentGrp = g_services.scriptGrp;
   }
   if (!LoadScenario()) {
     if (call) g_services.sceneDepth--;
@@ -271,10 +271,10 @@ int OpLoadScript() {
   }
   WriteLocal(kWordResult, -1);
   if (mode == 0) {
-    g_pc = 0;
+    g_machine.pc = 0;
   } else if (mode == 1) {
     if (g_services.buttonResumeSet) {
-      g_pc = g_services.buttonResumePc;
+      g_machine.pc = g_services.buttonResumePc;
       PushCallFrame(1, 0);
       WriteLocal(kWordResult, 0);
       g_services.deferredRefresh = 1;
@@ -282,7 +282,7 @@ int OpLoadScript() {
     }
   } else if (mode == 2) {
     g_services.buttonEvent = 0;
-    g_pc = target;
+    g_machine.pc = target;
   }
   return 0;
 }
@@ -293,11 +293,11 @@ int OpReturnScript() {
     return 0;
   }
   const SceneRecord& r = g_services.sceneStack[g_services.sceneDepth - 1];
-  g_currentScn = r.scn;
-  g_currentGrp = r.grp;
+  g_machine.currentScn = r.scn;
+  g_machine.currentGrp = r.grp;
   if (!LoadScenario()) return 0;
   g_services.sceneDepth--;
-  g_pc = r.position;
+  g_machine.pc = r.position;
   g_services.buttonEvent = 0;
   return 0;
 }

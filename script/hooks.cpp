@@ -16,7 +16,7 @@
 #include "script/vars.h"
 
 void RunHookScript(uint32_t position) {
-  if (!PushCallFrame(g_systemDepth != 0 ? 1 : 0, position)) return;
+  if (!PushCallFrame(g_machine.systemDepth != 0 ? 1 : 0, position)) return;
   PushMode(kModeScript, 0);
   g_services.hookScriptRunning = 1;
 }
@@ -28,8 +28,8 @@ void EndHookScript() {
 }
 
 int EnterHoverHook() {
-  if (g_services.hoverHookRunning || g_systemDepth != 0) return 0;
-  PushMode(kModeHookReturn, static_cast<int32_t>(g_pc));
+  if (g_services.hoverHookRunning || g_machine.systemDepth != 0) return 0;
+  PushMode(kModeHookReturn, static_cast<int32_t>(g_machine.pc));
   g_services.hoverHookRunning = 1;
   return 1;
 }
@@ -37,16 +37,16 @@ int EnterHoverHook() {
 void RunRegionHook(int32_t key) {
   int32_t value = 0;
   uint32_t target = HoverRegionTargetNotBuilt(key, &value);
-  SetScriptCode(g_systemBlock, g_systemLength);
-  g_pc = target;
+  SetScriptCode(g_machine.systemBlock, g_machine.systemLength);
+  g_machine.pc = target;
   WriteLocal(kWordHoverRegion, value);
   PushMode(kModeScript, 0);
 }
 
 void ReturnFromHook() {
   ModeEntry* top = TopMode();
-  SetScriptCode(g_scriptBuffer, g_scriptLength);
-  g_pc = top ? static_cast<uint32_t>(top->param) : 0;
+  SetScriptCode(g_machine.scriptBuffer, g_machine.scriptLength);
+  g_machine.pc = top ? static_cast<uint32_t>(top->param) : 0;
   PopMode();
   g_services.hoverHookRunning = 0;
 }
@@ -72,14 +72,14 @@ int GetButtonEvent() {
 static void CallSystemEntry(int32_t resultWord) {
   WriteLocal(kWordResult, resultWord);
   g_services.buttonEvent = 1;
-  g_pc = g_services.buttonResumePc;
+  g_machine.pc = g_services.buttonResumePc;
   PushCallFrame(1, 0);
   ResetModeStack();
   g_services.backlogRecording = 0;
 }
 
 int PollButtonClick() {
-  if (g_systemDepth != 0) return 0;
+  if (g_machine.systemDepth != 0) return 0;
   int event = GetButtonEvent();
   if (event == 0 || IsIconActive2NotBuilt() == 0) return 0;
   SetWheelDelta(0);
@@ -90,21 +90,21 @@ int PollButtonClick() {
 }
 
 void RunPendingSystemCall() {
-  if (!g_services.pendingCallArmed || g_systemDepth != 0) return;
+  if (!g_services.pendingCallArmed || g_machine.systemDepth != 0) return;
   CallSystemEntry(-2);
   g_services.pendingCallArmed = 0;
 }
 
 void CheckFrameTimer() {
-  if (!g_timerArmed || ReadLocal(kWordFrameCounter) < g_timerThreshold) return;
-  g_timerArmed = 0;
-  g_pc = g_timerResumePc;
-  if (PushCallFrame(1, g_timerTarget)) PushMode(kModeScript, 0);
+  if (!g_machine.timerArmed || ReadLocal(kWordFrameCounter) < g_machine.timerThreshold) return;
+  g_machine.timerArmed = 0;
+  g_machine.pc = g_machine.timerResumePc;
+  if (PushCallFrame(1, g_machine.timerTarget)) PushMode(kModeScript, 0);
 }
 
 void CheckClickInterrupt() {
-  if (!g_interruptible || g_systemDepth != 0 || GetClickState() == 0) return;
-  g_interruptPending = 1;
+  if (!g_machine.interruptible || g_machine.systemDepth != 0 || GetClickState() == 0) return;
+  g_machine.interruptPending = 1;
   ResetModeStack();
 }
 
@@ -125,13 +125,13 @@ void StepTintRamp() {
 // The backlog.
 
 void RecordBacklogEntry() {
-  if (g_systemDepth != 0 || !g_services.backlogRecording) return;
+  if (g_machine.systemDepth != 0 || !g_services.backlogRecording) return;
   BacklogEntry* log = g_services.backlog;
   BacklogEntry& newest = log[kBacklogEntries - 1];
-  if (static_cast<uint32_t>(newest.position) == g_pc) return;
+  if (static_cast<uint32_t>(newest.position) == g_machine.pc) return;
   if (g_services.backlogComplete)
     memmove(log, log + 1, sizeof(BacklogEntry) * (kBacklogEntries - 1));
-  newest.position = static_cast<int32_t>(g_pc);
+  newest.position = static_cast<int32_t>(g_machine.pc);
   newest.tag = g_services.backlogTag;
   g_services.backlogComplete = 0;
 }
@@ -148,9 +148,6 @@ void ResetScriptServices() {
   g_services.backlogComplete = 1;
 }
 
-uint8_t* g_screenCopy = nullptr;
-size_t g_screenCopyBytes = 0;
-
 void RestoreScreen() {
   // The areas under open windows are taken again from the screen as it is,
   // so closing them later shows what lies under them now.
@@ -163,11 +160,11 @@ void RestoreScreen() {
       size_t(g_screen.frameWidth) * size_t(g_screen.frameHeight) * size_t(ScreenBpp());
   // The copy is only taken back when it is a whole frame of this mode; one
   // from another size or colour mode would be read past its end.
-  if (g_screenCopy && g_screen.backBuffer && g_screenCopyBytes == frameBytes)
-    memcpy(g_screen.backBuffer, g_screenCopy, frameBytes);
-  free(g_screenCopy);
-  g_screenCopy = nullptr;
-  g_screenCopyBytes = 0;
+  if (g_services.screenCopy && g_screen.backBuffer && g_services.screenCopyBytes == frameBytes)
+    memcpy(g_screen.backBuffer, g_services.screenCopy, frameBytes);
+  free(g_services.screenCopy);
+  g_services.screenCopy = nullptr;
+  g_services.screenCopyBytes = 0;
   RestoreTextSettingNotBuilt();
   RefreshRect(0, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
 }

@@ -14,41 +14,13 @@
 #include "script/services.h"
 #include "script/vars.h"
 
-uint8_t* g_scriptBuffer = nullptr;
-uint8_t* g_systemBlock = nullptr;
-uint32_t g_scriptLength = 0;
-uint32_t g_systemLength = 0;
-const uint8_t* g_scriptCode = nullptr;
-uint32_t g_scriptCodeSize = 0;
-uint32_t g_pc = 0;
-uint16_t g_currentOpcode = 0;
-int g_codeOverrun = 0;
-
-int32_t g_currentScn = 0, g_currentGrp = 3;
-int32_t g_defaultScn = 0, g_defaultGrp = 0;
-int32_t g_exprScn = 0, g_exprGrp = 0;
-
-CallFrame g_callFrames[kCallFrameCapacity];
-int32_t g_callDepth = 0;
-int32_t g_systemDepth = 0;
-
-int32_t g_resultKind = 0;
-char16_t g_stringResult[kStringResultSize];
-
-int g_interruptible = 0, g_interruptPending = 0;
-uint32_t g_interruptTarget = 0;
-int32_t g_interruptDepth = 0;
-int g_timerArmed = 0;
-uint32_t g_timerTarget = 0;
-int32_t g_timerThreshold = 0;
-uint32_t g_timerResumePc = 0;
+ScriptMachine g_machine;
 
 namespace {
 // Items one evaluation may run. Code 9 jumps inside an expression, so a
 // damaged expression could loop for ever; real expressions are a few dozen
 // items.
 const int kExprItemBudget = 1 << 16;
-int g_exprNesting = 0;
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -59,49 +31,53 @@ int g_exprNesting = 0;
 // ends the script as the end word does.
 
 void SetScriptCode(const uint8_t* code, uint32_t size) {
-  g_scriptCode = code;
-  g_scriptCodeSize = code ? size : 0;
+  g_machine.scriptCode = code;
+  g_machine.scriptCodeSize = code ? size : 0;
 }
 
 void SelectScriptCode() {
-  if (g_systemDepth != 0)
-    SetScriptCode(g_systemBlock, g_systemLength);
+  if (g_machine.systemDepth != 0)
+    SetScriptCode(g_machine.systemBlock, g_machine.systemLength);
   else
-    SetScriptCode(g_scriptBuffer, g_scriptLength);
+    SetScriptCode(g_machine.scriptBuffer, g_machine.scriptLength);
 }
 
 static bool Available(uint32_t bytes) {
-  if (g_scriptCode && g_pc <= g_scriptCodeSize && g_scriptCodeSize - g_pc >= bytes) return true;
-  if (!g_codeOverrun) DebugTrace("script read past the end of its code at %u", g_pc);
-  g_codeOverrun = 1;
-  g_pc = g_scriptCodeSize;
+  if (g_machine.scriptCode && g_machine.pc <= g_machine.scriptCodeSize &&
+      g_machine.scriptCodeSize - g_machine.pc >= bytes)
+    return true;
+  if (!g_machine.codeOverrun)
+    DebugTrace("script read past the end of its code at %u", g_machine.pc);
+  g_machine.codeOverrun = 1;
+  g_machine.pc = g_machine.scriptCodeSize;
   return false;
 }
 
 uint8_t FetchScriptByte() {
   if (!Available(1)) return 0;
-  return g_scriptCode[g_pc++];
+  return g_machine.scriptCode[g_machine.pc++];
 }
 
 uint16_t FetchScriptWord() {
   if (!Available(2)) return 0;
-  uint16_t v = static_cast<uint16_t>(g_scriptCode[g_pc] | g_scriptCode[g_pc + 1] << 8);
-  g_pc += 2;
+  uint16_t v = static_cast<uint16_t>(g_machine.scriptCode[g_machine.pc] |
+                                     g_machine.scriptCode[g_machine.pc + 1] << 8);
+  g_machine.pc += 2;
   return v;
 }
 
 uint32_t FetchScriptDword() {
   if (!Available(4)) return 0;
-  const uint8_t* p = g_scriptCode + g_pc;
+  const uint8_t* p = g_machine.scriptCode + g_machine.pc;
   uint32_t v = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-  g_pc += 4;
+  g_machine.pc += 4;
   return v;
 }
 
 void SkipScriptString(int unitSize) {
   for (;;) {
     uint32_t unit = unitSize == 2 ? FetchScriptWord() : FetchScriptByte();
-    if (unit == 0 || g_codeOverrun) return;
+    if (unit == 0 || g_machine.codeOverrun) return;
   }
 }
 
@@ -109,7 +85,7 @@ size_t FetchScriptText(char* dst, size_t capacity) {
   size_t n = 0, kept = 0;
   for (;;) {
     uint8_t c = FetchScriptByte();
-    if (c == 0 || g_codeOverrun) break;
+    if (c == 0 || g_machine.codeOverrun) break;
     n++;
     if (kept + 1 < capacity) dst[kept++] = static_cast<char>(c);
   }
@@ -121,7 +97,7 @@ size_t FetchScriptWideText(char16_t* dst, size_t capacity) {
   size_t n = 0, kept = 0;
   for (;;) {
     uint16_t c = FetchScriptWord();
-    if (c == 0 || g_codeOverrun) break;
+    if (c == 0 || g_machine.codeOverrun) break;
     n++;
     if (kept + 1 < capacity) dst[kept++] = c;
   }
@@ -269,10 +245,10 @@ int32_t ReadFieldValue(const FieldRef& f, EvalStack* stack) {
       while (n + 1 < kStringResultSize && 2 * n + 1 < room) {
         char16_t c = static_cast<char16_t>(p[2 * n] | p[2 * n + 1] << 8);
         if (c == 0) break;
-        g_stringResult[n++] = c;
+        g_machine.stringResult[n++] = c;
       }
-      g_stringResult[n] = 0;
-      g_resultKind = 1;
+      g_machine.stringResult[n] = 0;
+      g_machine.resultKind = 1;
       return 0;
     }
     case 2: {
@@ -281,10 +257,10 @@ int32_t ReadFieldValue(const FieldRef& f, EvalStack* stack) {
         stack->Push(0);
         return 0;
       }
-      g_exprScn = p[0];
-      g_exprGrp = p[1] | p[2] << 8;
-      stack->Push(g_exprGrp);
-      g_resultKind = 2;
+      g_machine.exprScn = p[0];
+      g_machine.exprGrp = p[1] | p[2] << 8;
+      stack->Push(g_machine.exprGrp);
+      g_machine.resultKind = 2;
       return 0;
     }
     default:
@@ -298,23 +274,23 @@ int32_t EvalExpr() {
   EvalStack stack;
   stack.count = 0;
   stack.guarded = false;
-  g_resultKind = 0;
+  g_machine.resultKind = 0;
   // Nested expressions recurse; a damaged script could nest without end.
-  if (g_exprNesting >= kExprNestLimit) {
-    DebugTrace("expression nested too deeply at %u", g_pc);
-    g_codeOverrun = 1;
-    g_pc = g_scriptCodeSize;
+  if (g_machine.exprNesting >= kExprNestLimit) {
+    DebugTrace("expression nested too deeply at %u", g_machine.pc);
+    g_machine.codeOverrun = 1;
+    g_machine.pc = g_machine.scriptCodeSize;
     return 0;
   }
-  g_exprNesting++;
+  g_machine.exprNesting++;
   int budget = kExprItemBudget;
   for (;;) {
     uint8_t code = FetchScriptByte();
-    if (code == kExprEnd || g_codeOverrun) break;
+    if (code == kExprEnd || g_machine.codeOverrun) break;
     if (--budget < 0) {
-      DebugTrace("expression at %u does not end", g_pc);
-      g_codeOverrun = 1;
-      g_pc = g_scriptCodeSize;
+      DebugTrace("expression at %u does not end", g_machine.pc);
+      g_machine.codeOverrun = 1;
+      g_machine.pc = g_machine.scriptCodeSize;
       break;
     }
     switch (code) {
@@ -323,7 +299,7 @@ int32_t EvalExpr() {
         break;
       case kExprFrameLocal: {
         uint32_t k = FetchScriptDword();
-        stack.Push(ReadLocal(static_cast<uint32_t>(g_localBase) + k));
+        stack.Push(ReadLocal(static_cast<uint32_t>(g_vars.localBase) + k));
         break;
       }
       case kExprFlag: {
@@ -369,10 +345,10 @@ int32_t EvalExpr() {
         stack.Push(RandomBelow(static_cast<int32_t>(FetchScriptDword())));
         break;
       case kExprJump:
-        g_pc = FetchScriptDword();
+        g_machine.pc = FetchScriptDword();
         break;
       case kExprSkipJumpIfTrue:
-        if (stack.Pop() != 0) g_pc += kExprJumpItemSize;
+        if (stack.Pop() != 0) g_machine.pc += kExprJumpItemSize;
         break;
       default:
         if (code >= kExprFirstOperator && code <= kExprLastOperator) {
@@ -384,9 +360,9 @@ int32_t EvalExpr() {
         break;
     }
   }
-  g_exprNesting--;
+  g_machine.exprNesting--;
   // Code that ran out ends the script; the box would only repeat that.
-  if ((stack.count != 1 || stack.guarded) && !g_codeOverrun)
+  if ((stack.count != 1 || stack.guarded) && !g_machine.codeOverrun)
     PlatformMessageBox("Warning", "計算式が予期せぬエラーを起こしました", BoxOk);
   // An empty expression has no bottom entry: it yields 0.
   return stack.count > 0 ? stack.values[0] : 0;
@@ -413,7 +389,7 @@ Target FetchTarget() {
       t.index = FetchScriptByte();
       break;
     case 1:
-      t.index = static_cast<uint32_t>(g_localBase) + FetchScriptDword();
+      t.index = static_cast<uint32_t>(g_vars.localBase) + FetchScriptDword();
       break;
     case 2: {
       uint8_t form = FetchScriptByte();
@@ -597,7 +573,7 @@ void ExecAssignment() {
     default:
       break;
   }
-  if (g_codeOverrun) return;
+  if (g_machine.codeOverrun) return;
   StoreTarget(t, value);
 }
 
@@ -621,17 +597,17 @@ void SkipAssignment() {
 bool PushCallFrame(int32_t kind, uint32_t target) {
   // The frames are a fixed array: a script that nests deeper (runaway
   // recursion) has its call refused and goes on after the call.
-  if (g_callDepth < 0 || g_callDepth >= kCallFrameCapacity) {
-    DebugTrace("call to %u refused: %d frames in use", target, g_callDepth);
+  if (g_machine.callDepth < 0 || g_machine.callDepth >= kCallFrameCapacity) {
+    DebugTrace("call to %u refused: %d frames in use", target, g_machine.callDepth);
     return false;
   }
-  CallFrame& f = g_callFrames[g_callDepth];
+  CallFrame& f = g_machine.callFrames[g_machine.callDepth];
   f.kind = kind;
-  f.returnPc = g_pc;
-  f.savedBase = g_localBase;
-  g_systemDepth += kind;
-  g_pc = target;
-  g_callDepth++;
+  f.returnPc = g_machine.pc;
+  f.savedBase = g_vars.localBase;
+  g_machine.systemDepth += kind;
+  g_machine.pc = target;
+  g_machine.callDepth++;
   SelectScriptCode();
   return true;
 }
@@ -641,27 +617,28 @@ bool CallWithArguments(int32_t kind) {
   uint8_t count = FetchScriptByte();
   for (int i = 0; i < count; i++) {
     int32_t v = EvalExpr();
-    WriteLocal(static_cast<uint32_t>(g_localBase + count - 1 - i), v);
+    WriteLocal(static_cast<uint32_t>(g_vars.localBase + count - 1 - i), v);
   }
-  if (g_codeOverrun) return false;
+  if (g_machine.codeOverrun) return false;
   if (!PushCallFrame(kind, target)) return false;
   // The base never grows past the store; locals above it then read 0.
-  g_localBase = g_localBase + count > kLocalCount ? kLocalCount : g_localBase + count;
+  g_vars.localBase =
+      g_vars.localBase + count > kLocalCount ? kLocalCount : g_vars.localBase + count;
   return true;
 }
 
 bool PopCallFrame(int32_t* kind, uint32_t* position) {
   // A return without a call has nothing to return to: ignored.
-  if (g_callDepth <= 0) {
-    DebugTrace("return without a call ignored at %u", g_pc);
+  if (g_machine.callDepth <= 0) {
+    DebugTrace("return without a call ignored at %u", g_machine.pc);
     return false;
   }
-  g_callDepth--;
-  const CallFrame& f = g_callFrames[g_callDepth];
-  g_systemDepth -= f.kind;
-  if (g_systemDepth < 0) g_systemDepth = 0;
-  g_localBase = f.savedBase;
-  g_pc = f.returnPc;
+  g_machine.callDepth--;
+  const CallFrame& f = g_machine.callFrames[g_machine.callDepth];
+  g_machine.systemDepth -= f.kind;
+  if (g_machine.systemDepth < 0) g_machine.systemDepth = 0;
+  g_vars.localBase = f.savedBase;
+  g_machine.pc = f.returnPc;
   SelectScriptCode();
   if (kind) *kind = f.kind;
   if (position) *position = f.returnPc;
@@ -673,29 +650,29 @@ bool PopCallFrame(int32_t* kind, uint32_t* position) {
 void ReadResourceRef() {
   int8_t pack = static_cast<int8_t>(FetchScriptByte());
   if (pack == -2) {
-    g_currentScn = g_defaultScn;
-    g_currentGrp = g_defaultGrp;
+    g_machine.currentScn = g_machine.defaultScn;
+    g_machine.currentGrp = g_machine.defaultGrp;
     return;
   }
-  g_currentScn = pack;
-  g_currentGrp = FetchScriptWord();
+  g_machine.currentScn = pack;
+  g_machine.currentGrp = FetchScriptWord();
 }
 
 static void EndScript() { SetTopMode(kModeEnd, 0); }
 
 int StepScript() {
-  if (g_interruptPending) {
-    while (g_callDepth > g_interruptDepth && PopCallFrame(nullptr, nullptr)) {
+  if (g_machine.interruptPending) {
+    while (g_machine.callDepth > g_machine.interruptDepth && PopCallFrame(nullptr, nullptr)) {
     }
-    g_interruptible = 0;
-    g_interruptPending = 0;
-    g_pc = g_interruptTarget;
+    g_machine.interruptible = 0;
+    g_machine.interruptPending = 0;
+    g_machine.pc = g_machine.interruptTarget;
   }
   if (g_window.skipMode && GetClickState() != 0) ToggleSkip();
-  g_codeOverrun = 0;
+  g_machine.codeOverrun = 0;
   uint16_t opcode = FetchScriptWord();
-  g_currentOpcode = opcode;
-  if (g_codeOverrun) {
+  g_machine.currentOpcode = opcode;
+  if (g_machine.codeOverrun) {
     DebugTrace("script ran off the end of its code");
     EndScript();
     return 0;
@@ -705,36 +682,17 @@ int StepScript() {
     return 0;
   }
   DispatchOpcode(opcode);
-  if (g_codeOverrun) {
+  if (g_machine.codeOverrun) {
     DebugTrace("script ran off the end of its code in opcode %u", opcode);
     EndScript();
     return 0;
   }
-  if (g_timerArmed) g_timerResumePc = g_pc;
+  if (g_machine.timerArmed) g_machine.timerResumePc = g_machine.pc;
   return 1;
 }
 
 void ResetScriptMachine() {
-  SetScriptCode(g_scriptBuffer, g_scriptLength);
-  g_pc = 0;
-  g_currentOpcode = 0;
-  g_codeOverrun = 0;
-  g_currentScn = 0;
-  g_currentGrp = 3;
-  g_defaultScn = g_defaultGrp = 0;
-  g_exprScn = g_exprGrp = 0;
-  memset(g_callFrames, 0, sizeof g_callFrames);
-  g_callDepth = 0;
-  g_systemDepth = 0;
-  g_localBase = kLocalBaseStart;
-  g_resultKind = 0;
-  g_stringResult[0] = 0;
-  g_interruptible = g_interruptPending = 0;
-  g_interruptTarget = 0;
-  g_interruptDepth = 0;
-  g_timerArmed = 0;
-  g_timerTarget = 0;
-  g_timerThreshold = 0;
-  g_timerResumePc = 0;
-  g_exprNesting = 0;
+  // The code buffers are freed by the scene's teardown, which runs first.
+  g_machine = ScriptMachine{};
+  g_vars.localBase = kLocalBaseStart;
 }

@@ -20,42 +20,46 @@ struct CallFrame {
   int32_t savedBase;
 };
 
-extern uint8_t* g_scriptBuffer;  // kScriptBufferSize bytes
-extern uint8_t* g_systemBlock;   // kSystemBlockSize bytes
-extern uint32_t g_scriptLength;  // bytes of the current scenario script
-extern uint32_t g_systemLength;  // bytes of the system script
-extern const uint8_t* g_scriptCode;
-extern uint32_t g_scriptCodeSize;  // every fetch is checked against this
-extern uint32_t g_pc;
-extern uint16_t g_currentOpcode;
-// Set when a fetch ran past the end of the code; the step then ends the
-// script as the end word does.
-extern int g_codeOverrun;
+struct ScriptMachine {
+  uint8_t* scriptBuffer = nullptr;  // kScriptBufferSize bytes
+  uint8_t* systemBlock = nullptr;   // kSystemBlockSize bytes
+  uint32_t scriptLength = 0;        // bytes of the current scenario script
+  uint32_t systemLength = 0;        // bytes of the system script
+  const uint8_t* scriptCode = nullptr;
+  uint32_t scriptCodeSize = 0;  // every fetch is checked against this
+  uint32_t pc = 0;
+  uint16_t currentOpcode = 0;
+  // Set when a fetch ran past the end of the code; the step then ends the
+  // script as the end word does.
+  int codeOverrun = 0;
 
-extern int32_t g_currentScn, g_currentGrp;  // the reference last read
-extern int32_t g_defaultScn, g_defaultGrp;  // what pack number -2 stands for
-extern int32_t g_exprScn, g_exprGrp;        // reference produced by field selector 2
+  int32_t currentScn = 0, currentGrp = 3;  // the reference last read
+  int32_t defaultScn = 0, defaultGrp = 0;  // what pack number -2 stands for
+  int32_t exprScn = 0, exprGrp = 0;        // reference produced by field selector 2
 
-extern CallFrame g_callFrames[kCallFrameCapacity];
-extern int32_t g_callDepth;
-extern int32_t g_systemDepth;
+  CallFrame callFrames[kCallFrameCapacity] = {};
+  int32_t callDepth = 0;
+  int32_t systemDepth = 0;
 
-extern int32_t g_resultKind;  // 0 number, 1 text in g_stringResult, 2 reference
-extern char16_t g_stringResult[kStringResultSize];
+  int32_t resultKind = 0;  // 0 number, 1 text in stringResult, 2 reference
+  char16_t stringResult[kStringResultSize] = {};
+  int exprNesting = 0;  // expressions being evaluated inside one another
 
-// Click interrupt and timer hook, shared by the step, the frame tick and
-// their opcodes.
-extern int g_interruptible, g_interruptPending;
-extern uint32_t g_interruptTarget;
-extern int32_t g_interruptDepth;
-extern int g_timerArmed;
-extern uint32_t g_timerTarget;
-extern int32_t g_timerThreshold;
-extern uint32_t g_timerResumePc;
+  // Click interrupt and timer hook, shared by the step, the frame tick and
+  // their opcodes.
+  int interruptible = 0, interruptPending = 0;
+  uint32_t interruptTarget = 0;
+  int32_t interruptDepth = 0;
+  int timerArmed = 0;
+  uint32_t timerTarget = 0;
+  int32_t timerThreshold = 0;
+  uint32_t timerResumePc = 0;
+};
+extern ScriptMachine g_machine;
 
 // Point the machine at a code buffer of size bytes.
 void SetScriptCode(const uint8_t* code, uint32_t size);
-// g_scriptCode = the system block while a system call runs, else the script.
+// g_machine.scriptCode = the system block while a system call runs, else the script.
 void SelectScriptCode();
 
 uint8_t FetchScriptByte();

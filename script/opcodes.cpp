@@ -346,7 +346,7 @@ const OpcodeRow g_opcodeTable[kOpcodeCount] = {
 int OpNop() { return 0; }
 
 int OpNotBuilt() {
-  uint16_t op = g_currentOpcode;
+  uint16_t op = g_machine.currentOpcode;
   if (op >= kOpcodeCount) return 0;
   SkipOperands(g_opcodeTable[op].signature);
   if (!g_services.notBuiltSaid[op]) {

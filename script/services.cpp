@@ -38,10 +38,10 @@ void FreeNameTables() {
 }
 
 void FreeCodeBuffers() {
-  free(g_scriptBuffer);
-  free(g_systemBlock);
-  g_scriptBuffer = g_systemBlock = nullptr;
-  g_scriptLength = g_systemLength = 0;
+  free(g_machine.scriptBuffer);
+  free(g_machine.systemBlock);
+  g_machine.scriptBuffer = g_machine.systemBlock = nullptr;
+  g_machine.scriptLength = g_machine.systemLength = 0;
   SetScriptCode(nullptr, 0);
 }
 
@@ -133,57 +133,58 @@ int InitEngine() {
       ShowMemoryError();
     return 0;
   }
-  g_localBase = kLocalBaseStart;
-  g_systemDepth = 0;
-  g_callDepth = 0;
+  g_vars.localBase = kLocalBaseStart;
+  g_machine.systemDepth = 0;
+  g_machine.callDepth = 0;
   // The code buffers and the name tables.
   FreeCodeBuffers();
   FreeNameTables();
-  g_scriptBuffer = static_cast<uint8_t*>(calloc(1, kScriptBufferSize));
-  g_systemBlock = static_cast<uint8_t*>(calloc(1, kSystemBlockSize));
+  g_machine.scriptBuffer = static_cast<uint8_t*>(calloc(1, kScriptBufferSize));
+  g_machine.systemBlock = static_cast<uint8_t*>(calloc(1, kSystemBlockSize));
   g_services.musicNames = static_cast<NameRow*>(calloc(kNameRows, sizeof(NameRow)));
   g_services.effectNames = static_cast<NameRow*>(calloc(kNameRows, sizeof(NameRow)));
-  if (!g_scriptBuffer || !g_systemBlock || !g_services.musicNames || !g_services.effectNames) {
+  if (!g_machine.scriptBuffer || !g_machine.systemBlock || !g_services.musicNames ||
+      !g_services.effectNames) {
     // Running on with null work areas would crash at the first opcode.
     ShowMemoryError();
     return 0;
   }
-  SetScriptCode(g_scriptBuffer, 0);
+  SetScriptCode(g_machine.scriptBuffer, 0);
   // System words and their defaults, timers, flags, the text defaults.
-  g_timerArmed = 0;
-  g_interruptible = g_interruptPending = 0;
+  g_machine.timerArmed = 0;
+  g_machine.interruptible = g_machine.interruptPending = 0;
   g_services.bufferStackCount = 0;
   g_services.hookScriptRunning = g_services.hoverHookRunning = 0;
   g_services.pendingCallArmed = 0;
   g_services.backlogRecording = 1;
-  for (int i = 0; i < kSystemWordCount; i++) g_localVars[i] = 0;
-  g_localVars[kWordVoice] = VoiceAvailableNotBuilt() ? 1 : kWordNoSoundDevice;
-  g_localVars[kWordSoundEffects] = 1;
-  g_localVars[kWordMusic] = SoundAvailableNotBuilt() ? 1 : kWordNoSoundDevice;
-  g_localVars[kWordGraphicEffects] = kGraphicEffectsFull;
-  g_localVars[kWordMusicSource] = kMusicSourceSMid;
+  for (int i = 0; i < kSystemWordCount; i++) g_vars.localVars[i] = 0;
+  g_vars.localVars[kWordVoice] = VoiceAvailableNotBuilt() ? 1 : kWordNoSoundDevice;
+  g_vars.localVars[kWordSoundEffects] = 1;
+  g_vars.localVars[kWordMusic] = SoundAvailableNotBuilt() ? 1 : kWordNoSoundDevice;
+  g_vars.localVars[kWordGraphicEffects] = kGraphicEffectsFull;
+  g_vars.localVars[kWordMusicSource] = kMusicSourceSMid;
   g_screen.maskPlaneEnabled = 1;
   InitMessageWindowsNotBuilt();
   g_screen.presentMode = 1;
   SetMessageVoiceNotBuilt(-1);
   // The system script and the first scenario.
-  int64_t n = LoadLzEntry(0, 2, g_systemBlock, kSystemBlockSize);
+  int64_t n = LoadLzEntry(0, 2, g_machine.systemBlock, kSystemBlockSize);
   if (n < 0) {
     DebugTrace("system script (scenario entry 2) missing or damaged");
     return 0;
   }
-  g_systemLength = static_cast<uint32_t>(n);
-  g_currentScn = 0;
-  g_currentGrp = 3;
-  n = LoadLzEntry(0, 3, g_scriptBuffer, kScriptBufferSize);
+  g_machine.systemLength = static_cast<uint32_t>(n);
+  g_machine.currentScn = 0;
+  g_machine.currentGrp = 3;
+  n = LoadLzEntry(0, 3, g_machine.scriptBuffer, kScriptBufferSize);
   if (n < 0) {
     DebugTrace("first scenario (scenario entry 3) missing or damaged");
     return 0;
   }
-  g_scriptLength = static_cast<uint32_t>(n);
+  g_machine.scriptLength = static_cast<uint32_t>(n);
   g_services.scriptScn = 0;
   g_services.scriptGrp = 3;
-  SetScriptCode(g_scriptBuffer, g_scriptLength);
+  SetScriptCode(g_machine.scriptBuffer, g_machine.scriptLength);
   // The button list, the choice records, the cel-animation slots and a
   // see-through mask plane.
   AllocButtonListNotBuilt();
@@ -191,13 +192,13 @@ int InitEngine() {
   InitAnimSlotsNotBuilt();
   FillMaskPlane(255, 100, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
   // The script starts at its first instruction.
-  g_pc = 0;
+  g_machine.pc = 0;
   ResetModeStack();
   // The settings file, created or loaded.
   InitEnvFileNotBuilt();
   // Sizes the save slots use.
   int32_t w = g_game.screenWidth, h = g_game.screenHeight;
-  g_services.saveSlotSize = g_flagCount / 8 + 4 * g_globalCount + 2084;
+  g_services.saveSlotSize = g_vars.flagCount / 8 + 4 * g_vars.globalCount + 2084;
   g_services.thumbnailSize = (w / 5) * h / 5 * 3;
   g_services.greyscaleSize = g_services.header.greyscaleSave ? w * h + 1024 : 0;
   // Glyph outlines, the backlog, the hot-spot records, the shortcut keys
@@ -223,9 +224,9 @@ void TeardownScene() {
   FreeChoiceState();
   FreeButtonsNotBuilt();
   FreeToneMapNotBuilt();
-  free(g_screenCopy);
-  g_screenCopy = nullptr;
-  g_screenCopyBytes = 0;
+  free(g_services.screenCopy);
+  g_services.screenCopy = nullptr;
+  g_services.screenCopyBytes = 0;
   StopPaletteAnimation(-1, 0);
   UnwindWindowSaves();
   PopDataBuffers(0);
@@ -255,9 +256,9 @@ int ResetGame() {
   }
   if (top && top->mode == kModeChoiceInput) FreeHighlightBuffer();
   FreeLayersAndFrameMoviesNotBuilt();
-  free(g_screenCopy);
-  g_screenCopy = nullptr;
-  g_screenCopyBytes = 0;
+  free(g_services.screenCopy);
+  g_services.screenCopy = nullptr;
+  g_services.screenCopyBytes = 0;
   WriteEnvFileNotBuilt();
   FreeParticlesNotBuilt();
   FreeChannelsAndMciNotBuilt();
@@ -271,14 +272,14 @@ int ResetGame() {
   PopDataBuffers(0);
   FreeDigitSheetsNotBuilt();
   FreeDataBuffers();
-  g_currentScn = 0;
-  g_currentGrp = 3;
+  g_machine.currentScn = 0;
+  g_machine.currentGrp = 3;
   LoadScenario();
-  SetScriptCode(g_scriptBuffer, g_scriptLength);
-  g_localBase = kLocalBaseStart;
-  g_systemDepth = 0;
-  g_callDepth = 0;
-  g_pc = 0;
+  SetScriptCode(g_machine.scriptBuffer, g_machine.scriptLength);
+  g_vars.localBase = kLocalBaseStart;
+  g_machine.systemDepth = 0;
+  g_machine.callDepth = 0;
+  g_machine.pc = 0;
   ResetModeStack();
   ClearFlagsAndGlobals();
   g_window.skipMode = 0;
@@ -286,21 +287,22 @@ int ResetGame() {
 }
 
 bool LoadScenario() {
-  if (!g_scriptBuffer) return false;
-  int64_t n = LoadLzEntry(g_currentScn, g_currentGrp, g_scriptBuffer, kScriptBufferSize);
+  if (!g_machine.scriptBuffer) return false;
+  int64_t n = LoadLzEntry(g_machine.currentScn, g_machine.currentGrp, g_machine.scriptBuffer,
+                          kScriptBufferSize);
   // A missing or damaged entry keeps the script that runs and its position.
   if (n < 0) {
-    DebugTrace("scenario %d:%d missing or damaged; the current script goes on", g_currentScn,
-               g_currentGrp);
+    DebugTrace("scenario %d:%d missing or damaged; the current script goes on",
+               g_machine.currentScn, g_machine.currentGrp);
     return false;
   }
-  g_scriptLength = static_cast<uint32_t>(n);
-  g_systemDepth = 0;
-  g_localBase = kLocalBaseStart;
-  g_callDepth = 0;
-  SetScriptCode(g_scriptBuffer, g_scriptLength);
-  g_services.scriptScn = g_currentScn;
-  g_services.scriptGrp = g_currentGrp;
+  g_machine.scriptLength = static_cast<uint32_t>(n);
+  g_machine.systemDepth = 0;
+  g_vars.localBase = kLocalBaseStart;
+  g_machine.callDepth = 0;
+  SetScriptCode(g_machine.scriptBuffer, g_machine.scriptLength);
+  g_services.scriptScn = g_machine.currentScn;
+  g_services.scriptGrp = g_machine.currentGrp;
   return true;
 }
 
@@ -310,64 +312,64 @@ bool LoadScenario() {
 void RunJumpTable() {
   ReadResourceRef();
   uint32_t length = 0;
-  uint8_t* table = LoadPackEntry(g_currentScn, g_currentGrp, &length);
-  const uint8_t* savedCode = g_scriptCode;
-  uint32_t savedSize = g_scriptCodeSize, savedPc = g_pc;
-  int32_t savedScn = g_currentScn, savedGrp = g_currentGrp;
+  uint8_t* table = LoadPackEntry(g_machine.currentScn, g_machine.currentGrp, &length);
+  const uint8_t* savedCode = g_machine.scriptCode;
+  uint32_t savedSize = g_machine.scriptCodeSize, savedPc = g_machine.pc;
+  int32_t savedScn = g_machine.currentScn, savedGrp = g_machine.currentGrp;
   bool taken = false;
   int32_t scn = 0, grp = 0;
   uint32_t position = 0;
   if (table) {
     SetScriptCode(table, length);
-    g_pc = 0;
-    g_codeOverrun = 0;
+    g_machine.pc = 0;
+    g_machine.codeOverrun = 0;
     for (;;) {
-      uint32_t recordStart = g_pc;
+      uint32_t recordStart = g_machine.pc;
       uint32_t next = FetchScriptDword();
-      if (next == 0xFFFFFFFFu || g_codeOverrun) break;
+      if (next == 0xFFFFFFFFu || g_machine.codeOverrun) break;
       int32_t all = 1;
       for (;;) {
         uint8_t b = FetchScriptByte();
-        if (b == 0xFF || g_codeOverrun) break;
+        if (b == 0xFF || g_machine.codeOverrun) break;
         all &= EvalExpr();
       }
       ReadResourceRef();
       uint32_t pos = FetchScriptDword();
       // A record cut short by the end of the entry is not a record.
-      if (g_codeOverrun) break;
+      if (g_machine.codeOverrun) break;
       if (all != 0) {
         taken = true;
-        scn = g_currentScn;
-        grp = g_currentGrp;
+        scn = g_machine.currentScn;
+        grp = g_machine.currentGrp;
         position = pos;
         break;
       }
       // The chain must move forward, or a damaged table would loop.
       if (next <= recordStart) break;
-      g_pc = next;
+      g_machine.pc = next;
     }
   }
   // Whatever the table did, the overrun belongs to it, not to the script.
-  g_codeOverrun = 0;
+  g_machine.codeOverrun = 0;
   SetScriptCode(savedCode, savedSize);
-  g_pc = savedPc;
+  g_machine.pc = savedPc;
   free(table);
   if (taken) {
-    g_currentScn = scn;
-    g_currentGrp = grp;
+    g_machine.currentScn = scn;
+    g_machine.currentGrp = grp;
     if (LoadScenario()) {
-      g_pc = position;
+      g_machine.pc = position;
       return;
     }
   }
-  g_currentScn = savedScn;
-  g_currentGrp = savedGrp;
+  g_machine.currentScn = savedScn;
+  g_machine.currentGrp = savedGrp;
 }
 
 void ReadNameTable(NameRow* table) {
   for (;;) {
     uint8_t row = FetchScriptByte();
-    if (row == 255 || g_codeOverrun) return;
+    if (row == 255 || g_machine.codeOverrun) return;
     char name[kNameLength];
     // Longer names are cut at 31 bytes so the record keeps its terminator.
     FetchScriptText(name, sizeof name);
@@ -390,10 +392,11 @@ int32_t PushDataBuffer() {
     return -1;
   }
   uint32_t length = 0;
-  uint8_t* data = LoadPackEntry(g_currentScn, g_currentGrp, &length);
+  uint8_t* data = LoadPackEntry(g_machine.currentScn, g_machine.currentGrp, &length);
   if (!data) {
     char text[96];
-    snprintf(text, sizeof text, "Graphics No Error Scn[%d] Grp[%d]", g_currentScn, g_currentGrp);
+    snprintf(text, sizeof text, "Graphics No Error Scn[%d] Grp[%d]", g_machine.currentScn,
+             g_machine.currentGrp);
     PlatformMessageBox("Miravel", text, BoxOk | BoxIconError);
     ClosePackFile();
     return -1;

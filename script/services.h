@@ -78,6 +78,11 @@ struct ScriptServices {
   int trackRequest;
   int saveSlotSize, thumbnailSize, greyscaleSize;
   uint8_t notBuiltSaid[326];  // one trace per opcode that is not built yet
+  // The copy of the whole screen a saved game brings back (rows and pixel
+  // size of the frame buffers), taken back into the back buffer by
+  // RestoreScreen, which frees it.
+  uint8_t* screenCopy;
+  size_t screenCopyBytes;
 };
 
 extern ScriptServices g_services;
@@ -110,11 +115,6 @@ int PollButtonClick();
 void RunPendingSystemCall();
 void CheckFrameTimer();
 void StepTintRamp();
-// The copy of the whole screen a saved game brings back (rows and pixel
-// size of the frame buffers), taken back into the back buffer by
-// RestoreScreen, which frees it.
-extern uint8_t* g_screenCopy;
-extern size_t g_screenCopyBytes;
 void RestoreScreen();
 // The frame tick's click interrupt: a click while interruptible cuts the
 // stack back to the script.

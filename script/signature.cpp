@@ -131,7 +131,7 @@ bool NoList(void*, int*, bool*) { return false; }
 
 void SkipTable() {
   uint16_t count = FetchScriptWord();
-  for (uint32_t i = 0; i < count && !g_codeOverrun; i++) FetchScriptDword();
+  for (uint32_t i = 0; i < count && !g_machine.codeOverrun; i++) FetchScriptDword();
 }
 
 bool SkipOne(void*, char kind, int* byteValue) {
@@ -166,7 +166,7 @@ bool SkipOne(void*, char kind, int* byteValue) {
       break;
     case 'a': {
       uint8_t count = FetchScriptByte();
-      for (int i = 0; i < count && !g_codeOverrun; i++) EvalExpr();
+      for (int i = 0; i < count && !g_machine.codeOverrun; i++) EvalExpr();
       break;
     }
     case 'A':
@@ -176,17 +176,17 @@ bool SkipOne(void*, char kind, int* byteValue) {
       SkipMessageBlock();
       break;
     case 'J':
-      g_pc = FetchScriptDword();
+      g_machine.pc = FetchScriptDword();
       break;
     default:
       return false;
   }
-  return !g_codeOverrun;
+  return !g_machine.codeOverrun;
 }
 
 bool SkipListEntry(void*, int* byteValue, bool* stop) {
   uint8_t b = FetchScriptByte();
-  if (g_codeOverrun) {
+  if (g_machine.codeOverrun) {
     *stop = true;
     return false;
   }
@@ -217,14 +217,14 @@ void SkipMessageBlock() {
   // itself for ever; after as many items as the code has bytes it cannot be
   // a block, and the script ends as at the end of its code.
   for (uint32_t items = 0;; items++) {
-    if (items > g_scriptCodeSize) {
-      DebugTrace("message block at %u does not end", g_pc);
-      g_codeOverrun = 1;
-      g_pc = g_scriptCodeSize;
+    if (items > g_machine.scriptCodeSize) {
+      DebugTrace("message block at %u does not end", g_machine.pc);
+      g_machine.codeOverrun = 1;
+      g_machine.pc = g_machine.scriptCodeSize;
       return;
     }
     uint8_t c = FetchScriptByte();
-    if (c == 255 || g_codeOverrun) return;
+    if (c == 255 || g_machine.codeOverrun) return;
     if (c == 0)
       SkipScriptString(2);
     else if (c <= 19)

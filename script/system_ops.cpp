@@ -130,15 +130,15 @@ int OpSetMessageMode() {
 }
 
 int OpRecordResumePoint() {
-  g_services.buttonResumePc = g_pc;
+  g_services.buttonResumePc = g_machine.pc;
   g_services.buttonResumeSet = 1;
   return 0;
 }
 
 int OpDeferredJump() {
   uint32_t target = FetchScriptDword();
-  if (g_services.deferredRefresh) g_pc = target;
-  g_services.messageResumePc = g_pc;
+  if (g_services.deferredRefresh) g_machine.pc = target;
+  g_services.messageResumePc = g_machine.pc;
   return 0;
 }
 
@@ -165,7 +165,7 @@ int OpEndDeferredRefresh() {
 int OpLoadTransitionPattern() {
   ReadResourceRef();
   uint32_t length = 0;
-  uint8_t* data = LoadPackEntry(g_currentScn, g_currentGrp, &length);
+  uint8_t* data = LoadPackEntry(g_machine.currentScn, g_machine.currentGrp, &length);
   free(g_systemOps.transitionPattern);
   g_systemOps.transitionPattern = data;
   g_systemOps.transitionPatternLength = data ? length : 0;
@@ -197,7 +197,7 @@ int OpLoadDataBuffer() {
   uint16_t slot = FetchScriptWord();
   FetchScriptWord();
   uint32_t length = 0;
-  uint8_t* data = LoadPackEntry(g_currentScn, g_currentGrp, &length);
+  uint8_t* data = LoadPackEntry(g_machine.currentScn, g_machine.currentGrp, &length);
   SetDataBuffer(slot, data, length);
   return 0;
 }

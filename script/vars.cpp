@@ -5,17 +5,9 @@
 
 #include "platform/platform.h"
 
-int32_t* g_localVars = nullptr;
-int32_t* g_globalVars = nullptr;
-uint8_t* g_flagBits = nullptr;
-int32_t g_globalCount = 0;
-int32_t g_flagCount = 0;
-uint8_t* g_variableBlock = nullptr;
-int32_t g_localBase = kLocalBaseStart;
+VariableStore g_vars;
 
 namespace {
-// The allocation itself; the block may start a few bytes into it.
-uint8_t* g_variableAllocation = nullptr;
 // Far beyond any game (the save slot stores the whole block), small enough
 // that a damaged header cannot ask for gigabytes.
 const int32_t kMaxFlagBits = 8 * 1024 * 1024;
@@ -36,56 +28,62 @@ bool CreateVariableStore(int32_t flagBits, int32_t globalCount) {
   uint8_t* allocation = static_cast<uint8_t*>(calloc(1, lead + size));
   if (!allocation) return false;
   FreeVariableStore();
-  g_variableAllocation = allocation;
+  g_vars.variableAllocation = allocation;
   uint8_t* block = allocation + lead;
-  g_variableBlock = block;
-  g_flagBits = block;
-  g_globalVars = reinterpret_cast<int32_t*>(block + flagBytes);
-  g_localVars = g_globalVars + globalCount;
+  g_vars.variableBlock = block;
+  g_vars.flagBits = block;
+  g_vars.globalVars = reinterpret_cast<int32_t*>(block + flagBytes);
+  g_vars.localVars = g_vars.globalVars + globalCount;
   // Only whole bytes of flags are stored; counting the bits of a partial
   // byte would read past the flags into the globals.
-  g_flagCount = static_cast<int32_t>(flagBytes * 8);
-  g_globalCount = globalCount;
-  g_localBase = kLocalBaseStart;
+  g_vars.flagCount = static_cast<int32_t>(flagBytes * 8);
+  g_vars.globalCount = globalCount;
+  g_vars.localBase = kLocalBaseStart;
   return true;
 }
 
 void FreeVariableStore() {
-  free(g_variableAllocation);
-  g_variableAllocation = nullptr;
-  g_variableBlock = nullptr;
-  g_flagBits = nullptr;
-  g_globalVars = nullptr;
-  g_localVars = nullptr;
-  g_flagCount = 0;
-  g_globalCount = 0;
-  g_localBase = kLocalBaseStart;
+  free(g_vars.variableAllocation);
+  g_vars.variableAllocation = nullptr;
+  g_vars.variableBlock = nullptr;
+  g_vars.flagBits = nullptr;
+  g_vars.globalVars = nullptr;
+  g_vars.localVars = nullptr;
+  g_vars.flagCount = 0;
+  g_vars.globalCount = 0;
+  g_vars.localBase = kLocalBaseStart;
 }
 
 int32_t ReadLocal(uint32_t index) {
-  return g_localVars && index < static_cast<uint32_t>(kLocalCount) ? g_localVars[index] : 0;
+  return g_vars.localVars && index < static_cast<uint32_t>(kLocalCount) ? g_vars.localVars[index]
+                                                                        : 0;
 }
 
 void WriteLocal(uint32_t index, int32_t value) {
-  if (g_localVars && index < static_cast<uint32_t>(kLocalCount)) g_localVars[index] = value;
+  if (g_vars.localVars && index < static_cast<uint32_t>(kLocalCount))
+    g_vars.localVars[index] = value;
 }
 
 int32_t ReadGlobal(uint32_t index) {
-  return g_globalVars && index < static_cast<uint32_t>(g_globalCount) ? g_globalVars[index] : 0;
+  return g_vars.globalVars && index < static_cast<uint32_t>(g_vars.globalCount)
+             ? g_vars.globalVars[index]
+             : 0;
 }
 
 void WriteGlobal(uint32_t index, int32_t value) {
-  if (g_globalVars && index < static_cast<uint32_t>(g_globalCount)) g_globalVars[index] = value;
+  if (g_vars.globalVars && index < static_cast<uint32_t>(g_vars.globalCount))
+    g_vars.globalVars[index] = value;
 }
 
 uint8_t ReadFlagByte(uint32_t byteIndex) {
-  return g_flagBits && byteIndex < static_cast<uint32_t>(g_flagCount / 8) ? g_flagBits[byteIndex]
-                                                                          : 0;
+  return g_vars.flagBits && byteIndex < static_cast<uint32_t>(g_vars.flagCount / 8)
+             ? g_vars.flagBits[byteIndex]
+             : 0;
 }
 
 void WriteFlagByte(uint32_t byteIndex, uint8_t value) {
-  if (g_flagBits && byteIndex < static_cast<uint32_t>(g_flagCount / 8))
-    g_flagBits[byteIndex] = value;
+  if (g_vars.flagBits && byteIndex < static_cast<uint32_t>(g_vars.flagCount / 8))
+    g_vars.flagBits[byteIndex] = value;
 }
 
 int ReadFlag(uint32_t bit) { return (ReadFlagByte(bit / 8) >> (bit % 8)) & 1; }
@@ -97,7 +95,7 @@ void WriteFlag(uint32_t bit, int on) {
 }
 
 void ClearFlagsAndGlobals() {
-  if (!g_variableBlock) return;
-  memset(g_variableBlock, 0,
-         static_cast<size_t>(g_flagCount / 8) + 4 * static_cast<size_t>(g_globalCount));
+  if (!g_vars.variableBlock) return;
+  memset(g_vars.variableBlock, 0,
+         static_cast<size_t>(g_vars.flagCount / 8) + 4 * static_cast<size_t>(g_vars.globalCount));
 }

@@ -1,19 +1,23 @@
 // The script's variable store: flag bits, global integers and 256 local
 // words in one block sized from the game header. The main loop reads and
-// writes the system words through g_localVars.
+// writes the system words through g_vars.localVars.
 #pragma once
 
 #include <cstdint>
 
-extern int32_t* g_localVars;  // 256 local words, null until the engine starts
-extern int32_t* g_globalVars;
-extern uint8_t* g_flagBits;
-extern int32_t g_globalCount;
-extern int32_t g_flagCount;       // flag bits held: a whole number of bytes
-extern uint8_t* g_variableBlock;  // the one heap block holding all three
-extern int32_t g_localBase;       // base index of the current call frame's locals
-
 enum : int { kLocalCount = 256, kSystemWordCount = 15, kLocalBaseStart = 128 };
+
+struct VariableStore {
+  int32_t* localVars = nullptr;  // 256 local words, null until the engine starts
+  int32_t* globalVars = nullptr;
+  uint8_t* flagBits = nullptr;
+  int32_t globalCount = 0;
+  int32_t flagCount = 0;                  // flag bits held: a whole number of bytes
+  uint8_t* variableBlock = nullptr;       // the one heap block holding all three
+  uint8_t* variableAllocation = nullptr;  // the allocation; the block may start a few bytes in
+  int32_t localBase = kLocalBaseStart;    // base index of the current call frame's locals
+};
+extern VariableStore g_vars;
 
 // Make the block for the game header's counts: flagBits / 8 bytes of flags,
 // globalCount integers and the local words, all zero. False when the counts

@@ -8,8 +8,12 @@
 
 namespace {
 
-uint32_t g_timers[kScriptTimerCount];
-uint32_t g_notedTime;
+// The script's timers and the time a wait opcode noted.
+struct ScriptTimers {
+  uint32_t timers[kScriptTimerCount] = {};
+  uint32_t notedTime = 0;
+};
+ScriptTimers g_scriptTimers;
 
 // Times in scripts count hundredths of a second.
 uint32_t Ticks(int32_t t) { return static_cast<uint32_t>(t) * 10u; }
@@ -28,31 +32,29 @@ int OpSetTimer() {
   int32_t slot = EvalExpr();
   int32_t t = EvalExpr();
   // The slot comes from the script; one outside the table sets nothing.
-  if (TimerSlotOk(slot)) g_timers[slot] = PlatformMilliseconds() + Ticks(t);
+  if (TimerSlotOk(slot)) g_scriptTimers.timers[slot] = PlatformMilliseconds() + Ticks(t);
   return 1;
 }
 
 int OpWaitTimer() {
   int32_t slot = EvalExpr();
-  uint32_t due = TimerSlotOk(slot) ? g_timers[slot] : PlatformMilliseconds();
+  uint32_t due = TimerSlotOk(slot) ? g_scriptTimers.timers[slot] : PlatformMilliseconds();
   PushMode(kModeTimedWait, static_cast<int32_t>(due));
   return 1;
 }
 
 int OpNoteTime() {
-  g_notedTime = PlatformMilliseconds();
+  g_scriptTimers.notedTime = PlatformMilliseconds();
   return 1;
 }
 
 int OpWaitFromNoted() {
   int32_t t = EvalExpr();
-  uint32_t due = g_notedTime + Ticks(t);
+  uint32_t due = g_scriptTimers.notedTime + Ticks(t);
   PushMode(kModeTimedWait, static_cast<int32_t>(due));
-  if (g_localVars) g_localVars[kWordResult] = static_cast<int32_t>(PlatformMilliseconds() - due);
+  if (g_vars.localVars)
+    g_vars.localVars[kWordResult] = static_cast<int32_t>(PlatformMilliseconds() - due);
   return 1;
 }
 
-void ResetScriptTimers() {
-  for (uint32_t& t : g_timers) t = 0;
-  g_notedTime = 0;
-}
+void ResetScriptTimers() { g_scriptTimers = ScriptTimers{}; }

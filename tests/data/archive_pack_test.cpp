@@ -21,13 +21,13 @@ class ArchivePackTest : public PackTest {
 TEST_F(ArchivePackTest, LastGroupIsNumberedFirst) {
   ASSERT_NO_FATAL_FAILURE(WriteTwoGroups());
   ASSERT_EQ(LoadArchiveIndex(3000), 1);
-  ASSERT_EQ(g_archiveEntryCount, 3);
-  EXPECT_EQ(g_archiveIndexOffset, 3000);
-  EXPECT_EQ(g_archiveIndex[0].offset, 5000 + 16);
-  EXPECT_EQ(g_archiveIndex[1].offset, 1000);
-  EXPECT_EQ(g_archiveIndex[2].offset, 1000 + g_archiveIndex[1].size);
-  EXPECT_EQ(g_archiveIndex[0].size, 4 + 19);
-  for (int i = 0; i < 3; i++) EXPECT_EQ(g_archiveIndex[i].cached, 0);
+  ASSERT_EQ(g_packs.archiveEntryCount, 3);
+  EXPECT_EQ(g_packs.archiveIndexOffset, 3000);
+  EXPECT_EQ(g_packs.archiveIndex[0].offset, 5000 + 16);
+  EXPECT_EQ(g_packs.archiveIndex[1].offset, 1000);
+  EXPECT_EQ(g_packs.archiveIndex[2].offset, 1000 + g_packs.archiveIndex[1].size);
+  EXPECT_EQ(g_packs.archiveIndex[0].size, 4 + 19);
+  for (int i = 0; i < 3; i++) EXPECT_EQ(g_packs.archiveIndex[i].cached, 0);
   EXPECT_EQ(Load(1, 0), Bytes("only one of group 1"));
   EXPECT_EQ(Load(1, 1), Bytes("first of group 0"));
   EXPECT_EQ(Load(7, 2), Bytes("second of group 0")) << "any non-zero pack number";
@@ -71,13 +71,13 @@ TEST_F(ArchivePackTest, IndexThatIsNotWholeIsRefusedAndTheOldOneKept) {
   for (const Case& c : cases) {
     ASSERT_NO_FATAL_FAILURE(WriteFile("ArchPac.Dat", c.file));
     EXPECT_EQ(LoadArchiveIndex(c.offset), 0) << c.what;
-    EXPECT_EQ(g_archiveEntryCount, 3) << c.what;
-    EXPECT_EQ(g_archiveIndexOffset, 3000) << c.what;
+    EXPECT_EQ(g_packs.archiveEntryCount, 3) << c.what;
+    EXPECT_EQ(g_packs.archiveIndexOffset, 3000) << c.what;
   }
   // 64 groups is still an index.
   ASSERT_NO_FATAL_FAILURE(WriteFile("ArchPac.Dat", indexWith(-1, -1, 64)));
   EXPECT_EQ(LoadArchiveIndex(0), 1);
-  EXPECT_EQ(g_archiveEntryCount, 64);
+  EXPECT_EQ(g_packs.archiveEntryCount, 64);
   EXPECT_TRUE(HeadlessBoxes().empty());
 }
 
@@ -113,8 +113,8 @@ TEST_F(ArchivePackTest, WithoutArchiveFlagThePackIsTakenFromTheCurrentDirectory)
   ASSERT_NO_FATAL_FAILURE(WriteTwoGroups());
   std::string here = CurrentDirectory();
   ASSERT_TRUE(SetCurrentDirectory(dir.path().c_str()));
-  g_basePath[0] = 0;
-  g_archiveAvailable = 0;
+  g_packs.basePath[0] = 0;
+  g_packs.archiveAvailable = 0;
   EXPECT_EQ(LoadArchiveIndex(3000), 1);
   EXPECT_EQ(Load(1, 0), Bytes("only one of group 1"));
   ASSERT_TRUE(SetCurrentDirectory(here.c_str()));
@@ -124,16 +124,16 @@ TEST_F(ArchivePackTest, StoredEntryIsLeftOpenAtItsPayload) {
   ASSERT_NO_FATAL_FAILURE(WriteTwoGroups());
   ASSERT_EQ(LoadArchiveIndex(3000), 1);
   EXPECT_EQ(OpenStoredPackEntry(1, 1), 16);
-  ASSERT_GE(g_fileHandle, 0);
+  ASSERT_GE(g_packs.fileHandle, 0);
   char text[16];
-  EXPECT_EQ(FileRead(g_fileHandle, text, sizeof text), 16);
+  EXPECT_EQ(FileRead(g_packs.fileHandle, text, sizeof text), 16);
   EXPECT_EQ(std::string(text, 16), "first of group 0");
   ClosePackFile();
   EXPECT_EQ(OpenStoredPackEntry(1, 2), 0) << "a packed entry";
-  EXPECT_EQ(g_fileHandle, -1);
+  EXPECT_EQ(g_packs.fileHandle, -1);
   EXPECT_EQ(OpenStoredPackEntry(0, 1), 0) << "the scenario pack";
   EXPECT_EQ(OpenStoredPackEntry(1, 3), 0) << "beyond the index";
-  EXPECT_EQ(g_fileHandle, -1);
+  EXPECT_EQ(g_packs.fileHandle, -1);
 }
 
 TEST_F(ArchivePackTest, InflateEdges) {

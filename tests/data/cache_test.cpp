@@ -14,7 +14,7 @@ class CacheTest : public PackTest {
     ASSERT_TRUE(arch.Write(Path("ArchPac.Dat"), &image));
   }
   void LoadIndexWithCache() {
-    g_cacheEnabled = 1;
+    g_packs.cacheEnabled = 1;
     ASSERT_EQ(LoadArchiveIndex(static_cast<int32_t>(image.indexOffset)), 1);
   }
   // Overwrite the main pack's copies of every entry with other bytes.
@@ -51,8 +51,8 @@ TEST_F(CacheTest, FirstReadFillsTheCacheAndTheSecondReadsIt) {
   ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
   size_t before = CacheSize();
   EXPECT_EQ(Load(1, 2), Bytes("group zero, packed packed packed"));
-  EXPECT_EQ(g_archiveIndex[2].cached, 1);
-  EXPECT_EQ(g_archiveIndex[2].offset, static_cast<int32_t>(before));
+  EXPECT_EQ(g_packs.archiveIndex[2].cached, 1);
+  EXPECT_EQ(g_packs.archiveIndex[2].offset, static_cast<int32_t>(before));
   ArchiveCacheRecord r = Record(2);
   EXPECT_EQ(r.state, kCacheByEngine);
   EXPECT_EQ(r.offset, before);
@@ -71,7 +71,7 @@ TEST_F(CacheTest, FirstReadFillsTheCacheAndTheSecondReadsIt) {
   // The next run finds the entry in the cache.
   FreeArchiveIndex();
   ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
-  EXPECT_EQ(g_archiveIndex[2].cached, 1);
+  EXPECT_EQ(g_packs.archiveIndex[2].cached, 1);
   EXPECT_EQ(Load(1, 2), Bytes("group zero, packed packed packed"));
   EXPECT_TRUE(HeadlessBoxes().empty());
 }
@@ -89,11 +89,12 @@ TEST_F(CacheTest, RecordsOfBothStatesAreMerged) {
                kCachePresent);
   ASSERT_TRUE(cache.Write(Path("ArchCash.Dat")));
   ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
-  EXPECT_EQ(g_archiveIndex[0].cached, 1);
-  EXPECT_EQ(g_archiveIndex[0].size, static_cast<int32_t>(image.sizes[0])) << "state 1: size kept";
-  EXPECT_EQ(g_archiveIndex[1].cached, 1);
-  EXPECT_EQ(g_archiveIndex[1].size, static_cast<int32_t>(cache.records[1].size));
-  EXPECT_EQ(g_archiveIndex[2].cached, 0);
+  EXPECT_EQ(g_packs.archiveIndex[0].cached, 1);
+  EXPECT_EQ(g_packs.archiveIndex[0].size, static_cast<int32_t>(image.sizes[0]))
+      << "state 1: size kept";
+  EXPECT_EQ(g_packs.archiveIndex[1].cached, 1);
+  EXPECT_EQ(g_packs.archiveIndex[1].size, static_cast<int32_t>(cache.records[1].size));
+  EXPECT_EQ(g_packs.archiveIndex[2].cached, 0);
   // State 1 keeps the index size: the copy is read with the pack's length.
   std::vector<uint8_t> first = Load(1, 0);
   EXPECT_EQ(first, Bytes(std::string("cached by the engine").substr(0, image.sizes[0] - 4)));
@@ -102,7 +103,7 @@ TEST_F(CacheTest, RecordsOfBothStatesAreMerged) {
 
   // With the cache switched off, cached entries come from their place in the
   // main pack, with the main pack's length.
-  g_cacheEnabled = 0;
+  g_packs.cacheEnabled = 0;
   EXPECT_EQ(Load(1, 0), Bytes("group one"));
   EXPECT_EQ(Load(1, 1), Bytes("group zero, stored"));
   EXPECT_EQ(OpenStoredPackEntry(1, 1), 18);
@@ -135,14 +136,14 @@ TEST_F(CacheTest, MissingOrDamagedCacheFallsBackToTheMainPackOnce) {
     DeleteArchiveCache();
     ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
     ASSERT_EQ(Load(1, 1), Bytes("group zero, stored"));
-    ASSERT_EQ(g_archiveIndex[1].cached, 1);
+    ASSERT_EQ(g_packs.archiveIndex[1].cached, 1);
     c.damage(this);
     EXPECT_EQ(Load(1, 1), Bytes("group zero, stored"));
     EXPECT_EQ(Load(1, 1), Bytes("group zero, stored"));
     EXPECT_EQ(Load(1, 0), Bytes("group one"));
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{kDamaged});
-    EXPECT_EQ(g_cacheEnabled, 0);
-    EXPECT_EQ(g_archiveIndex[1].cached, 0);
+    EXPECT_EQ(g_packs.cacheEnabled, 0);
+    EXPECT_EQ(g_packs.archiveIndex[1].cached, 0);
     EXPECT_EQ(ReadFile("ArchCash.Dat"), ArchiveCacheWriter::Fresh(image).Bytes())
         << "the cache starts afresh";
   }
@@ -152,8 +153,8 @@ TEST_F(CacheTest, CacheTableCutShortAtIndexLoadStartsAfresh) {
   ASSERT_TRUE(WriteBytesToFile(Path("ArchCash.Dat"), {1, 2, 3, 4, 1, 0, 0, 0, 0, 9}));
   ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{kDamaged});
-  EXPECT_EQ(g_cacheEnabled, 0);
-  for (int i = 0; i < 3; i++) EXPECT_EQ(g_archiveIndex[i].cached, 0);
+  EXPECT_EQ(g_packs.cacheEnabled, 0);
+  for (int i = 0; i < 3; i++) EXPECT_EQ(g_packs.archiveIndex[i].cached, 0);
   EXPECT_EQ(ReadFile("ArchCash.Dat"), ArchiveCacheWriter::Fresh(image).Bytes());
   EXPECT_EQ(Load(1, 0), Bytes("group one"));
 }
@@ -165,7 +166,7 @@ TEST_F(CacheTest, CacheThatCannotBeOpenedForCopyingIsRebuilt) {
   DeleteArchiveCache();
   EXPECT_EQ(Load(1, 0), Bytes("group one"));
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{kDamaged});
-  EXPECT_EQ(g_cacheEnabled, 0);
+  EXPECT_EQ(g_packs.cacheEnabled, 0);
   EXPECT_EQ(ReadFile("ArchCash.Dat"), ArchiveCacheWriter::Fresh(image).Bytes());
 }
 
@@ -183,35 +184,35 @@ TEST_F(CacheTest, ShortWriteStopsTheCacheWithOneBox) {
     SCOPED_TRACE(budget);
     HeadlessReset();
     ASSERT_TRUE(PlatformStart(PlatformHeadlessBackend()));
-    g_cacheErrorPending = 1;
+    g_packs.cacheErrorPending = 1;
     DeleteArchiveCache();
     ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
     size_t fresh = CacheSize();
     FileLimitWrites(budget);
     EXPECT_EQ(Load(1, 1), Bytes("group zero, stored"));
     FileLimitWrites(-1);
-    EXPECT_EQ(g_cacheEnabled, 0);
-    EXPECT_EQ(g_archiveIndex[1].cached, 0);
+    EXPECT_EQ(g_packs.cacheEnabled, 0);
+    EXPECT_EQ(g_packs.archiveIndex[1].cached, 0);
     EXPECT_EQ(Record(1).state, kCacheNone);
     EXPECT_GE(CacheSize(), fresh);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{kFull});
 
     // Caching switched on again by the script: a second short write is silent.
-    g_cacheEnabled = 1;
+    g_packs.cacheEnabled = 1;
     FileLimitWrites(0);
     EXPECT_EQ(Load(1, 0), Bytes("group one"));
     FileLimitWrites(-1);
-    EXPECT_EQ(g_cacheEnabled, 0);
+    EXPECT_EQ(g_packs.cacheEnabled, 0);
     EXPECT_EQ(HeadlessBoxes().size(), 1u);
   }
 }
 
 TEST_F(CacheTest, ShortWriteOfTheCacheTableDropsIt) {
   FileLimitWrites(10);
-  g_cacheEnabled = 1;
+  g_packs.cacheEnabled = 1;
   ASSERT_EQ(LoadArchiveIndex(static_cast<int32_t>(image.indexOffset)), 1);
   FileLimitWrites(-1);
-  EXPECT_EQ(g_cacheEnabled, 0);
+  EXPECT_EQ(g_packs.cacheEnabled, 0);
   EXPECT_FALSE(FileExists(Path("ArchCash.Dat").c_str()));
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{kFull});
   EXPECT_EQ(Load(1, 0), Bytes("group one"));
@@ -223,7 +224,7 @@ TEST_F(CacheTest, StoredEntryOpensFromTheCache) {
   ASSERT_NO_FATAL_FAILURE(DamageMainPack());
   ASSERT_EQ(OpenStoredPackEntry(1, 1), 18);
   char text[18];
-  EXPECT_EQ(FileRead(g_fileHandle, text, sizeof text), 18);
+  EXPECT_EQ(FileRead(g_packs.fileHandle, text, sizeof text), 18);
   EXPECT_EQ(std::string(text, 18), "group zero, stored");
   ClosePackFile();
 }

@@ -28,10 +28,10 @@ class PackTest : public ::testing::Test {
     ASSERT_TRUE(PlatformStart(PlatformHeadlessBackend()));
     ResetDataLayer();
     FileLimitWrites(-1);
-    snprintf(g_basePath, sizeof g_basePath, "%s/", dir.path().c_str());
+    snprintf(g_packs.basePath, sizeof g_packs.basePath, "%s/", dir.path().c_str());
   }
   void TearDown() override {
-    EXPECT_EQ(g_fileHandle, -1) << "a load left a pack file open";
+    EXPECT_EQ(g_packs.fileHandle, -1) << "a load left a pack file open";
     ResetDataLayer();
     FileLimitWrites(-1);
     PlatformStop();

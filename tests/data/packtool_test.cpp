@@ -38,11 +38,11 @@ class PacktoolTest : public PackTest {
     EXPECT_EQ(Load(0, 4), Bytes("extra extra extra extra"));
     EXPECT_TRUE(Missing(0, 6));
     ASSERT_EQ(LoadArchiveIndex(4096), 1);
-    ASSERT_EQ(g_archiveEntryCount, 3);
+    ASSERT_EQ(g_packs.archiveEntryCount, 3);
     EXPECT_EQ(Load(1, 0), Bytes("sound sound sound"));
     EXPECT_EQ(Load(1, 1), Bytes("picture zero"));
     EXPECT_EQ(Load(1, 2), big);
-    EXPECT_EQ(g_archiveIndex[0].offset, 8192);
+    EXPECT_EQ(g_packs.archiveIndex[0].offset, 8192);
     EXPECT_TRUE(HeadlessBoxes().empty());
   }
   const char* kManifest =

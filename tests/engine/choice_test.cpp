@@ -27,7 +27,7 @@ class ChoiceTest : public EngineTest {
  protected:
   void SetUp() override { Start(true); }
   void TearDown() override {
-    g_localVars = nullptr;
+    g_vars.localVars = nullptr;
     FreeOpacityTables();
     EngineTest::TearDown();
   }
@@ -36,7 +36,7 @@ class ChoiceTest : public EngineTest {
     ASSERT_TRUE(g_platform->createWindow("choice test", kW, kH));
     ASSERT_EQ(InitScreenWithSize(kW, kH), 1);
     ASSERT_EQ(SetColorMode(trueColor ? 1 : 0), 1);
-    g_localVars = locals_;
+    g_vars.localVars = locals_;
     g_loop.activeState = 1;
     g_input.inputEnabled = 1;
     // The pointer rests inside the window but on no choice.

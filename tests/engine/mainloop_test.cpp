@@ -20,7 +20,7 @@ namespace {
 class MainLoopTest : public EngineTest {
  protected:
   void TearDown() override {
-    g_localVars = nullptr;
+    g_vars.localVars = nullptr;
     EngineTest::TearDown();
   }
 };
@@ -115,7 +115,7 @@ TEST_F(MainLoopTest, SleepsOnlyWhenTheTopModeIsAboveFour) {
 
 TEST_F(MainLoopTest, FrameTickRunsAfterStrictlyMoreThanTenMilliseconds) {
   static int32_t locals[kLocalCount];
-  g_localVars = locals;
+  g_vars.localVars = locals;
   struct Case {
     uint32_t last, now;
     int ticks;
@@ -217,11 +217,11 @@ class GameLoopTest : public MainLoopTest {
     GameSpec spec;
     spec.firstScript = ScriptBytes::WaitForever(10).bytes;
     ASSERT_TRUE(WriteGame(dir_.path(), spec));
-    snprintf(g_basePath, sizeof g_basePath, "%s/", dir_.path().c_str());
+    snprintf(g_packs.basePath, sizeof g_packs.basePath, "%s/", dir_.path().c_str());
   }
   void TearDown() override {
     if (g_window.mainWindow) DestroyMainWindow();
-    g_basePath[0] = 0;
+    g_packs.basePath[0] = 0;
     MainLoopTest::TearDown();
   }
   TempDir dir_;

@@ -17,13 +17,13 @@ class MenuTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    g_localVars = locals_;
+    g_vars.localVars = locals_;
     ASSERT_TRUE(g_platform->createWindow("t", 640, 480));
     g_loop.activeState = 1;
     g_input.inputEnabled = 1;
   }
   void TearDown() override {
-    g_localVars = nullptr;
+    g_vars.localVars = nullptr;
     EngineTest::TearDown();
   }
   bool Enabled(int id) {

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (g_folder.empty()) Setup();
   HeadlessReset();  // drop recorded boxes
   ResetPackState();
-  snprintf(g_basePath, sizeof g_basePath, "%s", g_folder.c_str());
+  snprintf(g_packs.basePath, sizeof g_packs.basePath, "%s", g_folder.c_str());
   FileDelete((g_folder + "ArchCash.Dat").c_str());
   if (!WriteWholeFile((g_folder + "ArchPac.Dat").c_str(), data, size)) abort();
 
@@ -46,12 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // the input is also the file, so offsets can point anywhere in it.
   int32_t offset = 0;
   if (size > 0) {
-    g_cacheEnabled = data[0] & 1;
+    g_packs.cacheEnabled = data[0] & 1;
     if ((data[0] & 0x80) && size >= 4) offset = static_cast<int32_t>(LoadLe32(data + size - 4));
     if (data[0] & 0x40) offset = static_cast<int32_t>(data[0] & 0x3f);
   }
   if (LoadArchiveIndex(offset)) {
-    for (int32_t i = 0; i < g_archiveEntryCount + 2; i++) {
+    for (int32_t i = 0; i < g_packs.archiveEntryCount + 2; i++) {
       uint32_t length = 0;
       uint8_t* entry = LoadPackEntry(1, i - 1, &length);
       if (entry) {
@@ -61,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       free(entry);
       // Twice with the cache: the second read comes from the copy.
-      if (g_cacheEnabled) free(LoadPackEntry(1, i - 1, &length));
+      if (g_packs.cacheEnabled) free(LoadPackEntry(1, i - 1, &length));
     }
-    if (g_archiveEntryCount > 0 && OpenStoredPackEntry(1, 0) > 0) ClosePackFile();
+    if (g_packs.archiveEntryCount > 0 && OpenStoredPackEntry(1, 0) > 0) ClosePackFile();
   }
   ResetPackState();
   return 0;

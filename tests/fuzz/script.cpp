@@ -26,20 +26,20 @@ void SetUpMachine(const uint8_t* data, size_t size) {
   ResetPackState();
   // No scenario pack exists in the fuzzing folder: loads fail, as they must
   // be able to.
-  strcpy(g_basePath, "/nonexistent/");
+  strcpy(g_packs.basePath, "/nonexistent/");
   ResetScriptServices();
   ResetScriptMachine();
   CreateVariableStore(512, 128);
-  g_scriptBuffer = static_cast<uint8_t*>(calloc(1, kScriptBufferSize));
-  g_systemBlock = static_cast<uint8_t*>(calloc(1, kSystemBlockSize));
+  g_machine.scriptBuffer = static_cast<uint8_t*>(calloc(1, kScriptBufferSize));
+  g_machine.systemBlock = static_cast<uint8_t*>(calloc(1, kSystemBlockSize));
   g_services.musicNames = static_cast<NameRow*>(calloc(kNameRows, sizeof(NameRow)));
   g_services.effectNames = static_cast<NameRow*>(calloc(kNameRows, sizeof(NameRow)));
   size_t n = size < kScriptBufferSize ? size : kScriptBufferSize;
-  memcpy(g_scriptBuffer, data, n);
-  g_scriptLength = static_cast<uint32_t>(n);
+  memcpy(g_machine.scriptBuffer, data, n);
+  g_machine.scriptLength = static_cast<uint32_t>(n);
   size_t s = size < kSystemBlockSize ? size : kSystemBlockSize;
-  memcpy(g_systemBlock, data, s);
-  g_systemLength = static_cast<uint32_t>(s);
+  memcpy(g_machine.systemBlock, data, s);
+  g_machine.systemLength = static_cast<uint32_t>(s);
   uint8_t* buffer = static_cast<uint8_t*>(malloc(size ? size : 1));
   memcpy(buffer, data, size);
   SetDataBuffer(0, buffer, static_cast<uint32_t>(size));
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The frame tick's script work runs between steps as in the game.
     if (step % 64 == 0) {
       CheckClickInterrupt();
-      if (g_timerArmed) CheckFrameTimer();
+      if (g_machine.timerArmed) CheckFrameTimer();
       if (g_services.pendingCallArmed) RunPendingSystemCall();
     }
   }

@@ -8,8 +8,8 @@ class AssignTest : public ScriptTest {
     Load("set " + statement);
     ASSERT_EQ(FetchScriptWord(), 0);
     ExecAssignment();
-    EXPECT_EQ(g_pc, g_scriptLength) << statement;
-    EXPECT_FALSE(g_codeOverrun) << statement;
+    EXPECT_EQ(g_machine.pc, g_machine.scriptLength) << statement;
+    EXPECT_FALSE(g_machine.codeOverrun) << statement;
   }
 };
 
@@ -19,16 +19,16 @@ TEST_F(AssignTest, EveryOperatorOnEveryIntegerTarget) {
     int32_t want;  // from 12, with operand 5
   } ops[] = {{"= 5", 5},  {"+= 5", 17}, {"-= 5", 7}, {"*= 5", 60}, {"/= 5", 2},
              {"&= 5", 4}, {"|= 5", 13}, {"^= 5", 9}, {"++", 13},   {"--", 11}};
-  g_localBase = 140;
+  g_vars.localBase = 140;
   struct Target {
     const char* text;
     int32_t* cell;
   } targets[] = {
-      {"L[20]", &g_localVars[20]},
-      {"A[-2]", &g_localVars[138]},
-      {"G[3]", &g_globalVars[3]},
-      {"garr(1, 9, 1 + 2)", &g_globalVars[4]},
-      {"gmat(2, 5, 3, 10, 4)", &g_globalVars[36]},
+      {"L[20]", &g_vars.localVars[20]},
+      {"A[-2]", &g_vars.localVars[138]},
+      {"G[3]", &g_vars.globalVars[3]},
+      {"garr(1, 9, 1 + 2)", &g_vars.globalVars[4]},
+      {"gmat(2, 5, 3, 10, 4)", &g_vars.globalVars[36]},
   };
   for (const Target& t : targets) {
     for (const Op& op : ops) {
@@ -41,26 +41,26 @@ TEST_F(AssignTest, EveryOperatorOnEveryIntegerTarget) {
 
 TEST_F(AssignTest, FlagTargetsSetOnNonZeroAndClearOnZero) {
   Exec("F[13] = 5");
-  EXPECT_EQ(g_flagBits[1], 0x20);
+  EXPECT_EQ(g_vars.flagBits[1], 0x20);
   Exec("F[13] = 0");
-  EXPECT_EQ(g_flagBits[1], 0);
+  EXPECT_EQ(g_vars.flagBits[1], 0);
   Exec("FB[2, 0x81] = 1");
-  EXPECT_EQ(g_flagBits[2], 0x81);
+  EXPECT_EQ(g_vars.flagBits[2], 0x81);
   Exec("FB[2, 0x01] = 0");
-  EXPECT_EQ(g_flagBits[2], 0x80);
+  EXPECT_EQ(g_vars.flagBits[2], 0x80);
   Exec("F[20]++");  // 0 + 1: set
-  EXPECT_EQ(g_flagBits[2], 0x90);
+  EXPECT_EQ(g_vars.flagBits[2], 0x90);
 }
 
 TEST_F(AssignTest, OutsideTheStoresWritesAreDropped) {
-  std::vector<uint8_t> before(g_variableBlock, g_variableBlock + 32 + 64 * 4 + 1024);
+  std::vector<uint8_t> before(g_vars.variableBlock, g_vars.variableBlock + 32 + 64 * 4 + 1024);
   Exec("G[64] = 9");
   Exec("garr(60, 1, 100) = 9");
   Exec("F[4000] = 1");
   Exec("FB[900, 1] = 1");
-  g_localBase = 255;
+  g_vars.localBase = 255;
   Exec("A[5] = 9");
-  std::vector<uint8_t> after(g_variableBlock, g_variableBlock + before.size());
+  std::vector<uint8_t> after(g_vars.variableBlock, g_vars.variableBlock + before.size());
   EXPECT_EQ(before, after);
 }
 
@@ -70,17 +70,17 @@ TEST_F(AssignTest, FlagBytesOfAnyCountKeepTheBlockContiguous) {
   Exec("G[2] = 0x01020304");
   Exec("L[20] = 7");
   // The flag byte, the four globals, then the local words, with no gap.
-  EXPECT_EQ(g_variableBlock[0], 0x08);
-  EXPECT_EQ(g_variableBlock[1 + 8], 0x04);
-  EXPECT_EQ(g_variableBlock[1 + 11], 0x01);
-  EXPECT_EQ(g_variableBlock[1 + 16 + 80], 7);
+  EXPECT_EQ(g_vars.variableBlock[0], 0x08);
+  EXPECT_EQ(g_vars.variableBlock[1 + 8], 0x04);
+  EXPECT_EQ(g_vars.variableBlock[1 + 11], 0x01);
+  EXPECT_EQ(g_vars.variableBlock[1 + 16 + 80], 7);
   EXPECT_EQ(ReadGlobal(2), 0x01020304);
 }
 
 TEST_F(AssignTest, DiscardTargetEvaluatesItsOperand) {
-  g_localVars[0] = 3;
+  g_vars.localVars[0] = 3;
   Exec("_ = L[0] + 1");
-  EXPECT_EQ(g_localVars[0], 3);
+  EXPECT_EQ(g_vars.localVars[0], 3);
 }
 
 TEST_F(AssignTest, DataBufferFieldsByWidthAndStrings) {

@@ -46,22 +46,22 @@ TEST_F(ControlTest, AClickEndsSkippingBeforeTheNextInstruction) {
   g_window.skipMode = 1;
   ASSERT_EQ(StepScript(), 1);
   EXPECT_EQ(g_window.skipMode, 0);
-  EXPECT_EQ(g_localVars[20], 1);
+  EXPECT_EQ(g_vars.localVars[20], 1);
 }
 
 TEST_F(ControlTest, ResourceReferenceMinusTwoStandsForTheDefaultPair) {
-  g_defaultScn = 1;
-  g_defaultGrp = 77;
+  g_machine.defaultScn = 1;
+  g_machine.defaultGrp = 77;
   LoadBytes({0xFE, 9, 9});
   ReadResourceRef();
-  EXPECT_EQ(g_pc, 1u);
-  EXPECT_EQ(g_currentScn, 1);
-  EXPECT_EQ(g_currentGrp, 77);
+  EXPECT_EQ(g_machine.pc, 1u);
+  EXPECT_EQ(g_machine.currentScn, 1);
+  EXPECT_EQ(g_machine.currentGrp, 77);
   LoadBytes({2, 0x34, 0x12});
   ReadResourceRef();
-  EXPECT_EQ(g_pc, 3u);
-  EXPECT_EQ(g_currentScn, 2);
-  EXPECT_EQ(g_currentGrp, 0x1234);
+  EXPECT_EQ(g_machine.pc, 3u);
+  EXPECT_EQ(g_machine.currentScn, 2);
+  EXPECT_EQ(g_machine.currentGrp, 0x1234);
 }
 
 TEST_F(ControlTest, IfCaseGotoAndSharedHandlers) {
@@ -83,12 +83,12 @@ TEST_F(ControlTest, IfCaseGotoAndSharedHandlers) {
   )");
   Run();
   EXPECT_EQ(TopModeNumber(), 27);
-  EXPECT_EQ(g_localVars[20], 0);
-  EXPECT_EQ(g_localVars[21], 1);
-  EXPECT_EQ(g_localVars[22], 0);
-  EXPECT_EQ(g_localVars[23], 0);
-  EXPECT_EQ(g_localVars[24], 1);
-  EXPECT_EQ(g_localVars[25], 0);
+  EXPECT_EQ(g_vars.localVars[20], 0);
+  EXPECT_EQ(g_vars.localVars[21], 1);
+  EXPECT_EQ(g_vars.localVars[22], 0);
+  EXPECT_EQ(g_vars.localVars[23], 0);
+  EXPECT_EQ(g_vars.localVars[24], 1);
+  EXPECT_EQ(g_vars.localVars[25], 0);
 }
 
 TEST_F(ControlTest, CallWithThreeArgumentsPutsThemBelowTheBase) {
@@ -103,24 +103,24 @@ TEST_F(ControlTest, CallWithThreeArgumentsPutsThemBelowTheBase) {
       L[0] = 99
       return
   )");
-  int32_t base = g_localBase;
+  int32_t base = g_vars.localBase;
   Run();
-  EXPECT_EQ(g_localVars[20], 11);
-  EXPECT_EQ(g_localVars[21], 22);
-  EXPECT_EQ(g_localVars[22], 33);
-  EXPECT_EQ(g_localVars[base + 2], 11);
-  EXPECT_EQ(g_localVars[base], 33);
-  EXPECT_EQ(g_localVars[30], 99);
-  EXPECT_EQ(g_localBase, base);
-  EXPECT_EQ(g_callDepth, 0);
+  EXPECT_EQ(g_vars.localVars[20], 11);
+  EXPECT_EQ(g_vars.localVars[21], 22);
+  EXPECT_EQ(g_vars.localVars[22], 33);
+  EXPECT_EQ(g_vars.localVars[base + 2], 11);
+  EXPECT_EQ(g_vars.localVars[base], 33);
+  EXPECT_EQ(g_vars.localVars[30], 99);
+  EXPECT_EQ(g_vars.localBase, base);
+  EXPECT_EQ(g_machine.callDepth, 0);
 }
 
 TEST_F(ControlTest, CallWithoutArgumentsKeepsTheBase) {
   Load("call sub, []\nend\nsub: L[20] = 1\nreturn");
-  int32_t base = g_localBase;
+  int32_t base = g_vars.localBase;
   ASSERT_EQ(StepScript(), 1);
-  EXPECT_EQ(g_localBase, base);
-  EXPECT_EQ(g_callDepth, 1);
+  EXPECT_EQ(g_vars.localBase, base);
+  EXPECT_EQ(g_machine.callDepth, 1);
 }
 
 TEST_F(ControlTest, ComputedGotoAndCallTakeOnlyIndicesInsideTheTable) {
@@ -129,24 +129,24 @@ TEST_F(ControlTest, ComputedGotoAndCallTakeOnlyIndicesInsideTheTable) {
     int want;  // local word set: 20, 21, or 0 (fell through: 29)
   } cases[] = {{1, 20}, {2, 21}, {0, 29}, {-1, 29}, {3, 29}, {0x10001, 29}};
   for (const Case& c : cases) {
-    memset(g_localVars + 20, 0, 40);
+    memset(g_vars.localVars + 20, 0, 40);
     Load("computed_goto " + std::to_string(c.index) +
          ", [one, two]\n"
          "L[29] = 1\nend\none: L[20] = 1\nend\ntwo: L[21] = 1\nend");
     ResetModeStack();
     Run();
-    EXPECT_EQ(g_localVars[c.want], 1) << c.index;
-    memset(g_localVars + 20, 0, 40);
+    EXPECT_EQ(g_vars.localVars[c.want], 1) << c.index;
+    memset(g_vars.localVars + 20, 0, 40);
     Load("computed_call " + std::to_string(c.index) +
          ", [one, two]\n"
          "L[29] = 1\nend\none: L[20] = 1\nreturn\ntwo: L[21] = 1\nreturn");
     ResetModeStack();
     Run();
-    EXPECT_EQ(g_localVars[29], 1) << c.index;
+    EXPECT_EQ(g_vars.localVars[29], 1) << c.index;
     if (c.want != 29) {
-      EXPECT_EQ(g_localVars[c.want], 1) << c.index;
+      EXPECT_EQ(g_vars.localVars[c.want], 1) << c.index;
     }
-    EXPECT_EQ(g_callDepth, 0);
+    EXPECT_EQ(g_machine.callDepth, 0);
   }
 }
 
@@ -154,28 +154,28 @@ TEST_F(ControlTest, SystemCallRunsInTheSystemBlock) {
   LoadSystem("L[40] = 7\nreturn");
   Load("system_call 0, [5]\nL[41] = 1\nend");
   ASSERT_EQ(StepScript(), 1);
-  EXPECT_EQ(g_systemDepth, 1);
-  EXPECT_EQ(g_scriptCode, g_systemBlock);
+  EXPECT_EQ(g_machine.systemDepth, 1);
+  EXPECT_EQ(g_machine.scriptCode, g_machine.systemBlock);
   Run();
-  EXPECT_EQ(g_localVars[40], 7);
-  EXPECT_EQ(g_localVars[41], 1);
-  EXPECT_EQ(g_systemDepth, 0);
-  EXPECT_EQ(g_scriptCode, g_scriptBuffer);
+  EXPECT_EQ(g_vars.localVars[40], 7);
+  EXPECT_EQ(g_vars.localVars[41], 1);
+  EXPECT_EQ(g_machine.systemDepth, 0);
+  EXPECT_EQ(g_machine.scriptCode, g_machine.scriptBuffer);
 }
 
 TEST_F(ControlTest, CallFramesHaveAFixedCapacityAndAReturnAtDepthZeroIsIgnored) {
   Load("r: call r, []");
   for (int i = 0; i < kCallFrameCapacity; i++) ASSERT_EQ(StepScript(), 1);
-  EXPECT_EQ(g_callDepth, kCallFrameCapacity);
+  EXPECT_EQ(g_machine.callDepth, kCallFrameCapacity);
   // The next call is refused and the script goes on after it.
   ASSERT_EQ(StepScript(), 1);
-  EXPECT_EQ(g_callDepth, kCallFrameCapacity);
-  EXPECT_EQ(g_pc, 7u);
+  EXPECT_EQ(g_machine.callDepth, kCallFrameCapacity);
+  EXPECT_EQ(g_machine.pc, 7u);
   Load("return\nL[20] = 1\nend");
-  g_callDepth = 0;
+  g_machine.callDepth = 0;
   Run();
-  EXPECT_EQ(g_localVars[20], 1);
-  EXPECT_EQ(g_callDepth, 0);
+  EXPECT_EQ(g_vars.localVars[20], 1);
+  EXPECT_EQ(g_machine.callDepth, 0);
 }
 
 TEST_F(ControlTest, FlagBitsLongAndShortForms) {
@@ -186,17 +186,17 @@ TEST_F(ControlTest, FlagBitsLongAndShortForms) {
     set_flag_bits 255, 5000, 1
     end
   )");
-  g_localVars[50] = 5;
-  g_globalVars[1] = 9;
+  g_vars.localVars[50] = 5;
+  g_vars.globalVars[1] = 9;
   Run();
-  EXPECT_EQ(g_flagBits[1], 0x20);
-  EXPECT_EQ(g_flagBits[3], 0x80);
+  EXPECT_EQ(g_vars.flagBits[1], 0x20);
+  EXPECT_EQ(g_vars.flagBits[3], 0x80);
   Load("clear_flags_globals\nend");
   ResetModeStack();
   Run();
-  EXPECT_EQ(g_flagBits[1], 0);
-  EXPECT_EQ(g_globalVars[1], 0);
-  EXPECT_EQ(g_localVars[50], 5);
+  EXPECT_EQ(g_vars.flagBits[1], 0);
+  EXPECT_EQ(g_vars.globalVars[1], 0);
+  EXPECT_EQ(g_vars.localVars[50], 5);
 }
 
 TEST_F(ControlTest, NameTablesCutLongNamesAndSkipRowsPastTheTable) {
@@ -211,7 +211,7 @@ TEST_F(ControlTest, NameTablesCutLongNamesAndSkipRowsPastTheTable) {
        "fill_effect_names 0, \"se\", 0, 7, 255\n"
        "L[20] = 1\nend");
   Run();
-  EXPECT_EQ(g_localVars[20], 1);
+  EXPECT_EQ(g_vars.localVars[20], 1);
   EXPECT_EQ(std::string(g_services.musicNames[1].name), name31);
   EXPECT_EQ(g_services.musicNames[1].value, 300);
   EXPECT_EQ(std::string(g_services.musicNames[2].name), std::string(31, 'b'));
@@ -236,9 +236,9 @@ TEST_F(ControlTest, ColourTableDefaultPairNumberBaseVoice) {
   EXPECT_EQ(g_screen.colorTable[3].green, 0x00);
   EXPECT_EQ(g_screen.colorTable[3].red, 0xFF);
   EXPECT_EQ(g_screen.colorTable[3].extra, 0x00);
-  EXPECT_EQ(g_defaultScn, 1);
-  EXPECT_EQ(g_defaultGrp, 105);
-  EXPECT_EQ(g_localVars[60], 234);
+  EXPECT_EQ(g_machine.defaultScn, 1);
+  EXPECT_EQ(g_machine.defaultGrp, 105);
+  EXPECT_EQ(g_vars.localVars[60], 234);
   EXPECT_EQ(g_services.voiceNumber, 600);
 }
 
@@ -254,20 +254,20 @@ TEST_F(ControlTest, FrameTimerCallsTheSystemScriptAndResumes) {
   ASSERT_EQ(StepScript(), 1);
   ASSERT_EQ(StepScript(), 1);
   ASSERT_EQ(StepScript(), 1);
-  g_localVars[kWordFrameCounter] = 4;
+  g_vars.localVars[kWordFrameCounter] = 4;
   CheckFrameTimer();
-  EXPECT_EQ(g_callDepth, 0);  // not yet
-  g_localVars[kWordFrameCounter] = 5;
+  EXPECT_EQ(g_machine.callDepth, 0);  // not yet
+  g_vars.localVars[kWordFrameCounter] = 5;
   CheckFrameTimer();
-  EXPECT_EQ(g_timerArmed, 0);
-  EXPECT_EQ(g_callDepth, 1);
+  EXPECT_EQ(g_machine.timerArmed, 0);
+  EXPECT_EQ(g_machine.callDepth, 1);
   EXPECT_EQ(g_modes.top, 1);
   Run();
-  EXPECT_EQ(g_localVars[40], 1);
+  EXPECT_EQ(g_vars.localVars[40], 1);
   // The hook's return popped its mode 0; the script goes on where it was.
   EXPECT_EQ(g_modes.top, 0);
   Run();
-  EXPECT_EQ(g_localVars[21], 1);
+  EXPECT_EQ(g_vars.localVars[21], 1);
   EXPECT_EQ(TopModeNumber(), 27);
 }
 
@@ -286,37 +286,37 @@ TEST_F(ControlTest, ClickInterruptUnwindsToTheTarget) {
     end
   )");
   for (int i = 0; i < 4; i++) ASSERT_EQ(StepScript(), 1);
-  EXPECT_EQ(g_callDepth, 2);
+  EXPECT_EQ(g_machine.callDepth, 2);
   ASSERT_TRUE(g_platform->createWindow("t", 640, 480));
   HeadlessSetPointer(10, 10);
   HeadlessSetButtons(ButtonLeft);
   g_loop.activeState = 1;
   PushMode(kModeTimedWait, 0);
   CheckClickInterrupt();
-  EXPECT_EQ(g_interruptPending, 1);
+  EXPECT_EQ(g_machine.interruptPending, 1);
   EXPECT_EQ(g_modes.top, 0);
   HeadlessSetButtons(0);
   ASSERT_EQ(StepScript(), 1);
-  EXPECT_EQ(g_callDepth, 0);
-  EXPECT_EQ(g_interruptible, 0);
-  EXPECT_EQ(g_localVars[21], 0);
-  EXPECT_EQ(g_localVars[22], 1);
+  EXPECT_EQ(g_machine.callDepth, 0);
+  EXPECT_EQ(g_machine.interruptible, 0);
+  EXPECT_EQ(g_vars.localVars[21], 0);
+  EXPECT_EQ(g_vars.localVars[22], 1);
 }
 
 TEST_F(ControlTest, BacklogShiftsWhenCompleteAndOverwritesOtherwise) {
   ClearScriptWork();
   g_services.backlogRecording = 1;
   const BacklogEntry* log = g_services.backlog;
-  g_pc = 100;
+  g_machine.pc = 100;
   g_services.backlogTag = 1;
   RecordBacklogEntry();
   EXPECT_EQ(log[255].position, 100);
-  g_pc = 200;  // not complete: overwritten
+  g_machine.pc = 200;  // not complete: overwritten
   RecordBacklogEntry();
   EXPECT_EQ(log[255].position, 200);
   EXPECT_EQ(log[254].position, 0);
   g_services.backlogComplete = 1;
-  g_pc = 300;
+  g_machine.pc = 300;
   g_services.backlogTag = 3;
   RecordBacklogEntry();
   EXPECT_EQ(log[254].position, 200);
@@ -327,7 +327,7 @@ TEST_F(ControlTest, BacklogShiftsWhenCompleteAndOverwritesOtherwise) {
   g_services.backlogComplete = 1;
   RecordBacklogEntry();
   EXPECT_EQ(log[254].position, 200);
-  g_pc = 400;
+  g_machine.pc = 400;
   g_services.backlogRecording = 0;
   RecordBacklogEntry();
   EXPECT_EQ(log[255].position, 300);
@@ -367,11 +367,11 @@ TEST_F(ControlTest, PendingSystemCallRunsTheSystemEntryOnce) {
   EXPECT_EQ(g_services.pendingCallArmed, 1);
   RunPendingSystemCall();
   EXPECT_EQ(g_services.pendingCallArmed, 0);
-  EXPECT_EQ(g_systemDepth, 1);
-  EXPECT_EQ(g_localVars[kWordResult], -2);
+  EXPECT_EQ(g_machine.systemDepth, 1);
+  EXPECT_EQ(g_vars.localVars[kWordResult], -2);
   EXPECT_EQ(g_services.buttonEvent, 1);
   Run();
-  EXPECT_EQ(g_localVars[40], -2);
+  EXPECT_EQ(g_vars.localVars[40], -2);
   EXPECT_EQ(g_services.buttonEvent, 0);
   EXPECT_EQ(g_services.deferredRefresh, 1);
 }
@@ -381,9 +381,9 @@ TEST_F(ControlTest, HookScriptReturnPopsItsMode) {
   PushMode(kModeTimedWait, 0);
   RunHookScript(2);
   EXPECT_EQ(g_modes.top, 2);
-  EXPECT_EQ(g_callDepth, 1);
+  EXPECT_EQ(g_machine.callDepth, 1);
   Run();
-  EXPECT_EQ(g_localVars[20], 1);
+  EXPECT_EQ(g_vars.localVars[20], 1);
   EXPECT_EQ(TopModeNumber(), 5);
   EXPECT_EQ(g_services.hookScriptRunning, 0);
 }
@@ -397,6 +397,6 @@ TEST_F(ScriptTest, MessageBlockThatLeadsBackToItselfEndsTheScript) {
   // end mark at 8; at 9 an item whose expression jumps to 8 again.
   LoadBytes({72, 0, 1, 9, 8, 0, 0, 0, 0xFF, 1, 9, 8, 0, 0, 0});
   StepScript();
-  EXPECT_EQ(g_codeOverrun, 1);
-  EXPECT_EQ(g_pc, g_scriptCodeSize);
+  EXPECT_EQ(g_machine.codeOverrun, 1);
+  EXPECT_EQ(g_machine.pc, g_machine.scriptCodeSize);
 }

@@ -10,13 +10,13 @@ class EvalTest : public ScriptTest {
   int32_t EvalBytes(const std::vector<uint8_t>& bytes) {
     LoadBytes(bytes);
     int32_t v = EvalExpr();
-    EXPECT_EQ(g_pc, bytes.size());
+    EXPECT_EQ(g_machine.pc, bytes.size());
     return v;
   }
   int32_t EvalText(const std::string& expr) {
     Load(".expr " + expr);
     int32_t v = EvalExpr();
-    EXPECT_EQ(g_pc, g_scriptLength) << expr;
+    EXPECT_EQ(g_machine.pc, g_machine.scriptLength) << expr;
     return v;
   }
 };
@@ -109,13 +109,13 @@ TEST_F(EvalTest, ImbalanceShowsTheWarningOnceAndKeepsTheBottomValue) {
 }
 
 TEST_F(EvalTest, VariablesFlagsAndLocalsBelowTheBase) {
-  g_localVars[5] = 55;
-  g_localBase = 130;
-  g_localVars[129] = -9;
-  g_localVars[131] = 31;
-  g_globalVars[7] = 70;
-  g_globalVars[2 * 4 + 3] = 43;  // gmat base 0, 4 columns, row 2, column 3
-  g_flagBits[1] = 0x20;          // bit 13
+  g_vars.localVars[5] = 55;
+  g_vars.localBase = 130;
+  g_vars.localVars[129] = -9;
+  g_vars.localVars[131] = 31;
+  g_vars.globalVars[7] = 70;
+  g_vars.globalVars[2 * 4 + 3] = 43;  // gmat base 0, 4 columns, row 2, column 3
+  g_vars.flagBits[1] = 0x20;          // bit 13
   EXPECT_EQ(EvalText("L[5]"), 55);
   EXPECT_EQ(EvalText("A[-1]"), -9);
   EXPECT_EQ(EvalText("A[1]"), 31);
@@ -166,11 +166,11 @@ TEST_F(EvalTest, DataBufferFields) {
   EXPECT_EQ(EvalText("field(2, 4, 0, 0, 0, 4)"), 0x44332211);
   EXPECT_EQ(EvalText("field(2, 4, 1, 0, 0, 1)"), 'H');
   EXPECT_EQ(EvalText("field(2, 4, 1, 1, 0, 0)"), 0);
-  EXPECT_EQ(g_resultKind, 1);
-  EXPECT_EQ(std::u16string(g_stringResult), u"Hi");
+  EXPECT_EQ(g_machine.resultKind, 1);
+  EXPECT_EQ(std::u16string(g_machine.stringResult), u"Hi");
   EXPECT_EQ(EvalText("field(2, 5, 2, 2, 0, 0)"), 0x1234);
-  EXPECT_EQ(g_resultKind, 2);
-  EXPECT_EQ(g_exprScn, 3);
+  EXPECT_EQ(g_machine.resultKind, 2);
+  EXPECT_EQ(g_machine.exprScn, 3);
   // Not loaded, past the end, a negative record: 0.
   EXPECT_EQ(EvalText("field(3, 4, 0, 0, 0, 4)"), 0);
   EXPECT_EQ(EvalText("field(2, 4, 3, 0, 2, 4)"), 0);
@@ -191,11 +191,11 @@ TEST_F(EvalTest, DamagedExpressionsEndWithoutHanging) {
   PutU32(&loop, 0);
   LoadBytes(loop);
   EvalExpr();
-  EXPECT_TRUE(g_codeOverrun);
+  EXPECT_TRUE(g_machine.codeOverrun);
   // An expression that runs off the end of the code.
   LoadBytes({6, 1, 0});
   EvalExpr();
-  EXPECT_TRUE(g_codeOverrun);
+  EXPECT_TRUE(g_machine.codeOverrun);
   // Flag expressions nested past the limit.
   std::vector<uint8_t> deep;
   for (int i = 0; i < 100; i++) {
@@ -204,7 +204,7 @@ TEST_F(EvalTest, DamagedExpressionsEndWithoutHanging) {
   }
   LoadBytes(deep);
   EvalExpr();
-  EXPECT_TRUE(g_codeOverrun);
+  EXPECT_TRUE(g_machine.codeOverrun);
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ class ScriptTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     ASSERT_TRUE(CreateVariableStore(256, 64));
-    g_scriptBuffer = static_cast<uint8_t*>(calloc(1, kScriptBufferSize));
-    g_systemBlock = static_cast<uint8_t*>(calloc(1, kSystemBlockSize));
+    g_machine.scriptBuffer = static_cast<uint8_t*>(calloc(1, kScriptBufferSize));
+    g_machine.systemBlock = static_cast<uint8_t*>(calloc(1, kSystemBlockSize));
     g_services.musicNames = static_cast<NameRow*>(calloc(kNameRows, sizeof(NameRow)));
     g_services.effectNames = static_cast<NameRow*>(calloc(kNameRows, sizeof(NameRow)));
     ResetModeStack();
@@ -36,12 +36,12 @@ class ScriptTest : public EngineTest {
   // Put code into the scenario script buffer and start at 0.
   void LoadBytes(const std::vector<uint8_t>& code) {
     ASSERT_LE(code.size(), kScriptBufferSize);
-    memset(g_scriptBuffer, 0, kScriptBufferSize);
-    if (!code.empty()) memcpy(g_scriptBuffer, code.data(), code.size());
-    g_scriptLength = static_cast<uint32_t>(code.size());
-    SetScriptCode(g_scriptBuffer, g_scriptLength);
-    g_pc = 0;
-    g_codeOverrun = 0;
+    memset(g_machine.scriptBuffer, 0, kScriptBufferSize);
+    if (!code.empty()) memcpy(g_machine.scriptBuffer, code.data(), code.size());
+    g_machine.scriptLength = static_cast<uint32_t>(code.size());
+    SetScriptCode(g_machine.scriptBuffer, g_machine.scriptLength);
+    g_machine.pc = 0;
+    g_machine.codeOverrun = 0;
   }
   // Assemble and load; the labels are kept in labels_.
   void Load(const std::string& text) {
@@ -55,8 +55,8 @@ class ScriptTest : public EngineTest {
     std::vector<uint8_t> code;
     std::string error;
     ASSERT_TRUE(AssembleScript(text, &code, &error)) << error;
-    memcpy(g_systemBlock, code.data(), code.size());
-    g_systemLength = static_cast<uint32_t>(code.size());
+    memcpy(g_machine.systemBlock, code.data(), code.size());
+    g_machine.systemLength = static_cast<uint32_t>(code.size());
   }
   uint32_t Label(const std::string& name) {
     EXPECT_TRUE(labels_.count(name)) << name;

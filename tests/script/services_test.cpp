@@ -17,7 +17,7 @@ class ServicesTest : public ScriptTest {
  protected:
   void SetUp() override {
     ScriptTest::SetUp();
-    snprintf(g_basePath, sizeof g_basePath, "%s/", dir_.path().c_str());
+    snprintf(g_packs.basePath, sizeof g_packs.basePath, "%s/", dir_.path().c_str());
   }
   void Build(const VasmGame& game) {
     std::string error;
@@ -55,20 +55,20 @@ TEST_F(ServicesTest, InitEngineReadsTheHeaderScriptsAndSetsTheSystemWords) {
   ASSERT_EQ(Start(), 1);
   EXPECT_EQ(g_game.screenWidth, 320);
   EXPECT_EQ(g_game.screenHeight, 200);
-  EXPECT_EQ(g_flagCount, 64);
-  EXPECT_EQ(g_globalCount, 16);
-  EXPECT_EQ(g_localBase, kLocalBaseStart);
-  EXPECT_EQ(g_localVars[kWordSoundEffects], 1);
-  EXPECT_EQ(g_localVars[kWordGraphicEffects], 2);
-  EXPECT_EQ(g_localVars[kWordMusicSource], 2);
+  EXPECT_EQ(g_vars.flagCount, 64);
+  EXPECT_EQ(g_vars.globalCount, 16);
+  EXPECT_EQ(g_vars.localBase, kLocalBaseStart);
+  EXPECT_EQ(g_vars.localVars[kWordSoundEffects], 1);
+  EXPECT_EQ(g_vars.localVars[kWordGraphicEffects], 2);
+  EXPECT_EQ(g_vars.localVars[kWordMusicSource], 2);
   EXPECT_EQ(g_services.scriptScn, 0);
   EXPECT_EQ(g_services.scriptGrp, 3);
-  EXPECT_EQ(g_scriptCode, g_scriptBuffer);
-  EXPECT_GT(g_scriptLength, 0u);
-  EXPECT_GT(g_systemLength, 0u);
+  EXPECT_EQ(g_machine.scriptCode, g_machine.scriptBuffer);
+  EXPECT_GT(g_machine.scriptLength, 0u);
+  EXPECT_GT(g_machine.systemLength, 0u);
   EXPECT_EQ(g_services.thumbnailSize, 64 * 200 / 5 * 3);
   Run();
-  EXPECT_EQ(g_globalVars[0], 1);
+  EXPECT_EQ(g_vars.globalVars[0], 1);
   EXPECT_EQ(TopModeNumber(), 27);
 }
 
@@ -125,7 +125,7 @@ TEST_F(ServicesTest, LoadScenarioOfAMissingEntryKeepsTheScript) {
   ASSERT_EQ(Start(), 1);
   Load("load_script 0:9, 0\nL[20] = 1\nend");
   Run();
-  EXPECT_EQ(g_localVars[20], 1);
+  EXPECT_EQ(g_vars.localVars[20], 1);
   EXPECT_EQ(g_services.scriptGrp, 3);
 }
 
@@ -148,17 +148,17 @@ TEST_F(ServicesTest, LoadCallAndReturnScript) {
 )");
   ASSERT_EQ(Start(), 1);
   Run();
-  EXPECT_EQ(g_globalVars[1], 1);
-  EXPECT_EQ(g_globalVars[3], 9);
-  EXPECT_EQ(g_globalVars[2], 5);
+  EXPECT_EQ(g_vars.globalVars[1], 1);
+  EXPECT_EQ(g_vars.globalVars[3], 9);
+  EXPECT_EQ(g_vars.globalVars[2], 5);
   EXPECT_EQ(g_services.scriptGrp, 5);
   EXPECT_EQ(g_services.sceneDepth, 0);
-  EXPECT_EQ(g_localVars[kWordResult], -1);
+  EXPECT_EQ(g_vars.localVars[kWordResult], -1);
   // A return with an empty scene stack: the box, and the script goes on.
   Load("return_script\nG[4] = 1\nend");
   ResetModeStack();
   Run();
-  EXPECT_EQ(g_globalVars[4], 1);
+  EXPECT_EQ(g_vars.globalVars[4], 1);
   ASSERT_FALSE(HeadlessBoxes().empty());
   EXPECT_EQ(HeadlessBoxes().back().text, "LoadStackError");
   // A 17th nested call is refused.
@@ -166,7 +166,7 @@ TEST_F(ServicesTest, LoadCallAndReturnScript) {
   Load("call_script 0:4, 0\nG[5] = 1\nend");
   ResetModeStack();
   Run();
-  EXPECT_EQ(g_globalVars[5], 1);
+  EXPECT_EQ(g_vars.globalVars[5], 1);
   EXPECT_EQ(g_services.sceneDepth, kSceneStackCapacity);
 }
 
@@ -238,8 +238,8 @@ r2:
     Build(game);
     ASSERT_EQ(Start(), 1) << c.what;
     Run();
-    EXPECT_EQ(g_globalVars[1], c.wantGlobal1) << c.what;
-    EXPECT_EQ(g_globalVars[3], c.wantGlobal3) << c.what;
+    EXPECT_EQ(g_vars.globalVars[1], c.wantGlobal1) << c.what;
+    EXPECT_EQ(g_vars.globalVars[3], c.wantGlobal3) << c.what;
     EXPECT_EQ(TopModeNumber(), 27) << c.what;
   }
 }
@@ -247,20 +247,20 @@ r2:
 TEST_F(ServicesTest, ResetKeepsTheSystemWordsAndClearsFlagsAndGlobals) {
   BuildText(kGame);
   ASSERT_EQ(Start(), 1);
-  g_globalVars[5] = 9;
-  g_flagBits[2] = 0xFF;
-  g_localVars[kWordTextDisplay] = 1;
-  g_localVars[100] = 5;
-  g_pc = 4;
-  g_callDepth = 3;
+  g_vars.globalVars[5] = 9;
+  g_vars.flagBits[2] = 0xFF;
+  g_vars.localVars[kWordTextDisplay] = 1;
+  g_vars.localVars[100] = 5;
+  g_machine.pc = 4;
+  g_machine.callDepth = 3;
   ASSERT_EQ(ResetGame(), 1);
-  EXPECT_EQ(g_globalVars[5], 0);
-  EXPECT_EQ(g_flagBits[2], 0);
-  EXPECT_EQ(g_localVars[kWordTextDisplay], 1);
-  EXPECT_EQ(g_localVars[kWordGraphicEffects], 2);
-  EXPECT_EQ(g_localVars[100], 5);
-  EXPECT_EQ(g_pc, 0u);
-  EXPECT_EQ(g_callDepth, 0);
+  EXPECT_EQ(g_vars.globalVars[5], 0);
+  EXPECT_EQ(g_vars.flagBits[2], 0);
+  EXPECT_EQ(g_vars.localVars[kWordTextDisplay], 1);
+  EXPECT_EQ(g_vars.localVars[kWordGraphicEffects], 2);
+  EXPECT_EQ(g_vars.localVars[100], 5);
+  EXPECT_EQ(g_machine.pc, 0u);
+  EXPECT_EQ(g_machine.callDepth, 0);
   EXPECT_EQ(TopModeNumber(), 0);
 }
 
@@ -295,8 +295,8 @@ TEST_F(ServicesTest, TeardownAndResetStopThePaletteAnimationAndDropTheBuffers) {
   for (bool teardown : {true, false}) {
     ASSERT_EQ(Start(), 1);
     ASSERT_TRUE(InitScreenWithSize(8, 6));
-    g_currentScn = 0;
-    g_currentGrp = 4;
+    g_machine.currentScn = 0;
+    g_machine.currentGrp = 4;
     ASSERT_EQ(PushDataBuffer(), 0);
     g_palettes.paletteAnimCount = 1;
     memset(g_screen.backBuffer, 1, 8 * 6 * 3);
@@ -308,7 +308,7 @@ TEST_F(ServicesTest, TeardownAndResetStopThePaletteAnimationAndDropTheBuffers) {
       TeardownScene();
     } else {
       ASSERT_EQ(ResetGame(), 1);
-      EXPECT_EQ(g_currentGrp, 3);
+      EXPECT_EQ(g_machine.currentGrp, 3);
     }
     EXPECT_EQ(g_palettes.paletteAnimCount, 0) << teardown;
     EXPECT_EQ(g_services.bufferStackCount, 0) << teardown;
@@ -324,15 +324,15 @@ TEST_F(ServicesTest, TeardownAndResetStopThePaletteAnimationAndDropTheBuffers) {
 TEST_F(ServicesTest, DataBufferStackHasAFixedCapacity) {
   BuildText(kGame);
   ASSERT_EQ(Start(), 1);
-  g_currentScn = 0;
-  g_currentGrp = 4;
+  g_machine.currentScn = 0;
+  g_machine.currentGrp = 4;
   for (int i = 0; i < kBufferStackCapacity; i++) ASSERT_EQ(PushDataBuffer(), i);
   EXPECT_EQ(PushDataBuffer(), -1);
   PopDataBuffers(255);
   EXPECT_EQ(g_services.bufferStackCount, kBufferStackCapacity - 1);
   PopDataBuffers(0);
   EXPECT_EQ(g_services.bufferStackCount, 0);
-  g_currentGrp = 40;
+  g_machine.currentGrp = 40;
   EXPECT_EQ(PushDataBuffer(), -1);
   ASSERT_FALSE(HeadlessBoxes().empty());
   EXPECT_EQ(HeadlessBoxes().back().text, "Graphics No Error Scn[0] Grp[40]");
@@ -356,11 +356,11 @@ TEST_F(ScriptTest, RestoreScreenTakesTheCopyBack) {
   } cases[] = {{frame, 7}, {frame - 3, 1}};
   for (const Case& c : cases) {
     memset(g_screen.backBuffer, 1, frame);
-    g_screenCopy = static_cast<uint8_t*>(malloc(c.bytes));
-    memset(g_screenCopy, 7, c.bytes);
-    g_screenCopyBytes = c.bytes;
+    g_services.screenCopy = static_cast<uint8_t*>(malloc(c.bytes));
+    memset(g_services.screenCopy, 7, c.bytes);
+    g_services.screenCopyBytes = c.bytes;
     RestoreScreen();
-    EXPECT_EQ(g_screenCopy, nullptr);
+    EXPECT_EQ(g_services.screenCopy, nullptr);
     EXPECT_EQ(g_screen.backBuffer[0], c.expected);
     EXPECT_EQ(g_screen.backBuffer[frame - 1], c.expected);
     EXPECT_EQ(under[0], 1) << "the area under the window is taken before the copy";

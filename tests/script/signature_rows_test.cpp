@@ -127,8 +127,8 @@ TEST_F(SignatureRowsTest, HandWrittenOperandsAreReadExactly) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.what);
     StepOne(c.opcode, c.operands);
-    EXPECT_FALSE(g_codeOverrun);
-    EXPECT_EQ(g_pc, 2 + c.operands.size());
+    EXPECT_FALSE(g_machine.codeOverrun);
+    EXPECT_EQ(g_machine.pc, 2 + c.operands.size());
   }
 }
 
@@ -154,8 +154,8 @@ TEST_F(SignatureRowsTest, MessageBlockIsSkippedToItsEndByte) {
   block.b(0).wtext("hi").b(1).e(5).b(2).e(3).b(19).e(1).b(20).b(21).b(22).b(23);
   block.b(24).d(1234).b(25).b(26).b(254).b(255);
   StepOne(72, block.v);
-  EXPECT_FALSE(g_codeOverrun);
-  EXPECT_EQ(g_pc, 2 + block.v.size());
+  EXPECT_FALSE(g_machine.codeOverrun);
+  EXPECT_EQ(g_machine.pc, 2 + block.v.size());
 }
 
 // The text choice: five expressions and the end offset; its blocks of
@@ -175,8 +175,8 @@ TEST_F(SignatureRowsTest, TextChoiceGoesToItsEndOffset) {
     c.v[nextAt + i] = static_cast<uint8_t>((end - 1) >> (8 * i));
   }
   StepOne(88, c.v);
-  EXPECT_FALSE(g_codeOverrun);
-  EXPECT_EQ(g_pc, end);
+  EXPECT_FALSE(g_machine.codeOverrun);
+  EXPECT_EQ(g_machine.pc, end);
 }
 
 }  // namespace

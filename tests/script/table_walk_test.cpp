@@ -139,13 +139,13 @@ TEST_F(TableWalkTest, EveryOpcodeInEveryFormLandsOnTheNextInstruction) {
       SCOPED_TRACE(text);
       Load(text);
       ResetModeStack();
-      g_callDepth = 0;
-      g_systemDepth = 0;
-      g_localBase = kLocalBaseStart;
+      g_machine.callDepth = 0;
+      g_machine.systemDepth = 0;
+      g_vars.localBase = kLocalBaseStart;
       SelectScriptCode();
       StepScript();
-      EXPECT_FALSE(g_codeOverrun);
-      EXPECT_EQ(g_pc, Label("next"));
+      EXPECT_FALSE(g_machine.codeOverrun);
+      EXPECT_EQ(g_machine.pc, Label("next"));
       forms++;
     }
   }
