@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdlib>
 
 #include "platform/font/font.h"
 #include "platform/platform.h"
@@ -502,3 +503,5 @@ bool SdlDialogClientRect(int dialog, PlatformRect* out) {
   *out = {x, y, v->clientW, v->clientH};
   return true;
 }
+
+void SdlUseDummyVideo() { setenv("SDL_VIDEODRIVER", "dummy", 1); }

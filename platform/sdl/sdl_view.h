@@ -11,3 +11,6 @@ bool SdlDialogDrawFrame(int dialog);
 bool SdlDialogClearFrame(int dialog);
 // The view's client area on the screen; false when it has no view.
 bool SdlDialogClientRect(int dialog, PlatformRect* out);
+// Start the SDL backend on SDL's dummy video driver (no display): for
+// benchmarks that measure drawing alone.
+void SdlUseDummyVideo();
