@@ -97,6 +97,10 @@ void Style() {
   s.WindowBorderSize = 0;
   s.FrameBorderSize = 1;
   s.FramePadding = ImVec2(3, 1);
+  // The software renderer rasterizes each smoothing fringe as triangles of
+  // its own: without them a frame costs under half (and the platform's own
+  // controls are not smoothed either).
+  s.AntiAliasedLines = s.AntiAliasedFill = false;
   s.ItemInnerSpacing = ImVec2(4, 2);
   s.Colors[ImGuiCol_WindowBg] = ImVec4(0.94f, 0.94f, 0.94f, 1);
   s.Colors[ImGuiCol_Button] = ImVec4(0.88f, 0.88f, 0.88f, 1);
@@ -112,6 +116,7 @@ void Place(SdlDialogView& v, const DialogModel& m) {
     owner = Sdl().window;
   if (!owner || m.centerOnScreen) {
     SDL_SetWindowPosition(v.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    v.centred = m.centerOnScreen;
     return;
   }
   int ox, oy, ow, oh;
@@ -386,11 +391,14 @@ void Show(int dialog) {
 }
 
 void Changed(int dialog) {
-  // Drawn at the next pump; a centring asked for is done at once.
+  // Drawn at the next pump; a centring asked for is done at once, and once:
+  // the user may move the window after it.
   SdlDialogView* v = SdlDialogViewOf(dialog);
   const DialogModel* m = DialogFind(dialog);
-  if (v && m && v->shown && m->centerOnScreen)
+  if (v && m && v->shown && m->centerOnScreen && !v->centred) {
     SDL_SetWindowPosition(v->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    v->centred = true;
+  }
 }
 
 void Close(int dialog) {

@@ -255,12 +255,13 @@ void DrawFocus(const DialogRect& px) {
 void SdlDialogBuildFrame(SdlDialogView& v, const DialogModel& m) {
   // Tab left a text field: it lets the keyboard go.
   if (v.focusMoved && v.editing && v.editing != v.focusId) ImGui::SetWindowFocus(nullptr);
+  // The window's background is the renderer's clear colour already.
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
   ImGui::Begin("##dialog", nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
-                   ImGuiWindowFlags_NoScrollWithMouse);
+                   ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground);
   for (size_t i = 0; i < m.controls.size(); i++) {
     const DialogControl& c = m.controls[i];
     if (!c.visible) continue;
