@@ -361,6 +361,39 @@ TEST_F(Dialogs, AQuitEndsTheModalLoopsAndComesBack) {
   EXPECT_EQ((std::vector<EventKind>{EventKind::Quit}), g_ownerEvents);
 }
 
+// Dialog units are quarters of the average letter width and eighths of the
+// cell height, rounded half away from zero as the system's MulDiv rounds.
+TEST_F(Dialogs, DialogUnitsMapThroughTheFontsBaseUnits) {
+  DialogModel m;
+  m.fontFace = "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e";  // ＭＳ Ｐゴシック
+  m.fontPoints = 9;
+  DialogMetrics metrics;
+  ASSERT_TRUE(DialogMeasure(m, &metrics));
+  EXPECT_EQ(12, metrics.fontPixels);
+  EXPECT_EQ(12, metrics.baseY);
+  EXPECT_GE(metrics.baseX, 5);
+  EXPECT_LE(metrics.baseX, 8);
+  DialogMetrics fixed{12, 6, 12};
+  const struct {
+    DialogRect units, pixels;
+  } cases[] = {
+      {{75, 50, 50, 14}, {113, 75, 75, 21}},
+      {{1, 1, 3, 5}, {2, 2, 5, 8}},
+      {{-1, -3, 0, 0}, {-2, -5, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    DialogRect px = DialogToPixels(fixed, c.units);
+    EXPECT_EQ(c.pixels.x, px.x);
+    EXPECT_EQ(c.pixels.y, px.y);
+    EXPECT_EQ(c.pixels.w, px.w);
+    EXPECT_EQ(c.pixels.h, px.h);
+  }
+  // Points from a damaged description stay within what a screen shows.
+  m.fontPoints = -4;
+  DialogMeasure(m, &metrics);
+  EXPECT_EQ(1, metrics.fontPixels);
+}
+
 TEST_F(Dialogs, BadDialogLinesAreReported) {
   const char* bad[] = {"dialog",           "dialog press",         "dialog press x",
                        "dialog set 1003",  "dialog poke 1 2",      "pump x dialog press 1",
