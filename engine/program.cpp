@@ -14,9 +14,9 @@
 #include "engine/state.h"
 #include "engine/window.h"
 #include "platform/file.h"
-#include "platform/headless/headless.h"
 #include "platform/instance.h"
 #include "platform/platform.h"
+#include "platform/run_options.h"
 #include "platform/snapshot.h"
 #include "script/vars.h"
 
@@ -40,7 +40,11 @@ const char kUsage[] =
     "                     keydown|keyup NAME, wheel N, activate, deactivate,\n"
     "                     close, quit. The window starts without the input\n"
     "                     focus, as a window behind another would: begin\n"
-    "                     with '0 activate' for a run that clicks or types\n"
+    "                     with '0 activate' for a run that clicks or types.\n"
+    "                     Dialogs: dialog press ID, dialog set ID VALUE,\n"
+    "                     dialog scroll ID POS; a dialog or answer line may\n"
+    "                     stand as 'pump K <line>' to act at the K-th pump\n"
+    "                     of the innermost dialog's loop\n"
     "  --screenshot FILE  write the window image at the end (PNG, or BMP when\n"
     "                     FILE ends in .bmp)\n"
     "  --transcript FILE  write a line-oriented record of the run: modes pushed\n"
@@ -49,11 +53,8 @@ const char kUsage[] =
     "  --help             show this text\n";
 
 struct Options {
-  bool headless = false;
-  uint32_t runMs = 0;
-  const char* input = nullptr;
+  RunOptions run;
   const char* screenshot = nullptr;
-  const char* transcript = nullptr;
   std::string words;  // the command line's words, re-joined
 };
 
@@ -68,28 +69,21 @@ bool ParseOptions(int argc, char** argv, Options* o, int* exitCode) {
       *out = argv[++i];
       return true;
     };
+    RunOptionResult shared = ParseRunOption("vantor", argc, argv, &i, &o->run);
+    if (shared == RunOptionResult::Bad) {
+      *exitCode = 2;
+      return false;
+    }
+    if (shared == RunOptionResult::Taken) continue;
     if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
       fputs(kUsage, stdout);
       *exitCode = 0;
       return false;
-    } else if (strcmp(a, "--headless") == 0) {
-      o->headless = true;
-    } else if (strcmp(a, "--run-ms") == 0) {
-      const char* v;
-      if (!value(&v)) break;
-      char* end;
-      o->runMs = static_cast<uint32_t>(strtoul(v, &end, 10));
-      if (*end || o->runMs == 0) {
-        fprintf(stderr, "vantor: bad --run-ms value %s\n", v);
+    } else if (strcmp(a, "--screenshot") == 0) {
+      if (!value(&o->screenshot)) {
         *exitCode = 2;
         return false;
       }
-    } else if (strcmp(a, "--input") == 0) {
-      if (!value(&o->input)) break;
-    } else if (strcmp(a, "--screenshot") == 0) {
-      if (!value(&o->screenshot)) break;
-    } else if (strcmp(a, "--transcript") == 0) {
-      if (!value(&o->transcript)) break;
     } else if (a[0] == '-' && a[1] == '-') {
       fprintf(stderr, "vantor: unknown option %s\n%s", a, kUsage);
       *exitCode = 2;
@@ -150,38 +144,10 @@ int RunProgram(int argc, char** argv) {
   int exitCode = 0;
   if (!ParseOptions(argc, argv, &o, &exitCode)) return exitCode;
 
-  const PlatformBackend* backend = o.headless ? PlatformHeadlessBackend() : PlatformSdlBackend();
-  if (!backend) {
-    fprintf(stderr, "vantor: no window system backend; use --headless\n");
-    return 1;
-  }
-  if (o.headless) {
-    HeadlessReset();
-    CatchEndSignals();
-  }
-  if (!PlatformStart(backend)) {
-    fprintf(stderr, "vantor: the %s backend cannot start\n", backend->name);
-    return 1;
-  }
+  int started = StartRun("vantor", o.run);
+  if (started != 0) return started;
   // A second game run in the same process starts as the first did.
   ResetEngineState();
-  if (o.transcript && !TranscriptOpen(o.transcript)) {
-    fprintf(stderr, "vantor: cannot write %s\n", o.transcript);
-    PlatformStop();
-    return 1;
-  }
-  if (o.headless) {
-    if (o.input) {
-      std::string text, error;
-      if (!ReadWholeFile(o.input, &text) || !HeadlessLoadInput(text, &error)) {
-        fprintf(stderr, "vantor: %s: %s\n", o.input, error.empty() ? "cannot read" : error.c_str());
-        TranscriptClose();
-        PlatformStop();
-        return 2;
-      }
-    }
-    HeadlessSetEndTime(o.runMs);
-  }
 
   int result = 0;
   InstanceResult instance = AcquireSingleInstance(CurrentDirectory().c_str());
@@ -210,8 +176,6 @@ int RunProgram(int argc, char** argv) {
     }
     ReleaseSingleInstance();
   }
-  TranscriptLine("end");
-  TranscriptClose();
-  PlatformStop();
+  EndRun();
   return result;
 }

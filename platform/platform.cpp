@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/dialog/dialog.h"
 #include "platform/text.h"
 
 const PlatformBackend* g_platform = nullptr;
@@ -23,17 +24,59 @@ bool PlatformStart(const PlatformBackend* backend) {
 }
 
 void PlatformStop() {
+  // The dialogs' views belong to the backend that ends here.
+  DialogReset();
   if (g_platform) g_platform->shutdown();
   g_windowProc = nullptr;
 }
 
 void PlatformSetWindowProc(WindowProc proc) { g_windowProc = proc; }
 
-int PumpOneMessage() {
+namespace {
+
+// What a disabled window does not take.
+bool IsInput(EventKind kind) {
+  switch (kind) {
+    case EventKind::KeyDown:
+    case EventKind::KeyUp:
+    case EventKind::ButtonDown:
+    case EventKind::ButtonUp:
+    case EventKind::MouseMove:
+    case EventKind::Wheel:
+    case EventKind::MenuCommand:
+    case EventKind::Close:
+    case EventKind::TextInput:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool PumpOnePending(int* result) {
+  *result = 0;
   EngineEvent event;
-  if (!g_platform->peekEvent(&event, false)) return 0;
-  if (!g_platform->peekEvent(&event, true)) return 0;
-  return g_windowProc ? g_windowProc(event) : 0;
+  // Looking first lets the backend take in what the window system has
+  // (and the headless clock move) before the dialogs' share of the pump.
+  bool pending = g_platform->peekEvent(&event, false);
+  if (DialogPumpOne()) return true;
+  if (!pending || !g_platform->peekEvent(&event, true)) return false;
+  if (DialogModalOpen()) {
+    if (event.kind == EventKind::Quit) {
+      DialogQuitWhileModal();
+      return true;
+    }
+    if (IsInput(event.kind)) return true;
+  }
+  *result = g_windowProc ? g_windowProc(event) : 0;
+  return true;
+}
+
+int PumpOneMessage() {
+  int result = 0;
+  PumpOnePending(&result);
+  return result;
 }
 
 void CenterWindowOnScreen() {

@@ -203,6 +203,20 @@ struct PlatformBackend {
   // shown and hidden by the engine as the pointer moves. In a window the
   // strip is always there and this does nothing.
   void (*showMenuStrip)(bool show);
+
+  // Dialog views (platform/dialog/dialog.h holds the models and the loops).
+  // dialogOpen makes the view of a dialog that has just opened, hidden;
+  // false when it cannot be shown. dialogShow shows it once its Init has
+  // run, dialogChanged says its model changed, dialogClose removes it.
+  // dialogPump runs once per pump, before any dialog input is delivered:
+  // the views draw and queue what the user did (DialogQueueInput); the
+  // headless backend queues its scripted dialog lines instead. None of them
+  // calls a dialog procedure.
+  bool (*dialogOpen)(int dialog);
+  void (*dialogShow)(int dialog);
+  void (*dialogChanged)(int dialog);
+  void (*dialogClose)(int dialog);
+  void (*dialogPump)();
 };
 
 extern const PlatformBackend* g_platform;
@@ -218,9 +232,17 @@ void PlatformStop();
 // The main window's procedure, set by the engine when it makes its window.
 void PlatformSetWindowProc(WindowProc proc);
 
-// Remove and dispatch at most one pending event to the window procedure.
-// Returns the procedure's result, or 0 at once when nothing is pending.
+// Remove and dispatch at most one pending message: a dialog's input or a
+// command a dialog posted to itself (to its procedure), else an event (to
+// the window procedure). While a modal dialog is open the main window takes
+// no input: its key, button, pointer, wheel, menu and close events are
+// dropped, and a Quit goes to the innermost dialog as command 2 and comes
+// back once the last modal dialog has ended. Returns the window
+// procedure's result, or 0 at once when nothing is pending.
 int PumpOneMessage();
+// The same, telling whether anything was pending (the dialog loops sleep
+// when nothing was).
+bool PumpOnePending(int* result);
 
 // Move the main window, without resizing it, so that its outer rectangle is
 // centred on the primary screen.

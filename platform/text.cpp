@@ -74,3 +74,17 @@ std::u16string Utf8ToUtf16(const std::string& utf8) {
   memcpy(out.data(), bytes.data(), out.size() * 2);
   return out;
 }
+
+bool IsCp932LeadByte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9f) || (byte >= 0xe0 && byte <= 0xfc);
+}
+
+std::string Cp932Cut(const std::string& sjis, size_t maxBytes) {
+  size_t end = 0;
+  while (end < sjis.size()) {
+    size_t width = IsCp932LeadByte(static_cast<unsigned char>(sjis[end])) ? 2 : 1;
+    if (end + width > sjis.size() || end + width > maxBytes) break;
+    end += width;
+  }
+  return sjis.substr(0, end);
+}

@@ -12,3 +12,9 @@ std::u16string Cp932ToUtf16(const std::string& sjis);
 std::string Utf16ToCp932(const std::u16string& text);
 std::string Utf16ToUtf8(const std::u16string& text);
 std::u16string Utf8ToUtf16(const std::string& utf8);
+
+// Whether a byte starts a two-byte character in code page 932.
+bool IsCp932LeadByte(unsigned char byte);
+// The longest prefix of sjis that fits in maxBytes without splitting a
+// two-byte character; a lead byte with no second byte is dropped too.
+std::string Cp932Cut(const std::string& sjis, size_t maxBytes);

@@ -226,6 +226,15 @@ const char* FontFamilyForFace(const char* faceSjis) {
   return kFallbackFamily;
 }
 
+bool FontFaceFile(const char* faceSjis, std::string* path, int* index) {
+  FaceFile file;
+  if (!FindFaceFile(FontFamilyForFace(faceSjis), &file) && !FindFaceFile(kFallbackFamily, &file))
+    return false;
+  *path = file.path;
+  *index = file.index;
+  return true;
+}
+
 FontHandle FontOpen(const char* faceSjis, int cellHeight, int weight) {
   return FontOpenSized(faceSjis, cellHeight, 0, weight);
 }

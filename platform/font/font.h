@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // An open font at one size; 0 is never a valid handle. Handles are not
@@ -45,6 +46,11 @@ struct GlyphBitmap {
 // case of Latin letters are ignored, so "ＭＳ ゴシック", "ＭＳゴシック" and
 // "MS Gothic" are one name.
 const char* FontFamilyForFace(const char* faceSjis);
+
+// The file (and face index inside it) that FontOpen would load for a face
+// name, after the alias table and fontconfig, falling back as FontOpen
+// does. False when no face is installed at all.
+bool FontFaceFile(const char* faceSjis, std::string* path, int* index);
 
 // Opens the mapped face so that ascent + descent equals cellHeight pixels
 // (cellHeight is clamped to 1..1024). weight >= 600 draws a synthetic bold.

@@ -14,9 +14,11 @@
 #include <map>
 #include <sstream>
 
+#include "platform/dialog/dialog.h"
 #include "platform/instance.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -32,7 +34,8 @@ enum class Act {
   Activate,
   Deactivate,
   Close,
-  Quit
+  Quit,
+  Dialog  // a: the DialogInputKind, b: the control id; text: the value as written
 };
 
 struct Scripted {
@@ -40,6 +43,14 @@ struct Scripted {
   uint32_t order;
   Act act;
   int a, b;
+  std::string text;
+};
+
+// A line that acts at the k-th pump of the innermost loop instead of at a
+// time.
+struct PumpLine {
+  int k;
+  Scripted action;
 };
 
 struct HeadlessState {
@@ -68,6 +79,11 @@ struct HeadlessState {
   std::map<int, HeadlessMenuItem> menu;
   uint64_t boxesNotRecorded;
   bool menuStripShown;
+  std::deque<PumpLine> pumpLines;
+  int timedDialogLines;  // dialog lines of the timed script not fired yet
+  int pumpDialogLines;   // dialog lines among pumpLines
+  int dialogIdle;        // pumps of idleDialog with no scripted line left
+  DialogHandle idleDialog;
 };
 
 HeadlessState* S() {
@@ -87,6 +103,50 @@ EngineEvent MakeEvent(EventKind kind) {
 }
 
 void Post(const EngineEvent& e) { S()->queue.push_back(e); }
+
+const char* InputVerb(int kind) {
+  switch (static_cast<DialogInputKind>(kind)) {
+    case DialogInputKind::Press:
+      return "press";
+    case DialogInputKind::Set:
+      return "set";
+    default:
+      return "scroll";
+  }
+}
+
+// A scripted dialog line goes to the innermost dialog as it stands when the
+// line fires. A set names a combo box's text or, for every other kind, a
+// number; which is known only now.
+void ApplyDialogLine(const Scripted& s) {
+  HeadlessState* st = S();
+  st->dialogIdle = 0;
+  DialogHandle dialog = DialogInnermost();
+  const DialogModel* model = DialogFind(dialog);
+  if (!model) {
+    DebugTrace("scripted dialog %s %d: no dialog is open", InputVerb(s.a), s.b);
+    return;
+  }
+  DialogInput in{dialog, static_cast<DialogInputKind>(s.a), s.b, 0, ""};
+  bool combo = false;
+  for (const DialogControl& c : model->controls)
+    if (c.id == s.b) {
+      combo = c.kind == DialogControlKind::ComboBox;
+      break;
+    }
+  if (combo && in.kind == DialogInputKind::Set) {
+    in.text = Utf8ToCp932(s.text);
+  } else if (in.kind != DialogInputKind::Press) {
+    char* end = nullptr;
+    long v = strtol(s.text.c_str(), &end, 10);
+    if (s.text.empty() || *end || v < INT32_MIN || v > INT32_MAX) {
+      DebugTrace("scripted dialog %s %d: %s is not a number", InputVerb(s.a), s.b, s.text.c_str());
+      return;
+    }
+    in.value = static_cast<int>(v);
+  }
+  DialogQueueInput(in);
+}
 
 void Apply(const Scripted& s) {
   HeadlessState* st = S();
@@ -148,6 +208,9 @@ void Apply(const Scripted& s) {
     case Act::Quit:
       Post(MakeEvent(EventKind::Quit));
       break;
+    case Act::Dialog:
+      ApplyDialogLine(s);
+      break;
   }
 }
 
@@ -156,17 +219,21 @@ void RunScript() {
   HeadlessState* st = S();
   if (TakeRaiseRequest()) Post(MakeEvent(EventKind::Raise));
   if (TakeEndRequest()) Post(MakeEvent(EventKind::Quit));
-  while (st->scriptPos < st->script.size() && st->script[st->scriptPos].time <= st->now)
-    Apply(st->script[st->scriptPos++]);
+  while (st->scriptPos < st->script.size() && st->script[st->scriptPos].time <= st->now) {
+    const Scripted& s = st->script[st->scriptPos++];
+    if (s.act == Act::Dialog) st->timedDialogLines--;
+    Apply(s);
+  }
   if (st->endTime && !st->endPosted && st->now >= st->endTime) {
     st->endPosted = true;
     Post(MakeEvent(EventKind::Quit));
   }
 }
 
-void AddScripted(uint32_t time, Act act, int a, int b) {
+void AddScripted(uint32_t time, Act act, int a, int b, const std::string& text = "") {
   HeadlessState* st = S();
-  Scripted s{time, st->scriptOrder++, act, a, b};
+  if (act == Act::Dialog) st->timedDialogLines++;
+  Scripted s{time, st->scriptOrder++, act, a, b, text};
   auto it = std::upper_bound(st->script.begin() + static_cast<long>(st->scriptPos),
                              st->script.end(), s, [](const Scripted& x, const Scripted& y) {
                                return x.time != y.time ? x.time < y.time : x.order < y.order;
@@ -174,8 +241,11 @@ void AddScripted(uint32_t time, Act act, int a, int b) {
   st->script.insert(it, s);
 }
 
-const uint32_t kClickHold = 30;
-const size_t kMaxRecordedBoxes = 1000;  // a scripted click holds its button this long
+const uint32_t kClickHold = 30;  // a scripted click holds its button this long
+const size_t kMaxRecordedBoxes = 1000;
+// A modal dialog with no scripted dialog line left gets command 2 after this
+// many pumps, so that every headless run ends.
+const int kDialogIdlePumps = 100;
 
 struct MenuName {
   const char* name;
@@ -395,6 +465,46 @@ void SetMenuItemLabel(int id, const char* label) {
 
 void ShowMenuStrip(bool show) { S()->menuStripShown = show; }
 
+bool DialogOpenView(int dialog) { return true; }
+void DialogViewChange(int dialog) {}
+
+// Pumped lines fire in their order, each once the innermost loop has been
+// pumped k times; a dialog line also waits for a dialog to act on.
+void FirePumpLines() {
+  HeadlessState* st = S();
+  while (!st->pumpLines.empty()) {
+    const PumpLine& head = st->pumpLines.front();
+    if (head.action.act == Act::Dialog && !DialogInnermost()) break;
+    if (DialogInnermostPumps() < head.k) break;
+    Scripted action = head.action;
+    st->pumpLines.pop_front();
+    if (action.act == Act::Dialog) st->pumpDialogLines--;
+    Apply(action);
+  }
+}
+
+void CancelIdleDialog() {
+  HeadlessState* st = S();
+  DialogHandle dialog = DialogInnermost();
+  if (!dialog || !DialogIsModal(dialog) || st->timedDialogLines > 0 || st->pumpDialogLines > 0) {
+    st->dialogIdle = 0;
+    return;
+  }
+  if (dialog != st->idleDialog) {
+    st->idleDialog = dialog;
+    st->dialogIdle = 0;
+  }
+  if (++st->dialogIdle < kDialogIdlePumps) return;
+  st->dialogIdle = 0;
+  DebugTrace("dialog %s: no scripted line left; command 2", DialogFind(dialog)->name.c_str());
+  DialogQueueInput({dialog, DialogInputKind::Command, DialogCommandCancel});
+}
+
+void DialogPump() {
+  FirePumpLines();
+  CancelIdleDialog();
+}
+
 const PlatformBackend kHeadless = {
     "headless",       Init,          Shutdown,        CreateWindow,       DestroyWindow,
     WindowExists,     ShowWindow,    SetCaption,      SetClientSize,      GetClientSize,
@@ -402,13 +512,73 @@ const PlatformBackend kHeadless = {
     RaiseWindow,      Present,       WindowImage,     PeekEvent,          PostEvent,
     IsKeyDown,        MouseButtons,  PointerPosition, SetPointerPosition, SetCursorShape,
     SetTextInput,     Milliseconds,  Sleep,           MessageBox,         SetMenuItemEnabled,
-    SetMenuItemLabel, ShowMenuStrip,
+    SetMenuItemLabel, ShowMenuStrip, DialogOpenView,  DialogViewChange,   DialogViewChange,
+    DialogViewChange, DialogPump,
 };
+
+// The rest of a dialog line: "press ID", "set ID VALUE" (the value may hold
+// blanks: a combo box's text) or "scroll ID POS".
+bool ParseDialogAction(std::istringstream& in, Scripted* out) {
+  std::string verb;
+  long id;
+  if (!(in >> verb >> id) || id < INT32_MIN || id > INT32_MAX) return false;
+  out->act = Act::Dialog;
+  out->b = static_cast<int>(id);
+  if (verb == "press") {
+    out->a = static_cast<int>(DialogInputKind::Press);
+    std::string extra;
+    return !(in >> extra);
+  }
+  if (verb != "set" && verb != "scroll") return false;
+  out->a = static_cast<int>(verb == "set" ? DialogInputKind::Set : DialogInputKind::Scroll);
+  std::getline(in >> std::ws, out->text);
+  return !out->text.empty();
+}
+
+int AnswerFromWord(const std::string& w) {
+  return w == "yes"      ? AnswerYes
+         : w == "no"     ? AnswerNo
+         : w == "ok"     ? AnswerOk
+         : w == "cancel" ? AnswerCancel
+                         : 0;
+}
+
+// A line without a time: "pump K ACTION", or a dialog line alone (the next
+// pump that has a dialog to act on). Only dialog lines and answers.
+bool ParsePumpedLine(std::istringstream& in, const std::string& first, const std::string& line,
+                     std::string* error) {
+  long k = 0;
+  std::string act = first;
+  if (first == "pump" && (!(in >> k >> act) || k < 0 || k > INT32_MAX)) {
+    *error = "expected 'pump K <action>': " + line;
+    return false;
+  }
+  PumpLine p{static_cast<int>(k), {0, 0, Act::Dialog, 0, 0, ""}};
+  bool ok = false;
+  if (act == "dialog") {
+    ok = ParseDialogAction(in, &p.action);
+  } else if (act == "answer") {
+    std::string w;
+    p.action.act = Act::Answer;
+    ok = (in >> w) && (p.action.a = AnswerFromWord(w)) != 0;
+  } else {
+    *error = "only dialog and answer lines act at a pump: " + line;
+    return false;
+  }
+  if (!ok) {
+    *error = "bad input line: " + line;
+    return false;
+  }
+  if (p.action.act == Act::Dialog) S()->pumpDialogLines++;
+  S()->pumpLines.push_back(p);
+  return true;
+}
 
 bool ParseLine(const std::string& line, std::string* error) {
   std::istringstream in(line);
   std::string first;
   if (!(in >> first) || first[0] == '#') return true;
+  if (first == "pump" || first == "dialog") return ParsePumpedLine(in, first, line, error);
   char* end = nullptr;
   unsigned long t = strtoul(first.c_str(), &end, 10);
   std::string act;
@@ -468,13 +638,13 @@ bool ParseLine(const std::string& line, std::string* error) {
   } else if (act == "answer") {
     std::string w;
     ok = static_cast<bool>(in >> w);
-    int a = w == "yes"      ? AnswerYes
-            : w == "no"     ? AnswerNo
-            : w == "ok"     ? AnswerOk
-            : w == "cancel" ? AnswerCancel
-                            : 0;
+    int a = AnswerFromWord(w);
     ok = ok && a;
     if (ok) AddScripted(time, Act::Answer, a, 0);
+  } else if (act == "dialog") {
+    Scripted s{};
+    ok = ParseDialogAction(in, &s);
+    if (ok) AddScripted(time, Act::Dialog, s.a, s.b, s.text);
   } else if (act == "activate") {
     AddScripted(time, Act::Activate, 0, 0);
   } else if (act == "deactivate") {

@@ -27,6 +27,15 @@ void HeadlessReset();
 //   move X Y | click X Y | rclick X Y | press left|right | release left|right
 //   key NAME | keydown NAME | keyup NAME | wheel N | menu ID-or-NAME
 //   answer yes|no|ok|cancel | activate | deactivate | close | quit
+//   dialog press ID | dialog set ID VALUE | dialog scroll ID POS
+// A dialog line acts on the innermost dialog open when it fires: set takes
+// 0/1 for a check box or radio button, a position for a trackbar, an item
+// for a list box, the (UTF-8) text for a combo box. Dialog and answer lines
+// may stand without a time, as "pump K <action>": they then fire in their
+// order, each at the K-th pump of the innermost loop (a dialog's pumps are
+// counted from its opening, the main window's from the start); a dialog
+// line also waits for a dialog to be open. A dialog line alone is "pump 0".
+// A modal dialog with no dialog line left gets command 2 after 100 pumps.
 // Blank lines and lines starting with '#' are skipped. Returns false and
 // fills *error with the first bad line.
 bool HeadlessLoadInput(const std::string& text, std::string* error);

@@ -340,6 +340,11 @@ const PlatformBackend kSdl = {
     .setMenuItemEnabled = SdlSetMenuItemEnabled,
     .setMenuItemLabel = SdlSetMenuItemLabel,
     .showMenuStrip = SdlShowMenuStrip,
+    .dialogOpen = SdlDialogOpen,
+    .dialogShow = SdlDialogShow,
+    .dialogChanged = SdlDialogChanged,
+    .dialogClose = SdlDialogClose,
+    .dialogPump = SdlDialogPump,
 };
 
 }  // namespace

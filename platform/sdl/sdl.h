@@ -123,6 +123,18 @@ void SdlMenuChanged();
 // menu command into our queue.
 bool SdlMenuTakeEvent(const SDL_Event& in);
 
+// --- dialog views (sdl_dialog.cpp) ---
+bool SdlDialogOpen(int dialog);
+void SdlDialogShow(int dialog);
+void SdlDialogChanged(int dialog);
+void SdlDialogClose(int dialog);
+void SdlDialogPump();
+// Whether the event belongs to a dialog's window; the engine must not see
+// it then.
+bool SdlDialogTakeEvent(const SDL_Event& in);
+// The dialog's window; null when it has none.
+SDL_Window* SdlDialogWindow(int dialog);
+
 // --- message boxes and the menu table (sdl_box.cpp) ---
 int SdlMessageBox(const char* caption, const char* text, int flags);
 void SdlSetMenuItemEnabled(int id, bool enabled);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/dialog/dialog.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl.h"
 
@@ -57,8 +58,10 @@ int SdlMessageBox(const char* caption, const char* text, int flags) {
     if (b.answers[i] == b.onEscape) f |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
     buttons[i] = {f, b.answers[i], b.labels[i]};
   }
+  // A box opened while a dialog is up stands over that dialog.
+  SDL_Window* parent = SdlDialogWindow(DialogInnermost());
   SDL_MessageBoxData data = {IconOf(flags) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT,
-                             Sdl().window,
+                             parent ? parent : Sdl().window,
                              caption ? caption : "",
                              text ? text : "",
                              b.count,

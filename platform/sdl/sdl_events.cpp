@@ -144,6 +144,8 @@ void SdlPumpEvents() {
          in.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
       SdlRedraw();
     if (in.type == SDL_RENDER_TARGETS_RESET || in.type == SDL_RENDER_DEVICE_RESET) SdlRedraw();
+    // The dialogs' windows have their own views.
+    if (SdlDialogTakeEvent(in)) continue;
     // The strip's clicks are menu commands, not the engine's clicks.
     if (SdlMenuTakeEvent(in)) continue;
     EngineEvent e;

@@ -28,33 +28,6 @@ namespace {
 
 #ifdef VANTOR_HAVE_X11
 
-// Sets environment variables for the test's span and puts them back after.
-class EnvOverride {
- public:
-  explicit EnvOverride(std::vector<std::pair<std::string, std::string>> vars) {
-    for (auto& [name, value] : vars) {
-      const char* old = getenv(name.c_str());
-      saved_.push_back({name, old ? old : "", old != nullptr});
-      setenv(name.c_str(), value.c_str(), 1);
-    }
-  }
-  ~EnvOverride() {
-    for (const Saved& s : saved_) {
-      if (s.had)
-        setenv(s.name.c_str(), s.value.c_str(), 1);
-      else
-        unsetenv(s.name.c_str());
-    }
-  }
-
- private:
-  struct Saved {
-    std::string name, value;
-    bool had;
-  };
-  std::vector<Saved> saved_;
-};
-
 // Take the engine's events while waiting for the window system; they are
 // kept for the test to look at.
 std::vector<EngineEvent> g_seen;
