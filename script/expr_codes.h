@@ -53,3 +53,28 @@ enum ExprFlagForm : uint8_t {
   kFlagFormByte = 0,  // u16 byte index, byte mask: 1 when the byte AND the mask is non-zero
   kFlagFormBit = 1,   // (any non-zero form) an expression n: flag bit n
 };
+
+// The target of an assignment is named as its expression item is: a code of
+// the same meaning (kExprLocal to kExprGlobalMatrix, kExprField) and that
+// item's operands. Any other code names no target: the value is computed
+// and dropped (the assembler writes kExprConst for it).
+constexpr uint8_t kAssignDiscard = kExprConst;
+
+// The operator byte of an assignment, after the target and a separator.
+enum AssignOp : uint8_t {
+  kAssignSet = 0,          // expression
+  kAssignAdd = 1,          // expression; wrapping
+  kAssignSubtract = 2,     // expression; wrapping
+  kAssignMultiply = 3,     // expression; wrapping
+  kAssignDivide = 4,       // expression; as kExprDivide
+  kAssignAnd = 5,          // expression
+  kAssignOr = 6,           // expression
+  kAssignXor = 7,          // expression
+  kAssignIncrement = 8,    // no operand
+  kAssignDecrement = 9,    // no operand
+  kAssignText = 10,        // inline UTF-16 text into a field
+  kAssignAppendText = 11,  // inline UTF-16 text appended to a field's
+  kAssignReference = 12,   // byte pack, u16 entry: a resource reference into a field
+};
+// The operators that take an expression.
+constexpr uint8_t kAssignLastWithExpression = kAssignXor;

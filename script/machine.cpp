@@ -385,13 +385,13 @@ Target FetchTarget() {
   Target t{};
   t.kind = FetchScriptByte();
   switch (t.kind) {
-    case 0:
+    case kExprLocal:
       t.index = FetchScriptByte();
       break;
-    case 1:
+    case kExprFrameLocal:
       t.index = static_cast<uint32_t>(g_vars.localBase) + FetchScriptDword();
       break;
-    case 2: {
+    case kExprFlag: {
       uint8_t form = FetchScriptByte();
       if (form == kFlagFormByte) {
         t.index = FetchScriptWord();
@@ -402,16 +402,16 @@ Target FetchTarget() {
       }
       break;
     }
-    case 3:
+    case kExprGlobal:
       t.index = FetchScriptWord();
       break;
-    case 4: {
+    case kExprGlobalArray: {
       uint16_t base = FetchScriptWord();
       FetchScriptWord();
       t.index = base + static_cast<uint32_t>(EvalExpr());
       break;
     }
-    case 5: {
+    case kExprGlobalMatrix: {
       uint16_t base = FetchScriptWord();
       FetchScriptWord();
       uint32_t r = static_cast<uint32_t>(EvalExpr());
@@ -419,7 +419,7 @@ Target FetchTarget() {
       t.index = base + r * columns + static_cast<uint32_t>(EvalExpr());
       break;
     }
-    case 7:
+    case kExprField:
       t.field = FetchFieldRef();
       break;
     default:
@@ -430,16 +430,16 @@ Target FetchTarget() {
 
 int32_t ReadTarget(const Target& t) {
   switch (t.kind) {
-    case 0:
-    case 1:
+    case kExprLocal:
+    case kExprFrameLocal:
       return ReadLocal(t.index);
-    case 2:
+    case kExprFlag:
       return t.flagBitForm ? ReadFlag(t.index) : (ReadFlagByte(t.index) & t.flagMask) != 0;
-    case 3:
-    case 4:
-    case 5:
+    case kExprGlobal:
+    case kExprGlobalArray:
+    case kExprGlobalMatrix:
       return ReadGlobal(t.index);
-    case 7:
+    case kExprField:
       if (t.field.selector == 0) {
         uint32_t bytes = WidthBytes(t.field.width);
         const uint8_t* p = FieldAt(t.field, bytes, nullptr);
@@ -453,11 +453,11 @@ int32_t ReadTarget(const Target& t) {
 
 void StoreTarget(const Target& t, int32_t v) {
   switch (t.kind) {
-    case 0:
-    case 1:
+    case kExprLocal:
+    case kExprFrameLocal:
       WriteLocal(t.index, v);
       break;
-    case 2:
+    case kExprFlag:
       if (t.flagBitForm) {
         WriteFlag(t.index, v != 0);
       } else {
@@ -465,12 +465,12 @@ void StoreTarget(const Target& t, int32_t v) {
         WriteFlagByte(t.index, v ? (b | t.flagMask) : (b & ~t.flagMask));
       }
       break;
-    case 3:
-    case 4:
-    case 5:
+    case kExprGlobal:
+    case kExprGlobalArray:
+    case kExprGlobalMatrix:
       WriteGlobal(t.index, v);
       break;
-    case 7: {
+    case kExprField: {
       if (t.field.selector != 0) break;
       uint32_t w = t.field.width;
       if (w < 1 || w > 4) break;
@@ -491,12 +491,12 @@ void StoreTarget(const Target& t, int32_t v) {
   }
 }
 
-// Operators 10 and 11: copy or append the inline string into the field,
+// kAssignText and kAssignAppendText: copy or append the inline string into the field,
 // bounded by the room left in the loaded buffer.
 void StringIntoField(const Target& t, bool append) {
   char16_t text[kStringResultSize];
   FetchScriptWideText(text, kStringResultSize);
-  if (t.kind != 7) return;
+  if (t.kind != kExprField) return;
   uint32_t room = 0;
   uint8_t* p = FieldAt(t.field, 0, &room);
   if (!p) return;
@@ -522,47 +522,47 @@ void ExecAssignment() {
   int32_t value = ReadTarget(t);
   uint32_t uv = static_cast<uint32_t>(value);
   switch (op) {
-    case 0:
+    case kAssignSet:
       value = EvalExpr();
       break;
-    case 1:
+    case kAssignAdd:
       value = static_cast<int32_t>(uv + static_cast<uint32_t>(EvalExpr()));
       break;
-    case 2:
+    case kAssignSubtract:
       value = static_cast<int32_t>(uv - static_cast<uint32_t>(EvalExpr()));
       break;
-    case 3:
+    case kAssignMultiply:
       value = static_cast<int32_t>(uv * static_cast<uint32_t>(EvalExpr()));
       break;
-    case 4:
-      value = ApplyOperator(13, value, EvalExpr());
+    case kAssignDivide:
+      value = ApplyOperator(kExprDivide, value, EvalExpr());
       break;
-    case 5:
+    case kAssignAnd:
       value &= EvalExpr();
       break;
-    case 6:
+    case kAssignOr:
       value |= EvalExpr();
       break;
-    case 7:
+    case kAssignXor:
       value ^= EvalExpr();
       break;
-    case 8:
+    case kAssignIncrement:
       value = static_cast<int32_t>(uv + 1);
       break;
-    case 9:
+    case kAssignDecrement:
       value = static_cast<int32_t>(uv - 1);
       break;
     // The text and reference operators write the field themselves and store
     // nothing after: writing back the number read before would put it over
     // the first bytes just written.
-    case 10:
-    case 11:
-      StringIntoField(t, op == 11);
+    case kAssignText:
+    case kAssignAppendText:
+      StringIntoField(t, op == kAssignAppendText);
       return;
-    case 12: {
+    case kAssignReference: {
       uint8_t pack = FetchScriptByte();
       uint16_t entry = FetchScriptWord();
-      if (t.kind != 7) return;
+      if (t.kind != kExprField) return;
       uint8_t* p = FieldAt(t.field, 3, nullptr);
       if (!p) return;
       p[0] = pack;
@@ -581,11 +581,11 @@ void SkipAssignment() {
   FetchTarget();
   FetchScriptByte();
   uint8_t op = FetchScriptByte();
-  if (op <= 7) {
+  if (op <= kAssignLastWithExpression) {
     EvalExpr();
-  } else if (op == 10 || op == 11) {
+  } else if (op == kAssignText || op == kAssignAppendText) {
     SkipScriptString(2);
-  } else if (op == 12) {
+  } else if (op == kAssignReference) {
     FetchScriptByte();
     FetchScriptWord();
   }

@@ -592,8 +592,10 @@ bool AssembleAssignment(Asm* a, const std::string& text) {
   static const struct {
     const char* text;
     int code;
-  } kOps[] = {{"++", 8}, {"--", 9}, {"+=", 1}, {"-=", 2}, {"*=", 3},
-              {"/=", 4}, {"&=", 5}, {"|=", 6}, {"^=", 7}, {"=", 0}};
+  } kOps[] = {{"++", kAssignIncrement}, {"--", kAssignDecrement}, {"+=", kAssignAdd},
+              {"-=", kAssignSubtract},  {"*=", kAssignMultiply},  {"/=", kAssignDivide},
+              {"&=", kAssignAnd},       {"|=", kAssignOr},        {"^=", kAssignXor},
+              {"=", kAssignSet}};
   int depth = 0;
   size_t at = std::string::npos;
   int op = -1;
@@ -607,7 +609,7 @@ bool AssembleAssignment(Asm* a, const std::string& text) {
       size_t len = strlen(o.text);
       if (text.compare(i, len, o.text) != 0) continue;
       // "=" inside "==", "<=", ">=", "!=" is not the assignment.
-      if (o.code == 0 &&
+      if (o.code == kAssignSet &&
           ((i + 1 < text.size() && text[i + 1] == '=') || (i > 0 && strchr("<>!=", text[i - 1]))))
         continue;
       at = i;
@@ -622,7 +624,7 @@ bool AssembleAssignment(Asm* a, const std::string& text) {
   // The target.
   bool field = false;
   if (target == "_") {
-    a->Byte(6);
+    a->Byte(kAssignDiscard);
   } else {
     Parser p(a, target);
     NodePtr n = p.Expression();
@@ -630,11 +632,11 @@ bool AssembleAssignment(Asm* a, const std::string& text) {
     if (!p.AtEnd()) return a->Fail("junk after target \"" + target + "\"");
     switch (n->kind) {
       case NodeKind::Local:
-        a->Byte(0);
+        a->Byte(kExprLocal);
         a->Byte(static_cast<uint32_t>(n->consts[0]));
         break;
       case NodeKind::Arg:
-        a->Byte(1);
+        a->Byte(kExprFrameLocal);
         a->Dword(static_cast<uint32_t>(n->consts[0]));
         break;
       case NodeKind::FlagBit:
@@ -644,8 +646,9 @@ bool AssembleAssignment(Asm* a, const std::string& text) {
       case NodeKind::GlobalMat:
       case NodeKind::Field: {
         static const std::map<NodeKind, int> kKinds = {
-            {NodeKind::FlagBit, 2},   {NodeKind::FlagByte, 2},  {NodeKind::Global, 3},
-            {NodeKind::GlobalArr, 4}, {NodeKind::GlobalMat, 5}, {NodeKind::Field, 7}};
+            {NodeKind::FlagBit, kExprFlag},           {NodeKind::FlagByte, kExprFlag},
+            {NodeKind::Global, kExprGlobal},          {NodeKind::GlobalArr, kExprGlobalArray},
+            {NodeKind::GlobalMat, kExprGlobalMatrix}, {NodeKind::Field, kExprField}};
         a->Byte(static_cast<uint32_t>(kKinds.at(n->kind)));
         // The target's operands are those of its expression item, less the
         // item's code byte.
@@ -660,24 +663,25 @@ bool AssembleAssignment(Asm* a, const std::string& text) {
     }
   }
   a->Byte(0);  // separator
-  if (op == 8 || op == 9) {
+  if (op == kAssignIncrement || op == kAssignDecrement) {
     if (!rhs.empty()) return a->Fail("++ and -- take no operand");
     a->Byte(static_cast<uint32_t>(op));
     return true;
   }
   if (!rhs.empty() && rhs[0] == '"') {
-    if (!field || (op != 0 && op != 1)) return a->Fail("strings go into field() with = or +=");
-    a->Byte(op == 0 ? 10 : 11);
+    if (!field || (op != kAssignSet && op != kAssignAdd))
+      return a->Fail("strings go into field() with = or +=");
+    a->Byte(op == kAssignSet ? kAssignText : kAssignAppendText);
     return AssembleText(a, rhs, true);
   }
   if (rhs.compare(0, 4, "ref(") == 0 && rhs.back() == ')') {
-    if (!field || op != 0) return a->Fail("ref() goes into field() with =");
+    if (!field || op != kAssignSet) return a->Fail("ref() goes into field() with =");
     std::vector<std::string> parts = SplitOperands(rhs.substr(4, rhs.size() - 5));
     int64_t pack, entry;
     if (parts.size() != 2 || !ParseConst(a, parts[0], -128, 255, &pack) ||
         !ParseConst(a, parts[1], 0, 65535, &entry))
       return a->Fail("ref(pack, entry) expected");
-    a->Byte(12);
+    a->Byte(kAssignReference);
     a->Byte(static_cast<uint32_t>(pack));
     a->Word(static_cast<uint32_t>(entry));
     return true;
