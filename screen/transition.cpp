@@ -502,12 +502,16 @@ bool StepCrossfade() {
   }
   int before = g_transition.transitionStep--;
   if (before > 1 && g_transition.crossfadeDelta) {
-    for (int r = 0; r < g_transition.rectH; r++) {
-      uint8_t* d = ShownAt(g_transition.rectX, g_transition.rectY + r);
-      const int8_t* delta =
-          g_transition.crossfadeDelta +
-          (ShownAt(g_transition.rectX, g_transition.rectY + r) - g_transition.transitionTarget);
-      for (int i = 0; i < g_transition.rectW * 3; i++) d[i] = static_cast<uint8_t>(d[i] + delta[i]);
+    // Locals: the byte stores below could otherwise alias the record, which
+    // would be read again for every byte.
+    const int x = g_transition.rectX, y = g_transition.rectY, h = g_transition.rectH;
+    const int bytes = g_transition.rectW * 3;
+    const int8_t* deltas = g_transition.crossfadeDelta;
+    const uint8_t* target = g_transition.transitionTarget;
+    for (int r = 0; r < h; r++) {
+      uint8_t* d = ShownAt(x, y + r);
+      const int8_t* delta = deltas + (d - target);
+      for (int i = 0; i < bytes; i++) d[i] = static_cast<uint8_t>(d[i] + delta[i]);
     }
     Dirty();
     return false;
