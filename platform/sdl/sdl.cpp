@@ -70,6 +70,7 @@ void DropWindow() {
 }
 
 void Shutdown() {
+  SdlCloseAudio();
   DropWindow();
   SdlFreeCursors();
   SdlDropPosted();
@@ -340,6 +341,7 @@ const PlatformBackend kSdl = {
     .setMenuItemEnabled = SdlSetMenuItemEnabled,
     .setMenuItemLabel = SdlSetMenuItemLabel,
     .showMenuStrip = SdlShowMenuStrip,
+    .openAudio = SdlOpenAudio,
 };
 
 }  // namespace

@@ -123,6 +123,10 @@ void SdlMenuChanged();
 // menu command into our queue.
 bool SdlMenuTakeEvent(const SDL_Event& in);
 
+// --- sound output (sdl_audio.cpp) ---
+bool SdlOpenAudio(AudioPull pull, AudioSettle settle);
+void SdlCloseAudio();
+
 // --- message boxes and the menu table (sdl_box.cpp) ---
 int SdlMessageBox(const char* caption, const char* text, int flags);
 void SdlSetMenuItemEnabled(int id, bool enabled);
