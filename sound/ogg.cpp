@@ -98,15 +98,10 @@ bool ReadHeaders(OggMemReader* r) {
   return true;
 }
 
-// Convert a block of synthesised samples: each sample x 32767, truncated
-// toward zero and clamped, interleaved by channel.
+// Convert a block of synthesised samples, interleaved by channel.
 void ConvertSamples(float** pcm, int channels, int count, int16_t* out) {
   for (int i = 0; i < count; i++)
-    for (int c = 0; c < channels; c++) {
-      float v = pcm[c][i] * 32767.0f;
-      int s = v >= 32767.0f ? 32767 : v <= -32768.0f ? -32768 : std::isnan(v) ? 0 : int(v);
-      *out++ = static_cast<int16_t>(s);
-    }
+    for (int c = 0; c < channels; c++) *out++ = OggSampleToPcm(pcm[c][i]);
 }
 
 // Append bytes to the PCM area, as far as it has room.
@@ -202,6 +197,14 @@ bool RestartAtPage(OggMemReader* r, PageMark mark) {
 }
 
 }  // namespace
+
+int16_t OggSampleToPcm(float sample) {
+  float v = sample * 32767.0f;
+  if (v >= 32767.0f) return 32767;
+  if (v <= -32768.0f) return -32768;
+  if (std::isnan(v)) return 0;
+  return static_cast<int16_t>(v);
+}
 
 OggMemReader* OpenOggMemory(uint8_t* image, size_t size, bool fromFile) {
   OggMemReader* r = new (std::nothrow) OggMemReader();
