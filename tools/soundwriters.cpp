@@ -2,6 +2,7 @@
 
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -68,6 +69,57 @@ std::vector<uint8_t> Pcm16Bytes(const std::vector<int16_t>& samples) {
   for (size_t i = 0; i < samples.size(); i++)
     StoreLe16(&out[i * 2], static_cast<uint16_t>(samples[i]));
   return out;
+}
+
+std::vector<uint8_t> EncodeMsAdpcmWave(const std::vector<int16_t>& samples, int channels,
+                                       uint32_t rate, uint16_t blockAlign) {
+  const int kCoef1 = 512, kCoef2 = -256;
+  const int kAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614,
+                               768, 614, 512, 409, 307, 230, 230, 230};
+  const int framesPerBlock = 2 + (blockAlign - 7 * channels) * 2 / channels;
+  const size_t frames = samples.size() / static_cast<size_t>(channels);
+  std::vector<uint8_t> data;
+  auto sample = [&](size_t frame, int c) {
+    return frame < frames ? samples[frame * channels + static_cast<size_t>(c)] : int16_t{0};
+  };
+  for (size_t start = 0; start < frames; start += static_cast<size_t>(framesPerBlock)) {
+    std::vector<uint8_t> block;
+    ByteWriter w(&block);
+    int delta[2], s1[2], s2[2];
+    for (int c = 0; c < channels; c++) w.U8(1);
+    for (int c = 0; c < channels; c++) w.U16(static_cast<uint16_t>(delta[c] = 16));
+    for (int c = 0; c < channels; c++) w.U16(static_cast<uint16_t>(s1[c] = sample(start + 1, c)));
+    for (int c = 0; c < channels; c++) w.U16(static_cast<uint16_t>(s2[c] = sample(start, c)));
+    int nibble = 0;
+    for (int i = 2; i < framesPerBlock; i++)
+      for (int c = 0; c < channels; c++, nibble++) {
+        int prediction = (s1[c] * kCoef1 + s2[c] * kCoef2) >> 8;
+        double want = static_cast<double>(sample(start + static_cast<size_t>(i), c) - prediction);
+        int code = std::clamp(static_cast<int>(lround(want / delta[c])), -8, 7);
+        int value = std::clamp(prediction + code * delta[c], -32768, 32767);
+        delta[c] = std::max(16, (delta[c] * kAdaptation[code & 15]) >> 8);
+        s2[c] = s1[c];
+        s1[c] = value;
+        if (nibble % 2 == 0)
+          block.push_back(static_cast<uint8_t>((code & 15) << 4));
+        else
+          block.back() |= static_cast<uint8_t>(code & 15);
+      }
+    block.resize(blockAlign, 0);
+    data.insert(data.end(), block.begin(), block.end());
+  }
+  WaveSource s;
+  s.format = {kWaveFormatMsAdpcm,
+              static_cast<uint16_t>(channels),
+              rate,
+              rate * blockAlign / static_cast<uint32_t>(framesPerBlock),
+              blockAlign,
+              4};
+  ByteWriter extra(&s.formatExtra);
+  extra.U16(2);
+  extra.U16(static_cast<uint16_t>(framesPerBlock));
+  s.data = data;
+  return WriteWave(s);
 }
 
 std::vector<uint8_t> EncodeOggVorbis(const std::vector<float>& interleaved, int channels, int rate,

@@ -29,6 +29,12 @@ std::vector<uint8_t> WritePcmWave(int channels, uint32_t rate, int bits,
                                   const std::vector<uint8_t>& data);
 std::vector<uint8_t> Pcm16Bytes(const std::vector<int16_t>& samples);
 
+// A Microsoft ADPCM WAVE of 16-bit samples (interleaved), in blocks of
+// blockAlign bytes: a plain greedy encoder (predictor 1, the nearest code
+// per sample), good enough for fixtures and benchmarks.
+std::vector<uint8_t> EncodeMsAdpcmWave(const std::vector<int16_t>& samples, int channels,
+                                       uint32_t rate, uint16_t blockAlign);
+
 // An Ogg Vorbis image of the interleaved samples (-1..1) at quality -0.1..1,
 // encoded with libvorbisenc; the same input gives the same bytes. serial
 // names the logical stream.
