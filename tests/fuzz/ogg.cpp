@@ -34,7 +34,7 @@ std::vector<uint8_t> Damaged(const uint8_t* data, size_t size) {
 
 void Exercise(const std::vector<uint8_t>& image, bool fromFile) {
   uint8_t* copy = new uint8_t[image.size() + 1];
-  memcpy(copy, image.data(), image.size());
+  if (!image.empty()) memcpy(copy, image.data(), image.size());
   OggMemReader* r = OpenOggMemory(copy, image.size(), fromFile);
   if (!r) return;
   if (fromFile) {
