@@ -84,43 +84,56 @@ void SeekNotify(SoundBuffer* b, uint32_t frame) {
   while (b->nextNotify < b->notifyCount && b->notifyFrames[b->nextNotify] < frame) b->nextNotify++;
 }
 
-// One frame of the buffer as 16-bit left and right.
-inline void FetchFrame(const SoundBuffer* b, uint32_t index, int* left, int* right) {
-  const uint8_t* p = b->data + static_cast<size_t>(index) * b->format.blockAlign;
-  if (b->format.bitsPerSample == 16) {
-    int16_t s[2];
-    memcpy(s, p, b->format.channels * 2u);
+// One frame of a buffer of the given format as 16-bit left and right.
+template <int Bits, int Channels>
+inline void FetchFrame(const uint8_t* data, uint32_t index, int* left, int* right) {
+  const uint8_t* p = data + static_cast<size_t>(index) * (Bits / 8) * Channels;
+  if constexpr (Bits == 16) {
+    int16_t s[Channels];
+    memcpy(s, p, sizeof s);
     *left = s[0];
-    *right = b->format.channels == 2 ? s[1] : s[0];
+    *right = s[Channels - 1];
   } else {
     *left = (p[0] - 128) * 256;
-    *right = b->format.channels == 2 ? (p[1] - 128) * 256 : *left;
+    *right = (p[Channels - 1] - 128) * 256;
   }
 }
 
 // Mix n output frames of one playing buffer into acc (left, right pairs).
-void MixVoice(SoundBuffer* b, int32_t* acc, int n) {
+template <int Bits, int Channels>
+void MixVoiceAs(SoundBuffer* b, int32_t* acc, int n) {
+  const uint8_t* data = b->data;
   const uint32_t frames = b->frames;
+  const uint64_t end = static_cast<uint64_t>(frames) << kFractionBits;
   const int64_t gl = b->gainLeft, gr = b->gainRight;
   const int64_t half = int64_t{1} << (kGainBits - 1);
+  auto nextNotify = [b] {
+    return b->nextNotify < b->notifyCount ? b->notifyFrames[b->nextNotify] : UINT32_MAX;
+  };
+  uint32_t notifyAt = nextNotify();
+  uint64_t position = b->position;
   for (int k = 0; k < n; k++) {
-    uint32_t index = static_cast<uint32_t>(b->position >> kFractionBits);
-    NotifyUpTo(b, index);
-    int64_t frac = static_cast<int64_t>(b->position & 0xffffffffu);
-    int l0, r0, l1, r1;
-    FetchFrame(b, index, &l0, &r0);
+    uint32_t index = static_cast<uint32_t>(position >> kFractionBits);
+    if (index >= notifyAt) {
+      NotifyUpTo(b, index);
+      notifyAt = nextNotify();
+    }
+    int64_t frac = static_cast<int64_t>(position & 0xffffffffu);
+    int l0, r0;
+    FetchFrame<Bits, Channels>(data, index, &l0, &r0);
     if (frac) {
       // The neighbour of a looping buffer's last frame is its first; a
       // buffer played once holds its last frame.
       uint32_t nextIndex = index + 1 < frames ? index + 1 : b->looping ? 0 : index;
-      FetchFrame(b, nextIndex, &l1, &r1);
+      int l1, r1;
+      FetchFrame<Bits, Channels>(data, nextIndex, &l1, &r1);
       l0 += static_cast<int>(((l1 - l0) * frac) >> kFractionBits);
       r0 += static_cast<int>(((r1 - r0) * frac) >> kFractionBits);
     }
     acc[2 * k] += static_cast<int32_t>((l0 * gl + half) >> kGainBits);
     acc[2 * k + 1] += static_cast<int32_t>((r0 * gr + half) >> kGainBits);
-    b->position += b->step;
-    if ((b->position >> kFractionBits) >= frames) {
+    position += b->step;
+    if (position >= end) {
       NotifyUpTo(b, frames);
       if (!b->looping) {
         b->playing = false;
@@ -128,10 +141,24 @@ void MixVoice(SoundBuffer* b, int32_t* acc, int n) {
         NotifyStop(b);
         return;
       }
-      b->position %= static_cast<uint64_t>(frames) << kFractionBits;
+      position %= end;
       b->nextNotify = 0;
+      notifyAt = nextNotify();
     }
   }
+  b->position = position;
+}
+
+typedef void (*VoiceMixer)(SoundBuffer* b, int32_t* acc, int n);
+
+// By bytes per sample (1, 2) and channels (1, 2).
+const VoiceMixer kVoiceMixers[2][2] = {
+    {MixVoiceAs<8, 1>, MixVoiceAs<8, 2>},
+    {MixVoiceAs<16, 1>, MixVoiceAs<16, 2>},
+};
+
+void MixVoice(SoundBuffer* b, int32_t* acc, int n) {
+  kVoiceMixers[b->format.bitsPerSample / 8 - 1][b->format.channels - 1](b, acc, n);
 }
 
 void FreeNotifications(SoundBuffer* b) {
