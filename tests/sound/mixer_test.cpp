@@ -43,6 +43,10 @@ TEST_F(MixerTest, VolumeLaw) {
     SCOPED_TRACE(testing::Message() << c.master << ", " << c.own);
     EXPECT_EQ(EffectiveSoundLevel(c.master, c.own), c.level);
   }
+  // Whole seconds plus one; a format that claims no bytes a second is one
+  // second long rather than a division by zero.
+  EXPECT_EQ(SoundLengthSeconds(220500, 88200), 3);
+  EXPECT_EQ(SoundLengthSeconds(1000, 0), 1);
   // Levels past silence: the unsigned division lets the product wrap, and
   // the buffer refuses the result and keeps its level.
   EXPECT_EQ(EffectiveSoundLevel(-20000, 0), (static_cast<int>(4194967296u / 10000u) - 10000) / 2);

@@ -181,10 +181,20 @@ TEST_F(StreamTest, OggStreamsPlayTheReadersPcm) {
   EXPECT_EQ(Slice(out, pcm.size() - 20, out.size()),
             std::vector<int16_t>(out.size() - pcm.size() + 20, 0));
   FreeSoundObject(s);
-  // From a file, looping across a loop point at 0.5 s.
+  // From a file, played once: all the PCM (no tail), then silence rather
+  // than what the reader's area held before.
   TempDir dir;
   std::string path = dir.file("music.ogg");
   ASSERT_TRUE(WriteWholeFile(path.c_str(), image.data(), image.size()));
+  s = LoadWaveSound(path.c_str(), 1, 0);
+  ASSERT_NE(s, nullptr);
+  PlaySoundObject(s);
+  out = Render(4000);
+  EXPECT_EQ(Slice(out, 0, pcm.size()), pcm);
+  EXPECT_EQ(Slice(out, pcm.size(), out.size()), std::vector<int16_t>(out.size() - pcm.size(), 0));
+  EXPECT_EQ(s->playing, 0);
+  FreeSoundObject(s);
+  // From a file, looping across a loop point at 0.5 s.
   s = LoadWaveSound(path.c_str(), 1, 1);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->sourceKind, kSourceFile);
