@@ -9,6 +9,7 @@
 #include "data/bytes.h"
 #include "platform/file.h"
 #include "platform/platform.h"
+#include "screen/screen.h"
 #include "sound/wave.h"
 
 SoundState g_sound;
@@ -251,4 +252,9 @@ void ResetSound() {
   StopDirectSound();
   ResetMixer();
   g_sound = SoundState();
+}
+
+void ResetSoundLayer() {
+  ResetSound();
+  ResetScreenLayer();
 }

@@ -25,3 +25,5 @@ extern SoundState g_sound;
 // Stop every stream's worker, free every sound object and buffer, and put
 // the state back as at program start.
 void ResetSound();
+// The sound layer and, below it, the screen layer.
+void ResetSoundLayer();

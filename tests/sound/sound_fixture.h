@@ -15,13 +15,13 @@
 class SoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSound();
+    ResetSoundLayer();
     HeadlessReset();
     ASSERT_TRUE(PlatformStart(PlatformHeadlessBackend()));
     HeadlessKeepAudio(true);
   }
   void TearDown() override {
-    ResetSound();
+    ResetSoundLayer();
     PlatformStop();
   }
 };
