@@ -118,15 +118,15 @@ long Tell(void* source) { return static_cast<long>(static_cast<Memory*>(source)-
 
 void BM_VorbisfileRead(benchmark::State& state) {
   const std::vector<uint8_t>& image = OggImage();
-  std::vector<char> pcm(1 << 22);
   int64_t bytes = 0;
   for (auto _ : state) {
     // The same work as the reader: a copy of the image, then all of it
-    // decoded to 16-bit PCM in one block.
+    // decoded to 16-bit PCM into a new block of the sound's length.
     std::vector<uint8_t> copy(image);
     Memory m = {&copy, 0};
     OggVorbis_File vf;
     ov_open_callbacks(&m, &vf, nullptr, 0, ov_callbacks{Read, Seek, nullptr, Tell});
+    std::vector<char> pcm(static_cast<size_t>(ov_pcm_total(&vf, -1)) * 4 + 4096);
     size_t at = 0;
     for (;;) {
       if (pcm.size() - at < 4096) pcm.resize(pcm.size() * 2);

@@ -98,10 +98,19 @@ bool ReadHeaders(OggMemReader* r) {
   return true;
 }
 
-// Convert a block of synthesised samples, interleaved by channel.
+// Convert a block of synthesised samples, interleaved by channel (the
+// reader takes one or two).
 void ConvertSamples(float** pcm, int channels, int count, int16_t* out) {
-  for (int i = 0; i < count; i++)
-    for (int c = 0; c < channels; c++) *out++ = OggSampleToPcm(pcm[c][i]);
+  const float* left = pcm[0];
+  if (channels == 1) {
+    for (int i = 0; i < count; i++) out[i] = OggSampleToPcm(left[i]);
+    return;
+  }
+  const float* right = pcm[1];
+  for (int i = 0; i < count; i++) {
+    out[2 * i] = OggSampleToPcm(left[i]);
+    out[2 * i + 1] = OggSampleToPcm(right[i]);
+  }
 }
 
 // Append bytes to the PCM area, as far as it has room.
@@ -199,10 +208,11 @@ bool RestartAtPage(OggMemReader* r, PageMark mark) {
 }  // namespace
 
 int16_t OggSampleToPcm(float sample) {
+  // Written as selects so that the loop over a block vectorises; a NaN
+  // fails the first comparison and counts as the low end.
   float v = sample * 32767.0f;
-  if (v >= 32767.0f) return 32767;
-  if (v <= -32768.0f) return -32768;
-  if (std::isnan(v)) return 0;
+  v = v >= -32768.0f ? v : -32768.0f;
+  v = v <= 32767.0f ? v : 32767.0f;
   return static_cast<int16_t>(v);
 }
 

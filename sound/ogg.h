@@ -63,7 +63,7 @@ int64_t DecodeOggPcm(OggMemReader* reader, uint8_t* out);
 // position; returns the fill, or -1 when the whole sound is decoded.
 int64_t BufferOggPcm(OggMemReader* reader, bool consume, int64_t position);
 // A synthesised sample as 16-bit PCM: x 32767, truncated toward zero,
-// clamped to -32768..32767.
+// clamped to -32768..32767 (a NaN to -32768).
 int16_t OggSampleToPcm(float sample);
 // Give out up to n bytes from the front of a file stream's area; the bytes
 // given (fewer when the area runs dry).

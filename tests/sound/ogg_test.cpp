@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -112,7 +113,7 @@ TEST(OggReader, SampleConversion) {
   };
   for (Case c : {Case{1.0f, 32767}, Case{-1.0f, -32767}, Case{1.5f, 32767}, Case{-1.5f, -32768},
                  Case{0.5f, 16383}, Case{-0.5f, -16383}, Case{0.0f, 0}, Case{1e30f, 32767},
-                 Case{-1e30f, -32768}}) {
+                 Case{-1e30f, -32768}, Case{std::nanf(""), -32768}}) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(OggSampleToPcm(c.in), c.out);
   }
