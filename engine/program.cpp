@@ -7,18 +7,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "data/bytes.h"
 #include "data/pack.h"
 #include "engine/input.h"
 #include "engine/mainloop.h"
 #include "engine/state.h"
 #include "engine/window.h"
 #include "platform/file.h"
+#include "platform/headless/headless.h"
 #include "platform/instance.h"
 #include "platform/platform.h"
 #include "platform/run_options.h"
 #include "platform/snapshot.h"
 #include "script/vars.h"
+#include "sound/wave.h"
 
 namespace {
 
@@ -50,11 +54,16 @@ const char kUsage[] =
     "  --transcript FILE  write a line-oriented record of the run: modes pushed\n"
     "                     and popped, message boxes, presented rectangles, and\n"
     "                     at the end the non-zero flags, globals and locals\n"
+    "  --audio FILE       (headless) keep the sound output and write it at the\n"
+    "                     end as a WAVE file (44,100 Hz, 16-bit, stereo)\n"
+    "  --no-audio         (headless) run as on a machine without a sound device\n"
     "  --help             show this text\n";
 
 struct Options {
   RunOptions run;
   const char* screenshot = nullptr;
+  const char* audio = nullptr;
+  bool noAudio = false;
   std::string words;  // the command line's words, re-joined
 };
 
@@ -84,6 +93,13 @@ bool ParseOptions(int argc, char** argv, Options* o, int* exitCode) {
         *exitCode = 2;
         return false;
       }
+    } else if (strcmp(a, "--audio") == 0) {
+      if (!value(&o->audio)) {
+        *exitCode = 2;
+        return false;
+      }
+    } else if (strcmp(a, "--no-audio") == 0) {
+      o->noAudio = true;
     } else if (a[0] == '-' && a[1] == '-') {
       fprintf(stderr, "vantor: unknown option %s\n%s", a, kUsage);
       *exitCode = 2;
@@ -112,6 +128,17 @@ void DumpVariables() {
   if (g_vars.localVars)
     for (int i = 0; i < kLocalCount; i++)
       if (g_vars.localVars[i]) TranscriptLine("local[%d]=%d", i, g_vars.localVars[i]);
+}
+
+// The headless run's kept sound output as a WAVE file.
+bool SaveAudio(const char* path) {
+  const std::vector<int16_t>& frames = HeadlessAudio();
+  uint32_t bytes = static_cast<uint32_t>(frames.size() * sizeof(int16_t));
+  std::vector<uint8_t> image(kWaveHeaderBytes + static_cast<size_t>(bytes));
+  WriteWaveHeader(image.data(), Pcm16Format(kAudioChannels, kAudioRate), bytes);
+  for (size_t i = 0; i < frames.size(); i++)
+    StoreLe16(&image[kWaveHeaderBytes + 2 * i], static_cast<uint16_t>(frames[i]));
+  return WriteWholeFile(path, image.data(), image.size());
 }
 
 }  // namespace
@@ -148,6 +175,10 @@ int RunProgram(int argc, char** argv) {
   if (started != 0) return started;
   // A second game run in the same process starts as the first did.
   ResetEngineState();
+  if (o.run.headless) {
+    HeadlessSetAudioDevice(!o.noAudio);
+    HeadlessKeepAudio(o.audio != nullptr);
+  }
 
   int result = 0;
   InstanceResult instance = AcquireSingleInstance(CurrentDirectory().c_str());
@@ -167,6 +198,10 @@ int RunProgram(int argc, char** argv) {
       DumpVariables();
       if (o.screenshot && !SaveWindowImage(o.screenshot)) {
         fprintf(stderr, "vantor: cannot write %s\n", o.screenshot);
+        result = 1;
+      }
+      if (o.run.headless && o.audio && !SaveAudio(o.audio)) {
+        fprintf(stderr, "vantor: cannot write %s\n", o.audio);
         result = 1;
       }
       // The menu's quit only ends the loop; destroy the window here so the

@@ -20,6 +20,7 @@
 #include "script/system_ops.h"
 #include "script/vars.h"
 #include "script/wait_ops.h"
+#include "sound/state.h"
 
 void ResetEngineState() {
   // The script machine and the engine, which drive everything below.
@@ -36,7 +37,7 @@ void ResetEngineState() {
   ResetInputState();
   ResetWindowState();
   ResetMainLoopState();
-  // The layers below: the screen, the image library, the data packs and
-  // the core, each resetting the next.
-  ResetScreenLayer();
+  // The layers below: sound, the screen, the image library, the data packs
+  // and the core, each resetting the next.
+  ResetSoundLayer();
 }

@@ -138,8 +138,8 @@ void TranscriptLine(const char* format, ...) {
 }
 
 void DebugTrace(const char* format, ...) {
-  static int toStderr = -1;
-  if (toStderr < 0) toStderr = getenv("VANTOR_TRACE") != nullptr;
+  // Sound workers trace too: a local static is set once, safely.
+  static const bool toStderr = getenv("VANTOR_TRACE") != nullptr;
   if (toStderr) {
     va_list args;
     va_start(args, format);

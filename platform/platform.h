@@ -135,6 +135,21 @@ enum : int { AnswerOk = 1, AnswerCancel = 2, AnswerYes = 6, AnswerNo = 7 };
 enum : int { CursorArrow = 0, CursorCount = 8 };
 
 // ---------------------------------------------------------------------------
+// Sound output: one device for the whole run, playing 44,100 frames a
+// second of 16-bit signed stereo (left, right interleaved).
+enum : int { kAudioRate = 44100, kAudioChannels = 2 };
+
+// Fills count frames (2 x count samples) of output. The SDL backend calls it
+// from its own audio thread; the headless backend calls it on the main
+// thread, as its virtual clock advances, in blocks of at most 10 ms.
+typedef void (*AudioPull)(int16_t* frames, int count);
+// Returns once the work that the sound layer's worker threads were given
+// (by pulled frames or by calls of the main thread) is done. Only the
+// headless backend calls it: before each pulled block and after the last,
+// so that what the workers write lands at the same frame in every run.
+typedef void (*AudioSettle)();
+
+// ---------------------------------------------------------------------------
 struct PlatformBackend {
   const char* name;
 
@@ -217,6 +232,13 @@ struct PlatformBackend {
   void (*dialogChanged)(int dialog);
   void (*dialogClose)(int dialog);
   void (*dialogPump)();
+
+  // Open the sound output device with the routine that fills it; false when
+  // the machine has none. The device stays open until shutdown: a second
+  // call only replaces the routines and returns true. Until it is opened
+  // nothing is pulled; the headless backend pulls frame floor(t x 44.1) by
+  // virtual time t, counted from the call that opened it.
+  bool (*openAudio)(AudioPull pull, AudioSettle settle);
 };
 
 extern const PlatformBackend* g_platform;

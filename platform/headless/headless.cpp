@@ -12,7 +12,9 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "platform/dialog/dialog.h"
 #include "platform/instance.h"
@@ -84,7 +86,20 @@ struct HeadlessState {
   int pumpDialogLines;   // dialog lines among pumpLines
   int dialogIdle;        // pumps of idleDialog with no scripted line left
   DialogHandle idleDialog;
+  std::thread::id mainThread;
+  // Sound output.
+  bool audioAbsent;  // the machine has no sound device
+  bool audioOpen;
+  AudioPull audioPull;
+  AudioSettle audioSettle;
+  uint64_t audioMs;      // milliseconds the clock moved since the device opened
+  uint64_t audioFrames;  // frames pulled since then
+  bool keepAudio;
+  std::vector<int16_t> audio;  // the kept frames, left and right
 };
+
+// Boxes may come from sound workers; the record of them is shared.
+std::mutex g_boxLock;
 
 HeadlessState* S() {
   static HeadlessState* s = nullptr;
@@ -255,6 +270,26 @@ const MenuName kMenuNames[] = {
     {"quit", 40001}, {"settings", 40005}, {"skip", 40006}, {"volume", 40030}, {"restart", 40048},
 };
 
+// The clock moved by ms: pull the frames that belong before the new time,
+// letting the sound workers finish their work before each block, so the
+// mix is the same in every run.
+void AdvanceAudio(uint32_t ms) {
+  HeadlessState* st = S();
+  if (!st->audioOpen) return;
+  st->audioMs += ms;
+  const uint64_t target = st->audioMs * kAudioRate / 1000;
+  const int kBlock = kAudioRate / 100;
+  int16_t block[kBlock * kAudioChannels];
+  while (st->audioFrames < target) {
+    int n = static_cast<int>(std::min<uint64_t>(kBlock, target - st->audioFrames));
+    if (st->audioSettle) st->audioSettle();
+    st->audioPull(block, n);
+    st->audioFrames += static_cast<uint64_t>(n);
+    if (st->keepAudio) st->audio.insert(st->audio.end(), block, block + n * kAudioChannels);
+  }
+  if (st->audioSettle) st->audioSettle();
+}
+
 // --- the backend record's entries ---
 
 bool Init() { return true; }
@@ -355,7 +390,10 @@ bool WindowImage(const uint8_t** pixels, int* w, int* h) {
 bool PeekEvent(EngineEvent* e, bool remove) {
   HeadlessState* st = S();
   if (!remove) {
-    if (!st->sleptSincePoll) st->now++;
+    if (!st->sleptSincePoll) {
+      st->now++;
+      AdvanceAudio(1);
+    }
     st->sleptSincePoll = false;
     RunScript();
   }
@@ -390,6 +428,7 @@ void Sleep(uint32_t ms) {
   st->now += ms;
   st->sleptSincePoll = true;
   st->sleepCalls++;
+  AdvanceAudio(ms);
   RunScript();
 }
 
@@ -421,7 +460,10 @@ bool AnswerFits(int answer, int flags) {
 
 int MessageBox(const char* caption, const char* text, int flags) {
   HeadlessState* st = S();
-  RunScript();
+  // A box from another thread (a sound worker) never blocks and takes
+  // what the scripted input has queued so far.
+  if (std::this_thread::get_id() == st->mainThread) RunScript();
+  std::lock_guard<std::mutex> hold(g_boxLock);
   int buttons = flags & BoxButtonsMask;
   int answer = (buttons == BoxYesNo || buttons == BoxYesNoCancel) ? AnswerYes : AnswerOk;
   if (!st->answers.empty()) {
@@ -505,6 +547,19 @@ void DialogPump() {
   CancelIdleDialog();
 }
 
+bool OpenAudio(AudioPull pull, AudioSettle settle) {
+  HeadlessState* st = S();
+  if (st->audioAbsent || !pull) return false;
+  if (!st->audioOpen) {
+    st->audioOpen = true;
+    st->audioMs = 0;
+    st->audioFrames = 0;
+  }
+  st->audioPull = pull;
+  st->audioSettle = settle;
+  return true;
+}
+
 const PlatformBackend kHeadless = {
     "headless",       Init,          Shutdown,        CreateWindow,       DestroyWindow,
     WindowExists,     ShowWindow,    SetCaption,      SetClientSize,      GetClientSize,
@@ -513,7 +568,7 @@ const PlatformBackend kHeadless = {
     IsKeyDown,        MouseButtons,  PointerPosition, SetPointerPosition, SetCursorShape,
     SetTextInput,     Milliseconds,  Sleep,           MessageBox,         SetMenuItemEnabled,
     SetMenuItemLabel, ShowMenuStrip, DialogOpenView,  DialogViewChange,   DialogViewChange,
-    DialogViewChange, DialogPump,
+    DialogViewChange, DialogPump,    OpenAudio,
 };
 
 // The rest of a dialog line: "press ID", "set ID VALUE" (the value may hold
@@ -667,6 +722,7 @@ const PlatformBackend* PlatformHeadlessBackend() { return &kHeadless; }
 void HeadlessReset() {
   HeadlessState* st = S();
   *st = HeadlessState();
+  st->mainThread = std::this_thread::get_id();
   st->desktop = {1920, 1080, 32};
   st->clientW = st->clientH = 1;
 }
@@ -699,6 +755,17 @@ void HeadlessSetPointer(int x, int y) {
 }
 void HeadlessQueueAnswer(int answer) { S()->answers.push_back(answer); }
 const std::vector<HeadlessBox>& HeadlessBoxes() { return S()->boxes; }
+
+void HeadlessSetAudioDevice(bool present) {
+  HeadlessState* st = S();
+  st->audioAbsent = !present;
+  if (!present) st->audioOpen = false;
+}
+void HeadlessKeepAudio(bool keep) { S()->keepAudio = keep; }
+const std::vector<int16_t>& HeadlessAudio() { return S()->audio; }
+void HeadlessClearAudio() { S()->audio.clear(); }
+bool HeadlessAudioOpen() { return S()->audioOpen; }
+uint64_t HeadlessAudioFrames() { return S()->audioFrames; }
 
 bool HeadlessMenuItemState(int id, HeadlessMenuItem* out) {
   auto it = S()->menu.find(id);

@@ -61,3 +61,15 @@ bool HeadlessMenuStripShown();
 bool HeadlessFullScreen();
 // Count of sleep calls and milliseconds slept, for pacing tests.
 uint64_t HeadlessSleepCalls();
+
+// Sound output. The backend has a device unless this says otherwise
+// (HeadlessReset gives it one); a missing device cannot be opened.
+void HeadlessSetAudioDevice(bool present);
+// Keep every pulled frame (left, right) from now on, for tests and for a
+// run's --audio file.
+void HeadlessKeepAudio(bool keep);
+const std::vector<int16_t>& HeadlessAudio();
+void HeadlessClearAudio();
+bool HeadlessAudioOpen();
+// Frames pulled since the device opened.
+uint64_t HeadlessAudioFrames();

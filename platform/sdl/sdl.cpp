@@ -70,6 +70,7 @@ void DropWindow() {
 }
 
 void Shutdown() {
+  SdlCloseAudio();
   DropWindow();
   SdlFreeCursors();
   SdlDropPosted();
@@ -345,6 +346,7 @@ const PlatformBackend kSdl = {
     .dialogChanged = SdlDialogChanged,
     .dialogClose = SdlDialogClose,
     .dialogPump = SdlDialogPump,
+    .openAudio = SdlOpenAudio,
 };
 
 }  // namespace

@@ -135,6 +135,10 @@ bool SdlDialogTakeEvent(const SDL_Event& in);
 // The dialog's window; null when it has none.
 SDL_Window* SdlDialogWindow(int dialog);
 
+// --- sound output (sdl_audio.cpp) ---
+bool SdlOpenAudio(AudioPull pull, AudioSettle settle);
+void SdlCloseAudio();
+
 // --- message boxes and the menu table (sdl_box.cpp) ---
 int SdlMessageBox(const char* caption, const char* text, int flags);
 void SdlSetMenuItemEnabled(int id, bool enabled);

@@ -96,3 +96,26 @@ TEST(DemoGame, ASecondGameInTheSameProcessStartsAfresh) {
   EXPECT_EQ(transcript, fresh.result.transcript);
   EXPECT_TRUE(shot == fresh.shot) << "the final frames differ";
 }
+
+TEST(DemoGame, AudioOptionWritesTheRunsSoundAsAWave) {
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(BuildDemoGame(dir.path(), &error)) << error;
+  for (bool device : {true, false}) {
+    ScenarioOptions options;
+    options.runMs = 300;
+    options.extraArgs = {"--audio", "run.wav"};
+    if (!device) options.extraArgs.push_back("--no-audio");
+    ScenarioResult result = RunVantorIn(VANTOR_EXE, dir.path(), options);
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    std::string wave;
+    ASSERT_TRUE(ReadWholeFile(dir.file("run.wav").c_str(), &wave));
+    ASSERT_GE(wave.size(), 44u);
+    EXPECT_EQ(wave.substr(0, 4), "RIFF");
+    EXPECT_EQ(wave.substr(8, 8), "WAVEfmt ");
+    // 44,100 Hz, 176,400 bytes a second, 4-byte frames of 16 bits.
+    EXPECT_EQ(wave.substr(24, 12),
+              std::string("\x44\xac\x00\x00\x10\xb1\x02\x00\x04\x00\x10\x00", 12));
+    EXPECT_EQ((wave.size() - 44) % 4, 0u);
+  }
+}
