@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace {
 
 int64_t g_writeBudget = -1;
@@ -87,6 +89,56 @@ FileHandle FileOpen(const char* path, int mode) {
 FileHandle FileCreate(const char* path) {
   std::string p = ResolvePath(path);
   return open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
+namespace {
+
+FileHandle OpenRegularNoFollow(const char* path, int flags, bool truncate) {
+  std::string p = ResolvePath(path);
+  int fd = open(p.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (errno == ELOOP) DebugTrace("%s is a symbolic link; not written", p.c_str());
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    DebugTrace("%s is not a regular file; not written", p.c_str());
+    close(fd);
+    return -1;
+  }
+  // Truncated only once it is known to be our own regular file.
+  if (truncate && ftruncate(fd, 0) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+FileHandle FileCreateNoFollow(const char* path) {
+  return OpenRegularNoFollow(path, O_RDWR | O_CREAT, true);
+}
+
+FileHandle FileOpenNoFollow(const char* path, int mode) {
+  int flags = mode == OpenWrite ? O_WRONLY : mode == OpenReadWrite ? O_RDWR : O_RDONLY;
+  return OpenRegularNoFollow(path, flags, false);
+}
+
+bool IsSafeGameName(const char* name) {
+  if (!name) return false;
+  std::string n(name);
+  for (char& c : n)
+    if (c == '\\') c = '/';
+  bool safe = !n.empty() && n[0] != '/';
+  for (size_t i = 0; safe && i <= n.size();) {
+    size_t j = n.find('/', i);
+    if (j == std::string::npos) j = n.size();
+    if (n.compare(i, j - i, "..") == 0 && j - i == 2) safe = false;
+    i = j + 1;
+  }
+  if (!safe) DebugTrace("the name \"%s\" leaves the game folder; treated as missing", name);
+  return safe;
 }
 
 void FileClose(FileHandle file) {

@@ -20,6 +20,22 @@ std::string ResolvePath(const char* path);
 FileHandle FileOpen(const char* path, int mode);
 // Create or truncate a file for writing (and reading); -1 on failure.
 FileHandle FileCreate(const char* path);
+
+// Files the engine writes in the game folder (the disk cache, the settings
+// and save files, screenshots) are opened through these two, which never
+// follow a final symlink and take only a regular file: a game folder
+// unpacked from an archive may hold links to files elsewhere. -1 when the
+// path is a link, not a regular file, or cannot be opened.
+// Create or truncate the file, for writing and reading.
+FileHandle FileCreateNoFollow(const char* path);
+// Open an existing file (OpenWrite or OpenReadWrite; OpenRead as FileOpen).
+FileHandle FileOpenNoFollow(const char* path, int mode);
+
+// A file name that comes from game data (a script, a pack, the settings or
+// an update file) must name a place inside the game folder: false, with a
+// trace, for an absolute name or one with a ".." component ('\' counts as
+// a separator). The caller then treats the file as missing.
+bool IsSafeGameName(const char* name);
 void FileClose(FileHandle file);
 // Read up to count bytes; the number read (0 at the end), or -1 on error.
 long FileRead(FileHandle file, void* buffer, size_t count);

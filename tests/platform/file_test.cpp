@@ -1,6 +1,8 @@
 #include "platform/file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -71,4 +73,43 @@ TEST(Text, Cp932ConversionsKeepBackslashAndJapanese) {
   EXPECT_EQ(Utf8ToUtf16("終了"), u"終了");
   // A lone lead byte cannot convert and is marked, not dropped silently.
   EXPECT_EQ(Cp932ToUtf8("a\x83"), "a?");
+}
+
+TEST(FileLayer, WritesNeverFollowALinkOutOfTheFolder) {
+  TempDir dir, elsewhere;
+  const std::string victim = elsewhere.file("victim.txt");
+  ASSERT_TRUE(WriteWholeFile(victim.c_str(), "keep", 4));
+  ASSERT_EQ(symlink(victim.c_str(), dir.file("ArchCash.Dat").c_str()), 0);
+  ASSERT_EQ(symlink(elsewhere.file("new.txt").c_str(), dir.file("env.dat").c_str()), 0);
+  ASSERT_EQ(mkfifo(dir.file("save.sav").c_str(), 0644), 0);
+
+  EXPECT_EQ(FileCreateNoFollow(dir.file("archcash.dat").c_str()), -1);
+  EXPECT_EQ(FileOpenNoFollow(dir.file("ArchCash.Dat").c_str(), OpenReadWrite), -1);
+  EXPECT_EQ(FileCreateNoFollow(dir.file("env.dat").c_str()), -1) << "a dangling link";
+  EXPECT_EQ(FileCreateNoFollow(dir.file("save.sav").c_str()), -1) << "not a regular file";
+  std::string content;
+  ASSERT_TRUE(ReadWholeFile(victim.c_str(), &content));
+  EXPECT_EQ(content, "keep");
+  EXPECT_FALSE(FileExists(elsewhere.file("new.txt").c_str()));
+
+  // A regular file of the folder is created, and truncated when it exists.
+  ASSERT_TRUE(WriteWholeFile(dir.file("own.dat").c_str(), "12345", 5));
+  FileHandle f = FileCreateNoFollow(dir.file("OWN.DAT").c_str());
+  ASSERT_GE(f, 0);
+  EXPECT_EQ(FileSize(f), 0);
+  FileClose(f);
+}
+
+TEST(FileLayer, NamesFromGameDataStayInTheFolder) {
+  struct Case {
+    const char* name;
+    bool safe;
+  } cases[] = {
+      {"bgm01.wav", true},    {"voice\\v01.ogg", true}, {"a/b/c.dat", true},
+      {"..file", true},       {"a..b/c", true},         {"", false},
+      {"/etc/passwd", false}, {"\\etc\\x", false},      {"..", false},
+      {"..\\..\\x", false},   {"a/../../x", false},     {"a/..", false},
+      {"a\\..\\b", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsSafeGameName(c.name), c.safe) << c.name;
 }
