@@ -62,12 +62,16 @@ TEST(VertexSetup, LightIntensities) {
   for (const Case& c : cases) mesh.Vertex(0, 0, 0, c.n[0], c.n[1], c.n[2]);
   LoadIdentity();
   mesh.Submit();
-  for (VertexSetup setup : {ProjectVerticesOrthoLit, ProjectVerticesPerspectiveLit}) {
+  for (VertexSetup setup :
+       {ProjectVerticesOrthoLit, ProjectVerticesPerspectiveLit, ProjectVerticesPerspCorrectLit}) {
     setup();
     for (size_t i = 0; i < std::size(cases); i++)
       EXPECT_EQ(g_raster.vertexPool[i].colour, cases[i].intensity) << i;
   }
   ProjectVerticesPerspective();
+  EXPECT_EQ(g_raster.vertexPool[0].colour, 255u);
+  ProjectVerticesPerspectiveLit();
+  ProjectVerticesPerspCorrect();
   EXPECT_EQ(g_raster.vertexPool[0].colour, 255u);
 }
 
@@ -247,7 +251,7 @@ TEST(EdgeWalk, RowsFromTheSteppedY) {
 }
 
 // Vertices at the eye (projected z 0), behind it and far away give INT32_MIN or wrapped fixed
-// point, never undefined behaviour; every bank-0 and bank-1 mode draws them within the target.
+// point, never undefined behaviour; modes of every bank draw them within the target.
 TEST(VertexSetup, ExtremeVerticesDrawSafely) {
   RenderTarget target(32, 24);
   SetUpClientCamera(32, 24);
@@ -264,6 +268,10 @@ TEST(VertexSetup, ExtremeVerticesDrawSafely) {
   for (int32_t mode : {0, 1, 6, 767, 769, 1030, 1535}) DrawBatches(mode);
   EXPECT_TRUE(target.SlackIntact());
   EXPECT_EQ(g_raster.vertexPool[0].depth, INT32_MIN);
+  for (int32_t mode : {1536, 1537, 1542, 1799, 2183, 2303}) DrawBatches(mode);
+  EXPECT_TRUE(target.SlackIntact());
+  EXPECT_EQ(g_raster.vertexPool[0].depth, INT32_MIN);
+  EXPECT_EQ(g_raster.reciprocalZ[0], INFINITY);
 }
 
 }  // namespace
