@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "render3d/arith.h"
 #include "render3d/fillers/fillers.h"
@@ -59,8 +60,33 @@ inline int32_t PerspTexelCoordinate(int32_t u, int32_t w) {
   return WrapMul32(u, w) >> kPerspProductShift;
 }
 
-// w = 2^29 / key, truncated, for a key that is not 0 (INT32_MIN gives 0).
-inline int32_t PerspW(int32_t key) { return DivTrunc32(kPerspKeyOne, key); }
+// w = 2^29 / key, truncated toward zero, for the keys key0, key0 + step, ... (wrapping) of
+// `count` pixels, count at most kPerspChunk (an odd count fills one entry more). A key of 0
+// gives 0 (such pixels are never drawn), and INT32_MIN gives 0.
+//
+// Two lanes at a time in double precision, which is exact: both operands are integers below
+// 2^53, so the correctly rounded quotient lies within |q| x 2^-53 < 1 / |key| of the true one,
+// while a quotient that is not a whole number lies at least 1 / |key| from every whole number;
+// truncating it gives the integer quotient. Dividing ahead of the pixel loop keeps the
+// division off each pixel's chain of dependent loads, and a packed division costs less than
+// two integer ones.
+enum : int32_t { kPerspChunk = 32 };
+static_assert(kPerspChunk % 2 == 0);
+inline void PerspWs(int32_t key0, int32_t step, int32_t count, int32_t w[kPerspChunk]) {
+  typedef int32_t Int2 __attribute__((vector_size(8)));
+  typedef uint32_t Uint2 __attribute__((vector_size(8)));
+  typedef double Double2 __attribute__((vector_size(16)));
+  const Double2 numerator = {double(kPerspKeyOne), double(kPerspKeyOne)};
+  Uint2 key = {uint32_t(key0), uint32_t(key0) + uint32_t(step)};
+  const Uint2 step2 = {2 * uint32_t(step), 2 * uint32_t(step)};
+  for (int32_t i = 0; i < count; i += 2, key += step2) {
+    Int2 zero = key == 0;                    // -1 in a lane whose key is 0
+    Int2 divisor = Int2(key - Uint2(zero));  // such a lane divides by 1 and gives 0 below
+    Int2 q = __builtin_convertvector(numerator / __builtin_convertvector(divisor, Double2), Int2);
+    q &= ~zero;
+    memcpy(w + i, &q, sizeof q);
+  }
+}
 
 template <int32_t Kind, int32_t Group, int32_t Colour, int32_t Bilinear, int32_t Depth>
 inline void FillSpanRow(const SpanTexture& texture, const ScanEdge& l, const ScanEdge& r,
@@ -80,25 +106,32 @@ inline void FillSpanRow(const SpanTexture& texture, const ScanEdge& l, const Sca
   int32_t p = g_raster.rasterWidth * row + x;
   uint8_t* pixel = g_raster.rasterPixels + size_t(p) * kRasterBytesPerPixel;
   int32_t* depth = g_raster.depthBuffer + p;
-  for (; x <= last; x++, pixel += kRasterBytesPerPixel, depth++) {
-    bool draw =
-        kPersp ? s.z != 0 && (!Depth || *depth < s.z) : !Depth || (s.z != 0 && *depth < s.z);
-    if (draw) {
-      int32_t u = s.u, v = s.v;
-      if constexpr (kPersp) {
-        int32_t w = PerspW(s.z);
-        u = PerspTexelCoordinate(s.u, w);
-        v = PerspTexelCoordinate(s.v, w);
+  while (x <= last) {
+    // The affine kind runs the row in one go; the perspective-correct kind in chunks whose w
+    // are divided out first.
+    int32_t count = kPersp && last - x >= kPerspChunk ? kPerspChunk : last - x + 1;
+    int32_t w[kPersp ? kPerspChunk : 1];
+    if constexpr (kPersp) PerspWs(s.z, d.z, count, w);
+    for (int32_t i = 0; i < count; i++, pixel += kRasterBytesPerPixel, depth++) {
+      bool draw =
+          kPersp ? s.z != 0 && (!Depth || *depth < s.z) : !Depth || (s.z != 0 && *depth < s.z);
+      if (draw) {
+        int32_t u = s.u, v = s.v;
+        if constexpr (kPersp) {
+          u = PerspTexelCoordinate(s.u, w[i]);
+          v = PerspTexelCoordinate(s.v, w[i]);
+        }
+        Texel t = LightTexel<Colour>(FetchTexel<Bilinear>(texture, u, v), s.colour);
+        CombinePixel<Group>(t, s.colour[3] >> 8, pixel);
+        if constexpr (Depth) *depth = s.z;
       }
-      Texel t = LightTexel<Colour>(FetchTexel<Bilinear>(texture, u, v), s.colour);
-      CombinePixel<Group>(t, s.colour[3] >> 8, pixel);
-      if constexpr (Depth) *depth = s.z;
+      if constexpr (kStepDepth) s.z = WrapAdd32(s.z, d.z);
+      s.u = WrapAdd32(s.u, d.u);
+      s.v = WrapAdd32(s.v, d.v);
+      if constexpr (kColour)
+        for (int32_t k = 0; k < 4; k++) s.colour[k] = WrapAdd16(s.colour[k], d.colour[k]);
     }
-    if constexpr (kStepDepth) s.z = WrapAdd32(s.z, d.z);
-    s.u = WrapAdd32(s.u, d.u);
-    s.v = WrapAdd32(s.v, d.v);
-    if constexpr (kColour)
-      for (int32_t k = 0; k < 4; k++) s.colour[k] = WrapAdd16(s.colour[k], d.colour[k]);
+    x += count;
   }
 }
 

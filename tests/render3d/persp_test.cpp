@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "image/surface.h"
+#include "render3d/fillers/span.h"
 #include "render3d/matrix.h"
 #include "render3d/render3d.h"
 #include "render3d/setup.h"
@@ -150,6 +152,35 @@ TEST(PerspCorrectSetup, RunningTwiceGivesTheSameValues) {
     EXPECT_EQ(memcmp(pool.data(), g_raster.vertexPool, 12 * sizeof(RasterVertex)), 0);
     EXPECT_EQ(memcmp(reciprocals.data(), g_raster.reciprocalZ, 12 * sizeof(float)), 0);
   }
+}
+
+// The spans divide in double precision, two pixels at a time: every key gives the integer
+// quotient 2^29 / key truncated toward zero, 0 for key 0, across wrapping steps too.
+TEST(PerspCorrectFillers, ChunkDivisionIsExact) {
+  auto expect = [](int32_t key0, int32_t step, int32_t count) {
+    int32_t w[kPerspChunk];
+    PerspWs(key0, step, count, w);
+    for (int32_t i = 0; i < count; i++) {
+      int32_t key = WrapAdd32(key0, WrapMul32(i, step));
+      ASSERT_EQ(w[i], key == 0 ? 0 : int32_t(int64_t(1 << 29) / key))
+          << key0 << " + " << i << " x " << step;
+    }
+  };
+  const int32_t keys[] = {1,         -1,
+                          2,         3,
+                          7,         127,
+                          128,       129,
+                          400,       (1 << 29) - 1,
+                          1 << 29,   (1 << 29) + 1,
+                          1 << 30,   INT32_MAX,
+                          INT32_MIN, INT32_MIN + 1,
+                          -400,      0};
+  for (int32_t key : keys) expect(key, 0, 1);
+  expect(INT32_MAX - 40, 3, kPerspChunk);  // wraps to negative keys
+  expect(-31, 2, kPerspChunk);             // through 0
+  std::mt19937 rng(9);
+  for (int32_t round = 0; round < 20000; round++)
+    expect(int32_t(rng()), int32_t(rng()) >> int32_t(rng() % 32), 1 + int32_t(rng() % kPerspChunk));
 }
 
 // A quad tilted from view depth 256 on the left to 512 on the right, texels 0-31 across it:
