@@ -69,6 +69,19 @@ MeshTriangle Triangle(int32_t a, int32_t b, int32_t c, float su[3], float sv[3])
   return t;
 }
 
+// Draws the quad's two triangles in the mode once per iteration, each into a cleared depth
+// buffer.
+void DrawQuadRepeatedly(benchmark::State& state, const MeshVertex vertices[4], MeshBatch* batch,
+                        int32_t mode) {
+  for (auto _ : state) {
+    BeginRenderFrame(kClearDepth);
+    LoadIdentity();
+    SubmitMesh(vertices, 4, batch, 1);
+    DrawBatches(mode);
+    benchmark::ClobberMemory();
+  }
+}
+
 // The whole 640 x 480 viewport as two bank-0 triangles of 256 x 256 texels, at depth key 8192.
 void FillCase(benchmark::State& state, int32_t mode) {
   Target target;
@@ -79,13 +92,7 @@ void FillCase(benchmark::State& state, int32_t mode) {
   float su0[3] = {0, 0, 640}, sv0[3] = {0, 480, 480}, su1[3] = {0, 640, 640}, sv1[3] = {0, 480, 0};
   MeshTriangle triangles[2] = {Triangle(0, 1, 2, su0, sv0), Triangle(0, 2, 3, su1, sv1)};
   MeshBatch batch{1, triangles, 2, 0, 0, texture, 0xFFFFFFFFu};
-  for (auto _ : state) {
-    BeginRenderFrame(kClearDepth);
-    LoadIdentity();
-    SubmitMesh(vertices, 4, &batch, 1);
-    DrawBatches(mode);
-    benchmark::ClobberMemory();
-  }
+  DrawQuadRepeatedly(state, vertices, &batch, mode);
   SetRate(state, double(kWidth) * kHeight);
 }
 
@@ -159,13 +166,7 @@ void TiltedQuadCase(benchmark::State& state, int32_t mode) {
       c.su *= 255, c.sv *= 255;
     }
   MeshBatch batch{1, triangles, 2, 0, 0, texture, 0xFFFFFFFFu};
-  for (auto _ : state) {
-    BeginRenderFrame(kClearDepth);
-    LoadIdentity();
-    SubmitMesh(vertices, 4, &batch, 1);
-    DrawBatches(mode);
-    benchmark::ClobberMemory();
-  }
+  DrawQuadRepeatedly(state, vertices, &batch, mode);
   int64_t covered = 0;
   for (int32_t p = 0; p < kWidth * kHeight; p++) covered += g_raster.depthBuffer[p] != INT32_MIN;
   SetRate(state, double(covered));

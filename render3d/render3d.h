@@ -47,7 +47,8 @@ struct MeshBatch {
 };
 
 // One vertex of the pool. Screen positions are 18.14 fixed point (pixel x 16384); the depth key
-// is 1 / z x 16384 in banks 0 and 1 and 1 / z x 2^29 in bank 2, so a greater key is nearer.
+// is z x 16384 in bank 0, 1 / z x 16384 in bank 1 and 1 / z x 2^29 in bank 2; a greater key is
+// nearer.
 struct RasterVertex {
   float position[4];   // after the model transform, written by SubmitMesh
   float projected[4];  // after the vertex setup; x and y in target pixels

@@ -23,18 +23,19 @@ constexpr int32_t Mode(int32_t bank, int32_t group, int32_t colour, int32_t bili
          (colour == kUnlit ? 0 : colour * 16 + kModeLitBit) + bilinear * 2 + depth;
 }
 
-TEST(RenderModes, TableOfBanksZeroAndOne) {
+// Over modes first..end-1: bit 3 selects nothing, nor do the lit-op bits of an unlit mode; one
+// filler has one name, and there are 240 distinct fillers with 240 distinct names.
+std::map<TriangleFiller, std::string> ExpectFillersOfModes(int32_t first, int32_t end) {
   std::map<TriangleFiller, std::string> names;
-  for (int32_t mode = 0; mode < 2 * kModesPerBank; mode++) {
+  for (int32_t mode = first; mode < end; mode++) {
     TriangleFiller f = g_triangleFillerTable[size_t(mode)];
     std::string name = FillerName(mode);
     EXPECT_EQ(ModeGroup(mode), (mode % 768) / 64) << mode;
-    EXPECT_EQ(f, g_triangleFillerTable[size_t(mode ^ 8)]) << mode;  // bit 3 selects nothing
+    EXPECT_EQ(f, g_triangleFillerTable[size_t(mode ^ 8)]) << mode;
     if (!ModeLit(mode)) {
       for (int32_t bits = 0; bits < 4; bits++)
         EXPECT_EQ(f, g_triangleFillerTable[size_t((mode & ~0x30) | bits << 4)]) << mode;
     }
-    EXPECT_EQ(f, g_triangleFillerTable[size_t(mode % kModesPerBank)]) << mode;  // bank 1 = 0
     auto [at, added] = names.emplace(f, name);
     EXPECT_EQ(at->second, name) << mode;
   }
@@ -42,6 +43,13 @@ TEST(RenderModes, TableOfBanksZeroAndOne) {
   std::set<std::string> distinct;
   for (const auto& [f, name] : names) distinct.insert(name);
   EXPECT_EQ(distinct.size(), size_t(kFillersPerKind));
+  return names;
+}
+
+TEST(RenderModes, TableOfBanksZeroAndOne) {
+  ExpectFillersOfModes(0, 2 * kModesPerBank);
+  for (int32_t mode = kModesPerBank; mode < 2 * kModesPerBank; mode++)
+    EXPECT_EQ(g_triangleFillerTable[size_t(mode)], g_triangleFillerTable[size_t(mode - 768)]);
 
   const std::pair<int32_t, const char*> examples[] = {
       {0, "FillAffineReplace"},
@@ -79,26 +87,14 @@ TEST(RenderModes, TableOfBanksZeroAndOne) {
 }
 
 TEST(RenderModes, TableOfBankTwo) {
+  std::map<TriangleFiller, std::string> names =
+      ExpectFillersOfModes(2 * kModesPerBank, kRenderModeCount);
   std::set<TriangleFiller> affine(g_triangleFillerTable.begin(),
                                   g_triangleFillerTable.begin() + kModesPerBank);
-  std::map<TriangleFiller, std::string> names;
-  for (int32_t mode = 2 * kModesPerBank; mode < kRenderModeCount; mode++) {
-    TriangleFiller f = g_triangleFillerTable[size_t(mode)];
-    std::string name = FillerName(mode);
-    EXPECT_EQ(f, g_triangleFillerTable[size_t(mode ^ 8)]) << mode;
-    if (!ModeLit(mode)) {
-      for (int32_t bits = 0; bits < 4; bits++)
-        EXPECT_EQ(f, g_triangleFillerTable[size_t((mode & ~0x30) | bits << 4)]) << mode;
-    }
-    EXPECT_EQ(affine.count(f), 0u) << mode;
-    EXPECT_EQ(name.rfind("FillPersp", 0), 0u) << mode;
-    auto [at, added] = names.emplace(f, name);
-    EXPECT_EQ(at->second, name) << mode;
+  for (const auto& [f, name] : names) {
+    EXPECT_EQ(affine.count(f), 0u) << name;
+    EXPECT_EQ(name.rfind("FillPersp", 0), 0u) << name;
   }
-  EXPECT_EQ(names.size(), size_t(kFillersPerKind));
-  std::set<std::string> distinct;
-  for (const auto& [f, name] : names) distinct.insert(name);
-  EXPECT_EQ(distinct.size(), size_t(kFillersPerKind));
 
   const std::pair<int32_t, const char*> examples[] = {
       {1536, "FillPerspReplace"},

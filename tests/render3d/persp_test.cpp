@@ -48,28 +48,6 @@ void MapByPosition(MeshBuilder& mesh) {
     }
 }
 
-// Pool vertex i at pixel (x, y), as a vertex setup would leave it, with 1 / z = r.
-void PutVertex(int32_t i, float x, float y, int32_t depth, float r = 1.0f / 256) {
-  RasterVertex& v = g_raster.vertexPool[i];
-  v = RasterVertex{};
-  v.projected[0] = x;
-  v.projected[1] = y;
-  v.screenX = int32_t(x * float(kFixedOne));
-  v.screenY = int32_t(y * float(kFixedOne));
-  v.depth = depth;
-  v.colour = kUnlitIntensity;
-  v.inside = 1;
-  g_raster.reciprocalZ[i] = r;
-  if (g_raster.vertexCount <= i) g_raster.vertexCount = i + 1;
-}
-
-MeshTriangle Tri(int32_t a, int32_t b, int32_t c) {
-  MeshTriangle t{};
-  t.index[0] = a, t.index[1] = b, t.index[2] = c;
-  for (MeshCorner& k : t.corner) k.colour = 0xFFFFFFFFu;
-  return t;
-}
-
 // Vertices on the eye's axis at view depths 256 to 2,048: keys 2^29 / z exactly.
 TEST(PerspCorrectSetup, KeysAndReciprocals) {
   RenderTarget target(64, 48);
@@ -96,10 +74,10 @@ TEST(PerspCorrectSetup, KeysAndReciprocals) {
 TEST(PerspCorrectSetup, BiasAndTexelCoordinates) {
   RenderTarget target(20, 20);
   int32_t texture = AddStripes(16, 8);
-  PutVertex(0, 0, 0, 1000);
-  PutVertex(1, 0, 10, 1000);
-  PutVertex(2, 10, 0, 1000);
-  MeshTriangle t = Tri(0, 1, 2);
+  PutPoolVertex(0, 0, 0, 1, 1000);
+  PutPoolVertex(1, 0, 10, 1, 1000);
+  PutPoolVertex(2, 10, 0, 1, 1000);
+  MeshTriangle t = PoolTriangle(0, 1, 2);
   t.corner[0].u = 0.5f;
   t.corner[0].v = 0.25f;
   t.corner[0].su = t.corner[0].sv = 99.0f;  // not read by bank 2
@@ -124,11 +102,10 @@ TEST(PerspCorrectSetup, BiasAndTexelCoordinates) {
 TEST(PerspCorrectSetup, BoxCornersRoundByTheMagicNumber) {
   RenderTarget target(20, 40);
   SetRenderViewport(0, 0, 10, 10);
-  PutVertex(0, -0.4f, 3, 100);
-  PutVertex(1, -20, 4, 100);
-  PutVertex(2, -0.4f, 30, 100);
-  for (int32_t i = 0; i < 3; i++) g_raster.vertexPool[i].inside = 0;
-  MeshTriangle t = Tri(0, 1, 2);
+  PutPoolVertex(0, -0.4f, 3, 0);
+  PutPoolVertex(1, -20, 4, 0);
+  PutPoolVertex(2, -0.4f, 30, 0);
+  MeshTriangle t = PoolTriangle(0, 1, 2);
   TriangleSetupResult r;
   EXPECT_EQ(SetupTriangle(&r, &t)->drawn, 1);
   EXPECT_EQ(SetupTrianglePerspCorrect(&r, &t)->drawn, 0);
@@ -232,10 +209,10 @@ TEST(PerspCorrectFillers, TiltedQuadMapsByPerspective) {
 TEST(PerspCorrectFillers, KeyZeroIsNeverDrawn) {
   RenderTarget target(8, 8);
   int32_t texture = AddStripes(8, 8);
-  PutVertex(0, 0, 0, 0);
-  PutVertex(1, 0, 6, 0);
-  PutVertex(2, 6, 0, 0);
-  MeshTriangle t = Tri(0, 1, 2);
+  PutPoolVertex(0, 0, 0, 1, 0);
+  PutPoolVertex(1, 0, 6, 1, 0);
+  PutPoolVertex(2, 6, 0, 1, 0);
+  MeshTriangle t = PoolTriangle(0, 1, 2);
   for (MeshCorner& c : t.corner) c.u = c.v = 0.9f;
   g_raster.batchTexture = texture;
   for (int32_t mode : {kReplace, kReplaceDepth, kReplace + 64 * kGroupAlphaDodge + 2}) {
