@@ -2,6 +2,8 @@
 // pack's index and its disk cache.
 #include "data/pack.h"
 
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,7 +25,7 @@ const char kCacheDamaged[] = "キャッシュファイルが破損していま�
 constexpr size_t kRecordOffsetAndState = 5;
 
 std::string DataPath(const char* name) {
-  return std::string(g_packs.basePath, strnlen(g_packs.basePath, sizeof g_packs.basePath)) + name;
+  return std::string(g_packs.basePath ? g_packs.basePath : "") + name;
 }
 std::string ArchivePath() {
   return g_packs.archiveAvailable ? DataPath("ArchPac.Dat") : std::string("ArchPac.Dat");
@@ -187,12 +189,39 @@ void FreeArchiveIndex() {
 void ResetPackState() {
   ClosePackFile();
   FreeArchiveIndex();
+  free(g_packs.basePath);
   g_packs = PackState{};
 }
 
 void ResetDataLayer() {
   ResetPackState();
   ResetCoreLayer();
+}
+
+bool SetGameFolder(const std::string& folder) {
+  // Every file the engine opens is this folder plus a name: the folder must
+  // leave room for the longest name a file system takes. An empty folder is
+  // one whose path could not be read at all (longer than the system's limit).
+  constexpr size_t kLongestFolder = PATH_MAX - 1 - NAME_MAX - 1;
+  if (folder.empty() || folder.size() > kLongestFolder) {
+    char text[160];
+    snprintf(text, sizeof text,
+             "Path Too Long. [Game Folder]\nThe game folder's path must stay within %zu bytes.",
+             kLongestFolder);
+    PlatformMessageBox(kPackCaption, text, BoxOk);
+    return false;
+  }
+  if (!SetBasePath((folder + "/").c_str())) {
+    ShowMemoryError();
+    return false;
+  }
+  return true;
+}
+
+bool SetBasePath(const char* prefix) {
+  free(g_packs.basePath);
+  g_packs.basePath = prefix && *prefix ? strdup(prefix) : nullptr;
+  return g_packs.basePath || !prefix || !*prefix;
 }
 
 uint8_t* LoadPackEntry(int scn, int grp, uint32_t* length) {

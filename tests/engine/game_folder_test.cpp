@@ -10,11 +10,32 @@
 #include "platform/file.h"
 #include "tests/support/run.h"
 #include "tests/support/tempdir.h"
+#include "tools/game/vasm.h"
 #include "tools/gamewriter.h"
+#include "tools/packwriter.h"
 
 namespace {
 
 const std::string kVantor = VANTOR_EXE;
+
+// A game with a main pack whose first script reads one main-pack entry with
+// the disk cache on (switched on before or after the index is loaded), then
+// sets L[20] = marker and ends.
+void WriteCachedGame(const std::string& dir, int marker, bool cacheBeforeIndex) {
+  ArchivePackWriter arch;
+  int g = arch.AddGroup();
+  arch.Add(g, std::string("an entry of the main pack"));
+  ArchivePackImage image;
+  ASSERT_TRUE(arch.Write(dir + "/ArchPac.Dat", &image));
+  std::string index = "  load_pack_index " + std::to_string(image.indexOffset) + "\n";
+  std::string script =
+      std::string(cacheBeforeIndex ? "  disk_cache 1\n" + index : index + "  disk_cache 1\n") +
+      "  load_data_buffer 1:0, 0, 0\n"
+      "  L[20] = " +
+      std::to_string(marker) + "\n  end\n";
+  std::string error;
+  ASSERT_TRUE(BuildGameFromText(".script 2\nend\n.script 3\n" + script, dir, &error)) << error;
+}
 
 std::string Transcript(const std::string& dir) { return ReadFileText(dir + "/t.txt"); }
 
@@ -63,4 +84,44 @@ TEST(GameFolder, LockFileIsRemovedAtANormalEnd) {
   ASSERT_TRUE(WriteGame(game.path(), spec));
   ASSERT_EQ(RunIn(game.path(), Headless(200)), 0);
   EXPECT_FALSE(FileExists(game.file(".vantor.lock").c_str()));
+}
+
+// The old fixed-size folder prefix cut this path right after its parent's
+// separator and ran the parent's game (and wrote its cache there).
+TEST(GameFolder, LongFolderPathRunsItsOwnGame) {
+  TempDir root;
+  const std::string parent = root.path() + "/" + std::string(254 - root.path().size() - 1, 'p');
+  const std::string child = parent + "/" + std::string(300 - parent.size() - 1, 'c');
+  ASSERT_EQ(child.size(), 300u);
+  ASSERT_TRUE(MakeDirectory(parent.c_str()));
+  ASSERT_TRUE(MakeDirectory(child.c_str()));
+  ASSERT_NO_FATAL_FAILURE(WriteCachedGame(parent, 1, true));
+  ASSERT_NO_FATAL_FAILURE(WriteCachedGame(child, 2, true));
+  std::string out;
+  ASSERT_EQ(RunIn(child, Headless(5000) + " --transcript t.txt", &out), 0) << out;
+  std::string t = Transcript(child);
+  EXPECT_TRUE(Has(t, "local[20]=2")) << t;
+  EXPECT_FALSE(Has(t, "box ")) << t;
+  EXPECT_TRUE(FileExists((child + "/ArchCash.Dat").c_str()));
+  EXPECT_FALSE(FileExists((parent + "/ArchCash.Dat").c_str()));
+}
+
+// A folder whose path the system cannot give whole is refused with a box,
+// and nothing is made anywhere else in its place.
+TEST(GameFolder, FolderPathBeyondTheSystemLimitIsRefused) {
+  TempDir root;
+  const std::string step(200, 'd');
+  std::string climb;
+  // One relative step at a time: no single path given names the folder.
+  for (int i = 0; i < 22; i++) climb += "mkdir " + step + " && cd -P " + step + " && ";
+  std::string out;
+  int status = RunIn(root.path(),
+                     "bash -c " + ShellQuote(climb + Headless(1000) + " --transcript " +
+                                             ShellQuote(root.file("t.txt"))),
+                     &out);
+  RunIn(root.path(), "rm -rf " + step);
+  EXPECT_EQ(status, 1) << out;
+  std::string t = ReadFileText(root.file("t.txt"));
+  EXPECT_TRUE(Has(t, "box \"Vantor.exe\" \"Path Too Long. [Game Folder]")) << t;
+  EXPECT_FALSE(Has(t, "push ")) << "no game ran: " << t;
 }
