@@ -145,8 +145,16 @@ void RestartDamagedCache() {
   g_packs.cacheEnabled = 0;
 }
 
+// Whether this program may not write the cache: the file exists and takes no
+// writes, or it is missing and the folder takes no new file.
+bool CacheNotWritable() {
+  std::string cache = CachePath();
+  if (FileExists(cache.c_str())) return !PathWritable(cache.c_str());
+  return !PathWritable(g_packs.basePath ? g_packs.basePath : ".");
+}
+
 void MergeCacheRecords() {
-  FileHandle cache = FileOpen(CachePath().c_str(), OpenRead);
+  FileHandle cache = FileOpenNoFollow(CachePath().c_str(), OpenRead);
   if (cache < 0) {
     WriteArchiveCacheIndex();
     return;
@@ -347,8 +355,16 @@ int LoadArchiveIndex(int32_t offset) {
 }
 
 void WriteArchiveCacheIndex() {
-  FileHandle cache = FileCreate(CachePath().c_str());
-  if (cache < 0) return;
+  // Never through a link: a game folder unpacked from an archive may hold
+  // one named like the cache, pointing anywhere.
+  FileHandle cache = FileCreateNoFollow(CachePath().c_str());
+  if (cache < 0) {
+    // A read-only folder, or a cache name that is a link or no regular file:
+    // the cache is only an aid, so the game runs from the main pack alone.
+    DebugTrace("cannot create the disk cache %s; running without it", CachePath().c_str());
+    g_packs.cacheEnabled = 0;
+    return;
+  }
   std::vector<uint8_t> table(static_cast<size_t>(g_packs.archiveEntryCount) *
                              kArchiveCacheRecordSize);
   ByteWriter out(table.data(), table.size());
@@ -378,7 +394,14 @@ int CacheArchiveEntry(int index) {
     ClosePackFile();
     return 0;
   }
-  FileHandle cache = FileOpen(CachePath().c_str(), OpenReadWrite);
+  FileHandle cache = FileOpenNoFollow(CachePath().c_str(), OpenReadWrite);
+  if (cache < 0 && CacheNotWritable()) {
+    // A read-only game folder (a disc, a read-only mount) keeps no cache; it
+    // is not damaged. The entry stays open in the main pack.
+    DebugTrace("the disk cache %s cannot be written; running without it", CachePath().c_str());
+    g_packs.cacheEnabled = 0;
+    return 1;
+  }
   // With no cache to write to, the rebuild leaves the entry open in the main
   // pack and caching off: nothing more to do here.
   if (cache < 0) return RebuildArchiveCache(index);
@@ -443,7 +466,7 @@ int CacheArchiveEntry(int index) {
 int OpenCachedEntry(int index) {
   ClosePackFile();
   if (!ValidEntryNumber(index)) return 0;
-  FileHandle cache = FileOpen(CachePath().c_str(), OpenRead);
+  FileHandle cache = FileOpenNoFollow(CachePath().c_str(), OpenRead);
   if (cache < 0) return RebuildArchiveCache(index);
   // A copy that does not lie whole within the cache means a damaged cache.
   const ArchiveEntry& entry = g_packs.archiveIndex[index];

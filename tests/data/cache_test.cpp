@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include "tests/data/pack_fixture.h"
 
 namespace {
@@ -216,6 +218,22 @@ TEST_F(CacheTest, ShortWriteOfTheCacheTableDropsIt) {
   EXPECT_FALSE(FileExists(Path("ArchCash.Dat").c_str()));
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{kFull});
   EXPECT_EQ(Load(1, 0), Bytes("group one"));
+}
+
+// A cache name planted as a link (here to a file elsewhere) is neither read
+// as the cache nor written through; the game runs from the main pack.
+TEST_F(CacheTest, CacheThatIsALinkIsNeverWrittenThrough) {
+  TempDir elsewhere;
+  const std::string target = elsewhere.file("target.dat");
+  ASSERT_TRUE(WriteWholeFile(target.c_str(), "foreign", 7));
+  ASSERT_EQ(symlink(target.c_str(), Path("ArchCash.Dat").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
+  EXPECT_EQ(g_packs.cacheEnabled, 0);
+  EXPECT_EQ(Load(1, 2), Bytes("group zero, packed packed packed"));
+  EXPECT_TRUE(BoxTexts().empty());
+  std::string content;
+  ASSERT_TRUE(ReadWholeFile(target.c_str(), &content));
+  EXPECT_EQ(content, "foreign");
 }
 
 TEST_F(CacheTest, StoredEntryOpensFromTheCache) {

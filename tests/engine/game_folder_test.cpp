@@ -86,6 +86,34 @@ TEST(GameFolder, LockFileIsRemovedAtANormalEnd) {
   EXPECT_FALSE(FileExists(game.file(".vantor.lock").c_str()));
 }
 
+// A cache name planted as a link (into the user's files, or dangling) is
+// never written through, whenever the script turns the cache on.
+TEST(GameFolder, CacheThatIsALinkLeavesItsTargetAlone) {
+  for (bool cacheBeforeIndex : {true, false}) {
+    for (bool dangling : {false, true}) {
+      SCOPED_TRACE(std::string(cacheBeforeIndex ? "cache, then index" : "index, then cache") +
+                   (dangling ? ", dangling link" : ", link to a file"));
+      TempDir game, elsewhere;
+      ASSERT_NO_FATAL_FAILURE(WriteCachedGame(game.path(), 7, cacheBeforeIndex));
+      const std::string target = elsewhere.file("target.dat");
+      if (!dangling) {
+        ASSERT_TRUE(WriteWholeFile(target.c_str(), "foreign bytes", 13));
+      }
+      ASSERT_EQ(symlink(target.c_str(), game.file("ArchCash.Dat").c_str()), 0);
+      std::string out;
+      EXPECT_EQ(RunIn(game.path(), Headless(5000) + " --transcript t.txt", &out), 0) << out;
+      EXPECT_TRUE(Has(Transcript(game.path()), "local[20]=7")) << Transcript(game.path());
+      std::string content;
+      if (dangling) {
+        EXPECT_FALSE(FileExists(target.c_str())) << "nothing is created through the link";
+      } else {
+        ASSERT_TRUE(ReadWholeFile(target.c_str(), &content));
+        EXPECT_EQ(content, "foreign bytes");
+      }
+    }
+  }
+}
+
 // The old fixed-size folder prefix cut this path right after its parent's
 // separator and ran the parent's game (and wrote its cache there).
 TEST(GameFolder, LongFolderPathRunsItsOwnGame) {
@@ -124,4 +152,33 @@ TEST(GameFolder, FolderPathBeyondTheSystemLimitIsRefused) {
   std::string t = ReadFileText(root.file("t.txt"));
   EXPECT_TRUE(Has(t, "box \"Vantor.exe\" \"Path Too Long. [Game Folder]")) << t;
   EXPECT_FALSE(Has(t, "push ")) << "no game ran: " << t;
+}
+
+// A game on a read-only medium: caching is an aid, so it runs without the
+// cache (with a trace) and without the damaged-cache box.
+TEST(GameFolder, ReadOnlyFolderRunsWithoutTheCache) {
+  // Root writes anywhere: run the game as an ordinary user then.
+  std::string asUser;
+  if (geteuid() == 0) {
+    if (RunIn("/tmp", "command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv";
+    asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  for (bool cacheBeforeIndex : {true, false}) {
+    SCOPED_TRACE(cacheBeforeIndex ? "cache, then index" : "index, then cache");
+    TempDir game, out;
+    ASSERT_NO_FATAL_FAILURE(WriteCachedGame(game.path(), 3, cacheBeforeIndex));
+    ASSERT_EQ(chmod(out.path().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(game.path().c_str(), 0555), 0);
+    std::string output;
+    int status =
+        RunIn(game.path(),
+              asUser + Headless(5000) + " --transcript " + ShellQuote(out.file("t.txt")), &output);
+    chmod(game.path().c_str(), 0755);
+    EXPECT_EQ(status, 0) << output;
+    std::string t = ReadFileText(out.file("t.txt"));
+    EXPECT_TRUE(Has(t, "local[20]=3")) << t;
+    EXPECT_FALSE(Has(t, "box ")) << t;
+    EXPECT_TRUE(Has(t, "running without it")) << t;
+    EXPECT_FALSE(FileExists(game.file("ArchCash.Dat").c_str()));
+  }
 }
