@@ -145,6 +145,18 @@ void RestartDamagedCache() {
   g_packs.cacheEnabled = 0;
 }
 
+// Whether the main pack's index places entry index within the main pack.
+// When the pack cannot be opened it cannot tell, and says yes.
+bool MainPackHoldsEntry(int index) {
+  FileHandle file = FileOpen(ArchivePath().c_str(), OpenRead);
+  if (file < 0) return true;
+  int64_t packSize = FileSize(file);
+  FileClose(file);
+  int64_t offset = g_packs.archiveIndex[index].packOffset;
+  int64_t size = g_packs.archiveIndex[index].packSize;
+  return packSize >= 0 && offset >= 0 && size >= kPackEntryFlagSize && size <= packSize - offset;
+}
+
 // Whether this program may not write the cache: the file exists and takes no
 // writes, or it is missing and the folder takes no new file.
 bool CacheNotWritable() {
@@ -476,6 +488,13 @@ int OpenCachedEntry(int index) {
   if (size < kPackEntryFlagSize || offset < 0 || cacheSize < 0 || size > cacheSize - offset ||
       FileSeek(cache, offset, SeekSet) != offset) {
     FileClose(cache);
+    if (entry.size == entry.packSize && !MainPackHoldsEntry(index)) {
+      // The copy's length is the main pack's index's, and that index places
+      // the entry outside the main pack: the main pack is damaged, not the
+      // cache (a length the updater recorded in the cache is the cache's).
+      PlatformMessageBox(kPackCaption, "File Damaged. [ArchPac.Dat]", BoxOk);
+      return 0;
+    }
     return RebuildArchiveCache(index);
   }
   g_packs.fileHandle = cache;
