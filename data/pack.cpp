@@ -244,6 +244,13 @@ bool SetBasePath(const char* prefix) {
   return g_packs.basePath || !prefix || !*prefix;
 }
 
+bool GameFilePath(const char* name, std::string* path) {
+  path->clear();
+  if (!IsSafeGameName(name)) return false;
+  *path = DataPath(name);
+  return true;
+}
+
 uint8_t* LoadPackEntry(int scn, int grp, uint32_t* length) {
   *length = 0;
   int64_t entryLength;

@@ -75,6 +75,11 @@ bool SetBasePath(const char* prefix);
 // room for a file name within the system's path limit, is refused with a
 // box: false, and the game must not start.
 bool SetGameFolder(const std::string& folder);
+// The path of a file in the data folder named by game data (a script's name
+// table, a settings or update file): false, with a trace, when the name
+// would leave the folder (an absolute name or a ".." component); the caller
+// then treats the file as missing.
+bool GameFilePath(const char* name, std::string* path);
 
 // Build g_packs.archiveIndex from the index at offset in the main pack and merge the
 // cache records when the cache is on. 0 (the old index kept) when the pack

@@ -1,4 +1,4 @@
-// The game folder: its path held whole.
+// The game folder: its path held whole, and names from game data kept in it.
 #include <climits>
 
 #include "tests/data/pack_fixture.h"
@@ -22,6 +22,23 @@ TEST_F(FolderTest, FolderPathIsHeldWholeOrRefusedWithABox) {
     EXPECT_STREQ(g_packs.basePath, (deep + "/").c_str());
     ASSERT_EQ(HeadlessBoxes().size(), 1u);
     EXPECT_EQ(HeadlessBoxes()[0].text.rfind("Path Too Long. [Game Folder]", 0), 0u);
+  }
+}
+
+// Names that scripts give (music and effect names, screenshot prefixes) are
+// joined to the folder only when they stay inside it.
+TEST_F(FolderTest, NamesThatLeaveTheFolderAreRefused) {
+  struct Case {
+    const char* name;
+    bool inside;
+  } cases[] = {
+      {"bgm01.wav", true},    {"se\\door.wav", true}, {"..\\..\\home\\x.wav", false},
+      {"/etc/passwd", false}, {"se/../../x", false},
+  };
+  for (const Case& c : cases) {
+    std::string path = "unchanged";
+    EXPECT_EQ(GameFilePath(c.name, &path), c.inside) << c.name;
+    EXPECT_EQ(path, c.inside ? std::string(g_packs.basePath) + c.name : "") << c.name;
   }
 }
 
