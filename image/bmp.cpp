@@ -138,7 +138,8 @@ int32_t SaveBmp(void*, const char* fileName, const Surface* surface) {
   const size_t line = size_t(type) * size_t(copy->width);
   for (int32_t i = 0; i < copy->height; i++)
     memcpy(rows + size_t(i) * rowBytes, copy->pixels + size_t(copy->height - 1 - i) * line, line);
-  FileHandle file = FileCreate(fileName);
+  // Screenshots land in the game folder: never written through a link there.
+  FileHandle file = FileCreateNoFollow(fileName);
   if (file < 0) {
     g_imageError = 4;
   } else {

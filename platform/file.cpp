@@ -204,6 +204,8 @@ bool DirectoryExists(const char* path) {
   return stat(ResolvePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool PathWritable(const char* path) { return access(ResolvePath(path).c_str(), W_OK) == 0; }
+
 bool FileDelete(const char* path) { return unlink(ResolvePath(path).c_str()) == 0; }
 
 bool FileRename(const char* from, const char* to, bool replace) {

@@ -49,6 +49,9 @@ bool FileFlush(FileHandle file);
 
 bool FileExists(const char* path);
 bool DirectoryExists(const char* path);
+// Whether this program may write path: an existing file, or a folder that is
+// to take a new file. False on a read-only medium or without permission.
+bool PathWritable(const char* path);
 bool FileDelete(const char* path);
 // Rename; when replace is false an existing target makes it fail.
 bool FileRename(const char* from, const char* to, bool replace);

@@ -1,5 +1,6 @@
 // The decoder chain and BMP files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -229,6 +230,14 @@ TEST(Bmp, SaveReportsFilesThatCannotBeWritten) {
   // A 24-bit surface of width 3 has rows of 12 bytes.
   EXPECT_EQ(SaveBmp(nullptr, path.c_str(), s), 0);
   EXPECT_EQ(ReadFile(path).size(), 54u + 12 * 2);
+  // A screenshot name planted as a link in the game folder is not written
+  // through.
+  std::string link = TempPath("link.bmp");
+  FileDelete(link.c_str());
+  ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+  EXPECT_EQ(SaveBmp(nullptr, link.c_str(), s), 4);
+  EXPECT_EQ(ReadFile(path).size(), 54u + 12 * 2);
+  FileDelete(link.c_str());
   FileDelete(path.c_str());
   FreeSurface(s);
 }

@@ -17,7 +17,7 @@ class ServicesTest : public ScriptTest {
  protected:
   void SetUp() override {
     ScriptTest::SetUp();
-    snprintf(g_packs.basePath, sizeof g_packs.basePath, "%s/", dir_.path().c_str());
+    SetBasePath((dir_.path() + "/").c_str());
   }
   void Build(const VasmGame& game) {
     std::string error;

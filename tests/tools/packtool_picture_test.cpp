@@ -48,7 +48,7 @@ TEST(Packtool, TurnsPictureFilesIntoPackedEntries) {
       0)
       << out;
 
-  snprintf(g_packs.basePath, sizeof g_packs.basePath, "%s/", dir.path().c_str());
+  SetBasePath((dir.path() + "/").c_str());
   for (int entry : {4, 5}) {
     uint32_t length = 0;
     uint8_t* data = LoadPackEntry(0, entry, &length);
@@ -66,7 +66,7 @@ TEST(Packtool, TurnsPictureFilesIntoPackedEntries) {
       }
     FreeSurface(s);
   }
-  g_packs.basePath[0] = 0;
+  SetBasePath(nullptr);
 
   // A file that is no picture is refused with the line named.
   ASSERT_TRUE(WriteWholeFile(dir.file("junk.bmp").c_str(), "not a picture", 13));
