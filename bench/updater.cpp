@@ -1,8 +1,9 @@
 // The checksum of a listed file (256 MiB, in the page cache) as the search
 // takes it: 4 KiB reads, each summed, its share shown on the CHECK dialog's
 // bar and one message pumped; beside a plain read of the same file in the
-// same 4 KiB reads. The difference is what the sums, the bar and the pumps
-// cost; it should stay under 5 %.
+// same 4 KiB reads, and the same reads with the same sum and nothing else:
+// the difference between that and the checksum is what the bar and the
+// pump per 4 KiB cost, which should stay under 5 %.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "data/bytes.h"
 #include "platform/dialog/dialog.h"
 #include "platform/file.h"
 #include "platform/headless/headless.h"
@@ -67,6 +69,21 @@ void BM_PlainRead4K(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileBytes);
 }
 BENCHMARK(BM_PlainRead4K)->Unit(benchmark::kMillisecond);
+
+void BM_ReadAndSum4K(benchmark::State& state) {
+  const std::string& path = BigFile();
+  std::vector<uint8_t> chunk(4096);
+  for (auto _ : state) {
+    FileHandle f = FileOpen(path.c_str(), OpenRead);
+    uint32_t sum = 0;
+    for (long n; (n = FileRead(f, chunk.data(), chunk.size())) > 0;)
+      for (long i = 0; i + 4 <= n; i += 4) sum += LoadLe32(chunk.data() + i);
+    benchmark::DoNotOptimize(sum);
+    FileClose(f);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileBytes);
+}
+BENCHMARK(BM_ReadAndSum4K)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

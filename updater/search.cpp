@@ -152,13 +152,16 @@ uint32_t ChecksumFile(DialogHandle dialog, const char* path) {
   int64_t size = FileSize(f);
   uint8_t chunk[kChecksumChunk];
   uint32_t sum = 0;
+  int shown = 0;
   for (int64_t done = 0; done < size;) {
     long n = FileRead(f, chunk, sizeof chunk);
     if (n <= 0) break;
     SumWords(chunk, static_cast<size_t>(n), &sum);
     done += n;
-    if (dialog)
-      DialogSetValue(dialog, kBarItems, static_cast<int>(std::min(done, size) * 100 / size));
+    // The bar moves a hundred times a file; the model is told only then.
+    int percent = static_cast<int>(std::min(done, size) * 100 / size);
+    if (dialog && percent != shown) DialogSetValue(dialog, kBarItems, percent);
+    shown = percent;
     PumpOneMessage();
   }
   FileClose(f);
