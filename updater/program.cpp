@@ -1,6 +1,6 @@
-// The updater runs as one hidden window: it posts itself the start command,
-// whose work (and dialogs) runs inside the window's procedure; the program
-// ends when the window goes.
+// The updater runs as one hidden window's procedure: it posts itself the
+// start command, whose work (and dialogs) runs inside the procedure; the
+// program ends when the window is destroyed.
 #include "updater/program.h"
 
 #include <cstdio>
@@ -111,11 +111,8 @@ int RunUpdater(int argc, char** argv) {
   if (started != 0) return started;
   ResetUpdaterState();
   g_updater.updaterDir = WorkingFolder();
-  if (!g_platform->createWindow("updater", 1, 1)) {
-    fputs("updater: cannot make its window\n", stderr);
-    EndRun();
-    return 1;
-  }
+  // The "window" is its procedure alone: nothing is shown but dialogs and
+  // boxes, so the platform makes no window for it.
   PlatformSetWindowProc(UpdaterWindowProc);
   EngineEvent start;
   memset(&start, 0, sizeof start);
@@ -126,7 +123,6 @@ int RunUpdater(int argc, char** argv) {
     int result = 0;
     if (!PumpOnePending(&result)) PlatformSleep(1);
   }
-  g_platform->destroyWindow();
   PlatformSetWindowProc(nullptr);
   // Every way out of the loop ends the program normally.
   const int exitCode = 0;
