@@ -222,6 +222,23 @@ bool MakeDirectory(const char* path) {
   return mkdir(p.c_str(), 0755) == 0 || (errno == EEXIST && DirectoryExists(path));
 }
 
+bool ListFolder(const char* path, std::vector<FolderEntry>* out) {
+  out->clear();
+  std::string dir = ResolvePath(path);
+  if (dir.empty()) dir = ".";
+  DIR* d = opendir(dir.c_str());
+  if (!d) return false;
+  while (dirent* e = readdir(d)) {
+    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+    struct stat st;
+    std::string full = dir + (dir.back() == '/' ? "" : "/") + e->d_name;
+    bool folder = stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    out->push_back({e->d_name, folder});
+  }
+  closedir(d);
+  return true;
+}
+
 uint64_t FreeDiskSpace(const char* path) {
   struct statvfs vs;
   if (statvfs(ResolvePath(path).c_str(), &vs) != 0) return 0;
