@@ -11,6 +11,7 @@
 #include "screen/notbuilt.h"
 #include "screen/palette.h"
 #include "screen/screen.h"
+#include "screen/text_canvas.h"
 #include "screen/transition.h"
 
 bool ClipToFrame(int* x, int* y, int* w, int* h, int* skipX, int* skipY) {
@@ -264,7 +265,7 @@ void FillRectIndex(int refreshType, int colorIndex, int x, int y, int w, int h, 
 }
 
 void FillRectColor(int colorIndex, int opacity, int refreshType, int x, int y, int w, int h) {
-  if (TextCanvasExistsNotBuilt()) {
+  if (TextCanvasExists()) {
     const ColorEntry& c = g_screen.colorTable[colorIndex & 0xFF];
     uint32_t rgb = (colorIndex & 0xFF) == 255
                        ? 0
@@ -275,7 +276,7 @@ void FillRectColor(int colorIndex, int opacity, int refreshType, int x, int y, i
     uint32_t alpha = static_cast<uint32_t>((100 - clamped) * 255 / 100);
     // The canvas counts y upward from the bottom of the game's screen, which
     // stays the game's size when the frame is resized.
-    FillTextCanvasNotBuilt(x, g_game.screenHeight - y - h, w, h, rgb | (alpha << 24));
+    FillCanvasRect(rgb | (alpha << 24), x, g_game.screenHeight - y - h, w, h);
   } else {
     FillMaskPlane(colorIndex, opacity, x, y, w, h);
   }

@@ -17,6 +17,7 @@
 #include "screen/mask.h"
 #include "screen/notbuilt.h"
 #include "screen/palette.h"
+#include "screen/text_canvas.h"
 #include "screen/transition.h"
 
 ScreenState g_screen;
@@ -220,6 +221,7 @@ int SetColorMode(int trueColor) {
 }
 
 void ResetScreenLayer() {
+  ResetTextLayerRecords();
   ResetScreenState();
   ResetMaskState();
   ResetPicture();
@@ -342,7 +344,7 @@ void CopyWindowArea(int srcX, int srcY, int width, int height, int dstX, int dst
 }
 
 void RefreshRect(int type, int x, int y, int width, int height) {
-  if (MovieLayerOnNotBuilt() || LayerDisplayOnNotBuilt()) {
+  if (MovieLayerOnNotBuilt() || LayerDisplayOn()) {
     UnionDirtyRect(x, y, width, height);
     return;
   }
@@ -383,8 +385,8 @@ void RefreshRect(int type, int x, int y, int width, int height) {
 void PresentPass() {
   if (MovieLayerOnNotBuilt()) {
     PresentMovieLayerRectNotBuilt();
-  } else if (LayerDisplayOnNotBuilt()) {
-    PresentLayersNotBuilt();
+  } else if (LayerDisplayOn()) {
+    PresentLayersNotBuilt(0);
   } else {
     if (IconSetsChangedNotBuilt()) {
       RedrawIconSetsNotBuilt();
