@@ -98,14 +98,6 @@ void RenderCell(FontHandle font, const FontTextMetrics& m, char16_t c, int cw, i
     PlaceInCell(m, g, bits, cw, ch, cell, [](uint8_t) { return uint8_t(kMonoOn); });
 }
 
-int LevelOf(int v) {
-  if (g_kanji.outlineSupported) return v * kFullLevel / 255;
-  if (v == 255) return 100;
-  if (v >= 191) return 75;
-  if (v >= 141) return 50;
-  return 25;
-}
-
 void FillCell(const TextTarget& target, int x, int y, int cw, int ch, int colorIndex) {
   for (int r = 0; r < ch; r++)
     for (int c = 0; c < cw; c++)
@@ -129,6 +121,14 @@ void WrapBefore(char16_t c, const TextTarget& target) {
 }
 
 }  // namespace
+
+int TextPixelLevel(int v) {
+  if (g_kanji.outlineSupported) return v * kFullLevel / 255;
+  if (v == 255) return 100;
+  if (v >= 191) return 75;
+  if (v >= 141) return 50;
+  return 25;
+}
 
 TextTarget SelectTextTarget() {
   TextTargetKind frame = g_screen.trueColor ? TextTargetKind::Frame24 : TextTargetKind::Frame8;
@@ -205,7 +205,7 @@ void KanjiPut() {
       for (int col = 0; col < columns; col++) {
         uint8_t v = cell[size_t(r) * cw + col];
         if (v == 0) continue;
-        int level = LevelOf(v);
+        int level = TextPixelLevel(v);
         int px = WrapAdd32(x, col), py = WrapAdd32(y, r);
         if (m.shadowOn)
           PutTextPixel(target, WrapAdd32(px, 1), WrapAdd32(py, 1), m.shadowColorIndex, level);

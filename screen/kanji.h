@@ -31,6 +31,9 @@ extern KanjiState g_kanji;
 // the mask plane on and a text mode other than 0, the mask plane; else the
 // back buffer.
 TextTarget SelectTextTarget();
+// The level (0-100) a non-zero cell value (1-255) is drawn at: in
+// proportion for anti-aliased glyphs, in four steps for drawn ones.
+int TextPixelLevel(int value);
 // Draws the message state's draw buffer at the pen.
 void KanjiPut();
 // One text pixel at screen (x, y) with colour index and level 0-100,
