@@ -53,10 +53,18 @@ GlyphStyle TakeStyle() {
                     s.backgroundOn != 0, s.shadowOn != 0,   s.outlineWidth};
 }
 
-void Raise(uint8_t* grid, int gridWidth, int gridHeight, int64_t c, int64_t r, uint8_t v) {
-  if (c < 0 || r < 0 || c >= gridWidth || r >= gridHeight) return;
-  uint8_t& cell = grid[r * gridWidth + c];
-  if (cell < v) cell = v;
+// The grid is kept with a margin of two columns left and right and a row
+// above and below, so the smear's writes need no test of their own: a
+// source pixel is taken when any of its four cells can lie inside the grid,
+// and whatever lands in the margin is never read.
+const int kGridMarginX = 2, kGridMarginY = 1;
+
+// By value, without a branch, so that loops of it vectorise.
+inline uint8_t Max8(uint8_t a, uint8_t b) { return a > b ? a : b; }
+
+size_t GridBytes(int cellWidth, int cellHeight) {
+  return (size_t(kGridScale) * cellWidth + 2 * kGridMarginX) *
+         (size_t(kGridScale) * (cellHeight + 1) + 2 * kGridMarginY);
 }
 
 // Copies the source's 8-bit bitmap of the 4x font into the grid, each level
@@ -64,27 +72,36 @@ void Raise(uint8_t* grid, int gridWidth, int gridHeight, int64_t c, int64_t r, u
 // smear that thickens thin strokes). Every write is clipped to the grid: an
 // origin left of or above the cell, the smear's extra cells and a box taller
 // than the grid are dropped there.
+//
+// Taken a row at a time: grid cell c of the row takes the larger of source
+// columns i and i - 1, the cell below it the larger of i - 1 and i - 2 (with
+// zeros outside the row), which is the same as raising the four cells of
+// each source pixel in turn.
 void FillGrid(const GlyphStyle& st, const FontTextMetrics& m, const GlyphBitmap& g,
               const std::vector<uint8_t>& bits, uint8_t* grid) {
   const int gridWidth = kGridScale * st.cellWidth;
   const int gridHeight = kGridScale * (st.cellHeight + 1);
+  const size_t stride = size_t(gridWidth) + 2 * kGridMarginX;
   const int64_t top = int64_t(m.ascent) - g.originY;
   const int64_t firstRow =
       st.bottomUp ? int64_t(kGridScale) * st.cellWidth - g.blackBoxHeight - top : top;
-  const int64_t columns = std::min<int64_t>(g.blackBoxWidth, int64_t(gridWidth) - g.originX);
+  // Source columns whose cells can reach the grid: c from -2 to gridWidth - 1.
+  const int64_t i0 = std::max<int64_t>(0, -kGridMarginX - int64_t(g.originX));
+  const int64_t i1 = std::min<int64_t>(g.blackBoxWidth, int64_t(gridWidth) - g.originX);
+  if (i0 >= i1) return;
+  const int n = int(i1 - i0);
+  const size_t column = size_t(kGridMarginX + int64_t(g.originX) + i0);  // of source column i0
+  uint8_t padded[kGridScale * kMaxGlyphCell + 2 * kGridMarginX + 4] = {};
   for (int k = 0; k < g.blackBoxHeight; k++) {
-    const uint8_t* src = bits.data() + size_t(k) * size_t(g.pitch);
     int64_t r = firstRow + (st.bottomUp ? g.blackBoxHeight - 1 - k : k);
-    if (r + 1 < 0 || r >= gridHeight) continue;
-    for (int64_t i = 0; i < columns; i++) {
-      uint8_t v = src[i];
-      if (v == 0) continue;
-      int64_t c = int64_t(g.originX) + i;
-      Raise(grid, gridWidth, gridHeight, c, r, v);
-      Raise(grid, gridWidth, gridHeight, c + 1, r, v);
-      Raise(grid, gridWidth, gridHeight, c + 1, r + 1, v);
-      Raise(grid, gridWidth, gridHeight, c + 2, r + 1, v);
-    }
+    if (r < -kGridMarginY || r >= gridHeight) continue;
+    memcpy(padded + 2, bits.data() + size_t(k) * size_t(g.pitch) + i0, size_t(n));
+    padded[n + 2] = padded[n + 3] = 0;
+    uint8_t* row = grid + size_t(r + kGridMarginY) * stride + column;
+    uint8_t* below = row + stride;
+    // Two passes, one row each, so that each is a plain element-wise loop.
+    for (int j = 0; j < n + 2; j++) row[j] = Max8(row[j], Max8(padded[j + 2], padded[j + 1]));
+    for (int j = 0; j < n + 2; j++) below[j] = Max8(below[j], Max8(padded[j + 1], padded[j]));
   }
 }
 
@@ -92,12 +109,13 @@ void FillGrid(const GlyphStyle& st, const FontTextMetrics& m, const GlyphBitmap&
 // (0 for an empty block): sixteen full cells of 64 give 255.
 void ReduceGrid(const uint8_t* grid, int cellWidth, int cellHeight, uint8_t* coverage) {
   const int gridWidth = kGridScale * cellWidth;
-  std::vector<uint16_t> columnSums(static_cast<size_t>(gridWidth));
+  const size_t stride = size_t(gridWidth) + 2 * kGridMarginX;
+  uint16_t columnSums[kGridScale * kMaxGlyphCell];
   for (int oy = 0; oy < cellHeight; oy++) {
-    const uint8_t* rows = grid + size_t(oy) * kGridScale * gridWidth;
+    const uint8_t* rows = grid + (size_t(oy) * kGridScale + kGridMarginY) * stride + kGridMarginX;
     for (int c = 0; c < gridWidth; c++)
-      columnSums[c] = uint16_t(rows[c] + rows[gridWidth + c] + rows[2 * gridWidth + c] +
-                               rows[3 * gridWidth + c]);
+      columnSums[c] =
+          uint16_t(rows[c] + rows[stride + c] + rows[2 * stride + c] + rows[3 * stride + c]);
     uint8_t* out = coverage + size_t(oy) * cellWidth;
     for (int ox = 0; ox < cellWidth; ox++) {
       const uint16_t* s4 = &columnSums[size_t(ox) * kGridScale];
@@ -121,8 +139,7 @@ void RenderCoverage(const GlyphStyle& st, uint16_t code, uint8_t* coverage) {
   if (g.blackBoxWidth <= 0 || g.blackBoxHeight <= 0 || g.pitch < g.blackBoxWidth ||
       bits.size() < size_t(g.pitch) * size_t(g.blackBoxHeight))
     return;
-  size_t gridBytes = size_t(st.cellWidth) * (st.cellHeight + 1) * 16;
-  memset(s.glyphWork, 0, gridBytes);
+  memset(s.glyphWork, 0, GridBytes(st.cellWidth, st.cellHeight));
   FillGrid(st, m, g, bits, s.glyphWork);
   ReduceGrid(s.glyphWork, st.cellWidth, st.cellHeight, coverage);
 }
@@ -214,7 +231,7 @@ void SelectTextFont(const char* faceSjis, int width, int height) {
   s.font = g_glyphSource->open(faceSjis ? faceSjis : "", kGridScale * width, averageWidth,
                                FontWeightNormal);
   free(s.glyphWork);
-  s.glyphWork = static_cast<uint8_t*>(malloc(size_t(width) * (height + 1) * 16));
+  s.glyphWork = static_cast<uint8_t*>(malloc(GridBytes(width, height)));
   if (!s.glyphWork) ShowWorkAreaError();
   StoreFace(faceSjis);
   s.cellWidth = width;
@@ -322,9 +339,10 @@ void BlendGlyphCoverage(Surface* surface, const uint8_t* coverage, int width, in
   for (int row = c.y0; row < c.y1; row++) {
     const uint8_t* cov = coverage + size_t(row - y) * width + (c.x0 - x);
     uint8_t* p = surface->pixels + (size_t(row) * surface->width + c.x0) * 4;
+    // No test for a coverage of 0, which leaves the pixel as it is anyway:
+    // the loop stays free of branches.
     for (int col = c.x0; col < c.x1; col++, p += 4) {
       uint32_t k = *cov++;
-      if (k == 0) continue;
       uint32_t keep = 256 - k;
       p[0] = uint8_t(std::min<uint32_t>(255, ((k * cb) >> 8) + ((keep * p[0]) >> 8)));
       p[1] = uint8_t(std::min<uint32_t>(255, ((k * cg) >> 8) + ((keep * p[1]) >> 8)));
@@ -354,7 +372,7 @@ void DrawGlyphOutline(int outlineWidth, const GlyphCacheNode* glyph, int x, int 
     uint8_t* r = rows + size_t(j) * w;
     for (int c = 0; c < w; c++) {
       uint8_t v = 0;
-      for (int i = std::max(0, c - span + 1); i <= std::min(c, w0 - 1); i++) v = std::max(v, g[i]);
+      for (int i = std::max(0, c - span + 1); i <= std::min(c, w0 - 1); i++) v = Max8(v, g[i]);
       r[c] = v;
     }
   }
@@ -363,7 +381,7 @@ void DrawGlyphOutline(int outlineWidth, const GlyphCacheNode* glyph, int x, int 
     memset(o, 0, size_t(w));
     for (int j = std::max(0, rr - span + 1); j <= std::min(rr, h0 - 1); j++) {
       const uint8_t* r = rows + size_t(j) * w;
-      for (int c = 0; c < w; c++) o[c] = std::max(o[c], r[c]);
+      for (int c = 0; c < w; c++) o[c] = Max8(o[c], r[c]);
     }
   }
   BlendGlyphCoverage(surface, out, w, h, x - w / 2, y - h / 2, s.outlineColor);

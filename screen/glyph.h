@@ -46,7 +46,8 @@ struct TextRenderState {
   uint32_t outlineColor;
   // Stored for the canvas's callers; glyph drawing does not read them.
   int spacingA, spacingB, spacingSet;
-  // The 4x grid of one glyph: cellWidth x (cellHeight + 1) x 16 bytes.
+  // The 4x grid of one glyph: 4 cellWidth columns by 4 (cellHeight + 1)
+  // rows, within a margin that takes the writes falling outside it.
   uint8_t* glyphWork;
   // The outline of one glyph, with room for its horizontal pass.
   uint8_t* outlineWork;
