@@ -276,7 +276,10 @@ void FillRectColor(int colorIndex, int opacity, int refreshType, int x, int y, i
     uint32_t alpha = static_cast<uint32_t>((100 - clamped) * 255 / 100);
     // The canvas counts y upward from the bottom of the game's screen, which
     // stays the game's size when the frame is resized.
-    FillCanvasRect(rgb | (alpha << 24), x, g_game.screenHeight - y - h, w, h);
+    // Script values: the row worked out in 64 bits and kept to an int.
+    int64_t row = int64_t(g_game.screenHeight) - y - h;
+    FillCanvasRect(rgb | (alpha << 24), x, int(std::clamp<int64_t>(row, INT32_MIN, INT32_MAX)), w,
+                   h);
   } else {
     FillMaskPlane(colorIndex, opacity, x, y, w, h);
   }

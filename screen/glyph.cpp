@@ -16,7 +16,8 @@ namespace {
 const char kDefaultFaceUtf8[] = "ＭＳ 明朝";
 const int kDefaultCell = 16;
 const uint32_t kOpaqueWhite = 0xFFFFFFFFu;
-// Levels of the glyph source run 0-64; a full 4 x 4 block sums to 1024.
+// The grid is four times the cell each way. Levels of the glyph source run
+// 0-64, so a full 4 x 4 block sums to 1024.
 const int kGridScale = 4;
 
 void ShowWorkAreaError() {
@@ -249,10 +250,9 @@ int AllocateOutlineBuffer(int outlineWidth) {
   free(s.outlineWork);
   s.outlineWork = nullptr;
   s.outlineWorkWidth = 0;
-  // The outline itself, and the glyph's rows after the horizontal pass.
   size_t w = size_t(s.cellWidth) + 2 * size_t(outlineWidth) + 1;
   size_t h = size_t(s.cellHeight) + 2 * size_t(outlineWidth) + 2;
-  s.outlineWork = static_cast<uint8_t*>(malloc(w * h + w * size_t(s.cellHeight)));
+  s.outlineWork = static_cast<uint8_t*>(malloc(w * h));
   if (!s.outlineWork) {
     ShowWorkAreaError();
     return 0;
@@ -353,6 +353,31 @@ void BlendGlyphCoverage(Surface* surface, const uint8_t* coverage, int width, in
   }
 }
 
+namespace {
+
+// Each of count elements (bytes, or rows of step bytes when step > 1) at v
+// becomes the largest of the span elements ending at it, those before the
+// first counting as 0. Windows of 1, 2, 4 ... elements are built in place,
+// the last element first, and the last two joined to make the span.
+void RunningMax(uint8_t* v, int count, size_t step, int span) {
+  auto take = [&](int distance) {
+    if (step == 1) {
+      for (int i = count - 1; i >= distance; i--) v[i] = Max8(v[i], v[i - distance]);
+      return;
+    }
+    for (int i = count - 1; i >= distance; i--) {
+      uint8_t* a = v + size_t(i) * step;
+      const uint8_t* b = v + size_t(i - distance) * step;
+      for (size_t k = 0; k < step; k++) a[k] = Max8(a[k], b[k]);
+    }
+  };
+  int window = 1;
+  for (; 2 * window <= span; window *= 2) take(window);
+  if (span > window) take(span - window);
+}
+
+}  // namespace
+
 void DrawGlyphOutline(int outlineWidth, const GlyphCacheNode* glyph, int x, int y,
                       Surface* surface) {
   TextRenderState& s = g_textRender;
@@ -364,26 +389,17 @@ void DrawGlyphOutline(int outlineWidth, const GlyphCacheNode* glyph, int x, int 
   const int span = 2 * outlineWidth + 1;
   const int w = w0 + span, h = h0 + span;
   uint8_t* out = s.outlineWork;
-  uint8_t* rows = s.outlineWork + size_t(w) * (h + 1);
   // Every glyph pixel raises the span x span square whose top-left it is:
-  // the square maximum, taken a row at a time and then a column at a time.
+  // each outline pixel is the largest glyph pixel of the square that ends at
+  // it, taken along the rows and then down the columns.
   for (int j = 0; j < h0; j++) {
-    const uint8_t* g = glyph->coverage + size_t(j) * w0;
-    uint8_t* r = rows + size_t(j) * w;
-    for (int c = 0; c < w; c++) {
-      uint8_t v = 0;
-      for (int i = std::max(0, c - span + 1); i <= std::min(c, w0 - 1); i++) v = Max8(v, g[i]);
-      r[c] = v;
-    }
+    uint8_t* row = out + size_t(j) * w;
+    memcpy(row, glyph->coverage + size_t(j) * w0, size_t(w0));
+    memset(row + w0, 0, size_t(w - w0));
+    RunningMax(row, w, 1, span);
   }
-  for (int rr = 0; rr < h; rr++) {
-    uint8_t* o = out + size_t(rr) * w;
-    memset(o, 0, size_t(w));
-    for (int j = std::max(0, rr - span + 1); j <= std::min(rr, h0 - 1); j++) {
-      const uint8_t* r = rows + size_t(j) * w;
-      for (int c = 0; c < w; c++) o[c] = Max8(o[c], r[c]);
-    }
-  }
+  memset(out + size_t(h0) * w, 0, size_t(h - h0) * w);
+  RunningMax(out, h, size_t(w), span);
   BlendGlyphCoverage(surface, out, w, h, x - w / 2, y - h / 2, s.outlineColor);
 }
 

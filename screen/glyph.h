@@ -49,7 +49,7 @@ struct TextRenderState {
   // The 4x grid of one glyph: 4 cellWidth columns by 4 (cellHeight + 1)
   // rows, within a margin that takes the writes falling outside it.
   uint8_t* glyphWork;
-  // The outline of one glyph, with room for its horizontal pass.
+  // The outline of one glyph.
   uint8_t* outlineWork;
   int outlineWorkWidth;  // the outline width the buffer was sized for
   // The cache: most recently used first.

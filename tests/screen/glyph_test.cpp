@@ -252,6 +252,30 @@ TEST_F(Glyph, OutlineSquareAroundTheGlyph) {
     }
 }
 
+TEST_F(Glyph, OutlineIsTheSquareMaximumAtEveryWidth) {
+  for (int width : {1, 3, 7, 64}) {
+    SCOPED_TRACE(width);
+    const int cell = 12;
+    SelectTextFont(kFace, cell, cell);
+    ASSERT_EQ(AllocateOutlineBuffer(width), 1);
+    SetGlyphColor(kGlyphOutline, 0xFFFFFFFF);
+    std::vector<uint8_t> cov(cell * cell);
+    for (size_t i = 0; i < cov.size(); i++) cov[i] = uint8_t((i * 37 + width) % 7 == 0 ? i * 5 : 0);
+    Seed('W', cov);
+    const int span = 2 * width + 1, w = cell + span, h = cell + span;
+    Surface* s = MakeSurface(w, h);
+    DrawGlyphOutline(width, FindCachedGlyph('W', cell, cell), w / 2, h / 2, s);
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) {
+        int v = 0;
+        for (int j = std::max(0, y - span + 1); j <= std::min(y, cell - 1); j++)
+          for (int i = std::max(0, x - span + 1); i <= std::min(x, cell - 1); i++)
+            v = std::max<int>(v, cov[size_t(j) * cell + i]);
+        ASSERT_EQ(Px(s, x, y) & 0xFF, uint32_t(v) * 255 >> 8) << x << "," << y;
+      }
+  }
+}
+
 TEST_F(Glyph, CacheKeepsTheMostRecent256) {
   SelectTextFont(kFace, 8, 8);
   Surface* s = MakeSurface(16, 16);
