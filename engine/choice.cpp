@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "screen/draw.h"
 #include "screen/screen.h"
+#include "screen/text_canvas.h"
 #include "screen/transition.h"
 #include "script/notbuilt.h"
 #include "script/services.h"
@@ -151,7 +152,7 @@ void HighlightChoice(int x, int y, int width, int height) {
   g_choice.highlightOn = 1;
   g_choice.savedBpp = 0;
   // In layer mode the composition pass tints the highlight itself.
-  if (!LayerModeOnNotBuilt()) DrawHighlight(x, y, width, height);
+  if (!LayerModeOn()) DrawHighlight(x, y, width, height);
   g_choice.highlightRect = {x, y, width, height};
   RefreshRect(0, x, y, width, height);
 }
@@ -160,7 +161,7 @@ void UnhighlightChoice() {
   if (!g_choice.highlightOn) return;
   // A copy taken in the other colour mode would be read with the wrong
   // pixel size; such a highlight is left to the next redraw of the screen.
-  if (!LayerModeOnNotBuilt() && g_choice.saveBuffer && g_screen.backBuffer &&
+  if (!LayerModeOn() && g_choice.saveBuffer && g_screen.backBuffer &&
       g_choice.savedBpp == ScreenBpp())
     PutImageRect(g_screen.backBuffer, g_choice.saveBuffer, g_choice.savedX, g_choice.savedY,
                  g_choice.savedWidth, g_choice.savedHeight);

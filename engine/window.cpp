@@ -12,6 +12,8 @@
 #include "engine/notbuilt.h"
 #include "image/blend.h"
 #include "screen/screen.h"
+#include "screen/text_canvas.h"
+#include "screen/text_window.h"
 #include "script/notbuilt.h"
 #include "script/services.h"
 #include "script/system_words.h"
@@ -128,10 +130,15 @@ static void EndWhenModeStackFull() {
   DestroyMainWindow();
 }
 
+static int SkipModeOn() { return g_window.skipMode; }
+
 bool CreateMainWindow() {
   PlatformSetWindowProc(MainWndProc);
   // The core's mode stack calls up into the engine through this hook.
   g_modeStackFullHook = EndWhenModeStackFull;
+  // The text code scrolls a window at once while the player clicks both
+  // buttons or skips.
+  g_textHooks = TextHooks{GetClickState, SkipModeOn};
   if (!g_platform->createWindow("Miravel", kFirstWidth, kFirstHeight)) return false;
   if (StartUp()) return true;
   // Start-up failed after its messages: end without entering the script.
@@ -193,7 +200,7 @@ int MainWndProc(const EngineEvent& e) {
       return 0;
     case EventKind::Activate:
       // The palette needs no selecting here: every present carries it.
-      if (LayerModeOnNotBuilt()) RefreshRect(0, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
+      if (LayerModeOn()) RefreshRect(0, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
       SetActiveState(2);
       return 0;
     case EventKind::Deactivate:
@@ -219,7 +226,7 @@ int MainWndProc(const EngineEvent& e) {
       return 0;
     }
     case EventKind::Paint:
-      if (LayerModeOnNotBuilt() && !g_window.confirmOpen)
+      if (LayerModeOn() && !g_window.confirmOpen)
         RequestFullLayerRedrawNotBuilt();
       else
         PresentRect(0, 0, g_screen.frameWidth, g_screen.frameHeight, 0, 0);

@@ -134,6 +134,17 @@ enum : int { AnswerOk = 1, AnswerCancel = 2, AnswerYes = 6, AnswerNo = 7 };
 // engine's own cursors in the order the engine loads them.
 enum : int { CursorArrow = 0, CursorCount = 8 };
 
+// A single-line text input box over the window image, as the script opens
+// one: its client rectangle, text and background colours (0x00RRGGBB), the
+// face (Shift-JIS) and cell of its font, and the text it starts with.
+struct PlatformTextBox {
+  int x, y, w, h;
+  uint32_t textColor, backgroundColor;
+  const char* faceSjis;
+  int cellWidth, cellHeight;
+  const char16_t* defaultText;  // 0-terminated UTF-16
+};
+
 // ---------------------------------------------------------------------------
 // Sound output: one device for the whole run, playing 44,100 frames a
 // second of 16-bit signed stereo (left, right interleaved).
@@ -202,6 +213,19 @@ struct PlatformBackend {
   void (*setCursorShape)(int shape);
   // Typed text is delivered as TextInput events only while this is on.
   void (*setTextInput)(bool on);
+  // Text input boxes. textBoxOpen shows one with its default text, all of it
+  // selected, and gives it the typed text (the newest open box takes it
+  // from older ones until it closes); it returns the box's id, never 0, or
+  // 0 when no box can be shown. The SDL backend draws the box over the
+  // window image and feeds it from the keyboard and the input method; the
+  // headless one records it in the transcript and feeds it from scripted
+  // "type" lines. textBoxText copies at most capacity - 1 units of the
+  // box's text and a terminator and returns the units copied; textBoxClose
+  // removes the box. An id that names no open box gives 0 units and does
+  // nothing.
+  int (*textBoxOpen)(const PlatformTextBox& box);
+  int (*textBoxText)(int box, char16_t* text, int capacity);
+  void (*textBoxClose)(int box);
 
   // Time: a wrapping 32-bit millisecond clock, and a sleep. The headless
   // clock is virtual: it moves only through sleep and event polling.

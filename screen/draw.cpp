@@ -12,6 +12,7 @@
 #include "screen/notbuilt.h"
 #include "screen/palette.h"
 #include "screen/screen.h"
+#include "screen/text_canvas.h"
 #include "screen/transition.h"
 
 bool ClipToFrame(int* x, int* y, int* w, int* h, int* skipX, int* skipY) {
@@ -252,7 +253,7 @@ void FillRectIndex(int refreshType, int colorIndex, int x, int y, int w, int h, 
 }
 
 void FillRectColor(int colorIndex, int opacity, int refreshType, int x, int y, int w, int h) {
-  if (TextCanvasExistsNotBuilt()) {
+  if (TextCanvasExists()) {
     const ColorEntry& c = g_screen.colorTable[colorIndex & 0xFF];
     uint32_t rgb = (colorIndex & 0xFF) == 255
                        ? 0
@@ -264,8 +265,8 @@ void FillRectColor(int colorIndex, int opacity, int refreshType, int x, int y, i
     // The canvas counts y upward from the bottom of the game's screen, which
     // stays the game's size when the frame is resized. The script's y and h
     // may be anywhere in the 32-bit range: the flip must not wrap.
-    FillTextCanvasNotBuilt(x, SaturateInt32(int64_t{g_game.screenHeight} - y - h), w, h,
-                           rgb | (alpha << 24));
+    FillCanvasRect(rgb | (alpha << 24), x, SaturateInt32(int64_t{g_game.screenHeight} - y - h), w,
+                   h);
   } else {
     FillMaskPlane(colorIndex, opacity, x, y, w, h);
   }

@@ -6,8 +6,8 @@
 
 #include "core/clip.h"
 #include "screen/draw.h"
-#include "screen/notbuilt.h"
 #include "screen/screen.h"
+#include "screen/text_window.h"
 
 FrameBoxState g_frameBoxes;
 
@@ -103,9 +103,9 @@ void DrawFrameBoxAt(int x, int y, int innerWidth, int innerHeight) {
 
 void DrawFrameBox(int window) {
   int x, y, w, h;
-  if (!GetTextWindowBoxNotBuilt(window, &x, &y, &w, &h)) return;
+  if (!GetTextWindowBox(window, &x, &y, &w, &h)) return;
   DrawFrameBoxAt(x, y, w, h);
-  SetTextCursorNotBuilt(x, y);
+  SetTextCursor(x, y);
 }
 
 void SaveUnderWindowAt(int x, int y, int innerWidth, int innerHeight) {
@@ -137,7 +137,7 @@ void SaveUnderWindowAt(int x, int y, int innerWidth, int innerHeight) {
 
 void SaveUnderWindow(int window, int mode) {
   int x, y, w, h;
-  if (!GetTextWindowBoxNotBuilt(window, &x, &y, &w, &h)) return;
+  if (!GetTextWindowBox(window, &x, &y, &w, &h)) return;
   if (mode == 2 && g_frameBoxes.textWindowSaveCount < kWindowSaveLimit) {
     // Mode 2 keeps the size the slot last held, when it held one.
     const WindowSave& old = g_frameBoxes.textWindowSaves[g_frameBoxes.textWindowSaveCount];

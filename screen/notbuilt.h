@@ -1,20 +1,21 @@
 // Services the screen asks of its own parts that are not built yet (layers,
-// frame movies, icon sets, particles, the text canvas, text windows). Each
+// frame movies, icon sets, particles, the 3D scene). Each
 // does nothing a player could see and says so in its name; the change that
 // builds the real routine replaces its callers and removes it from here.
 #pragma once
 
 int MovieLayerOnNotBuilt();
-int LayerDisplayOnNotBuilt();
 void PresentMovieLayerRectNotBuilt();
-void PresentLayersNotBuilt();
+// Compose the layers and present what changed; force: the whole screen.
+void PresentLayersNotBuilt(int force);
+// The layer list: its count zeroed when layer mode is first set up, every
+// layer freed when it ends.
+void ClearLayerListNotBuilt();
+void FreeAllLayersNotBuilt();
+// The flying-mesh effect's scene, shut down when layer mode ends.
+void Shutdown3DSceneNotBuilt();
 int IconSetsChangedNotBuilt();
 void RedrawIconSetsNotBuilt();
 // The particle sprites' background copy, null while there are no sprites.
 unsigned char* ParticleBackgroundNotBuilt();
 void RedrawParticlesNotBuilt();
-int TextCanvasExistsNotBuilt();
-void FillTextCanvasNotBuilt(int x, int y, int w, int h, unsigned int argb);
-// A text window's position and inner size in pixels; 0 when there is none.
-int GetTextWindowBoxNotBuilt(int window, int* x, int* y, int* innerWidth, int* innerHeight);
-void SetTextCursorNotBuilt(int x, int y);

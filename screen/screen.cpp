@@ -18,6 +18,7 @@
 #include "screen/mask.h"
 #include "screen/notbuilt.h"
 #include "screen/palette.h"
+#include "screen/text_canvas.h"
 #include "screen/transition.h"
 
 ScreenState g_screen;
@@ -223,6 +224,7 @@ int SetColorMode(int trueColor) {
 }
 
 void ResetScreenLayer() {
+  ResetTextLayerRecords();
   ResetScreenState();
   ResetMaskState();
   ResetPicture();
@@ -363,7 +365,7 @@ void CopyWindowArea(int srcX, int srcY, int width, int height, int dstX, int dst
 }
 
 void RefreshRect(int type, int x, int y, int width, int height) {
-  if (MovieLayerOnNotBuilt() || LayerDisplayOnNotBuilt()) {
+  if (MovieLayerOnNotBuilt() || LayerDisplayOn()) {
     UnionDirtyRect(x, y, width, height);
     return;
   }
@@ -404,8 +406,8 @@ void RefreshRect(int type, int x, int y, int width, int height) {
 void PresentPass() {
   if (MovieLayerOnNotBuilt()) {
     PresentMovieLayerRectNotBuilt();
-  } else if (LayerDisplayOnNotBuilt()) {
-    PresentLayersNotBuilt();
+  } else if (LayerDisplayOn()) {
+    PresentLayersNotBuilt(0);
   } else {
     if (IconSetsChangedNotBuilt()) {
       RedrawIconSetsNotBuilt();

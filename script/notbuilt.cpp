@@ -3,7 +3,6 @@
 #include "platform/platform.h"
 
 void RestoreTextSettingNotBuilt() {}
-void DetectGlyphOutlineSupportNotBuilt() {}
 void InitMessageWindowsNotBuilt() {}
 void ReleaseMessageWindowsNotBuilt() {}
 void AllocButtonListNotBuilt() {}
@@ -39,14 +38,7 @@ uint32_t HoverRegionTargetNotBuilt(int32_t, int32_t* value) {
   *value = 0;
   return 0;
 }
-void RestoreUnderWindowsNotBuilt() {}
 uint32_t IconHookPositionNotBuilt() { return 0; }
 void FreeParticleEffectNotBuilt() {}
 void ClearAutoWaitNotBuilt() {}
-void SetLayerDisplayNotBuilt(int) {}
-int LayerModeOnNotBuilt() { return 0; }
 void PlayLayerTrackNotBuilt(int, int) {}
-void DefineTextWindowNotBuilt(int, int, int, int, int, int, int) {}
-void SetTextWindowMarginsNotBuilt(int, int, int) {}
-void SelectTextWindowNotBuilt(int) {}
-void TextPositionFromWindowNotBuilt() {}

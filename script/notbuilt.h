@@ -11,10 +11,8 @@ void RestoreTextSettingNotBuilt();
 // The engine's start-up, scene teardown and game reset reach every
 // subsystem's work areas; one routine per subsystem and step, called where
 // that step belongs.
-// Text and glyphs: whether the system draws glyph outlines.
-void DetectGlyphOutlineSupportNotBuilt();
-// Message windows: the text defaults and the window records; their
-// records released at a reset.
+// Message windows: the window records at start-up; their records released
+// at a reset.
 void InitMessageWindowsNotBuilt();
 void ReleaseMessageWindowsNotBuilt();
 // Buttons and hot spots: the button list and the hot-spot records at
@@ -62,7 +60,6 @@ int HotspotUnderPointerNotBuilt();
 void DrawHotspotPressedNotBuilt(int key);
 // The target and value of a hover region.
 uint32_t HoverRegionTargetNotBuilt(int32_t key, int32_t* value);
-void RestoreUnderWindowsNotBuilt();
 // The script position the icon code recorded for a button's hook.
 uint32_t IconHookPositionNotBuilt();
 // The system opcodes' calls into the particles, the message code and the
@@ -70,14 +67,4 @@ uint32_t IconHookPositionNotBuilt();
 void FreeParticleEffectNotBuilt();
 // The message code's automatic-mode wait word.
 void ClearAutoWaitNotBuilt();
-void SetLayerDisplayNotBuilt(int on);
-int LayerModeOnNotBuilt();
 void PlayLayerTrackNotBuilt(int id, int flags);
-// The message windows' records (x, y, columns, rows, cell width, cell
-// height; open, last choice and margins cleared), their margins, the copy
-// of a record into record 0, and the text position taken from record 0.
-void DefineTextWindowNotBuilt(int window, int x, int y, int columns, int rows, int cellWidth,
-                              int cellHeight);
-void SetTextWindowMarginsNotBuilt(int window, int marginX, int marginY);
-void SelectTextWindowNotBuilt(int window);
-void TextPositionFromWindowNotBuilt();

@@ -15,8 +15,10 @@
 #include "engine/window.h"
 #include "platform/platform.h"
 #include "screen/draw.h"
+#include "screen/kanji.h"
 #include "screen/palette.h"
 #include "screen/screen.h"
+#include "screen/text_window.h"
 #include "script/machine.h"
 #include "script/notbuilt.h"
 #include "script/system_ops.h"
@@ -76,7 +78,7 @@ int64_t LoadLzEntry(int scn, int grp, uint8_t* dst, uint32_t capacity) {
 // leave their save stack empty.
 void UnwindWindowSaves() {
   while (g_frameBoxes.textWindowSaveCount > 0) RestoreUnderWindow(0);
-  RestoreUnderWindowsNotBuilt();
+  ClearTextWindowOpenFlags();
 }
 
 }  // namespace
@@ -164,6 +166,7 @@ int InitEngine() {
   g_vars.localVars[kWordGraphicEffects] = kGraphicEffectsFull;
   g_vars.localVars[kWordMusicSource] = kMusicSourceSMid;
   g_screen.maskPlaneEnabled = 1;
+  SetTextDefaults();
   InitMessageWindowsNotBuilt();
   g_screen.presentMode = 1;
   SetMessageVoiceNotBuilt(-1);
@@ -203,7 +206,7 @@ int InitEngine() {
   g_services.greyscaleSize = g_services.header.greyscaleSave ? w * h + 1024 : 0;
   // Glyph outlines, the backlog, the hot-spot records, the shortcut keys
   // and the two icon sets.
-  DetectGlyphOutlineSupportNotBuilt();
+  DetectGlyphOutlineSupport();
   ClearScriptWork();
   ClearHotspotRecordsNotBuilt();
   CreateShortcutKeys();

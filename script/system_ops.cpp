@@ -11,6 +11,8 @@
 #include "engine/window.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
+#include "screen/text_canvas.h"
+#include "screen/text_window.h"
 #include "script/machine.h"
 #include "script/notbuilt.h"
 #include "script/services.h"
@@ -149,11 +151,11 @@ int OpDeferredJump() {
 int OpEndDeferredRefresh() {
   int how = FetchScriptByte();
   if (g_services.deferredRefresh) {
-    SetLayerDisplayNotBuilt(1);
+    SetLayerDisplay(1);
     g_screen.presentMode = 1;
     if (how != 0xFF) {
       FlushWholeFrame(0);
-    } else if (LayerModeOnNotBuilt() && g_services.trackRequest) {
+    } else if (LayerModeOn() && g_services.trackRequest) {
       PlayLayerTrackNotBuilt(-1, 0);
     } else {
       FlushWholeFrame(7);
@@ -232,7 +234,7 @@ int OpAddMessageWindow() {
     return 0;
   }
   WriteLocal(kWordMessageWindow, window);
-  DefineTextWindowNotBuilt(window, v[0], v[1], v[2], v[3], v[4], v[5]);
+  DefineTextWindow(window, v[0], v[1], v[2], v[3], v[4], v[5]);
   return 0;
 }
 
@@ -241,22 +243,22 @@ int OpSetWindowOffset() {
   int32_t marginX = EvalExpr();
   int32_t marginY = EvalExpr();
   if (window < 0 || window >= kTextWindowCount) return 0;
-  SetTextWindowMarginsNotBuilt(window, marginX, marginY);
-  SetTextWindowMarginsNotBuilt(0, marginX, marginY);
+  SetTextWindowMargins(window, marginX, marginY);
+  SetTextWindowMargins(0, marginX, marginY);
   return 0;
 }
 
 int OpSelectMessageWindow() {
   int32_t a = EvalExpr();
   if (FetchScriptByte() != 0) {
-    if (a >= 0 && a < kTextWindowCount) SelectTextWindowNotBuilt(a);
+    if (a >= 0 && a < kTextWindowCount) SelectTextWindow(a);
   } else {
     // A window over the whole screen from (a, y) in 16-pixel cells.
     int32_t y = EvalExpr();
-    DefineTextWindowNotBuilt(0, a, y, g_screen.frameWidth / 16 - a / 16,
-                             g_screen.frameHeight / 16 - y / 16, 16, 16);
+    DefineTextWindow(0, a, y, g_screen.frameWidth / 16 - a / 16, g_screen.frameHeight / 16 - y / 16,
+                     16, 16);
   }
-  TextPositionFromWindowNotBuilt();
+  TextPositionFromWindow();
   return 0;
 }
 

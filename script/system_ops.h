@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-enum : int { kTextWindowCount = 128 };
-
 struct SystemOpState {
   int messageMode;             // 1: messages wait with deferred refresh
   uint8_t* transitionPattern;  // raw pack entry for the pattern transitions

@@ -21,6 +21,10 @@ namespace {
 // runs or between interpreter versions.
 const FT_Int32 kGlyphLoadFlags = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
 
+// The one-bit render of the fallback path: the same unhinted outline, each
+// pixel on or off.
+const FT_Int32 kMonoLoadFlags = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO;
+
 const char kFallbackFamily[] = "IPAGothic";
 
 // Face names as the games write them, folded by FoldFaceName (no spaces,
@@ -51,7 +55,9 @@ struct OpenFont {
 
 struct FontState {
   FT_Library library = nullptr;
-  std::map<std::string, FaceFile> faceFiles;  // family -> file, as fontconfig answered
+  // family (or "?" and a face name the alias table does not know) -> file,
+  // as fontconfig answered
+  std::map<std::string, FaceFile> faceFiles;
   std::map<FontHandle, OpenFont> fonts;
   FontHandle nextHandle = 1;
 };
@@ -85,14 +91,28 @@ bool MatchHasFamily(FcPattern* match, const char* family) {
   return false;
 }
 
-// Asks fontconfig for the file of a family (see FindFaceFile). With
-// exactFamily, a substitute of another family is refused, so that a missing
-// IPA face falls back to IPA Gothic rather than to some Latin font.
-bool QueryFontconfig(const char* family, bool exactFamily, FaceFile* out) {
+// Whether the face fontconfig matched covers Japanese.
+bool MatchCoversJapanese(FcPattern* match) {
+  FcLangSet* langs = nullptr;
+  return FcPatternGetLangSet(match, FC_LANG, 0, &langs) == FcResultMatch && langs &&
+         FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) == FcLangEqual;
+}
+
+enum class MatchRule { AnyFace, ExactFamily, Japanese };
+
+// Asks fontconfig for the file of a family (see FindFaceFile). ExactFamily
+// refuses a substitute of another family, so that a missing IPA face falls
+// back to IPA Gothic rather than to some Latin font. Japanese asks with
+// lang=ja and takes any face that covers Japanese: a face name the alias
+// table does not know may still name an installed font, and otherwise the
+// system's preferred Japanese face stands in for it.
+bool QueryFontconfig(const char* family, MatchRule rule, FaceFile* out) {
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return false;
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  if (rule == MatchRule::Japanese)
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
@@ -102,7 +122,8 @@ bool QueryFontconfig(const char* family, bool exactFamily, FaceFile* out) {
   FcChar8* file = nullptr;
   int index = 0;
   bool found = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file &&
-               (!exactFamily || MatchHasFamily(match, family));
+               (rule != MatchRule::ExactFamily || MatchHasFamily(match, family)) &&
+               (rule != MatchRule::Japanese || MatchCoversJapanese(match));
   if (found) {
     if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
     out->path = reinterpret_cast<const char*>(file);
@@ -116,22 +137,46 @@ bool QueryFontconfig(const char* family, bool exactFamily, FaceFile* out) {
 // for the question and finished after it: only a few families are ever asked
 // for, and a finished fontconfig leaves no caches behind that would look
 // like leaks at exit.
-bool FindFaceFile(const char* family, FaceFile* out) {
-  auto known = g_fontState.faceFiles.find(family);
+bool FindFaceFileAs(const char* family, MatchRule rule, const std::string& key, FaceFile* out) {
+  auto known = g_fontState.faceFiles.find(key);
   if (known != g_fontState.faceFiles.end()) {
     *out = known->second;
     return true;
   }
   if (!FcInit()) return false;
-  bool found = QueryFontconfig(family, std::strcmp(family, kFallbackFamily) != 0, out);
+  bool found = QueryFontconfig(family, rule, out);
   FcFini();
-  if (found) g_fontState.faceFiles[family] = *out;
+  if (found) g_fontState.faceFiles[key] = *out;
   return found;
 }
 
-FT_Face LoadFace(const char* family) {
-  FaceFile file;
-  if (!FindFaceFile(family, &file)) return nullptr;
+bool FindFaceFile(const char* family, FaceFile* out) {
+  MatchRule rule =
+      std::strcmp(family, kFallbackFamily) != 0 ? MatchRule::ExactFamily : MatchRule::AnyFace;
+  return FindFaceFileAs(family, rule, family, out);
+}
+
+bool IsAliasedFace(const std::string& folded) {
+  for (const FaceAlias& alias : kFaceAliases)
+    if (folded == alias.folded) return true;
+  return false;
+}
+
+// The file for a face name as the game writes it: the alias table's IPA
+// family; else, for a name it does not know, a Japanese face fontconfig
+// offers for that name; else IPA Gothic.
+bool ResolveFaceFile(const char* faceSjis, FaceFile* out) {
+  const char* family = FontFamilyForFace(faceSjis);
+  std::string folded = faceSjis ? FoldFaceName(faceSjis) : std::string();
+  if (!folded.empty() && !IsAliasedFace(folded)) {
+    std::string name = Cp932ToUtf8(faceSjis);
+    if (FindFaceFileAs(name.c_str(), MatchRule::Japanese, "?" + name, out)) return true;
+  }
+  if (FindFaceFile(family, out)) return true;
+  return std::strcmp(family, kFallbackFamily) != 0 && FindFaceFile(kFallbackFamily, out);
+}
+
+FT_Face LoadFaceFile(const FaceFile& file) {
   FT_Face face = nullptr;
   if (FT_New_Face(g_fontState.library, file.path.c_str(), file.index, &face) != 0) return nullptr;
   if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0) {
@@ -185,9 +230,9 @@ OpenFont* FindFont(FontHandle font) {
   return it == g_fontState.fonts.end() ? nullptr : &it->second;
 }
 
-bool LoadGlyph(OpenFont* font, uint32_t codepoint) {
+bool LoadGlyph(OpenFont* font, uint32_t codepoint, FT_Int32 flags = kGlyphLoadFlags) {
   FT_UInt index = FT_Get_Char_Index(font->face, codepoint);
-  if (FT_Load_Glyph(font->face, index, kGlyphLoadFlags) != 0) return false;
+  if (FT_Load_Glyph(font->face, index, flags) != 0) return false;
   if (font->bold) FT_GlyphSlot_Embolden(font->face->glyph);
   return true;
 }
@@ -228,8 +273,7 @@ const char* FontFamilyForFace(const char* faceSjis) {
 
 bool FontFaceFile(const char* faceSjis, std::string* path, int* index) {
   FaceFile file;
-  if (!FindFaceFile(FontFamilyForFace(faceSjis), &file) && !FindFaceFile(kFallbackFamily, &file))
-    return false;
+  if (!ResolveFaceFile(faceSjis, &file)) return false;
   *path = file.path;
   *index = file.index;
   return true;
@@ -244,9 +288,11 @@ FontHandle FontOpenSized(const char* faceSjis, int cellHeight, int averageCharWi
   // Sizes come from scripts: keep them within what a screen can show.
   cellHeight = std::clamp(cellHeight, 1, 1024);
   averageCharWidth = std::clamp(averageCharWidth, 0, 1024);
-  const char* family = FontFamilyForFace(faceSjis);
-  FT_Face face = LoadFace(family);
-  if (!face && std::strcmp(family, kFallbackFamily) != 0) face = LoadFace(kFallbackFamily);
+  FaceFile file;
+  FT_Face face = ResolveFaceFile(faceSjis, &file) ? LoadFaceFile(file) : nullptr;
+  FaceFile fallback;
+  if (!face && FindFaceFile(kFallbackFamily, &fallback) && fallback.path != file.path)
+    face = LoadFaceFile(fallback);
   if (!face) return 0;
   OpenFont font;
   font.face = face;
@@ -274,17 +320,19 @@ bool FontMetrics(FontHandle font, FontTextMetrics* out) {
   return true;
 }
 
-bool FontGlyphGray8(FontHandle font, uint32_t codepoint, GlyphBitmap* out,
-                    std::vector<uint8_t>* bits) {
+namespace {
+
+bool RenderGlyph(FontHandle font, uint32_t codepoint, bool mono, GlyphBitmap* out,
+                 std::vector<uint8_t>* bits) {
   OpenFont* open = FindFont(font);
-  if (!open || !LoadGlyph(open, codepoint)) return false;
+  if (!open || !LoadGlyph(open, codepoint, mono ? kMonoLoadFlags : kGlyphLoadFlags)) return false;
   FT_GlyphSlot slot = open->face->glyph;
   *out = GlyphBitmap{};
   out->advance = SlotAdvance(slot);
   bits->clear();
   bool inked = slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_contours > 0;
   if (!inked) return true;
-  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return false;
+  if (FT_Render_Glyph(slot, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return false;
   const FT_Bitmap& bitmap = slot->bitmap;
   if (bitmap.width == 0 || bitmap.rows == 0) return true;
   out->blackBoxWidth = static_cast<int>(bitmap.width);
@@ -294,6 +342,18 @@ bool FontGlyphGray8(FontHandle font, uint32_t codepoint, GlyphBitmap* out,
   out->pitch = (out->blackBoxWidth + 3) & ~3;
   CopyCoverage(bitmap, out->pitch, bits);
   return true;
+}
+
+}  // namespace
+
+bool FontGlyphGray8(FontHandle font, uint32_t codepoint, GlyphBitmap* out,
+                    std::vector<uint8_t>* bits) {
+  return RenderGlyph(font, codepoint, false, out, bits);
+}
+
+bool FontGlyphMono(FontHandle font, uint32_t codepoint, GlyphBitmap* out,
+                   std::vector<uint8_t>* bits) {
+  return RenderGlyph(font, codepoint, true, out, bits);
 }
 
 int FontAdvance(FontHandle font, uint32_t codepoint) {
@@ -319,3 +379,19 @@ void FontReset() {
   if (g_fontState.library) FT_Done_FreeType(g_fontState.library);
   g_fontState.library = nullptr;
 }
+
+namespace {
+
+FontHandle SourceOpen(const char* faceSjis, int cellHeight, int averageCharWidth, int weight) {
+  return FontOpenSized(faceSjis, cellHeight, averageCharWidth, weight);
+}
+
+const GlyphSource kFreeTypeSource = {
+    SourceOpen, FontClose, FontMetrics, FontGlyphGray8, FontGlyphMono, FontGlyphOutlineSupported,
+};
+
+}  // namespace
+
+const GlyphSource* FreeTypeGlyphSource() { return &kFreeTypeSource; }
+
+const GlyphSource* g_glyphSource = &kFreeTypeSource;

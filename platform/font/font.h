@@ -40,16 +40,17 @@ struct GlyphBitmap {
   int pitch = 0;           // bytes per coverage row: blackBoxWidth rounded up to 4
 };
 
-// The fontconfig family a face name (Shift-JIS bytes) maps to: one of
-// "IPAGothic", "IPAMincho", "IPAPGothic", "IPAPMincho". Unknown and empty
-// names give "IPAGothic". Spaces (half and full width) and the width and
-// case of Latin letters are ignored, so "ＭＳ ゴシック", "ＭＳゴシック" and
-// "MS Gothic" are one name.
+// The alias table: the fontconfig family a face name (Shift-JIS bytes)
+// maps to, one of "IPAGothic", "IPAMincho", "IPAPGothic", "IPAPMincho".
+// Unknown and empty names give "IPAGothic". Spaces (half and full width) and
+// the width and case of Latin letters are ignored, so "ＭＳ ゴシック",
+// "ＭＳゴシック" and "MS Gothic" are one name.
 const char* FontFamilyForFace(const char* faceSjis);
 
-// The file (and face index inside it) that FontOpen would load for a face
-// name, after the alias table and fontconfig, falling back as FontOpen
-// does. False when no face is installed at all.
+// The file (and face index inside it) that FontOpen loads for a face name:
+// the alias table's family; for a non-empty name the table does not know,
+// the face fontconfig offers for that name with lang=ja when it covers
+// Japanese; else IPA Gothic. False when no face is installed at all.
 bool FontFaceFile(const char* faceSjis, std::string* path, int* index);
 
 // Opens the mapped face so that ascent + descent equals cellHeight pixels
@@ -72,6 +73,11 @@ bool FontMetrics(FontHandle font, FontTextMetrics* out);
 bool FontGlyphGray8(FontHandle font, uint32_t codepoint, GlyphBitmap* out,
                     std::vector<uint8_t>* bits);
 
+// The same glyph rendered with one bit a pixel: each level is 0 or 64. The
+// fallback path of the direct text drawing draws with it.
+bool FontGlyphMono(FontHandle font, uint32_t codepoint, GlyphBitmap* out,
+                   std::vector<uint8_t>* bits);
+
 // The advance of one character in pixels; 0 for an invalid handle.
 int FontAdvance(FontHandle font, uint32_t codepoint);
 
@@ -81,3 +87,20 @@ bool FontGlyphOutlineSupported();
 
 // Closes every open font and forgets the cached face lookups (tests).
 void FontReset();
+
+// The glyph source as the text drawing code reaches it: these routines
+// through one table, so that tests can put a source of chosen boxes and
+// origins in its place (tests/support/fake_glyphs.h). Main thread only.
+struct GlyphSource {
+  FontHandle (*open)(const char* faceSjis, int cellHeight, int averageCharWidth, int weight);
+  void (*close)(FontHandle font);
+  bool (*metrics)(FontHandle font, FontTextMetrics* out);
+  bool (*gray8)(FontHandle font, uint32_t codepoint, GlyphBitmap* out, std::vector<uint8_t>* bits);
+  bool (*mono)(FontHandle font, uint32_t codepoint, GlyphBitmap* out, std::vector<uint8_t>* bits);
+  bool (*outlineSupported)();
+};
+
+// FreeType over fontconfig: the routines above.
+const GlyphSource* FreeTypeGlyphSource();
+// The source in use; FreeTypeGlyphSource() unless a test has put another.
+extern const GlyphSource* g_glyphSource;

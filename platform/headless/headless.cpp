@@ -21,6 +21,7 @@
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "platform/text_box.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ enum class Act {
   Deactivate,
   Close,
   Quit,
-  Dialog  // a: the DialogInputKind, b: the control id; text: the value as written
+  Dialog,  // a: the DialogInputKind, b: the control id; text: the value as written
+  Type     // text: UTF-8 typed into the newest text box (or as text input)
 };
 
 struct Scripted {
@@ -76,6 +78,8 @@ struct HeadlessState {
   int pointerX, pointerY;
   int cursorShape;
   bool textInput;
+  std::vector<TextBoxModel> textBoxes;  // open, oldest first
+  int nextTextBox;
   std::deque<int> answers;
   std::vector<HeadlessBox> boxes;
   std::map<int, HeadlessMenuItem> menu;
@@ -163,6 +167,34 @@ void ApplyDialogLine(const Scripted& s) {
   DialogQueueInput(in);
 }
 
+// Typed text goes to the newest open box; with none, to the window while
+// text input is on.
+void TypeText(const std::string& utf8) {
+  HeadlessState* st = S();
+  if (!st->textBoxes.empty()) {
+    TextBoxModel& box = st->textBoxes.back();
+    TextBoxInsert(&box, Utf8ToUtf16(utf8));
+    TranscriptLine("textbox %d type \"%s\"", box.id, utf8.c_str());
+    return;
+  }
+  if (!st->textInput) {
+    DebugTrace("typed text with no text box and text input off: %s", utf8.c_str());
+    return;
+  }
+  // In events of whole characters: a UTF-8 sequence is not split.
+  for (size_t start = 0; start < utf8.size();) {
+    EngineEvent e = MakeEvent(EventKind::TextInput);
+    size_t n = std::min(utf8.size() - start, sizeof e.text - 1);
+    while (n > 0 && start + n < utf8.size() &&
+           (static_cast<unsigned char>(utf8[start + n]) & 0xC0) == 0x80)
+      n--;
+    if (n == 0) break;
+    memcpy(e.text, utf8.data() + start, n);
+    Post(e);
+    start += n;
+  }
+}
+
 void Apply(const Scripted& s) {
   HeadlessState* st = S();
   switch (s.act) {
@@ -225,6 +257,9 @@ void Apply(const Scripted& s) {
       break;
     case Act::Dialog:
       ApplyDialogLine(s);
+      break;
+    case Act::Type:
+      TypeText(s.text);
       break;
   }
 }
@@ -421,6 +456,38 @@ void SetPointerPosition(int x, int y) {
 void SetCursorShape(int shape) { S()->cursorShape = shape; }
 void SetTextInput(bool on) { S()->textInput = on; }
 
+TextBoxModel* FindTextBox(int id) {
+  for (TextBoxModel& box : S()->textBoxes)
+    if (box.id == id) return &box;
+  return nullptr;
+}
+
+int TextBoxOpen(const PlatformTextBox& spec) {
+  HeadlessState* st = S();
+  st->textBoxes.push_back(TextBoxStart(++st->nextTextBox, spec));
+  const TextBoxModel& box = st->textBoxes.back();
+  TranscriptLine("textbox %d open %d %d %d %d text %06X back %06X cell %d %d \"%s\"", box.id, box.x,
+                 box.y, box.w, box.h, box.textColor, box.backgroundColor, box.cellWidth,
+                 box.cellHeight, Utf16ToUtf8(box.text).c_str());
+  return box.id;
+}
+
+int TextBoxText(int id, char16_t* text, int capacity) {
+  TextBoxModel* box = FindTextBox(id);
+  if (!box) return 0;
+  return TextBoxCopyText(*box, text, capacity);
+}
+
+void TextBoxClose(int id) {
+  HeadlessState* st = S();
+  for (size_t i = 0; i < st->textBoxes.size(); i++) {
+    if (st->textBoxes[i].id != id) continue;
+    TranscriptLine("textbox %d close \"%s\"", id, Utf16ToUtf8(st->textBoxes[i].text).c_str());
+    st->textBoxes.erase(st->textBoxes.begin() + static_cast<long>(i));
+    return;
+  }
+}
+
 uint32_t Milliseconds() { return S()->now; }
 
 void Sleep(uint32_t ms) {
@@ -562,14 +629,47 @@ bool OpenAudio(AudioPull pull, AudioSettle settle) {
 }
 
 const PlatformBackend kHeadless = {
-    "headless",       Init,          Shutdown,        CreateWindow,       DestroyWindow,
-    WindowExists,     ShowWindow,    SetCaption,      SetClientSize,      GetClientSize,
-    GetWindowRect,    MoveWindow,    ClientOrigin,    SetFullScreen,      GetDesktop,
-    RaiseWindow,      Present,       WindowImage,     PeekEvent,          PostEvent,
-    IsKeyDown,        MouseButtons,  PointerPosition, SetPointerPosition, SetCursorShape,
-    SetTextInput,     Milliseconds,  Sleep,           MessageBox,         SetMenuItemEnabled,
-    SetMenuItemLabel, ShowMenuStrip, DialogOpenView,  DialogViewChange,   DialogViewChange,
-    DialogViewChange, DialogPump,    OpenAudio,
+    "headless",
+    Init,
+    Shutdown,
+    CreateWindow,
+    DestroyWindow,
+    WindowExists,
+    ShowWindow,
+    SetCaption,
+    SetClientSize,
+    GetClientSize,
+    GetWindowRect,
+    MoveWindow,
+    ClientOrigin,
+    SetFullScreen,
+    GetDesktop,
+    RaiseWindow,
+    Present,
+    WindowImage,
+    PeekEvent,
+    PostEvent,
+    IsKeyDown,
+    MouseButtons,
+    PointerPosition,
+    SetPointerPosition,
+    SetCursorShape,
+    SetTextInput,
+    TextBoxOpen,
+    TextBoxText,
+    TextBoxClose,
+    Milliseconds,
+    Sleep,
+    MessageBox,
+    SetMenuItemEnabled,
+    SetMenuItemLabel,
+    ShowMenuStrip,
+    DialogOpenView,
+    DialogViewChange,
+    DialogViewChange,
+    DialogViewChange,
+    DialogPump,
+    OpenAudio,
 };
 
 // The rest of a dialog line: "press ID", "set ID VALUE" (the value may hold
@@ -701,6 +801,11 @@ bool ParseLine(const std::string& line, std::string* error) {
     Scripted s{};
     ok = ParseDialogAction(in, &s);
     if (ok) AddScripted(time, Act::Dialog, s.a, s.b, s.text);
+  } else if (act == "type") {
+    std::string text;
+    std::getline(in >> std::ws, text);
+    ok = !text.empty();
+    if (ok) AddScripted(time, Act::Type, 0, 0, text);
   } else if (act == "activate") {
     AddScripted(time, Act::Activate, 0, 0);
   } else if (act == "deactivate") {
@@ -756,6 +861,7 @@ void HeadlessSetPointer(int x, int y) {
 }
 void HeadlessQueueAnswer(int answer) { S()->answers.push_back(answer); }
 const std::vector<HeadlessBox>& HeadlessBoxes() { return S()->boxes; }
+int HeadlessTextBoxCount() { return static_cast<int>(S()->textBoxes.size()); }
 
 void HeadlessSetAudioDevice(bool present) {
   HeadlessState* st = S();

@@ -27,6 +27,9 @@ void HeadlessReset();
 //   move X Y | click X Y | rclick X Y | press left|right | release left|right
 //   key NAME | keydown NAME | keyup NAME | wheel N | menu ID-or-NAME
 //   answer yes|no|ok|cancel | activate | deactivate | close | quit
+//   type TEXT (UTF-8, the rest of the line: into the newest text box, which
+//   replaces its selection; with no box, a TextInput event while text input
+//   is on)
 //   dialog press ID | dialog set ID VALUE | dialog scroll ID POS
 // A dialog line acts on the innermost dialog open when it fires (passing over
 // one of progress bars and texts alone, which takes no input): set takes
@@ -56,6 +59,8 @@ void HeadlessSetPointer(int x, int y);
 void HeadlessQueueAnswer(int answer);
 
 const std::vector<HeadlessBox>& HeadlessBoxes();
+// The open text boxes' count (see PlatformBackend::textBoxOpen).
+int HeadlessTextBoxCount();
 bool HeadlessMenuItemState(int id, HeadlessMenuItem* out);
 int HeadlessCursorShape();
 bool HeadlessMenuStripShown();

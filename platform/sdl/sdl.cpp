@@ -59,6 +59,7 @@ bool Init() {
 
 void DropWindow() {
   SdlState& s = Sdl();
+  SdlDropTextBoxes();
   SdlMenuDropTextures();
   if (s.texture) SDL_DestroyTexture(s.texture);
   if (s.renderer) SDL_DestroyRenderer(s.renderer);
@@ -335,6 +336,9 @@ const PlatformBackend kSdl = {
     .setPointerPosition = SdlSetPointerPosition,
     .setCursorShape = SdlSetCursorShape,
     .setTextInput = SdlSetTextInput,
+    .textBoxOpen = SdlTextBoxOpen,
+    .textBoxText = SdlTextBoxText,
+    .textBoxClose = SdlTextBoxClose,
     .milliseconds = Milliseconds,
     .sleep = Sleep,
     .messageBox = SdlMessageBox,
@@ -358,6 +362,7 @@ void SdlRedraw() {
   SDL_RenderClear(s.renderer);
   SDL_Rect client = {0, SdlClientTop(), s.clientW, s.clientH};
   SDL_RenderCopy(s.renderer, s.texture, nullptr, &client);
+  SdlComposeTextBoxes();
   SdlComposeMenu();
   SDL_RenderPresent(s.renderer);
 }

@@ -12,6 +12,7 @@
 
 #include "platform/font/menu_strip.h"
 #include "platform/platform.h"
+#include "platform/text_box.h"
 
 // The menu strip's height, and its entries ("メニュー", "環境設定", "スキップ").
 const int kSdlStripHeight = 20;
@@ -20,6 +21,13 @@ const int kSdlStripEntryCount = 3;
 struct SdlMenuItem {
   bool enabled = true;
   std::string label;  // UTF-8; empty until the engine sets one
+};
+
+// An open text box and its drawn image over the client area.
+struct SdlTextBox {
+  TextBoxModel model;
+  SDL_Texture* texture = nullptr;
+  std::vector<uint8_t> image;  // top-down blue-green-red, model.w x model.h
 };
 
 struct SdlState {
@@ -32,6 +40,8 @@ struct SdlState {
   bool fullScreen = false;
   std::deque<EngineEvent> queue;
   bool textInput = false;
+  std::vector<SdlTextBox> textBoxes;  // open, oldest first; the newest takes the typing
+  int nextTextBox = 0;
   std::vector<SDL_Scancode> keyScancodes[KeyCount];  // the scancodes that make each key
   SDL_Cursor* cursors[CursorCount] = {};
   std::map<int, SdlMenuItem> menu;
@@ -95,6 +105,18 @@ int SdlMouseButtons();
 void SdlPointerPosition(int* x, int* y);
 void SdlSetPointerPosition(int x, int y);
 void SdlSetTextInput(bool on);
+
+// --- text boxes (sdl_textbox.cpp) ---
+int SdlTextBoxOpen(const PlatformTextBox& box);
+int SdlTextBoxText(int box, char16_t* text, int capacity);
+void SdlTextBoxClose(int box);
+// Whether the newest box takes this event (typed and composed text, the
+// editing keys); the engine must not see it then.
+bool SdlTextBoxTakeEvent(const SDL_Event& in);
+// Copy the boxes over the client image (inside SdlRedraw).
+void SdlComposeTextBoxes();
+// Every box closed with its texture (the window or its renderer goes).
+void SdlDropTextBoxes();
 
 // --- window (sdl.cpp) ---
 // Draw the kept image into the window again (after an expose or a resize).

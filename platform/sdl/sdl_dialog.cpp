@@ -433,9 +433,10 @@ void Pump() {
     wantsText |= v->editing != 0;
   }
   // Text input is one switch for all windows: on while a dialog's text field
-  // is active, else as the engine last asked.
+  // is active or a text box is open, else as the engine last asked.
   if (wantsText && !SDL_IsTextInputActive()) SDL_StartTextInput();
-  if (!wantsText && !Sdl().textInput && SDL_IsTextInputActive()) SDL_StopTextInput();
+  if (!wantsText && !Sdl().textInput && Sdl().textBoxes.empty() && SDL_IsTextInputActive())
+    SDL_StopTextInput();
 }
 
 }  // namespace

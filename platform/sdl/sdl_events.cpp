@@ -148,6 +148,8 @@ void SdlPumpEvents() {
     if (SdlDialogTakeEvent(in)) continue;
     // The strip's clicks are menu commands, not the engine's clicks.
     if (SdlMenuTakeEvent(in)) continue;
+    // Typing into an open text box.
+    if (SdlTextBoxTakeEvent(in)) continue;
     EngineEvent e;
     if (SdlTranslateEvent(in, &e)) s.queue.push_back(e);
   }
@@ -246,7 +248,8 @@ void SdlSetPointerPosition(int x, int y) {
 
 void SdlSetTextInput(bool on) {
   Sdl().textInput = on;
-  if (on)
+  // An open text box keeps the input method on.
+  if (on || !Sdl().textBoxes.empty())
     SDL_StartTextInput();
   else
     SDL_StopTextInput();

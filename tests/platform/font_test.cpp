@@ -177,6 +177,54 @@ TEST_F(Font, BoldAndExplicitWidthChangeTheGlyph) {
 
 TEST_F(Font, OutlineProbeFindsAFace) { EXPECT_TRUE(FontGlyphOutlineSupported()); }
 
+std::string FileOf(const char* face) {
+  std::string path;
+  int index = -1;
+  if (!FontFaceFile(face, &path, &index)) return "";
+  return std::filesystem::canonical(path).filename().string();
+}
+
+TEST_F(Font, NamesTheTableDoesNotKnowReachAJapaneseFace) {
+  // A family fontconfig knows by its own (Japanese) name.
+  EXPECT_EQ(FileOf("IPA P\x96\xbe\x92\xa9"), "ipamp.ttf");  // IPA P明朝
+  // A face this machine does not have: fontconfig's Japanese face stands in.
+  FontHandle meiryo = FontOpen("\x83\x81\x83\x43\x83\x8a\x83\x49", 32, FontWeightNormal);
+  ASSERT_NE(meiryo, 0);
+  Rendered a = Render(meiryo, 0x3042);
+  EXPECT_GT(a.glyph.blackBoxWidth, 16) << "a Japanese face draws あ";
+  EXPECT_GT(CoverageSum(a), 0);
+  // Table names keep their IPA face; a Latin name still gets a Japanese one.
+  EXPECT_EQ(FileOf(kMsMincho), "ipam.ttf");
+  EXPECT_EQ(FileOf(kMsPGothic), "ipagp.ttf");
+  std::string latin = FileOf("Arial");
+  EXPECT_TRUE(latin == "ipag.ttf" || latin == "ipagp.ttf" || latin == "ipam.ttf" ||
+              latin == "ipamp.ttf")
+      << latin;
+}
+
+TEST_F(Font, OneBitRenderHasTheSameBoxInTwoLevels) {
+  FontHandle font = FontOpen(kMsGothic, 32, FontWeightNormal);
+  ASSERT_NE(font, 0);
+  Rendered gray = Render(font, 0x6F22);  // 漢
+  Rendered mono;
+  ASSERT_TRUE(FontGlyphMono(font, 0x6F22, &mono.glyph, &mono.bits));
+  EXPECT_EQ(mono.glyph.advance, gray.glyph.advance);
+  EXPECT_NEAR(mono.glyph.blackBoxWidth, gray.glyph.blackBoxWidth, 2);
+  EXPECT_NEAR(mono.glyph.blackBoxHeight, gray.glyph.blackBoxHeight, 2);
+  EXPECT_EQ(mono.glyph.pitch % 4, 0);
+  int on = 0;
+  for (uint8_t v : mono.bits) {
+    EXPECT_TRUE(v == 0 || v == 64);
+    on += v == 64;
+  }
+  EXPECT_GT(on, 50);
+  GlyphBitmap space;
+  std::vector<uint8_t> bits;
+  ASSERT_TRUE(FontGlyphMono(font, 0x20, &space, &bits));
+  EXPECT_EQ(space.blackBoxWidth, 0);
+  EXPECT_TRUE(bits.empty());
+}
+
 TEST_F(Font, MissingFaceFallsBackToGothic) {
   // A fontconfig with the system rules that knows a Latin face and the IPA
   // Gothic faces only: asked for IPA Mincho it would offer the Latin face.

@@ -243,6 +243,53 @@ TEST_F(SdlXvfb, PointerKeysAndButtons) {
   EXPECT_TRUE(Seen(EventKind::ButtonUp));
 }
 
+TEST_F(SdlXvfb, TextBoxTakesTypedText) {
+  const int w = 200, h = 100;
+  StartWindow("text box", w, h);
+  if (IsSkipped() || HasFatalFailure()) return;
+  if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool not installed";
+  Pattern pattern = MakePattern(w, h, 3);
+  g_platform->present(pattern.frame, {0, 0, w, h}, 0, 0);
+  const char gothic[] = "\x82\x6c\x82\x72\x83\x53\x83\x56\x83\x62\x83\x4e";  // ＭＳゴシック
+  PlatformTextBox spec = {20, 30, 160, 24, 0x000000, 0xFFFFFF, gothic, 24, 24, u"名前"};
+  int box = g_platform->textBoxOpen(spec);
+  ASSERT_NE(box, 0);
+  // The box lies over the presented frame, in its own background.
+  int ox, oy;
+  g_platform->clientOrigin(&ox, &oy);
+  std::vector<uint8_t> shot;
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        shot = Screenshot(dpy_, ox + 20, oy + 30, 160, 24);
+        return !shot.empty() && shot[3 * 159] == 0xFF && shot[3 * 159 + 1] == 0xFF;
+      },
+      3000));
+  // Typing replaces the selected default; the editing keys work.
+  std::string id = std::to_string(xid_);
+  ASSERT_EQ(0, Finish(Spawn("xdotool windowfocus --sync " + id +
+                            " && xdotool type --delay 30 Taro && xdotool key --delay 30 "
+                            "BackSpace Left Home && xdotool type --delay 30 K")));
+  char16_t text[64] = {};
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        g_platform->textBoxText(box, text, 64);
+        return std::u16string(text) == u"KTar";
+      },
+      5000))
+      << std::string(text, text + std::char_traits<char16_t>::length(text));
+  // The engine never saw the text.
+  EXPECT_FALSE(Seen(EventKind::TextInput));
+  g_platform->textBoxClose(box);
+  EXPECT_EQ(g_platform->textBoxText(box, text, 64), 0);
+  // Closed, the presented frame shows again.
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        std::vector<uint8_t> all = Screenshot(dpy_, ox, oy, w, h);
+        return all == pattern.topDown;
+      },
+      3000));
+}
+
 // Answer the box of this caption from the keyboard: wait for it (SDL shows
 // it from a child process), send it the key until it is gone. Should it
 // never take the key, end its connection so that nothing hangs. Runs in a

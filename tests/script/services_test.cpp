@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "screen/draw.h"
+#include "screen/kanji.h"
 #include "screen/palette.h"
 #include "screen/screen.h"
+#include "screen/text_window.h"
 #include "script/system_words.h"
 #include "tests/script/fixture.h"
 #include "tests/support/tempdir.h"
@@ -70,6 +72,19 @@ TEST_F(ServicesTest, InitEngineReadsTheHeaderScriptsAndSetsTheSystemWords) {
   Run();
   EXPECT_EQ(g_vars.globalVars[0], 1);
   EXPECT_EQ(TopModeNumber(), 27);
+}
+
+TEST_F(ServicesTest, InitEngineSetsTheTextDefaultsAndProbesTheGlyphs) {
+  BuildText(kGame);
+  g_message.cellWidth = 40;
+  g_message.shadowOn = 1;
+  ASSERT_EQ(Start(), 1);
+  EXPECT_EQ(g_message.textColorIndex, 15);
+  EXPECT_EQ(g_message.cellWidth, 16);
+  EXPECT_EQ(g_message.cellHeight, 16);
+  EXPECT_EQ(g_message.shadowOn, 0);
+  EXPECT_EQ(g_message.textMode, 0);
+  EXPECT_EQ(g_kanji.outlineSupported, 1) << "the IPA fonts draw anti-aliased glyphs";
 }
 
 TEST_F(ServicesTest, InitEngineStopsOnMissingShortOrAbsurdEntries) {

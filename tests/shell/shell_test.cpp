@@ -36,8 +36,8 @@ std::string Input(const std::string& name) {
 // picture drawn upside down or mirrored shows at once.
 DemoCanvas Marked(int w, int h) {
   DemoCanvas c = MakeCanvas(w, h, {0, 0, 255});
-  FillCanvasRect(&c, 0, 0, 1, h, {0, 255, 0});
-  FillCanvasRect(&c, 0, 0, w, 1, {255, 0, 0});
+  FillDemoRect(&c, 0, 0, 1, h, {0, 255, 0});
+  FillDemoRect(&c, 0, 0, w, 1, {255, 0, 0});
   return c;
 }
 

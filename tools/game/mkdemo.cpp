@@ -96,10 +96,10 @@ DemoCanvas TitlePicture() {
   DemoCanvas c = MakeCanvas(480, 240, {0, 0, 0});
   VerticalGradient(&c, {40, 20, 90}, {10, 60, 140});
   const DemoColor frame{240, 200, 80};
-  FillCanvasRect(&c, 0, 0, c.width, 6, frame);
-  FillCanvasRect(&c, 0, c.height - 6, c.width, 6, frame);
-  FillCanvasRect(&c, 0, 0, 6, c.height, frame);
-  FillCanvasRect(&c, c.width - 6, 0, 6, c.height, frame);
+  FillDemoRect(&c, 0, 0, c.width, 6, frame);
+  FillDemoRect(&c, 0, c.height - 6, c.width, 6, frame);
+  FillDemoRect(&c, 0, 0, 6, c.height, frame);
+  FillDemoRect(&c, c.width - 6, 0, 6, c.height, frame);
   CentredText(&c, 40, 10, "VANTOR", {255, 240, 200}, {20, 10, 40});
   CentredText(&c, 130, 5, "DEMO", {120, 220, 255}, {20, 10, 40});
   CentredText(&c, 196, 3, "CLICK TO START", {230, 230, 230}, {20, 10, 40});
@@ -122,7 +122,7 @@ DemoCanvas CheckerPicture() {
   FillCircle(&c, 320, 260, 150, {200, 40, 40});
   FillCircle(&c, 320, 260, 100, {250, 210, 60});
   FillCircle(&c, 320, 260, 50, {30, 30, 30});
-  FillCanvasRect(&c, 0, 0, 640, 90, {20, 20, 40});
+  FillDemoRect(&c, 0, 0, 640, 90, {20, 20, 40});
   CentredText(&c, 17, 8, "CHECKER", {255, 255, 255}, {90, 90, 90});
   return c;
 }
@@ -138,16 +138,16 @@ DemoCanvas NightPicture() {
     seed = seed * 1103515245u + 12345u;
     int y = static_cast<int>((seed >> 8) % 380);
     int size = (seed >> 20) % 3 == 0 ? 2 : 1;
-    FillCanvasRect(&c, x, y, size, size, {255, 255, 230});
+    FillDemoRect(&c, x, y, size, size, {255, 255, 230});
   }
   // A crescent: the moon's disc less a disc shifted up and to the right.
   for (int y = 60; y <= 180; y++)
     for (int x = 440; x <= 560; x++) {
       int ax = x - 500, ay = y - 120, bx = x - 525, by = y - 105;
       if (ax * ax + ay * ay <= 3600 && bx * bx + by * by > 3025)
-        FillCanvasRect(&c, x, y, 1, 1, {240, 240, 210});
+        FillDemoRect(&c, x, y, 1, 1, {240, 240, 210});
     }
-  FillCanvasRect(&c, 0, 400, 640, 80, {15, 20, 30});
+  FillDemoRect(&c, 0, 400, 640, 80, {15, 20, 30});
   CentredText(&c, 200, 9, "THE END", {255, 255, 255}, {60, 60, 120});
   return c;
 }
@@ -159,11 +159,11 @@ DemoCanvas MakeCanvas(int width, int height, DemoColor fill) {
   c.width = std::max(width, 0);
   c.height = std::max(height, 0);
   c.bgr.resize(static_cast<size_t>(c.width) * c.height * 3);
-  FillCanvasRect(&c, 0, 0, c.width, c.height, fill);
+  FillDemoRect(&c, 0, 0, c.width, c.height, fill);
   return c;
 }
 
-void FillCanvasRect(DemoCanvas* c, int x, int y, int w, int h, DemoColor color) {
+void FillDemoRect(DemoCanvas* c, int x, int y, int w, int h, DemoColor color) {
   int x0 = std::max(x, 0), y0 = std::max(y, 0);
   int x1 = std::min(x + w, c->width), y1 = std::min(y + h, c->height);
   for (int yy = y0; yy < y1; yy++)
@@ -173,7 +173,7 @@ void FillCanvasRect(DemoCanvas* c, int x, int y, int w, int h, DemoColor color) 
 void VerticalGradient(DemoCanvas* c, DemoColor top, DemoColor bottom) {
   int den = std::max(c->height - 1, 1);
   for (int y = 0; y < c->height; y++)
-    FillCanvasRect(c, 0, y, c->width, 1, MixColor(top, bottom, y, den));
+    FillDemoRect(c, 0, y, c->width, 1, MixColor(top, bottom, y, den));
 }
 
 void FillCircle(DemoCanvas* c, int cx, int cy, int radius, DemoColor color) {
@@ -203,7 +203,7 @@ int DrawBlockText(DemoCanvas* c, int x, int y, int scale, const char* text, Demo
       for (int row = 0; row < 7; row++)
         for (int col = 0; col < 5; col++)
           if (g->rows[row][col] == '#')
-            FillCanvasRect(c, pen + col * scale, y + row * scale, scale, scale, color);
+            FillDemoRect(c, pen + col * scale, y + row * scale, scale, scale, color);
     pen += 6 * scale;
   }
   return BlockTextWidth(text, scale);

@@ -23,7 +23,7 @@ struct DemoCanvas {
 };
 
 DemoCanvas MakeCanvas(int width, int height, DemoColor fill);
-void FillCanvasRect(DemoCanvas* c, int x, int y, int w, int h, DemoColor color);
+void FillDemoRect(DemoCanvas* c, int x, int y, int w, int h, DemoColor color);
 // Top row `top`, bottom row `bottom`, linear between.
 void VerticalGradient(DemoCanvas* c, DemoColor top, DemoColor bottom);
 void FillCircle(DemoCanvas* c, int cx, int cy, int radius, DemoColor color);
