@@ -2,10 +2,9 @@
 
 int MovieLayerOnNotBuilt() { return 0; }
 int LayerDisplayOnNotBuilt() { return 0; }
+int LayerModeOnNotBuilt() { return 0; }
 void PresentMovieLayerRectNotBuilt() {}
 void PresentLayersNotBuilt() {}
-int IconSetsChangedNotBuilt() { return 0; }
-void RedrawIconSetsNotBuilt() {}
 unsigned char* ParticleBackgroundNotBuilt() { return nullptr; }
 void RedrawParticlesNotBuilt() {}
 int TextCanvasExistsNotBuilt() { return 0; }

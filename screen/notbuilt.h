@@ -6,10 +6,10 @@
 
 int MovieLayerOnNotBuilt();
 int LayerDisplayOnNotBuilt();
+// Layer mode: the screen is composed from layers instead of drawn directly.
+int LayerModeOnNotBuilt();
 void PresentMovieLayerRectNotBuilt();
 void PresentLayersNotBuilt();
-int IconSetsChangedNotBuilt();
-void RedrawIconSetsNotBuilt();
 // The particle sprites' background copy, null while there are no sprites.
 unsigned char* ParticleBackgroundNotBuilt();
 void RedrawParticlesNotBuilt();

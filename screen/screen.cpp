@@ -12,8 +12,10 @@
 #include "image/surface.h"
 #include "platform/platform.h"
 #include "render3d/render3d.h"
+#include "screen/buttons.h"
 #include "screen/current_picture.h"
 #include "screen/draw.h"
+#include "screen/icon.h"
 #include "screen/mask.h"
 #include "screen/notbuilt.h"
 #include "screen/palette.h"
@@ -220,6 +222,8 @@ int SetColorMode(int trueColor) {
 }
 
 void ResetScreenLayer() {
+  ResetIconSets();
+  ResetButtonState();
   ResetScreenState();
   ResetMaskState();
   ResetPicture();
@@ -386,8 +390,8 @@ void PresentPass() {
   } else if (LayerDisplayOnNotBuilt()) {
     PresentLayersNotBuilt();
   } else {
-    if (IconSetsChangedNotBuilt()) {
-      RedrawIconSetsNotBuilt();
+    if (IconSetsChanged()) {
+      RedrawIconSets();
       RefreshRect(0, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
       UnionDirtyRect(0, 0, g_game.screenWidth, g_game.screenHeight);
     }

@@ -6,14 +6,6 @@ void RestoreTextSettingNotBuilt() {}
 void DetectGlyphOutlineSupportNotBuilt() {}
 void InitMessageWindowsNotBuilt() {}
 void ReleaseMessageWindowsNotBuilt() {}
-void AllocButtonListNotBuilt() {}
-void ClearHotspotRecordsNotBuilt() {}
-void FreeHoverRegionsNotBuilt() {}
-void FreeButtonsNotBuilt() {}
-void ResetButtonFacesNotBuilt() {}
-void CreateIconSetsNotBuilt() {}
-void DeleteIconSetsNotBuilt() {}
-void ClearIcon2ItemsNotBuilt() {}
 void InitAnimSlotsNotBuilt() {}
 void FreeAnimSlotsNotBuilt() {}
 void FinishAnimSlotsNotBuilt() {}
@@ -28,23 +20,10 @@ void WriteEnvFileNotBuilt() {}
 int SoundAvailableNotBuilt() { return 0; }
 int VoiceAvailableNotBuilt() { return 0; }
 void AllowPictureRefreshNotBuilt() {}
-void StartIcon2NotBuilt() {}
-int IsIconActive2NotBuilt() { return 0; }
-int HotspotsShownNotBuilt() { return 0; }
-int IsIconDone2NotBuilt() { return 0; }
-int IconResult2NotBuilt() { return -1; }
-int HotspotUnderPointerNotBuilt() { return 0; }
-void DrawHotspotPressedNotBuilt(int) {}
-uint32_t HoverRegionTargetNotBuilt(int32_t, int32_t* value) {
-  *value = 0;
-  return 0;
-}
 void RestoreUnderWindowsNotBuilt() {}
-uint32_t IconHookPositionNotBuilt() { return 0; }
 void FreeParticleEffectNotBuilt() {}
 void ClearAutoWaitNotBuilt() {}
 void SetLayerDisplayNotBuilt(int) {}
-int LayerModeOnNotBuilt() { return 0; }
 void PlayLayerTrackNotBuilt(int, int) {}
 void DefineTextWindowNotBuilt(int, int, int, int, int, int, int) {}
 void SetTextWindowMarginsNotBuilt(int, int, int) {}
