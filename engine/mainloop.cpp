@@ -42,8 +42,12 @@ static void ModeTimedWait() {
   uint32_t deadline = static_cast<uint32_t>(TopParam());
   // Signed difference, so the wait survives the clock's wrap.
   bool due = static_cast<int32_t>(PlatformMilliseconds() - deadline) > 0;
-  if (!due && !PollButtonClick()) return;
-  PopMode();
+  bool event = !due && PollButtonClick();
+  if (!due && !event) return;
+  // A button event has already put its system call and the wait for the
+  // release in place of this wait: popping would drop that release wait, and
+  // the button still held would start the event again at once.
+  if (!event) PopMode();
   // A click during automatic mode ends automatic mode.
   if (g_cursor.autoMode && GetClickState() != 0) {
     g_cursor.autoMode = 0;

@@ -114,6 +114,28 @@ TEST_F(HotspotTest, AClickReachesTheSystemScriptWithTheKeyInWordZero) {
   EXPECT_EQ(PollButtonClick(), 0);
 }
 
+TEST_F(HotspotTest, OneClickDuringATimedWaitIsOneEvent) {
+  ASSERT_EQ(AddIconColorImage(g_iconSets.second, "b", 0, 0, 4, 4, 0), 1);
+  ASSERT_EQ(AddIconItem(g_iconSets.second, "i", "b", 3, 150, 110), 1);
+  StartIcon2();
+  Load("end");
+  LoadSystem("end");
+  PushMode(kModeTimedWait, static_cast<int32_t>(PlatformMilliseconds() + 100000));
+  Point(15, 15);
+  Buttons(ButtonLeft);
+  RunModeHandler();
+  // The event's wait for the release stays while the button is held.
+  EXPECT_EQ(Modes(), (std::vector<int>{0, 9}));
+  EXPECT_EQ(ReadLocal(kWordResult), 5);
+  RunModeHandler();
+  RunModeHandler();
+  EXPECT_EQ(Modes(), (std::vector<int>{0, 9}));
+  EXPECT_EQ(g_machine.callDepth, 1);
+  Buttons(0);
+  RunModeHandler();
+  EXPECT_EQ(Modes(), (std::vector<int>{0}));
+}
+
 TEST_F(HotspotTest, WithoutTheSecondIconSetOnClicksAreNotEvents) {
   Point(45, 15);
   Buttons(ButtonLeft);
