@@ -39,6 +39,18 @@ bool RectHolds(const ScreenRect& r, int x, int y) {
   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
+bool ClipToFrameRect(const ScreenRect& r, ScreenRect* inside) {
+  int64_t x0 = std::max<int64_t>(r.left, 0), y0 = std::max<int64_t>(r.top, 0);
+  int64_t x1 = std::min<int64_t>(r.right, g_screen.frameWidth);
+  int64_t y1 = std::min<int64_t>(r.bottom, g_screen.frameHeight);
+  if (x1 <= x0 || y1 <= y0) {
+    *inside = {0, 0, 0, 0};
+    return false;
+  }
+  *inside = {int(x0), int(y0), int(x1), int(y1)};
+  return true;
+}
+
 namespace {
 
 // The part of a rectangle inside the frame, as x, y, w, h with the columns
@@ -82,8 +94,9 @@ void InvertBackRect(const ScreenRect& r) {
 }
 
 void FillFaceRect(int color, int opacity, const ScreenRect& r) {
-  FillRectColor(color, opacity, 0, r.left, r.top, ClampToInt32(RectWidth(r)),
-                ClampToInt32(RectHeight(r)));
+  ScreenRect c;
+  if (ClipToFrameRect(r, &c))
+    FillRectColor(color, opacity, 0, c.left, c.top, c.right - c.left, c.bottom - c.top);
 }
 
 int Centre(int a, int b) { return ClampToInt32((int64_t{a} + b) / 2); }

@@ -173,6 +173,9 @@ void RemoveHoverRegions(int32_t key);
 int32_t ClampToInt32(int64_t v);
 ScreenRect RectOfSize(int64_t x, int64_t y, int64_t w, int64_t h);
 bool RectHolds(const ScreenRect& r, int x, int y);
+// The part of a rectangle inside the frame; false (and an empty rectangle)
+// when none is. The screen's primitives are handed only such parts.
+bool ClipToFrameRect(const ScreenRect& r, ScreenRect* inside);
 
 // Free everything and restore the start state.
 void ResetButtonState();

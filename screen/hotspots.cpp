@@ -35,11 +35,11 @@ void DrawHotspot(int i, FaceRow look) {
     DrawFaceRow(kHotspotFaceSlot, int64_t{h.row} * kRowsPerState + look, h.imageX, h.imageY);
     return;
   }
-  int w = ClampToInt32(Width(h.rect)), hh = ClampToInt32(Height(h.rect));
-  if (look == kFaceNormal)
-    FillRectColor(255, 100, 0, h.rect.left, h.rect.top, w, hh);
-  else
-    FillRectColor(h.row, kHotspotTint, 0, h.rect.left, h.rect.top, w, hh);
+  ScreenRect c;
+  if (!ClipToFrameRect(h.rect, &c)) return;
+  int color = look == kFaceNormal ? 255 : h.row;
+  FillRectColor(color, look == kFaceNormal ? 100 : kHotspotTint, 0, c.left, c.top, c.right - c.left,
+                c.bottom - c.top);
 }
 
 int FirstHotspotAt(int x, int y) {

@@ -288,8 +288,8 @@ void ClearIconFields(Icon* icon) {
   icon->changed = 1;
 }
 
-// The screen area an item's images cover: the three state images centred on
-// the item.
+// The screen area an item's images cover (the three state images centred on
+// the item) inside the frame.
 ScreenRect ItemArea(const Icon* icon, const IconItem& item, const PartSetEntry& image) {
   int64_t cx = int64_t{item.x} + icon->originX, cy = int64_t{item.y} + icon->originY;
   int32_t w = 0, h = 0;
@@ -297,7 +297,9 @@ ScreenRect ItemArea(const Icon* icon, const IconItem& item, const PartSetEntry& 
     w = std::max(w, p.width);
     h = std::max(h, p.height);
   }
-  return RectOfSize(cx - w / 2, cy - h / 2, w, h);
+  ScreenRect inside;
+  ClipToFrameRect(RectOfSize(cx - w / 2, cy - h / 2, w, h), &inside);
+  return inside;
 }
 
 void RestoreAreas(std::vector<ScreenRect>* areas) {
@@ -581,7 +583,7 @@ void DrawIcon(Icon* icon, uint8_t* target, bool restoreUnder) {
     const Surface* surface = image->parts[std::clamp(item.state, 0, 2)].surface;
     if (!surface) continue;
     ScreenRect area = ItemArea(icon, item, *image);
-    if (restoreUnder) {
+    if (restoreUnder && area.right > area.left) {
       CopyScreenRect(0, area.left, area.top, area.right - area.left, area.bottom - area.top,
                      area.left, area.top);
       areas.push_back(area);
