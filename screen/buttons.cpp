@@ -72,6 +72,8 @@ int64_t RectHeight(const ScreenRect& r) { return int64_t{r.bottom} - r.top; }
 
 bool ValidButton(int index) { return index >= 0 && index < g_buttons.buttonCount; }
 
+// The face over the background by its alpha, per channel:
+// (under x (255 - a) + face x a) >> 8. In layer mode under is dst itself.
 void Blend32Row(const uint8_t* face, const uint8_t* under, uint8_t* dst, int count) {
   for (int i = 0; i < count; i++, face += 4, under += 3, dst += 3) {
     int a = face[3];
