@@ -302,10 +302,19 @@ ScreenRect ItemArea(const Icon* icon, const IconItem& item, const PartSetEntry& 
   return inside;
 }
 
-void RestoreAreas(std::vector<ScreenRect>* areas) {
-  for (const ScreenRect& r : *areas)
+void RestoreAreas(std::vector<ScreenRect>* areas, bool refresh) {
+  for (const ScreenRect& r : *areas) {
     CopyScreenRect(0, r.left, r.top, r.right - r.left, r.bottom - r.top, r.left, r.top);
+    if (refresh) RefreshRect(0, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  }
   areas->clear();
+}
+
+// A set no longer shown, or without its items, gives back at once the areas
+// its images covered on the back buffer: done later, at the next redraw, it
+// would lay the saved picture over whatever the script has drawn since.
+void TakeBackAreas(Icon* icon) {
+  if (!LayerModeOnNotBuilt()) RestoreAreas(&DrawnAreas(icon), true);
 }
 
 }  // namespace
@@ -512,6 +521,7 @@ void StartIcon(Icon* icon, int rightClickCancels) {
 
 void HideIcon(Icon* icon) {
   if (!icon) return;
+  TakeBackAreas(icon);
   icon->state = kIconOff;
   icon->changed = 1;
 }
@@ -521,6 +531,7 @@ int32_t IconResult(const Icon* icon) { return icon ? icon->result : 0; }
 
 void ClearIconItems(Icon* icon) {
   if (!icon) return;
+  TakeBackAreas(icon);
   icon->items.clear();
   icon->currentItem = -1;
   icon->sliderDragging = 0;
@@ -529,7 +540,9 @@ void ClearIconItems(Icon* icon) {
 }
 
 void ResetIcon(Icon* icon) {
-  if (icon) ClearIconFields(icon);
+  if (!icon) return;
+  TakeBackAreas(icon);
+  ClearIconFields(icon);
 }
 
 int UpdateIcon(Icon* icon) {
@@ -601,10 +614,10 @@ int IconSetsChanged() {
 void RedrawIconSets() {
   bool layers = LayerModeOnNotBuilt() != 0;
   Icon* sets[2] = {g_iconSets.first, g_iconSets.second};
-  // What both sets drew before is given back first (items taken away or
-  // moved, sets no longer shown), so one set is not wiped by the other.
+  // What both sets drew before is given back first (items moved), so one
+  // set is not wiped by the other.
   for (Icon* icon : sets)
-    if (icon && !layers) RestoreAreas(&DrawnAreas(icon));
+    if (icon && !layers) RestoreAreas(&DrawnAreas(icon), false);
   for (Icon* icon : sets) {
     if (!icon) continue;
     if (icon->state != kIconOff)
