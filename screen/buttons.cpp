@@ -370,7 +370,9 @@ void ClearButtons(int erase) {
 
 int ButtonAtPoint(int x, int y) {
   if (g_buttons.hitMap) {
-    // Points on the first row and column are not looked up.
+    // The map keeps screen rows top-down, so the entry read is the
+    // pointer's own pixel. Points on the first row and column are not
+    // looked up.
     if (x <= 0 || y <= 0 || x >= g_buttons.hitMapWidth || y >= g_buttons.hitMapHeight) return -1;
     return static_cast<int8_t>(g_buttons.hitMap[size_t(y) * g_buttons.hitMapWidth + size_t(x)]);
   }

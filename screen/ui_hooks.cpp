@@ -14,12 +14,13 @@ void IgnoreSystemWord(int, int32_t) {}
 int NoHoverHook() { return 0; }
 int NoSystemScript() { return 0; }
 
-}  // namespace
-
-const UiHooks g_noUiHooks = {
+// The table of routines that answer "nothing happens".
+const UiHooks kNoUiHooks = {
     NoClick,      NoCursor,         NoCursor,    NoKey,
     NoShortcut,   NoWheel,          IgnoreWheel, IgnoreCursorMove,
     NoSystemWord, IgnoreSystemWord, NoHoverHook, NoSystemScript,
 };
 
-const UiHooks* g_uiHooks = &g_noUiHooks;
+}  // namespace
+
+const UiHooks* g_uiHooks = &kNoUiHooks;

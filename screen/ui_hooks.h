@@ -29,5 +29,3 @@ struct UiHooks {
 };
 
 extern const UiHooks* g_uiHooks;
-// The table of routines that answer "nothing happens".
-extern const UiHooks g_noUiHooks;

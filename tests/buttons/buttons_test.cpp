@@ -266,6 +266,30 @@ TEST_F(ButtonList, ButtonAtPointWithAndWithoutAHitMap) {
   EXPECT_EQ(ButtonAtPoint(30, 30), 1);
 }
 
+// Rectangles from the script reach the 32-bit limits: they are clipped to
+// the frame without wrapping.
+TEST_F(ButtonList, FarRectanglesAreClippedWithoutWrapping) {
+  ASSERT_EQ(AddColorButtonFace(1, 20, 20), 1);
+  ASSERT_EQ(AddButton(1, 3, 0, INT32_MIN, INT32_MIN), 1);
+  HighlightButton(0, 0, 0);
+  ClearButtons(1);
+  g_buttons.hotspotsShown = 1;
+  ASSERT_EQ(AddHotspot(3, 1, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0, 0), 1);
+  EXPECT_EQ(TrackHotspots(5, 5), 3);
+  EXPECT_EQ(Mask(0, 0), (50 << 8) | 1);
+  EXPECT_EQ(Mask(kW - 1, kH - 1), (50 << 8) | 1);
+  Icon* icon = g_iconSets.first;
+  ASSERT_EQ(AddIconColorImage(icon, "c", 0, 0, 8, 8, 0), 1);
+  ASSERT_EQ(AddIconItem(icon, "far", "c", 1, INT32_MIN, INT32_MAX), 1);
+  ASSERT_EQ(AddIconItem(icon, "near", "c", 1, 4, 4), 1);
+  SetIconOrigin(icon, INT32_MIN, 0);
+  ShowIcon(icon);
+  PresentPass();
+  SetIconOrigin(icon, 0, 0);
+  PresentPass();
+  HideIcon(icon);
+}
+
 // ---------------------------------------------------------------------------
 // The select loop.
 
