@@ -108,7 +108,7 @@ struct BigPack {
       if (!w.Write(cache)) return false;
     }
     ResetPackState();
-    snprintf(g_packs.basePath, sizeof g_packs.basePath, "%s/", folder.c_str());
+    SetBasePath((folder + "/").c_str());
     g_packs.cacheEnabled = withCache;
     return true;
   }

@@ -1,6 +1,8 @@
 // The software 3D renderer: fill rates of four affine fillers beside a memcpy of the same span
-// bytes, the flying-mesh effect's frame (128 instances of a 200-triangle mesh in mode 769 at
-// 640 x 480, against its 10 ms frame tick), and 65,536 vertices through each vertex setup.
+// bytes; bank 2's Replace and its AlphaDodgeLitTintBilinearDepth beside bank 1's Replace (and
+// its own AlphaDodge twin) on one tilted quad; the flying-mesh effect's frame (128 instances of a
+// 200-triangle mesh in mode 769 at 640 x 480, against its 10 ms frame tick); and 65,536 vertices
+// through each vertex setup.
 // Run a Release build:
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOR_SANITIZE=OFF
 //   ninja -C build-rel bench_render3d && build-rel/bench/bench_render3d
@@ -67,6 +69,19 @@ MeshTriangle Triangle(int32_t a, int32_t b, int32_t c, float su[3], float sv[3])
   return t;
 }
 
+// Draws the quad's two triangles in the mode once per iteration, each into a cleared depth
+// buffer.
+void DrawQuadRepeatedly(benchmark::State& state, const MeshVertex vertices[4], MeshBatch* batch,
+                        int32_t mode) {
+  for (auto _ : state) {
+    BeginRenderFrame(kClearDepth);
+    LoadIdentity();
+    SubmitMesh(vertices, 4, batch, 1);
+    DrawBatches(mode);
+    benchmark::ClobberMemory();
+  }
+}
+
 // The whole 640 x 480 viewport as two bank-0 triangles of 256 x 256 texels, at depth key 8192.
 void FillCase(benchmark::State& state, int32_t mode) {
   Target target;
@@ -77,13 +92,7 @@ void FillCase(benchmark::State& state, int32_t mode) {
   float su0[3] = {0, 0, 640}, sv0[3] = {0, 480, 480}, su1[3] = {0, 640, 640}, sv1[3] = {0, 480, 0};
   MeshTriangle triangles[2] = {Triangle(0, 1, 2, su0, sv0), Triangle(0, 2, 3, su1, sv1)};
   MeshBatch batch{1, triangles, 2, 0, 0, texture, 0xFFFFFFFFu};
-  for (auto _ : state) {
-    BeginRenderFrame(kClearDepth);
-    LoadIdentity();
-    SubmitMesh(vertices, 4, &batch, 1);
-    DrawBatches(mode);
-    benchmark::ClobberMemory();
-  }
+  DrawQuadRepeatedly(state, vertices, &batch, mode);
   SetRate(state, double(kWidth) * kHeight);
 }
 
@@ -133,6 +142,45 @@ void SetUpCamera() {
   const float eye[4] = {0, 0, -400, 0}, at[4] = {0, 0, 1, 0}, up[4] = {0, 1, 0, 0};
   LookAtMatrix(&view, eye, at, up);
   SetTransform(kSlotView, view);
+}
+
+// A quad over the whole 640 x 480 viewport, its left edge at view depth 256 and its right edge
+// at 512, with 256 x 256 texels across it: the same scene for banks 1 and 2.
+void TiltedQuadCase(benchmark::State& state, int32_t mode) {
+  Target target;
+  SetUpCamera();
+  int32_t texture = RandomTexture(256, 5);
+  double h = std::cos(2.0943952 / 2) / std::sin(2.0943952 / 2);
+  double kx = h * (double(kWidth) / kHeight) * (kWidth / 2), ky = h * (kHeight / 2);
+  auto at = [&](double sx, double sy, double z) {
+    return Vertex(float((sx - kWidth / 2) * z / kx), float((sy - kHeight / 2) * z / ky),
+                  float(z - 400));
+  };
+  MeshVertex vertices[4] = {at(0.5, 0.5, 256), at(0.5, 479.5, 256), at(639.5, 479.5, 512),
+                            at(639.5, 0.5, 512)};
+  float u0[3] = {0, 0, 1}, v0[3] = {0, 1, 1}, u1[3] = {0, 1, 1}, v1[3] = {0, 1, 0};
+  MeshTriangle triangles[2] = {Triangle(0, 1, 2, u0, v0), Triangle(0, 2, 3, u1, v1)};
+  for (MeshTriangle& t : triangles)
+    for (MeshCorner& c : t.corner) {
+      c.u = c.su, c.v = c.sv;
+      c.su *= 255, c.sv *= 255;
+    }
+  MeshBatch batch{1, triangles, 2, 0, 0, texture, 0xFFFFFFFFu};
+  DrawQuadRepeatedly(state, vertices, &batch, mode);
+  int64_t covered = 0;
+  for (int32_t p = 0; p < kWidth * kHeight; p++) covered += g_raster.depthBuffer[p] != INT32_MIN;
+  SetRate(state, double(covered));
+  state.counters["covered%"] = 100.0 * double(covered) / (double(kWidth) * kHeight);
+}
+
+constexpr int32_t kAlphaDodgeLitTintBilinearDepth = 10 * 64 + 7;
+void BM_TiltedAffineReplaceDepth(benchmark::State& s) { TiltedQuadCase(s, kModeFlyingMesh); }
+void BM_TiltedPerspReplaceDepth(benchmark::State& s) { TiltedQuadCase(s, 2 * 768 + 1); }
+void BM_TiltedAffineAlphaDodgeLitTintBilinearDepth(benchmark::State& s) {
+  TiltedQuadCase(s, 768 + kAlphaDodgeLitTintBilinearDepth);
+}
+void BM_TiltedPerspAlphaDodgeLitTintBilinearDepth(benchmark::State& s) {
+  TiltedQuadCase(s, 2 * 768 + kAlphaDodgeLitTintBilinearDepth);
 }
 
 void BM_FlyingMeshFrame769(benchmark::State& state) {
@@ -192,6 +240,8 @@ void BM_SetupOrtho(benchmark::State& s) { SetupCase(s, ProjectVerticesOrtho); }
 void BM_SetupOrthoLit(benchmark::State& s) { SetupCase(s, ProjectVerticesOrthoLit); }
 void BM_SetupPerspective(benchmark::State& s) { SetupCase(s, ProjectVerticesPerspective); }
 void BM_SetupPerspectiveLit(benchmark::State& s) { SetupCase(s, ProjectVerticesPerspectiveLit); }
+void BM_SetupPerspCorrect(benchmark::State& s) { SetupCase(s, ProjectVerticesPerspCorrect); }
+void BM_SetupPerspCorrectLit(benchmark::State& s) { SetupCase(s, ProjectVerticesPerspCorrectLit); }
 
 }  // namespace
 
@@ -200,9 +250,15 @@ BENCHMARK(BM_FillAffineReplaceDepth)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillAffineReplaceBilinearDepth)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillAffineAlphaBlend)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillAffineBurnLitTintBilinearDepth)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TiltedAffineReplaceDepth)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TiltedPerspReplaceDepth)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TiltedAffineAlphaDodgeLitTintBilinearDepth)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TiltedPerspAlphaDodgeLitTintBilinearDepth)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlyingMeshFrame769)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetupOrtho)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SetupOrthoLit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SetupPerspective)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SetupPerspectiveLit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SetupPerspCorrect)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SetupPerspCorrectLit)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

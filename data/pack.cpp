@@ -2,6 +2,8 @@
 // pack's index and its disk cache.
 #include "data/pack.h"
 
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,7 +25,7 @@ const char kCacheDamaged[] = "キャッシュファイルが破損していま�
 constexpr size_t kRecordOffsetAndState = 5;
 
 std::string DataPath(const char* name) {
-  return std::string(g_packs.basePath, strnlen(g_packs.basePath, sizeof g_packs.basePath)) + name;
+  return std::string(g_packs.basePath ? g_packs.basePath : "") + name;
 }
 std::string ArchivePath() {
   return g_packs.archiveAvailable ? DataPath("ArchPac.Dat") : std::string("ArchPac.Dat");
@@ -143,8 +145,28 @@ void RestartDamagedCache() {
   g_packs.cacheEnabled = 0;
 }
 
+// Whether the main pack's index places entry index within the main pack.
+// When the pack cannot be opened it cannot tell, and says yes.
+bool MainPackHoldsEntry(int index) {
+  FileHandle file = FileOpen(ArchivePath().c_str(), OpenRead);
+  if (file < 0) return true;
+  int64_t packSize = FileSize(file);
+  FileClose(file);
+  int64_t offset = g_packs.archiveIndex[index].packOffset;
+  int64_t size = g_packs.archiveIndex[index].packSize;
+  return packSize >= 0 && offset >= 0 && size >= kPackEntryFlagSize && size <= packSize - offset;
+}
+
+// Whether this program may not write the cache: the file exists and takes no
+// writes, or it is missing and the folder takes no new file.
+bool CacheNotWritable() {
+  std::string cache = CachePath();
+  if (FileExists(cache.c_str())) return !PathWritable(cache.c_str());
+  return !PathWritable(g_packs.basePath ? g_packs.basePath : ".");
+}
+
 void MergeCacheRecords() {
-  FileHandle cache = FileOpen(CachePath().c_str(), OpenRead);
+  FileHandle cache = FileOpenNoFollow(CachePath().c_str(), OpenRead);
   if (cache < 0) {
     WriteArchiveCacheIndex();
     return;
@@ -187,12 +209,46 @@ void FreeArchiveIndex() {
 void ResetPackState() {
   ClosePackFile();
   FreeArchiveIndex();
+  free(g_packs.basePath);
   g_packs = PackState{};
 }
 
 void ResetDataLayer() {
   ResetPackState();
   ResetCoreLayer();
+}
+
+bool SetGameFolder(const std::string& folder) {
+  // Every file the engine opens is this folder plus a name: the folder must
+  // leave room for the longest name a file system takes. An empty folder is
+  // one whose path could not be read at all (longer than the system's limit).
+  constexpr size_t kLongestFolder = PATH_MAX - 1 - NAME_MAX - 1;
+  if (folder.empty() || folder.size() > kLongestFolder) {
+    char text[160];
+    snprintf(text, sizeof text,
+             "Path Too Long. [Game Folder]\nThe game folder's path must stay within %zu bytes.",
+             kLongestFolder);
+    PlatformMessageBox(kPackCaption, text, BoxOk);
+    return false;
+  }
+  if (!SetBasePath((folder + "/").c_str())) {
+    ShowMemoryError();
+    return false;
+  }
+  return true;
+}
+
+bool SetBasePath(const char* prefix) {
+  free(g_packs.basePath);
+  g_packs.basePath = prefix && *prefix ? strdup(prefix) : nullptr;
+  return g_packs.basePath || !prefix || !*prefix;
+}
+
+bool GameFilePath(const char* name, std::string* path) {
+  path->clear();
+  if (!IsSafeGameName(name)) return false;
+  *path = DataPath(name);
+  return true;
 }
 
 uint8_t* LoadPackEntry(int scn, int grp, uint32_t* length) {
@@ -318,8 +374,16 @@ int LoadArchiveIndex(int32_t offset) {
 }
 
 void WriteArchiveCacheIndex() {
-  FileHandle cache = FileCreate(CachePath().c_str());
-  if (cache < 0) return;
+  // Never through a link: a game folder unpacked from an archive may hold
+  // one named like the cache, pointing anywhere.
+  FileHandle cache = FileCreateNoFollow(CachePath().c_str());
+  if (cache < 0) {
+    // A read-only folder, or a cache name that is a link or no regular file:
+    // the cache is only an aid, so the game runs from the main pack alone.
+    DebugTrace("cannot create the disk cache %s; running without it", CachePath().c_str());
+    g_packs.cacheEnabled = 0;
+    return;
+  }
   std::vector<uint8_t> table(static_cast<size_t>(g_packs.archiveEntryCount) *
                              kArchiveCacheRecordSize);
   ByteWriter out(table.data(), table.size());
@@ -349,7 +413,14 @@ int CacheArchiveEntry(int index) {
     ClosePackFile();
     return 0;
   }
-  FileHandle cache = FileOpen(CachePath().c_str(), OpenReadWrite);
+  FileHandle cache = FileOpenNoFollow(CachePath().c_str(), OpenReadWrite);
+  if (cache < 0 && CacheNotWritable()) {
+    // A read-only game folder (a disc, a read-only mount) keeps no cache; it
+    // is not damaged. The entry stays open in the main pack.
+    DebugTrace("the disk cache %s cannot be written; running without it", CachePath().c_str());
+    g_packs.cacheEnabled = 0;
+    return 1;
+  }
   // With no cache to write to, the rebuild leaves the entry open in the main
   // pack and caching off: nothing more to do here.
   if (cache < 0) return RebuildArchiveCache(index);
@@ -414,7 +485,7 @@ int CacheArchiveEntry(int index) {
 int OpenCachedEntry(int index) {
   ClosePackFile();
   if (!ValidEntryNumber(index)) return 0;
-  FileHandle cache = FileOpen(CachePath().c_str(), OpenRead);
+  FileHandle cache = FileOpenNoFollow(CachePath().c_str(), OpenRead);
   if (cache < 0) return RebuildArchiveCache(index);
   // A copy that does not lie whole within the cache means a damaged cache.
   const ArchiveEntry& entry = g_packs.archiveIndex[index];
@@ -424,6 +495,13 @@ int OpenCachedEntry(int index) {
   if (size < kPackEntryFlagSize || offset < 0 || cacheSize < 0 || size > cacheSize - offset ||
       FileSeek(cache, offset, SeekSet) != offset) {
     FileClose(cache);
+    if (entry.size == entry.packSize && !MainPackHoldsEntry(index)) {
+      // The copy's length is the main pack's index's, and that index places
+      // the entry outside the main pack: the main pack is damaged, not the
+      // cache (a length the updater recorded in the cache is the cache's).
+      PlatformMessageBox(kPackCaption, "File Damaged. [ArchPac.Dat]", BoxOk);
+      return 0;
+    }
     return RebuildArchiveCache(index);
   }
   g_packs.fileHandle = cache;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Read entry grp of the scenario pack (scn 0) or of the main data pack (any
 // other scn). Returns a heap buffer of the payload (inflated when the entry's
@@ -43,9 +44,11 @@ struct ArchiveEntry {
 };
 
 struct PackState {
-  // The data folder with a trailing separator; "" is the current directory.
-  // Every data file name is this prefix plus a fixed name.
-  char basePath[256] = "";
+  // The data folder with a trailing separator; null is the current
+  // directory. Every data file name is this prefix plus a fixed name. Held
+  // whole on the heap (SetBasePath): a prefix cut short would name a parent
+  // folder and run another game.
+  char* basePath = nullptr;
   // The one open pack file (shared with the save and settings files and the
   // frame movies); -1 when none is open. Every load closes it again.
   int fileHandle = -1;
@@ -62,6 +65,21 @@ struct PackState {
   int archiveAvailable = 1;
 };
 extern PackState g_packs;
+
+// Make prefix (a folder with its trailing separator; null or "" for the
+// current directory) the data folder's prefix, held whole; false when
+// memory runs out (the prefix is then the current directory).
+bool SetBasePath(const char* prefix);
+// Make folder (the current directory, without a trailing separator) the
+// data folder. A folder that could not be read, or whose path leaves no
+// room for a file name within the system's path limit, is refused with a
+// box: false, and the game must not start.
+bool SetGameFolder(const std::string& folder);
+// The path of a file in the data folder named by game data (a script's name
+// table, a settings or update file): false, with a trace, when the name
+// would leave the folder (an absolute name or a ".." component); the caller
+// then treats the file as missing.
+bool GameFilePath(const char* name, std::string* path);
 
 // Build g_packs.archiveIndex from the index at offset in the main pack and merge the
 // cache records when the cache is on. 0 (the old index kept) when the pack

@@ -90,6 +90,22 @@ class SerialStream {
     out_->Zeros(width - n);
   }
 
+  // A text field of exactly width bytes that holds its terminator only when
+  // the text is shorter (text holds width + 1 bytes). Read as the field's
+  // bytes with a terminator after them, so a full field keeps every byte and
+  // never runs into the next field. Written as the text, cut at width, and
+  // zeros.
+  void TextField(char* text, size_t width) {
+    if (in_) {
+      in_->Bytes(text, width);
+      text[width] = 0;
+      return;
+    }
+    size_t n = strnlen(text, width);
+    out_->Bytes(text, n);
+    out_->Zeros(width - n);
+  }
+
   // Bytes the format reserves: skipped when reading, written as zeros.
   void Reserved(size_t n) {
     if (in_)

@@ -1,8 +1,8 @@
 #include "engine/choice.h"
 
 #include <cstdlib>
-#include <limits>
 
+#include "core/clip.h"
 #include "engine/input.h"
 #include "engine/mainloop.h"
 #include "platform/platform.h"
@@ -25,24 +25,20 @@ enum : int { kKeyUp = 20, kKeyDown = 21, kKeyLeft = 22, kKeyRight = 23 };
 static const int kHighlightColor[3] = {128, 15, 255};
 enum : int { kHighlightPercent = 50 };
 
-// The set-up's values come from the script: keep derived coordinates inside
-// the 32-bit range rather than let them wrap.
-static int32_t Clamp32(int64_t v) {
-  if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(v);
-}
-
 static int ClampInt(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
+// The set-up's values come from the script: derived coordinates are kept
+// inside the 32-bit range rather than let wrap.
 static ChoiceHighlightRect RectOf(int index) {
   const ChoiceRecord& r = g_choice.records[index];
-  return {r.left, r.top, Clamp32(int64_t{r.right} - r.left), Clamp32(int64_t{r.bottom} - r.top)};
+  return {r.left, r.top, SaturateInt32(int64_t{r.right} - r.left),
+          SaturateInt32(int64_t{r.bottom} - r.top)};
 }
 
 static void MoveCursorToChoice(int index) {
   const ChoiceRecord& r = g_choice.records[index];
-  MoveCursorTo(Clamp32((int64_t{r.left} + r.right) / 2), Clamp32((int64_t{r.top} + r.bottom) / 2));
+  MoveCursorTo(SaturateInt32((int64_t{r.left} + r.right) / 2),
+               SaturateInt32((int64_t{r.top} + r.bottom) / 2));
 }
 
 static void HighlightIndex(int index) {
@@ -88,7 +84,7 @@ void LayoutChoices(const ChoiceArea& area) {
   // The lines' save buffer; only the part of a line inside the frame is
   // ever saved, so a line reaching past the frame costs no more than that.
   int saveWidth = ClampInt(area.width, 0, g_screen.frameWidth);
-  int saveHeight = ClampInt(Clamp32(int64_t{area.lineHeight} + 1), 0, g_screen.frameHeight);
+  int saveHeight = ClampInt(SaturateInt32(int64_t{area.lineHeight} + 1), 0, g_screen.frameHeight);
   EnsureSaveBuffer(static_cast<size_t>(saveWidth) * static_cast<size_t>(saveHeight) *
                    static_cast<size_t>(ScreenBpp()));
 
@@ -100,9 +96,9 @@ void LayoutChoices(const ChoiceArea& area) {
     ChoiceRecord& r = g_choice.records[i];
     r = ChoiceRecord{};
     r.left = area.left;
-    r.top = Clamp32(top);
-    r.right = Clamp32(int64_t{area.left} + area.width);
-    r.bottom = Clamp32(top + area.lineHeight + 1);
+    r.top = SaturateInt32(top);
+    r.right = SaturateInt32(int64_t{area.left} + area.width);
+    r.bottom = SaturateInt32(top + area.lineHeight + 1);
   }
   g_choice.cancellable = area.cancelMode != 0;
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/clip.h"
 #include "data/pack.h"
 #include "engine/mainloop.h"
 #include "engine/window.h"
@@ -27,9 +28,6 @@ PictureState g_pictureState;
 namespace {
 
 const char kPictureCaption[] = "Miravel";
-
-// Beyond any frame, yet far from the 32-bit limits when a size is added.
-constexpr int64_t kFarOff = int64_t{1} << 30;
 
 void PictureBox(const char* format) {
   char text[96];
@@ -54,10 +52,14 @@ uint8_t* TargetBuffer(int target) {
   return target == kTargetSaved ? g_screen.savedBuffer : g_screen.backBuffer;
 }
 
-// Place the current picture: -1 centres on that axis.
+// Place the current picture: -1 centres on that axis. The picture's size
+// comes from its file, so the centring is worked out in 64 bits.
 void PlacePicture(const PicturePosition& p) {
-  g_picture.pictureX = p.x == -1 ? (g_screen.frameWidth - g_picture.pictureWidth) / 2 : p.x;
-  g_picture.pictureY = p.y == -1 ? (g_screen.frameHeight - g_picture.pictureHeight) / 2 : p.y;
+  g_picture.pictureX =
+      p.x == -1 ? SaturateInt32((int64_t{g_screen.frameWidth} - g_picture.pictureWidth) / 2) : p.x;
+  g_picture.pictureY =
+      p.y == -1 ? SaturateInt32((int64_t{g_screen.frameHeight} - g_picture.pictureHeight) / 2)
+                : p.y;
 }
 
 // The position byte and, unless it is 255, the two expressions after it.
@@ -321,10 +323,8 @@ int RestoreScreenRect(int32_t slot) {
   // without overflowing.
   int x = s.x, y = s.y;
   if (hasPosition) {
-    x = static_cast<int>(
-        std::clamp<int64_t>(static_cast<int64_t>(p.x) + s.skipX, -kFarOff, kFarOff));
-    y = static_cast<int>(
-        std::clamp<int64_t>(static_cast<int64_t>(p.y) + s.skipY, -kFarOff, kFarOff));
+    x = HoldFarOff(int64_t{p.x} + s.skipX);
+    y = HoldFarOff(int64_t{p.y} + s.skipY);
   }
   PutImageRect(g_screen.backBuffer, s.pixels, x, y, s.width, s.height);
   RefreshRect(0, x, y, s.width, s.height);

@@ -181,13 +181,19 @@ int RunProgram(int argc, char** argv) {
   }
 
   int result = 0;
-  InstanceResult instance = AcquireSingleInstance(CurrentDirectory().c_str());
+  // Every data file name is this folder plus a fixed name; a folder whose
+  // path cannot be held ends the run after its box, before anything (the
+  // lock included) is made in the wrong place.
+  std::string folder = CurrentDirectory();
+  if (!SetGameFolder(folder)) {
+    EndRun();
+    return 1;
+  }
+  InstanceResult instance = AcquireSingleInstance(folder.c_str());
   if (instance == InstanceResult::Second) {
     TranscriptLine("another instance runs");
   } else {
     ParseCommandLine(o.words.c_str());
-    // Every data file name is this folder plus a fixed name.
-    snprintf(g_packs.basePath, sizeof g_packs.basePath, "%s/", CurrentDirectory().c_str());
     g_packs.fileHandle = -1;  // no pack file open
     if (!CheckDesktopDepth() || !CreateMainWindow()) {
       // The messages have been shown; a run that could not start is no

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/clip.h"
 #include "image/blend.h"
 #include "image/blend_loops.h"
 
@@ -274,23 +275,13 @@ const ConvertRoutine kConvertTable[5] = {
 BlitRect PlaceAndClip(int32_t dstWidth, int32_t dstHeight, int32_t width, int32_t height, int32_t x,
                       int32_t y) {
   // Worked out in 64 bits: positions come from scripts and must not wrap into view.
-  int64_t left = int64_t(x) - width / 2, top = int64_t(y) - height / 2;
-  int64_t w = width, h = height, sx = 0, sy = 0;
-  if (left < 0) {
-    sx = -left;
-    w += left;
-    left = 0;
-  }
-  if (top < 0) {
-    sy = -top;
-    h += top;
-    top = 0;
-  }
-  if (left + w > dstWidth) w = dstWidth - left;
-  if (top + h > dstHeight) h = dstHeight - top;
-  if (w <= 0 || h <= 0) return BlitRect{0, 0, 0, 0, 0, 0, false};
-  return BlitRect{int32_t(left), int32_t(top), int32_t(sx), int32_t(sy),
-                  int32_t(w),    int32_t(h),   true};
+  const ClippedSpan cx = ClipSpanTo(int64_t(x) - width / 2, width, dstWidth);
+  const ClippedSpan cy = ClipSpanTo(int64_t(y) - height / 2, height, dstHeight);
+  if (cx.length <= 0 || cy.length <= 0) return BlitRect{0, 0, 0, 0, 0, 0, false};
+  // What is left lies on the destination, and the skip is less than the source's own size.
+  const int32_t left = int32_t(cx.position), top = int32_t(cy.position);
+  return BlitRect{
+      left, top, int32_t(cx.skip), int32_t(cy.skip), int32_t(cx.length), int32_t(cy.length), true};
 }
 
 void BuildScaleTable(int32_t* table, int32_t first, int32_t count, int32_t sourceSize,

@@ -9,29 +9,21 @@
 #include "platform/file.h"
 #include "platform/platform.h"
 
-namespace {
-
-struct BmpInfo {
-  uint32_t pixelOffset;
-  uint32_t headerSize;
-  int32_t width, height;
-  uint16_t bitCount;
-  uint32_t compression;
-};
-
-bool ReadBmpInfo(const uint8_t* data, size_t size, BmpInfo* info) {
+bool ReadBmpLayout(const uint8_t* data, size_t size, BmpLayout* layout) {
   if (!data || size < kBmpFileHeaderSize + kBmpInfoHeaderSize) return false;
-  if (data[0] != 'B' || data[1] != 'M') return false;
-  info->pixelOffset = LoadLe32(data + 10);
-  info->headerSize = LoadLe32(data + 14);
-  info->width = int32_t(LoadLe32(data + 18));
-  info->height = int32_t(LoadLe32(data + 22));
-  info->bitCount = LoadLe16(data + 28);
-  info->compression = LoadLe32(data + 30);
+  layout->headerSize = LoadLe32(data + 14);
+  // The header's size comes from the file: it places the colour table, so
+  // it must cover the fields read here and lie inside the data.
+  if (layout->headerSize < kBmpInfoHeaderSize || layout->headerSize > size - kBmpFileHeaderSize)
+    return false;
+  layout->pixelOffset = LoadLe32(data + 10);
+  layout->width = int32_t(LoadLe32(data + 18));
+  layout->height = int32_t(LoadLe32(data + 22));
+  layout->bitCount = LoadLe16(data + 28);
+  layout->compression = LoadLe32(data + 30);
+  layout->colorTableOffset = kBmpFileHeaderSize + layout->headerSize;
   return true;
 }
-
-}  // namespace
 
 uint64_t BmpRowBytes(uint32_t bitCount, int32_t width) {
   return ((uint64_t(bitCount) * uint64_t(width) + 31) / 32) * 4;
@@ -50,10 +42,9 @@ bool BmpRowsFit(uint32_t pixelOffset, int32_t width, int32_t height, uint32_t bi
 
 Surface* LoadBmp(const uint8_t* data, size_t size) {
   if (!data) return nullptr;
-  BmpInfo info;
-  // A shorter information header (the 12-byte core form) keeps its width,
-  // height and bit count elsewhere: such files are refused, not misread.
-  if (!ReadBmpInfo(data, size, &info) || info.compression != 0 || info.headerSize < 40) {
+  BmpLayout info;
+  if (size < 2 || data[0] != 'B' || data[1] != 'M' || !ReadBmpLayout(data, size, &info) ||
+      info.compression != 0) {
     g_imageError = 2;
     return nullptr;
   }
@@ -69,10 +60,10 @@ Surface* LoadBmp(const uint8_t* data, size_t size) {
     return nullptr;
   }
   if (type == Indexed8) {
-    // The colour table is taken from offset 54 with 256 entries; entries
-    // past the end of a short file are zero.
+    // The colour table follows the information header, with 256 entries;
+    // entries past the end of a short file are zero.
     memset(s->block, 0, 1024);
-    size_t at = kBmpFileHeaderSize + kBmpInfoHeaderSize;
+    const size_t at = info.colorTableOffset;
     memcpy(s->block, data + at, std::min<size_t>(1024, size - at));
   }
   const size_t rowBytes = size_t(BmpRowBytes(info.bitCount, info.width));
@@ -147,7 +138,8 @@ int32_t SaveBmp(void*, const char* fileName, const Surface* surface) {
   const size_t line = size_t(type) * size_t(copy->width);
   for (int32_t i = 0; i < copy->height; i++)
     memcpy(rows + size_t(i) * rowBytes, copy->pixels + size_t(copy->height - 1 - i) * line, line);
-  FileHandle file = FileCreate(fileName);
+  // Screenshots land in the game folder: never written through a link there.
+  FileHandle file = FileCreateNoFollow(fileName);
   if (file < 0) {
     g_imageError = 4;
   } else {

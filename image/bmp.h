@@ -9,6 +9,26 @@
 
 enum : size_t { kBmpFileHeaderSize = 14, kBmpInfoHeaderSize = 40 };
 
+// Where the parts of a BMP file image lie. The information header may be
+// longer than the 40 bytes written here (108 and 124 bytes from most current
+// tools, 64 for the OS/2 version-2 form); its first 40 bytes are the same in
+// all of them, the colour table follows the header at 14 + its own size, and
+// the rows start at the file header's pixel offset.
+struct BmpLayout {
+  uint32_t headerSize;
+  int32_t width, height;
+  uint16_t bitCount;
+  uint32_t compression;
+  size_t colorTableOffset;
+  uint32_t pixelOffset;
+};
+// Read the two headers (the signature is not checked). False when the data
+// is too short for them, or the information header's size is below 40 or
+// reaches past the data: a shorter header (the 12-byte core form) keeps its
+// fields elsewhere and a longer one than the file would place the colour
+// table outside it.
+bool ReadBmpLayout(const uint8_t* data, size_t size, BmpLayout* layout);
+
 // An uncompressed 8-, 16-, 24- or 32-bit "BM" bitmap as a Surface (32-bit
 // files become 24-bit Surfaces), or null with g_imageError 2 (not a BMP this
 // loader takes, or damaged) or 1 (memory).

@@ -204,6 +204,8 @@ bool DirectoryExists(const char* path) {
   return stat(ResolvePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool PathWritable(const char* path) { return access(ResolvePath(path).c_str(), W_OK) == 0; }
+
 bool FileDelete(const char* path) { return unlink(ResolvePath(path).c_str()) == 0; }
 
 bool FileRename(const char* from, const char* to, bool replace) {
@@ -218,6 +220,23 @@ bool FileRename(const char* from, const char* to, bool replace) {
 bool MakeDirectory(const char* path) {
   std::string p = ResolvePath(path);
   return mkdir(p.c_str(), 0755) == 0 || (errno == EEXIST && DirectoryExists(path));
+}
+
+bool ListFolder(const char* path, std::vector<FolderEntry>* out) {
+  out->clear();
+  std::string dir = ResolvePath(path);
+  if (dir.empty()) dir = ".";
+  DIR* d = opendir(dir.c_str());
+  if (!d) return false;
+  while (dirent* e = readdir(d)) {
+    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+    struct stat st;
+    std::string full = dir + (dir.back() == '/' ? "" : "/") + e->d_name;
+    bool folder = stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    out->push_back({e->d_name, folder});
+  }
+  closedir(d);
+  return true;
 }
 
 uint64_t FreeDiskSpace(const char* path) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 typedef int FileHandle;  // -1 is no file
 enum : int { OpenRead = 0, OpenWrite = 1, OpenReadWrite = 2 };
@@ -49,10 +50,21 @@ bool FileFlush(FileHandle file);
 
 bool FileExists(const char* path);
 bool DirectoryExists(const char* path);
+// Whether this program may write path: an existing file, or a folder that is
+// to take a new file. False on a read-only medium or without permission.
+bool PathWritable(const char* path);
 bool FileDelete(const char* path);
 // Rename; when replace is false an existing target makes it fail.
 bool FileRename(const char* from, const char* to, bool replace);
 bool MakeDirectory(const char* path);
+// The names in a folder (without "." and ".."), in the order the file
+// system gives them, each marked when it is a folder (a link counts as what
+// it points to). False when the folder cannot be read.
+struct FolderEntry {
+  std::string name;
+  bool isFolder;
+};
+bool ListFolder(const char* path, std::vector<FolderEntry>* out);
 // Free bytes on the file system holding path, saturating at UINT64_MAX.
 uint64_t FreeDiskSpace(const char* path);
 std::string CurrentDirectory();

@@ -79,13 +79,21 @@ int PumpOneMessage() {
   return result;
 }
 
+void ScreenCentredOrigin(int w, int h, int* x, int* y) {
+  PlatformDesktop d;
+  g_platform->getDesktop(&d);
+  // C++ division truncates toward zero, as the placement asks.
+  *x = static_cast<int>((static_cast<int64_t>(d.width) - w) / 2);
+  *y = static_cast<int>((static_cast<int64_t>(d.height) - h) / 2);
+}
+
 void CenterWindowOnScreen() {
   if (!g_platform->windowExists()) return;
   PlatformRect r;
   g_platform->getWindowRect(&r);
-  PlatformDesktop d;
-  g_platform->getDesktop(&d);
-  g_platform->moveWindow((d.width - r.w) / 2, (d.height - r.h) / 2);
+  int x, y;
+  ScreenCentredOrigin(r.w, r.h, &x, &y);
+  g_platform->moveWindow(x, y);
 }
 
 void PlatformPresent(const PlatformFrame& frame, const PlatformRect& rect, int dstX, int dstY) {

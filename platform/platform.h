@@ -266,8 +266,14 @@ int PumpOneMessage();
 // when nothing was).
 bool PumpOnePending(int* result);
 
+// The top-left corner that centres a window of w x h pixels on the primary
+// screen: (screen size - window size) / 2 on each axis, each division
+// truncated toward zero (a window larger than the screen starts left of or
+// above it).
+void ScreenCentredOrigin(int w, int h, int* x, int* y);
 // Move the main window, without resizing it, so that its outer rectangle is
-// centred on the primary screen.
+// centred on the primary screen. A dialog's window is centred the same way
+// by DialogCenterOnScreen (platform/dialog/dialog.h).
 void CenterWindowOnScreen();
 
 // Present through the backend, recording the rectangle in the transcript.

@@ -24,10 +24,12 @@ void FreeBlocks() {
   free(g_raster.leftEdges);
   free(g_raster.rightEdges);
   free(g_raster.vertexPool);
+  free(g_raster.reciprocalZ);
   free(g_raster.batches);
   g_raster.depthBuffer = nullptr;
   g_raster.leftEdges = g_raster.rightEdges = nullptr;
   g_raster.vertexPool = nullptr;
+  g_raster.reciprocalZ = nullptr;
   g_raster.batches = nullptr;
 }
 
@@ -62,12 +64,12 @@ void DrawBatch(const MeshBatch& batch, TriangleFiller fill) {
 }  // namespace
 
 const VertexSetup g_vertexSetupTable[kVertexSetupCount] = {
-    ProjectVerticesOrtho,                 // bank 0, unlit
-    ProjectVerticesOrthoLit,              // bank 0, lit
-    ProjectVerticesPerspective,           // bank 1, unlit
-    ProjectVerticesPerspectiveLit,        // bank 1, lit
-    ProjectVerticesPerspCorrectNotBuilt,  // bank 2, unlit
-    ProjectVerticesPerspCorrectNotBuilt,  // bank 2, lit
+    ProjectVerticesOrtho,            // bank 0, unlit
+    ProjectVerticesOrthoLit,         // bank 0, lit
+    ProjectVerticesPerspective,      // bank 1, unlit
+    ProjectVerticesPerspectiveLit,   // bank 1, lit
+    ProjectVerticesPerspCorrect,     // bank 2, unlit
+    ProjectVerticesPerspCorrectLit,  // bank 2, lit
 };
 
 void ResetRenderer() {
@@ -97,9 +99,10 @@ int32_t InitRenderer(uint8_t* pixels, int32_t width, int32_t height) {
   g_raster.leftEdges = static_cast<ScanEdge*>(malloc(sizeof(ScanEdge) * size_t(height)));
   g_raster.rightEdges = static_cast<ScanEdge*>(malloc(sizeof(ScanEdge) * size_t(height)));
   g_raster.vertexPool = static_cast<RasterVertex*>(malloc(sizeof(RasterVertex) * kVertexPoolSize));
+  g_raster.reciprocalZ = static_cast<float*>(malloc(sizeof(float) * kVertexPoolSize));
   g_raster.batches = static_cast<MeshBatch*>(malloc(sizeof(MeshBatch) * kBatchListSize));
   if (!g_raster.depthBuffer || !g_raster.leftEdges || !g_raster.rightEdges ||
-      !g_raster.vertexPool || !g_raster.batches) {
+      !g_raster.vertexPool || !g_raster.reciprocalZ || !g_raster.batches) {
     FreeBlocks();
     return 0;
   }

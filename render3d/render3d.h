@@ -46,8 +46,9 @@ struct MeshBatch {
   uint32_t colour;        // the solid colour, bytes blue, green, red, alpha
 };
 
-// One vertex of the pool. Screen positions, depth keys and texel coordinates are 18.14 fixed
-// point (pixel or texel x 16384); a greater depth key is nearer.
+// One vertex of the pool. Screen positions are 18.14 fixed point (pixel x 16384); the depth key
+// is z x 16384 in bank 0, 1 / z x 16384 in bank 1 and 1 / z x 2^29 in bank 2; a greater key is
+// nearer.
 struct RasterVertex {
   float position[4];   // after the model transform, written by SubmitMesh
   float projected[4];  // after the vertex setup; x and y in target pixels
@@ -55,7 +56,9 @@ struct RasterVertex {
   int32_t screenY;
   int32_t screenX;
   int32_t depth;
-  int32_t u;  // set per triangle in the triangle setup's own copies
+  // Set per triangle in the triangle setup's own copies: 18.14 texels in banks 0 and 1, the
+  // texel coordinate over z times 2^22 in bank 2.
+  int32_t u;
   int32_t v;
   uint32_t colour;  // the setup's light intensity; in the triangle setup's copies the lit colour
   int32_t reserved;
@@ -104,12 +107,14 @@ struct RasterState {
   MeshBatch* batches;
   int32_t batchCount;
   int32_t* depthBuffer;  // one key per pixel, indexed as the pixels
+  // 1 / projected z of every pool vertex, written by the bank-2 vertex setup and read by its
+  // triangle setup, which divides each corner's texel coordinates by it. The setup never writes
+  // the client's triangles, so instances sharing one triangle array keep their own values.
+  float* reciprocalZ;
   float depthBias;       // of the batch being drawn
   int32_t batchTexture;  // texture index of the batch being drawn
   ScanEdge* leftEdges;   // one per target row
   ScanEdge* rightEdges;
-  // Triangles handed to a filler or vertex setup that is not built yet.
-  int32_t notBuiltCalls;
 };
 extern RasterState g_raster;
 
@@ -119,9 +124,10 @@ void ResetRenderer();
 // The renderer's records and those of the layers below.
 void ResetRenderLayer();
 
-// Binds the 24-bit target and allocates the depth buffer, the edge tables, the vertex pool and
-// the batch list. Returns 1; 0 when the target is unusable or a block cannot be allocated, and
-// then the renderer stays inactive and draws nothing until a later InitRenderer succeeds.
+// Binds the 24-bit target and allocates the depth buffer, the edge tables, the vertex pool with
+// its reciprocals and the batch list. Returns 1; 0 when the target is unusable or a block cannot be
+// allocated, and then the renderer stays inactive and draws nothing until a later InitRenderer
+// succeeds.
 int32_t InitRenderer(uint8_t* pixels, int32_t width, int32_t height);
 // Frees what InitRenderer allocated (never the caller's pixels); the renderer becomes inactive.
 void ShutdownRenderer();

@@ -40,7 +40,7 @@ enum : int32_t {
   kRenderModeCount = kBankCount * kModesPerBank,  // 2304
   kBlendGroupCount = 12,
   kFillersPerGroup = 20,
-  kAffineFillerCount = kBlendGroupCount * kFillersPerGroup,  // 240
+  kFillersPerKind = kBlendGroupCount * kFillersPerGroup,  // 240 affine, 240 perspective-correct
   kVertexSetupCount = kBankCount * 2,
   // The filler template's colour parameter for an unlit filler (lit ones take their LitOp).
   kUnlit = -1,
@@ -73,12 +73,7 @@ typedef void (*VertexSetup)();
 extern const std::array<TriangleFiller, kRenderModeCount> g_triangleFillerTable;
 extern const VertexSetup g_vertexSetupTable[kVertexSetupCount];
 
-// The name of the filler the table holds for the mode ("FillAffineReplaceDepth"), or
-// "NoFiller" for a mode outside 0-2303.
+// The name of the filler the table holds for the mode ("FillAffineReplaceDepth",
+// "FillPerspAlphaDodgeLitTint"), or "NoFiller" for a mode outside 0-2303.
 std::string FillerName(int32_t mode);
 std::string VertexSetupName(int32_t index);
-
-// The cells of the perspective-correct bank until it is built: they count the call in
-// RasterState and draw nothing.
-void FillPerspCorrectNotBuilt(const MeshTriangle* triangle);
-void ProjectVerticesPerspCorrectNotBuilt();

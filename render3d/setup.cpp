@@ -54,8 +54,11 @@ void ProjectOrtho() {
   }
 }
 
-template <bool Lit>
+// Banks 1 and 2 differ only in the depth key's scale (2^14 or 2^29) and in bank 2 keeping
+// every vertex's 1 / z for its triangle setup.
+template <bool Lit, bool PerspCorrect>
 void ProjectPerspective() {
+  const float keyScale = PerspCorrect ? float(kPerspKeyOne) : float(kFixedOne);
   float light[3];
   if (Lit) LightDirection(light);
   const RenderRect vp = g_raster.viewportRect;
@@ -73,7 +76,10 @@ void ProjectPerspective() {
     float sy = v.projected[1] * r * fHalfH + centreY;
     v.projected[0] = sx;
     v.projected[1] = sy;
-    v.depth = FloatToInt32(FixedFloat(r));
+    if (PerspCorrect) g_raster.reciprocalZ[i] = r;
+    // At or near z = 0 the key is out of range and becomes INT32_MIN, which no depth test
+    // passes and whose w is 0.
+    v.depth = FloatToInt32(r * keyScale);
     v.screenX = FloatToInt32(FixedFloat(sx));
     v.screenY = FloatToInt32(FixedFloat(sy));
     v.colour = Lit ? uint32_t(LightIntensity(light, v.normal)) : uint32_t(kUnlitIntensity);
@@ -88,14 +94,18 @@ bool PointInViewport(int32_t x, int32_t y) {
   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
-// The bounding box of the three projected positions, each rounded to the nearest pixel, has a
+int32_t RoundBoxCorner(float f, int32_t rounding) {
+  return rounding == kBoxRoundMagic ? MagicRoundHalfEven(f) : FloatToInt32Nearest(f);
+}
+
+// The bounding box of the three projected positions, each rounded to a whole pixel, has a
 // corner inside the viewport. A box that encloses the viewport with every corner outside it
 // fails too; that triangle is not drawn.
-bool BoxCornerInViewport(const RasterVertex c[3]) {
+bool BoxCornerInViewport(const RasterVertex c[3], int32_t rounding) {
   int32_t x[3], y[3];
   for (int32_t k = 0; k < 3; k++) {
-    x[k] = FloatToInt32Nearest(c[k].projected[0]);
-    y[k] = FloatToInt32Nearest(c[k].projected[1]);
+    x[k] = RoundBoxCorner(c[k].projected[0], rounding);
+    y[k] = RoundBoxCorner(c[k].projected[1], rounding);
   }
   int32_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
   int32_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
@@ -107,8 +117,10 @@ bool BoxCornerInViewport(const RasterVertex c[3]) {
 
 void ProjectVerticesOrtho() { ProjectOrtho<false>(); }
 void ProjectVerticesOrthoLit() { ProjectOrtho<true>(); }
-void ProjectVerticesPerspective() { ProjectPerspective<false>(); }
-void ProjectVerticesPerspectiveLit() { ProjectPerspective<true>(); }
+void ProjectVerticesPerspective() { ProjectPerspective<false, false>(); }
+void ProjectVerticesPerspectiveLit() { ProjectPerspective<true, false>(); }
+void ProjectVerticesPerspCorrect() { ProjectPerspective<false, true>(); }
+void ProjectVerticesPerspCorrectLit() { ProjectPerspective<true, true>(); }
 
 void LightDirection(float light[3]) {
   float l[4], out[4];
@@ -186,7 +198,13 @@ void WalkTriangleEdge(RasterVertex a, RasterVertex b) {
   }
 }
 
-TriangleSetupResult* SetupTriangle(TriangleSetupResult* out, const MeshTriangle* triangle) {
+const TriangleSetupScales kAffineSetupScales = {float(kFixedOne), float(kFixedOne),
+                                                kBoxRoundHalfEven, 0};
+const TriangleSetupScales kPerspCorrectSetupScales = {
+    float(kPerspKeyOne), float(1 << kPerspTexelShift), kBoxRoundMagic, 1};
+
+TriangleSetupResult* SetupTriangleScaled(TriangleSetupResult* out, const MeshTriangle* triangle,
+                                         const TriangleSetupScales& scales) {
   out->texIndex = g_raster.batchTexture;
   out->drawn = 0;
   RasterVertex c[3];
@@ -196,18 +214,36 @@ TriangleSetupResult* SetupTriangle(TriangleSetupResult* out, const MeshTriangle*
                (c[2].projected[0] - c[0].projected[0]) * (c[1].projected[1] - c[0].projected[1]);
   if (area > 0.0f) return out;
 
-  int32_t bias = FloatToInt32(float(kFixedOne) * g_raster.depthBias);
-  for (RasterVertex& v : c) v.depth = WrapAdd32(v.depth, bias);
+  int32_t bias = FloatToInt32(g_raster.depthBias * -scales.depthBiasScale);
+  for (RasterVertex& v : c) v.depth = WrapSub32(v.depth, bias);
 
-  for (int32_t k = 0; k < 3; k++) {
-    bool solid = out->texIndex == kSolidTextureIndex;
-    c[k].u = solid ? 0 : FloatToInt32(float(kFixedOne) * triangle->corner[k].su);
-    c[k].v = solid ? 0 : FloatToInt32(float(kFixedOne) * triangle->corner[k].sv);
+  if (out->texIndex == kSolidTextureIndex) {
+    for (RasterVertex& v : c) v.u = v.v = 0;
+  } else if (scales.dividesByZ) {
+    // Divided here, in this triangle's own copies, rather than stored into the client's
+    // triangles: every instance of a mesh keeps its own 1 / z, and banks 0 and 1 never see
+    // divided coordinates.
+    TextureEntry texture;
+    GetTexture(&texture, out->texIndex);
+    float fw = float(texture.width - 1), fh = float(texture.height - 1);
+    for (int32_t k = 0; k < 3; k++) {
+      float r = g_raster.reciprocalZ[triangle->index[k]];
+      float su = triangle->corner[k].u * fw * r;
+      float sv = triangle->corner[k].v * fh * r;
+      c[k].u = FloatToInt32(su * scales.texelScale);
+      c[k].v = FloatToInt32(sv * scales.texelScale);
+    }
+  } else {
+    for (int32_t k = 0; k < 3; k++) {
+      c[k].u = FloatToInt32(triangle->corner[k].su * scales.texelScale);
+      c[k].v = FloatToInt32(triangle->corner[k].sv * scales.texelScale);
+    }
   }
 
   ApplyVertexLight(triangle, &c[0].colour, &c[1].colour, &c[2].colour);
 
-  if (!c[0].inside && !c[1].inside && !c[2].inside && !BoxCornerInViewport(c)) return out;
+  if (!c[0].inside && !c[1].inside && !c[2].inside && !BoxCornerInViewport(c, scales.boxRounding))
+    return out;
 
   int32_t first = std::min({c[0].screenY, c[1].screenY, c[2].screenY}) >> kFixedShift;
   int32_t last = std::max({c[0].screenY, c[1].screenY, c[2].screenY}) >> kFixedShift;
@@ -224,4 +260,13 @@ TriangleSetupResult* SetupTriangle(TriangleSetupResult* out, const MeshTriangle*
   WalkTriangleEdge(c[2], c[0]);
   out->drawn = 1;
   return out;
+}
+
+TriangleSetupResult* SetupTriangle(TriangleSetupResult* out, const MeshTriangle* triangle) {
+  return SetupTriangleScaled(out, triangle, kAffineSetupScales);
+}
+
+TriangleSetupResult* SetupTrianglePerspCorrect(TriangleSetupResult* out,
+                                               const MeshTriangle* triangle) {
+  return SetupTriangleScaled(out, triangle, kPerspCorrectSetupScales);
 }

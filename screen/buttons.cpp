@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
+#include "core/clip.h"
 #include "core/modes.h"
 #include "data/bytes.h"
 #include "platform/platform.h"
@@ -26,13 +26,8 @@ enum : int { kColorFaceTint = 50 };
 // ---------------------------------------------------------------------------
 // Saturating rectangles.
 
-int32_t ClampToInt32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
-
 ScreenRect RectOfSize(int64_t x, int64_t y, int64_t w, int64_t h) {
-  return {ClampToInt32(x), ClampToInt32(y), ClampToInt32(x + w), ClampToInt32(y + h)};
+  return {SaturateInt32(x), SaturateInt32(y), SaturateInt32(x + w), SaturateInt32(y + h)};
 }
 
 bool RectHolds(const ScreenRect& r, int x, int y) {
@@ -40,30 +35,31 @@ bool RectHolds(const ScreenRect& r, int x, int y) {
 }
 
 bool ClipToFrameRect(const ScreenRect& r, ScreenRect* inside) {
-  int64_t x0 = std::max<int64_t>(r.left, 0), y0 = std::max<int64_t>(r.top, 0);
-  int64_t x1 = std::min<int64_t>(r.right, g_screen.frameWidth);
-  int64_t y1 = std::min<int64_t>(r.bottom, g_screen.frameHeight);
-  if (x1 <= x0 || y1 <= y0) {
+  const ClippedSpan x = ClipSpanTo(r.left, int64_t{r.right} - r.left, g_screen.frameWidth);
+  const ClippedSpan y = ClipSpanTo(r.top, int64_t{r.bottom} - r.top, g_screen.frameHeight);
+  if (x.length <= 0 || y.length <= 0) {
     *inside = {0, 0, 0, 0};
     return false;
   }
-  *inside = {int(x0), int(y0), int(x1), int(y1)};
+  *inside = {int(x.position), int(y.position), int(x.position + x.length),
+             int(y.position + y.length)};
   return true;
 }
 
 namespace {
 
-// The part of a rectangle inside the frame, as x, y, w, h with the columns
-// and rows a negative position cut off; false when nothing is left.
+// The part of a rectangle inside a limitW x limitH area, with the columns
+// and rows a negative position cut off; false when nothing is left. The
+// skips are only read for faces and pictures, whose sides are 16-bit.
 struct FrameClip {
-  int x, y, w, h, skipX, skipY;
+  int x, y, w, h;
+  int64_t skipX, skipY;
 };
 
 bool ClipRect(int64_t x, int64_t y, int64_t w, int64_t h, int limitW, int limitH, FrameClip* c) {
-  int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
-  int64_t x1 = std::min<int64_t>(x + w, limitW), y1 = std::min<int64_t>(y + h, limitH);
-  if (x1 <= x0 || y1 <= y0) return false;
-  *c = {int(x0), int(y0), int(x1 - x0), int(y1 - y0), int(x0 - x), int(y0 - y)};
+  const ClippedSpan cx = ClipSpanTo(x, w, limitW), cy = ClipSpanTo(y, h, limitH);
+  if (cx.length <= 0 || cy.length <= 0) return false;
+  *c = {int(cx.position), int(cy.position), int(cx.length), int(cy.length), cx.skip, cy.skip};
   return true;
 }
 
@@ -101,7 +97,7 @@ void FillFaceRect(int color, int opacity, const ScreenRect& r) {
     FillRectColor(color, opacity, 0, c.left, c.top, c.right - c.left, c.bottom - c.top);
 }
 
-int Centre(int a, int b) { return ClampToInt32((int64_t{a} + b) / 2); }
+int Centre(int a, int b) { return SaturateInt32((int64_t{a} + b) / 2); }
 
 void MoveCursorToButton(int index) {
   const ScreenRect& r = g_buttons.buttons[index].rect;
@@ -213,7 +209,7 @@ int ParseFaceEntry(const uint8_t* data, size_t size, ButtonFace* face) {
   uint64_t rowBytes = uint64_t(width) * uint64_t(height) * uint64_t(bpp);
   if (rowBytes == 0) return 0;
   uint64_t rows = (size - offset) / rowBytes;
-  if (rows == 0 || rows > uint64_t(std::numeric_limits<int32_t>::max())) return 0;
+  if (rows == 0 || rows > uint64_t{INT32_MAX}) return 0;
   size_t bytes = size_t(rows * rowBytes);
   uint8_t* pixels = static_cast<uint8_t*>(malloc(bytes));
   if (!pixels) return 0;

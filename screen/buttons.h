@@ -169,8 +169,8 @@ int HoverRegionInside(int32_t key);
 void TrackHoverRegions();
 void RemoveHoverRegions(int32_t key);
 
-// Saturating rectangle arithmetic for values from scripts.
-int32_t ClampToInt32(int64_t v);
+// A rectangle from a script's place and size, its sides held to the 32-bit
+// range.
 ScreenRect RectOfSize(int64_t x, int64_t y, int64_t w, int64_t h);
 bool RectHolds(const ScreenRect& r, int x, int y);
 // The part of a rectangle inside the frame; false (and an empty rectangle)

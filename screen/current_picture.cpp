@@ -183,15 +183,17 @@ int LoadPictureFromBmp(const uint8_t* data, size_t size) {
   g_picture.pictureWidth = g_picture.pictureHeight = 0;
   // The file image is checked before it is trusted: its bit count must be
   // the one of the screen mode and every row must lie inside the data.
+  // The colour table follows the information header, whatever its size.
   const bool trueColor = g_screen.trueColor == 1;
-  if (!data || size < kBmpFileHeaderSize + kBmpInfoHeaderSize) return 0;
-  const uint32_t pixelOffset = LoadLe32(data + 10);
-  const int32_t width = int32_t(LoadLe32(data + 18));
-  const int32_t height = int32_t(LoadLe32(data + 22));
-  const uint16_t bitCount = LoadLe16(data + 28);
+  BmpLayout layout;
+  if (!ReadBmpLayout(data, size, &layout)) return 0;
+  const uint32_t pixelOffset = layout.pixelOffset;
+  const int32_t width = layout.width;
+  const int32_t height = layout.height;
+  const uint16_t bitCount = layout.bitCount;
   if (bitCount != (trueColor ? 24 : 8) || !BmpRowsFit(pixelOffset, width, height, bitCount, size))
     return 0;
-  if (!trueColor && size < kBmpFileHeaderSize + kBmpInfoHeaderSize + 1024) return 0;
+  if (!trueColor && size - layout.colorTableOffset < 1024) return 0;
   const size_t bpp = bitCount / 8;
   const size_t line = size_t(width) * bpp;
   const size_t rowBytes = size_t(BmpRowBytes(bitCount, width));
@@ -203,7 +205,7 @@ int LoadPictureFromBmp(const uint8_t* data, size_t size) {
   if (!trueColor && g_palettes.palette) {
     // The screen palette takes red, green, blue from each colour-table entry;
     // its flag bytes stay as they are.
-    const uint8_t* table = data + kBmpFileHeaderSize + kBmpInfoHeaderSize;
+    const uint8_t* table = data + layout.colorTableOffset;
     for (int i = 0; i < 256; i++) {
       g_palettes.palette[i].red = table[i * 4 + 2];
       g_palettes.palette[i].green = table[i * 4 + 1];

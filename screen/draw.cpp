@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/clip.h"
 #include "core/game.h"
 #include "image/packed.h"
 #include "screen/current_picture.h"
@@ -14,20 +15,7 @@
 #include "screen/transition.h"
 
 bool ClipToFrame(int* x, int* y, int* w, int* h, int* skipX, int* skipY) {
-  *skipX = *skipY = 0;
-  if (*x < 0) {
-    *skipX = -*x;
-    *w += *x;
-    *x = 0;
-  }
-  if (*y < 0) {
-    *skipY = -*y;
-    *h += *y;
-    *y = 0;
-  }
-  *w = std::min(*w, g_screen.frameWidth - *x);
-  *h = std::min(*h, g_screen.frameHeight - *y);
-  return *w > 0 && *h > 0;
+  return ClipRectTo(g_screen.frameWidth, g_screen.frameHeight, x, y, w, h, skipX, skipY);
 }
 
 namespace {
@@ -69,11 +57,11 @@ void GetImageRectT(uint8_t* dst, const uint8_t* src, int x, int y, int w, int h)
 bool ClipCopy(int* srcX, int* srcY, int* w, int* h, int* dstX, int* dstY) {
   int skipX, skipY;
   if (!ClipToFrame(srcX, srcY, w, h, &skipX, &skipY)) return false;
-  *dstX += skipX;
-  *dstY += skipY;
+  *dstX = SaturatedAdd(*dstX, skipX);
+  *dstY = SaturatedAdd(*dstY, skipY);
   if (!ClipToFrame(dstX, dstY, w, h, &skipX, &skipY)) return false;
-  *srcX += skipX;
-  *srcY += skipY;
+  *srcX = SaturatedAdd(*srcX, skipX);
+  *srcY = SaturatedAdd(*srcY, skipY);
   return true;
 }
 
@@ -274,8 +262,10 @@ void FillRectColor(int colorIndex, int opacity, int refreshType, int x, int y, i
     int clamped = std::clamp(opacity, 0, 100);
     uint32_t alpha = static_cast<uint32_t>((100 - clamped) * 255 / 100);
     // The canvas counts y upward from the bottom of the game's screen, which
-    // stays the game's size when the frame is resized.
-    FillTextCanvasNotBuilt(x, g_game.screenHeight - y - h, w, h, rgb | (alpha << 24));
+    // stays the game's size when the frame is resized. The script's y and h
+    // may be anywhere in the 32-bit range: the flip must not wrap.
+    FillTextCanvasNotBuilt(x, SaturateInt32(int64_t{g_game.screenHeight} - y - h), w, h,
+                           rgb | (alpha << 24));
   } else {
     FillMaskPlane(colorIndex, opacity, x, y, w, h);
   }

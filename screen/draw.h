@@ -38,9 +38,12 @@ void CrossfadeSavedRect(int x, int y, int w, int h, int percent);
 // The window frame skin and the save stack of the areas under windows.
 enum : int { kWindowSkinSize = 664, kWindowSaveLimit = 128 };
 struct WindowSave {
-  int x, y, width, height;
-  uint8_t* pixels;  // null when the save could not be allocated
-  int bpp;          // pixel size of the colour mode the save was taken in
+  int x, y, width, height;  // the framed box
+  uint8_t* pixels;          // null when the save could not be allocated
+  int bpp;                  // pixel size of the colour mode the save was taken in
+  // The part of the box that lay on the frame, which pixels hold: a box from
+  // a script may be far larger than anything shown.
+  int keptX, keptY, keptWidth, keptHeight;
 };
 struct FrameBoxState {
   uint8_t windowSkin[kWindowSkinSize];  // all 255 until a skin is loaded

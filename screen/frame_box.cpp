@@ -1,8 +1,10 @@
 // Framed window boxes drawn from the window skin, and the stack of screen
 // areas saved under opened windows.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/clip.h"
 #include "screen/draw.h"
 #include "screen/notbuilt.h"
 #include "screen/screen.h"
@@ -26,53 +28,77 @@ enum : int {
 // Put one skin pixel. The box is drawn wider than it declares when its width
 // is not a multiple of 8, and windows may sit near an edge: every pixel is
 // clipped to the frame so none lands outside the back buffer.
-void PutSkinPixel(int x, int y, uint8_t index) {
+void PutSkinPixel(int64_t x, int64_t y, uint8_t index) {
   if (index == 255 || x < 0 || y < 0 || x >= g_screen.frameWidth || y >= g_screen.frameHeight)
     return;
   if (g_screen.trueColor) {
-    uint8_t* p = ScreenRow(g_screen.backBuffer, y, 3) + static_cast<size_t>(x) * 3;
+    uint8_t* p =
+        ScreenRow(g_screen.backBuffer, static_cast<int>(y), 3) + static_cast<size_t>(x) * 3;
     const ColorEntry& c = g_screen.colorTable[index];
     p[0] = c.blue;
     p[1] = c.green;
     p[2] = c.red;
   } else {
-    ScreenRow(g_screen.backBuffer, y, 1)[x] = index;
+    ScreenRow(g_screen.backBuffer, static_cast<int>(y), 1)[x] = index;
   }
 }
 
 // Draw a w x h block of the skin (rows of w) at (x, y).
-void PutSkinBlock(int x, int y, int offset, int w, int h) {
+void PutSkinBlock(int64_t x, int64_t y, int offset, int w, int h) {
   for (int r = 0; r < h; r++)
     for (int c = 0; c < w; c++)
       PutSkinPixel(x + c, y + r, g_frameBoxes.windowSkin[offset + r * w + c]);
+}
+
+// The first and the end index of a run of count items `pitch` pixels apart
+// from `start` that can touch [0, limit) with their `size` pixels: a huge
+// box from a script then costs only what the frame shows.
+void VisibleRun(int64_t start, int64_t pitch, int64_t size, int64_t count, int64_t limit,
+                int64_t* first, int64_t* end) {
+  *first = start + size > 0 ? 0 : (-(start + size)) / pitch + 1;
+  *end = start >= limit ? 0 : std::min(count, (limit - start + pitch - 1) / pitch);
+}
+
+// The framed box of a window; worked out in 64 bits, since a window's place
+// and size may come from a script.
+void DrawFrameBoxAt64(int64_t x, int64_t y, int64_t w, int64_t h) {
+  const int64_t left = x - 16, top = y - 8;
+  const HeldSpan boxX = HoldSpanFarOff(left, w + 32), boxY = HoldSpanFarOff(top, h + 18);
+  FillMaskPlane(255, 100, boxX.position, boxY.position, boxX.length, boxY.length);
+  const int64_t edgeTiles = (w - 1) / 8 + 1;
+  const int64_t fillRows = (w + 15) / 8 + 1;
+  const int64_t fw = g_screen.frameWidth, fh = g_screen.frameHeight;
+  int64_t first, end;
+  // Top band.
+  PutSkinBlock(left, top, kSkinTopLeft, 16, 8);
+  VisibleRun(left + 16, 8, 8, edgeTiles, fw, &first, &end);
+  for (int64_t t = first; t < end; t++) PutSkinBlock(left + 16 + 8 * t, top, kSkinTopEdge, 8, 8);
+  PutSkinBlock(left + 16 + 8 * edgeTiles, top, kSkinTopRight, 16, 8);
+  // Middle rows.
+  int64_t firstRow, endRow;
+  VisibleRun(top + 8, 1, 1, h + 2, fh, &firstRow, &endRow);
+  VisibleRun(left + 8, 8, 8, fillRows, fw, &first, &end);
+  for (int64_t r = firstRow; r < endRow; r++) {
+    int64_t row = top + 8 + r;
+    PutSkinBlock(left, row, kSkinLeftEdge, 8, 1);
+    for (int64_t t = first; t < end; t++) PutSkinBlock(left + 8 + 8 * t, row, kSkinFill, 8, 1);
+    PutSkinBlock(left + 8 + 8 * fillRows, row, kSkinRightEdge, 8, 1);
+  }
+  // Bottom band.
+  int64_t bottom = top + 8 + h + 2;
+  PutSkinBlock(left, bottom, kSkinBottomLeft, 16, 8);
+  VisibleRun(left + 16, 8, 8, edgeTiles, fw, &first, &end);
+  for (int64_t t = first; t < end; t++)
+    PutSkinBlock(left + 16 + 8 * t, bottom, kSkinBottomEdge, 8, 8);
+  PutSkinBlock(left + 16 + 8 * edgeTiles, bottom, kSkinBottomRight, 16, 8);
+  RefreshRect(0, boxX.position, boxY.position, boxX.length, boxY.length);
 }
 
 }  // namespace
 
 void DrawFrameBoxAt(int x, int y, int innerWidth, int innerHeight) {
   if (!g_screen.backBuffer) return;
-  int left = x - 16, top = y - 8, w = innerWidth, h = innerHeight;
-  FillMaskPlane(255, 100, left, top, w + 32, h + 18);
-  int edgeTiles = (w - 1) / 8 + 1;
-  int fillRows = (w + 15) / 8 + 1;
-  // Top band.
-  PutSkinBlock(left, top, kSkinTopLeft, 16, 8);
-  for (int t = 0; t < edgeTiles; t++) PutSkinBlock(left + 16 + 8 * t, top, kSkinTopEdge, 8, 8);
-  PutSkinBlock(left + 16 + 8 * edgeTiles, top, kSkinTopRight, 16, 8);
-  // Middle rows.
-  for (int r = 0; r < h + 2; r++) {
-    int row = top + 8 + r;
-    PutSkinBlock(left, row, kSkinLeftEdge, 8, 1);
-    for (int t = 0; t < fillRows; t++) PutSkinBlock(left + 8 + 8 * t, row, kSkinFill, 8, 1);
-    PutSkinBlock(left + 8 + 8 * fillRows, row, kSkinRightEdge, 8, 1);
-  }
-  // Bottom band.
-  int bottom = top + 8 + h + 2;
-  PutSkinBlock(left, bottom, kSkinBottomLeft, 16, 8);
-  for (int t = 0; t < edgeTiles; t++)
-    PutSkinBlock(left + 16 + 8 * t, bottom, kSkinBottomEdge, 8, 8);
-  PutSkinBlock(left + 16 + 8 * edgeTiles, bottom, kSkinBottomRight, 16, 8);
-  RefreshRect(0, left, top, w + 32, h + 18);
+  DrawFrameBoxAt64(x, y, innerWidth, innerHeight);
 }
 
 void DrawFrameBox(int window) {
@@ -87,17 +113,26 @@ void SaveUnderWindowAt(int x, int y, int innerWidth, int innerHeight) {
   // written past the table.
   if (g_frameBoxes.textWindowSaveCount >= kWindowSaveLimit) return;
   WindowSave& save = g_frameBoxes.textWindowSaves[g_frameBoxes.textWindowSaveCount++];
-  save.x = x - 16;
-  save.y = y - 8;
-  save.width = innerWidth + 32;
-  save.height = innerHeight + 18;
+  const HeldSpan boxX = HoldSpanFarOff(int64_t{x} - 16, int64_t{innerWidth} + 32);
+  const HeldSpan boxY = HoldSpanFarOff(int64_t{y} - 8, int64_t{innerHeight} + 18);
+  save.x = boxX.position;
+  save.y = boxY.position;
+  save.width = boxX.length;
+  save.height = boxY.length;
   save.bpp = ScreenBpp();
   save.pixels = nullptr;
-  if (save.width <= 0 || save.height <= 0 || !g_screen.backBuffer) return;
-  size_t bytes = static_cast<size_t>(save.width) * save.height * save.bpp;
+  int x0 = save.x, y0 = save.y, w = save.width, h = save.height, skipX, skipY;
+  if (!g_screen.backBuffer || !ClipToFrame(&x0, &y0, &w, &h, &skipX, &skipY)) {
+    save.keptX = save.keptY = save.keptWidth = save.keptHeight = 0;
+    return;
+  }
+  save.keptX = x0;
+  save.keptY = y0;
+  save.keptWidth = w;
+  save.keptHeight = h;
+  size_t bytes = static_cast<size_t>(w) * h * save.bpp;
   save.pixels = static_cast<uint8_t*>(calloc(bytes + 4, 1));
-  if (save.pixels)
-    GetImageRect(save.pixels, g_screen.backBuffer, save.x, save.y, save.width, save.height);
+  if (save.pixels) GetImageRect(save.pixels, g_screen.backBuffer, x0, y0, w, h);
 }
 
 void SaveUnderWindow(int window, int mode) {
@@ -120,7 +155,8 @@ void RestoreUnderWindow(int) {
   // A failed save, or one taken in the other colour mode, has nothing that
   // fits: skip the put but still pop the entry.
   if (save.pixels && save.bpp == ScreenBpp())
-    PutImageRect(g_screen.backBuffer, save.pixels, save.x, save.y, save.width, save.height);
+    PutImageRect(g_screen.backBuffer, save.pixels, save.keptX, save.keptY, save.keptWidth,
+                 save.keptHeight);
   free(save.pixels);
   save.pixels = nullptr;
   RefreshRect(0, save.x, save.y, save.width, save.height);

@@ -1,6 +1,7 @@
 // Hot spots (always-on buttons drawn with face slot 16) and hover regions.
 #include <cstdlib>
 
+#include "core/clip.h"
 #include "core/modes.h"
 #include "platform/platform.h"
 #include "screen/buttons.h"
@@ -27,8 +28,8 @@ void DrawHotspot(int i, FaceRow look) {
     if (face.pixels)
       AddButtonDirt(h.imageX, h.imageY, face.width, face.height);
     else
-      AddButtonDirt(h.rect.left, h.rect.top, ClampToInt32(Width(h.rect)),
-                    ClampToInt32(Height(h.rect)));
+      AddButtonDirt(h.rect.left, h.rect.top, SaturateInt32(Width(h.rect)),
+                    SaturateInt32(Height(h.rect)));
     return;
   }
   if (face.pixels) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/clip.h"
 #include "core/modes.h"
 #include "image/blit.h"
 #include "image/decode.h"
@@ -136,12 +137,12 @@ void DragKnob(IconItem* item, int64_t px, int64_t py) {
   int64_t dx = int64_t{item->maxX} - item->minX, dy = int64_t{item->maxY} - item->minY;
   if (dy < dx) {
     int64_t c = std::clamp<int64_t>(px, item->minX, item->maxX);
-    item->x = ClampToInt32(c);
-    item->y = ClampToInt32(item->minY + dy * (c - item->minX) / dx);
+    item->x = SaturateInt32(c);
+    item->y = SaturateInt32(item->minY + dy * (c - item->minX) / dx);
   } else if (dy > 0) {
     int64_t c = std::clamp<int64_t>(py, item->minY, item->maxY);
-    item->y = ClampToInt32(c);
-    item->x = ClampToInt32(item->minX + dx * (c - item->minY) / dy);
+    item->y = SaturateInt32(c);
+    item->x = SaturateInt32(item->minX + dx * (c - item->minY) / dy);
   }
   // A track of no length leaves the knob where it is.
   CentreHit(item);
@@ -151,7 +152,7 @@ void PollSlider(Icon* icon, int index, int64_t qx, int64_t qy, int leftDown) {
   IconItem& item = icon->items[size_t(index)];
   if (!item.held) {
     if (icon->sliderDragging) return;
-    if (!RectHolds(item.hit, ClampToInt32(qx), ClampToInt32(qy))) {
+    if (!RectHolds(item.hit, SaturateInt32(qx), SaturateInt32(qy))) {
       SetItemState(icon, &item, kItemNormal);
       return;
     }
@@ -213,7 +214,7 @@ void PollKeys(Icon* icon, int64_t* px, int64_t* py) {
   const IconItem& item = icon->items[size_t(to)];
   *px = int64_t{item.x} + icon->originX;
   *py = int64_t{item.y} + icon->originY;
-  g_uiHooks->moveCursorTo(ClampToInt32(*px), ClampToInt32(*py));
+  g_uiHooks->moveCursorTo(SaturateInt32(*px), SaturateInt32(*py));
   icon->keyboardSelection = 1;
 }
 
@@ -251,7 +252,7 @@ void PollIcon(Icon* icon) {
       PollSlider(icon, int(i), qx, qy, leftDown);
       continue;
     }
-    if (!RectHolds(item.hit, ClampToInt32(qx), ClampToInt32(qy))) {
+    if (!RectHolds(item.hit, SaturateInt32(qx), SaturateInt32(qy))) {
       SetItemState(icon, &item, kItemNormal);
       continue;
     }
@@ -434,8 +435,8 @@ int AddIconItemAtImage(Icon* icon, const char* name, const char* imageName, int3
   }
   // The item lies where its image lies: its centre is the image's centre.
   const PartSetPart& p = icon->imageSet->entries[image].parts[kItemNormal];
-  return AddIconItem(icon, name, imageName, value, ClampToInt32(int64_t{p.x} + p.width / 2),
-                     ClampToInt32(int64_t{p.y} + p.height / 2));
+  return AddIconItem(icon, name, imageName, value, SaturateInt32(int64_t{p.x} + p.width / 2),
+                     SaturateInt32(int64_t{p.y} + p.height / 2));
 }
 
 int AddIconSlider(Icon* icon, const char* name, const char* imageName, uint32_t callbackArg,
@@ -448,8 +449,8 @@ int AddIconSlider(Icon* icon, const char* name, const char* imageName, uint32_t 
   item.maxX = std::max(x1, x2);
   item.minY = std::min(y1, y2);
   item.maxY = std::max(y1, y2);
-  item.x = ClampToInt32((int64_t{item.minX} + item.maxX) / 2);
-  item.y = ClampToInt32((int64_t{item.minY} + item.maxY) / 2);
+  item.x = SaturateInt32((int64_t{item.minX} + item.maxX) / 2);
+  item.y = SaturateInt32((int64_t{item.minY} + item.maxY) / 2);
   CentreHit(&item);
   return 1;
 }
@@ -458,8 +459,8 @@ int SetIconSliderPos(Icon* icon, const char* name, int32_t percent) {
   int index = icon ? FindItem(icon, name) : -1;
   if (index < 0 || icon->items[size_t(index)].kind != kItemSlider) return 0;
   IconItem& item = icon->items[size_t(index)];
-  item.x = ClampToInt32(item.minX + (int64_t{item.maxX} - item.minX) * percent / 100);
-  item.y = ClampToInt32(item.minY + (int64_t{item.maxY} - item.minY) * percent / 100);
+  item.x = SaturateInt32(item.minX + (int64_t{item.maxX} - item.minX) * percent / 100);
+  item.y = SaturateInt32(item.minY + (int64_t{item.maxY} - item.minY) * percent / 100);
   CentreHit(&item);
   icon->changed = 1;
   return 1;
@@ -470,10 +471,10 @@ int32_t IconSliderPos(Icon* icon, const char* name) {
   if (index < 0) return 0;
   const IconItem& item = icon->items[size_t(index)];
   int64_t dx = int64_t{item.maxX} - item.minX, dy = int64_t{item.maxY} - item.minY;
-  if (dy < dx) return ClampToInt32((int64_t{item.x} - item.minX) * 100 / dx);
+  if (dy < dx) return SaturateInt32((int64_t{item.x} - item.minX) * 100 / dx);
   // A track of no length has no position along it.
   if (dy == 0) return 0;
-  return ClampToInt32((int64_t{item.y} - item.minY) * 100 / dy);
+  return SaturateInt32((int64_t{item.y} - item.minY) * 100 / dy);
 }
 
 int SetIconWheelItem(Icon* icon, const char* name, int32_t direction) {
@@ -601,8 +602,8 @@ void DrawIcon(Icon* icon, uint8_t* target, bool restoreUnder) {
                      area.left, area.top);
       areas.push_back(area);
     }
-    BlitSurfaceToView(view, surface, ClampToInt32(int64_t{item.x} + icon->originX),
-                      ClampToInt32(int64_t{item.y} + icon->originY), item.blendMode);
+    BlitSurfaceToView(view, surface, SaturateInt32(int64_t{item.x} + icon->originX),
+                      SaturateInt32(int64_t{item.y} + icon->originY), item.blendMode);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/clip.h"
 #include "core/game.h"
 #include "core/modes.h"
 #include "data/pack.h"
@@ -27,8 +28,10 @@ namespace {
 
 bool RectEmpty(const ScreenRect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
-void UnionInto(ScreenRect* into, int x, int y, int w, int h) {
-  ScreenRect add = {x, y, x + w, y + h};
+// Rectangles come from scripts: their far edges are worked out in 64 bits
+// and held to the 32-bit range rather than wrapped.
+void UnionInto(ScreenRect* into, int64_t x, int64_t y, int64_t w, int64_t h) {
+  ScreenRect add = {SaturateInt32(x), SaturateInt32(y), SaturateInt32(x + w), SaturateInt32(y + h)};
   if (RectEmpty(add)) return;
   if (RectEmpty(*into)) {
     *into = add;
@@ -241,8 +244,8 @@ void ResetScreenState() {
 // Presentation.
 
 int ClipSpan(int length, int limit, int position) {
-  if (position < 0) return length + position;
-  return std::min(length, limit - position);
+  if (position < 0) return SaturatedAdd(length, position);
+  return SaturateInt32(std::min<int64_t>(length, int64_t{limit} - position));
 }
 
 void UnionDirtyRect(int x, int y, int width, int height) {
@@ -261,26 +264,34 @@ uint8_t* PresentTarget() {
   return particles ? particles : g_screen.displayBuffer;
 }
 
+namespace {
+// A source rectangle clipped to a limitW x limitH source, and the
+// destination moved with it.
+struct ClippedSource {
+  PlatformRect source;
+  int dstX, dstY;
+};
+}  // namespace
+
 // Clip a source rectangle to a limitW x limitH source, moving the
-// destination with it; false when nothing is left.
-static bool ClipSourceRect(int* sx, int* sy, int* w, int* h, int* dx, int* dy, int limitW,
-                           int limitH) {
-  if (*sx < 0) {
-    *w += *sx;
-    *dx -= *sx;
-    *sx = 0;
-  }
-  if (*sy < 0) {
-    *h += *sy;
-    *dy -= *sy;
-    *sy = 0;
-  }
-  *w = std::min(*w, limitW - *sx);
-  *h = std::min(*h, limitH - *sy);
-  return *w > 0 && *h > 0;
+// destination with it; false when nothing is left. Positions, sizes and the
+// present offset come from scripts, so this is worked out in 64 bits; the
+// destination is held far off, where the window's own clip cannot wrap.
+static bool ClipSourceRect(int64_t sx, int64_t sy, int64_t w, int64_t h, int64_t dx, int64_t dy,
+                           int limitW, int limitH, ClippedSource* out) {
+  const ClippedSpan cx = ClipSpanTo(sx, w, limitW), cy = ClipSpanTo(sy, h, limitH);
+  if (cx.length <= 0 || cy.length <= 0) return false;
+  // What is left lies within the limits; only the skip may pass 32 bits.
+  *out = {PlatformRect{static_cast<int>(cx.position), static_cast<int>(cy.position),
+                       static_cast<int>(cx.length), static_cast<int>(cy.length)},
+          HoldFarOff(dx + cx.skip), HoldFarOff(dy + cy.skip)};
+  return true;
 }
 
-void PresentRect(int x, int y, int width, int height, int dstX, int dstY) {
+// PresentRect over 64-bit sizes, so the dirty rectangle's width (its edges
+// may lie anywhere in the 32-bit range) is taken exactly.
+static void PresentArea(int64_t x, int64_t y, int64_t width, int64_t height, int64_t dstX,
+                        int64_t dstY) {
   if (g_screen.presentMode == 2) return;
   if (g_screen.presentMode != 1) {
     UnionInto(&g_screen.deferredRect, x, y, width, height);
@@ -290,11 +301,15 @@ void PresentRect(int x, int y, int width, int height, int dstX, int dstY) {
   if (!g_screen.displayBuffer || !g_screen.frameInfo || !g_platform) return;
   // Clip the source to the frame, moving the destination with it, so odd
   // widths, shake strips and spiral blocks never read outside the buffer.
-  int sx = x + g_screen.presentOffsetX, sy = y + g_screen.presentOffsetY;
-  if (!ClipSourceRect(&sx, &sy, &width, &height, &dstX, &dstY, g_screen.frameWidth,
-                      g_screen.frameHeight))
+  ClippedSource c;
+  if (!ClipSourceRect(x + g_screen.presentOffsetX, y + g_screen.presentOffsetY, width, height, dstX,
+                      dstY, g_screen.frameWidth, g_screen.frameHeight, &c))
     return;
-  PlatformPresent(DisplayFrame(), PlatformRect{sx, sy, width, height}, dstX, dstY);
+  PlatformPresent(DisplayFrame(), c.source, c.dstX, c.dstY);
+}
+
+void PresentRect(int x, int y, int width, int height, int dstX, int dstY) {
+  PresentArea(x, y, width, height, dstX, dstY);
 }
 
 void PresentFrame(int srcX, int srcY, int srcWidth, int srcHeight, int dstX, int dstY, int dstWidth,
@@ -304,18 +319,21 @@ void PresentFrame(int srcX, int srcY, int srcWidth, int srcHeight, int dstX, int
   if (dstWidth > kMaxFrameSide * 2 || dstHeight > kMaxFrameSide * 2) return;
   // The window draws unscaled frames, so the stretch is done here with the
   // nearest source pixel; source pixels outside the frame are black.
+  // Source places are worked out in 64 bits: the script's position plus a
+  // step may pass the 32-bit range.
   int bpp = ScreenBpp();
   std::vector<uint8_t> scaled(static_cast<size_t>(dstWidth) * dstHeight * 3 + kSlack);
   for (int row = 0; row < dstHeight; row++) {
-    int sy = srcY + static_cast<int>(static_cast<int64_t>(row) * srcHeight / dstHeight);
+    int64_t sy = srcY + static_cast<int64_t>(row) * srcHeight / dstHeight;
     uint8_t* out = &scaled[static_cast<size_t>(dstHeight - 1 - row) * dstWidth * 3];
     for (int col = 0; col < dstWidth; col++, out += 3) {
-      int sx = srcX + static_cast<int>(static_cast<int64_t>(col) * srcWidth / dstWidth);
+      int64_t sx = srcX + static_cast<int64_t>(col) * srcWidth / dstWidth;
       if (sx < 0 || sy < 0 || sx >= g_screen.frameWidth || sy >= g_screen.frameHeight) {
         out[0] = out[1] = out[2] = 0;
         continue;
       }
-      const uint8_t* p = ScreenRow(g_screen.displayBuffer, sy, bpp) + static_cast<size_t>(sx) * bpp;
+      const uint8_t* p = ScreenRow(g_screen.displayBuffer, static_cast<int>(sy), bpp) +
+                         static_cast<size_t>(sx) * bpp;
       if (bpp == 3) {
         memcpy(out, p, 3);
       } else {
@@ -327,22 +345,25 @@ void PresentFrame(int srcX, int srcY, int srcWidth, int srcHeight, int dstX, int
     }
   }
   PlatformFrame frame = {scaled.data(), dstWidth, dstHeight, 3, dstWidth * 3, nullptr};
-  PlatformPresent(frame, PlatformRect{0, 0, dstWidth, dstHeight}, dstX, dstY);
+  PlatformPresent(frame, PlatformRect{0, 0, dstWidth, dstHeight}, HoldFarOff(dstX),
+                  HoldFarOff(dstY));
 }
 
 void CopyWindowArea(int srcX, int srcY, int width, int height, int dstX, int dstY) {
   const uint8_t* image = nullptr;
   int iw = 0, ih = 0;
   if (!g_platform || !g_platform->windowImage(&image, &iw, &ih) || !image) return;
-  if (!ClipSourceRect(&srcX, &srcY, &width, &height, &dstX, &dstY, iw, ih)) return;
+  ClippedSource c;
+  if (!ClipSourceRect(srcX, srcY, width, height, dstX, dstY, iw, ih, &c)) return;
+  const int w = c.source.w, h = c.source.h;
   // The window image is top-down; a frame is bottom-up.
-  std::vector<uint8_t> copy(static_cast<size_t>(width) * height * 3 + kSlack);
-  for (int row = 0; row < height; row++)
-    memcpy(&copy[static_cast<size_t>(height - 1 - row) * width * 3],
-           image + (static_cast<size_t>(srcY + row) * iw + srcX) * 3,
-           static_cast<size_t>(width) * 3);
-  PlatformFrame frame = {copy.data(), width, height, 3, width * 3, nullptr};
-  PlatformPresent(frame, PlatformRect{0, 0, width, height}, dstX, dstY);
+  std::vector<uint8_t> copy(static_cast<size_t>(w) * h * 3 + kSlack);
+  for (int row = 0; row < h; row++)
+    memcpy(&copy[static_cast<size_t>(h - 1 - row) * w * 3],
+           image + (static_cast<size_t>(c.source.y + row) * iw + c.source.x) * 3,
+           static_cast<size_t>(w) * 3);
+  PlatformFrame frame = {copy.data(), w, h, 3, w * 3, nullptr};
+  PlatformPresent(frame, PlatformRect{0, 0, w, h}, c.dstX, c.dstY);
 }
 
 void RefreshRect(int type, int x, int y, int width, int height) {
@@ -398,8 +419,10 @@ void PresentPass() {
     if (g_screen.dirtyPending) {
       const ScreenRect r = g_screen.dirtyRect;
       if (PresentTarget() != g_screen.displayBuffer)
-        RefreshParticleRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-      PresentRect(r.left, r.top, r.right - r.left, r.bottom - r.top, r.left, r.top);
+        RefreshParticleRect(r.left, r.top, SaturatedSub(r.right, r.left),
+                            SaturatedSub(r.bottom, r.top));
+      PresentArea(r.left, r.top, int64_t{r.right} - r.left, int64_t{r.bottom} - r.top, r.left,
+                  r.top);
     }
   }
   ClearDirtyRect();
@@ -407,6 +430,10 @@ void PresentPass() {
 
 void PresentWithOffset(int dx, int dy) {
   TranscriptLine("offset %d %d", dx, dy);
+  // A shift past the window shows the same as one far past it; held there,
+  // the sums below stay in range (|INT32_MIN| has no int).
+  dx = HoldFarOff(dx);
+  dy = HoldFarOff(dy);
   int w = g_screen.frameWidth, h = g_screen.frameHeight;
   if (dx == 0 && dy == 0) {
     PresentRect(0, 0, w, h, 0, 0);
@@ -440,13 +467,16 @@ void HoldPumping(uint32_t ms) {
 
 void ShakeScreen(int ax, int ay) {
   if (ax <= 3 || ay <= 3) return;
-  int m = std::max(ax, ay);
-  int qx = ax / 4, qy = ay / 4, mq = m / 4;
-  int cx = ax, cy = ay, px = 0, py = 0, rx = -2 * ax, ry = -2 * ay;
-  for (int counter = m; counter > 0; counter -= mq) {
-    PresentWithOffset(cx + px, cy + py);
+  // Amplitudes come from scripts: the swings are worked out in 64 bits, so
+  // twice an amplitude cannot wrap, and a swing past the window is held far
+  // off.
+  int64_t m = std::max(ax, ay);
+  int64_t qx = ax / 4, qy = ay / 4, mq = m / 4;
+  int64_t cx = ax, cy = ay, px = 0, py = 0, rx = -2 * cx, ry = -2 * cy;
+  for (int64_t counter = m; counter > 0; counter -= mq) {
+    PresentWithOffset(HoldFarOff(cx + px), HoldFarOff(cy + py));
     HoldPumping(40);
-    PresentWithOffset(rx, ry);
+    PresentWithOffset(HoldFarOff(rx), HoldFarOff(ry));
     HoldPumping(40);
     rx += 2 * qx;
     ry += 2 * qy;

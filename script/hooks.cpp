@@ -155,7 +155,7 @@ void RestoreScreen() {
   for (int i = 0; i < g_frameBoxes.textWindowSaveCount; i++) {
     WindowSave& w = g_frameBoxes.textWindowSaves[i];
     if (w.pixels && w.bpp == ScreenBpp())
-      GetImageRect(w.pixels, g_screen.backBuffer, w.x, w.y, w.width, w.height);
+      GetImageRect(w.pixels, g_screen.backBuffer, w.keptX, w.keptY, w.keptWidth, w.keptHeight);
   }
   size_t frameBytes =
       size_t(g_screen.frameWidth) * size_t(g_screen.frameHeight) * size_t(ScreenBpp());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/clip.h"
 #include "data/pack.h"
 #include "engine/input.h"
 #include "engine/mainloop.h"
@@ -111,8 +112,11 @@ int OpRefreshControl() {
     rect.bottom = std::min(rect.bottom, g_screen.frameHeight);
     if (effect != 0 || rect.top != g_game.screenHeight) {
       if (g_window.skipMode || ReadLocal(kWordGraphicEffects) == kGraphicEffectsOff) effect = 0;
+      // The edges may come from the script: a right edge far left of the
+      // left one is an empty rectangle, not a wrapped width.
       const ScreenRect r = rect;
-      RefreshRect(effect, r.left, r.top, r.right - r.left, r.bottom - r.top);
+      RefreshRect(effect, r.left, r.top, SaturatedSub(r.right, r.left),
+                  SaturatedSub(r.bottom, r.top));
     } else {
       // Nothing collected: the window shows the presented frame again.
       PresentRect(0, 0, g_screen.frameWidth, g_screen.frameHeight, 0, 0);

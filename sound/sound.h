@@ -65,6 +65,8 @@ bool IsSoundValid(const SoundObject* sound);
 // --- static sounds ---
 SoundObject* CreateStaticSound(const uint8_t* image, size_t size);
 SoundObject* CreateStaticSoundFromImage(const uint8_t* image, size_t size);
+// The path of a sound named by game data (a name table) comes from
+// GameFilePath (data/pack.h), which refuses names that leave the game folder.
 SoundObject* LoadStaticSound(const char* path, int loop);
 void PlayStaticSound(SoundObject* sound);
 void StopStaticSound(SoundObject* sound);
@@ -84,6 +86,7 @@ int SoundLengthSeconds(uint32_t dataLength, uint32_t avgBytesPerSec);
 // A stream over image (a new[] block it takes over in every case): "OggS"
 // at the start reads it as Ogg Vorbis, anything else as a WAVE image.
 SoundObject* CreateStreamSound(uint8_t* image, size_t size, int fromFile, int loop);
+// path: as for LoadStaticSound.
 SoundObject* LoadWaveSound(const char* path, int fromFile, int loop);
 int StreamBufferSetup(SoundObject* sound, const PcmFormat& format, int fromFile, int loop);
 void StartStream(SoundObject* sound);

@@ -1,11 +1,17 @@
 #include "updater/notbuilt.h"
 
-#include <cstdio>
-
 #include "platform/platform.h"
 
-int StartUpdateNotBuilt() {
-  DebugTrace("the search for an update and its dialogs are not built yet");
-  fputs("updater: applying updates is not built yet\n", stderr);
+int CheckDiskSpaceNotBuilt() {
+  DebugTrace("the free-space check is not built yet");
+  return 1;
+}
+
+int ApplyUpdateNotBuilt(FileHandle file) {
+  DebugTrace("applying an update is not built yet");
   return 0;
+}
+
+void FinishUpdateNotBuilt(int ok) {
+  DebugTrace("%s is not built yet", ok ? "the commit" : "the rollback");
 }

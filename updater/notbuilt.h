@@ -3,6 +3,14 @@
 // it from here.
 #pragma once
 
-// The start command: the search for an applicable update and the dialogs
-// that apply it. Returns 0: nothing was applied.
-int StartUpdateNotBuilt();
+#include "platform/file.h"
+
+// The free-space check before an application. Makes no check yet and
+// returns 1: the application that follows changes nothing.
+int CheckDiskSpaceNotBuilt();
+// Applying the update open in file (positioned after its listed files).
+// Applies nothing and returns 0: the run fails.
+int ApplyUpdateNotBuilt(FileHandle file);
+// Commit (ok 1) or rollback (ok 0) of an application. Nothing was changed,
+// so there is nothing to do.
+void FinishUpdateNotBuilt(int ok);

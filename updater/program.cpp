@@ -1,64 +1,93 @@
-// The updater runs as one hidden window: it posts itself the start command,
-// whose work (and dialogs) runs inside the window's procedure; the program
-// ends when the window goes.
+// The updater runs as one hidden window's procedure: it posts itself the
+// start command, whose work (and dialogs) runs inside the procedure; the
+// program ends when the window is destroyed.
 #include "updater/program.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "platform/file.h"
 #include "platform/platform.h"
 #include "platform/run_options.h"
-#include "updater/notbuilt.h"
+#include "updater/dialogs.h"
+#include "updater/install_settings.h"
+#include "updater/search.h"
+#include "updater/state.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: updater [options]\n"
     "\n"
-    "Run in the folder that holds the update files.\n"
+    "Run in the folder that holds the update files (names ending in .dat that\n"
+    "contain \"update\").\n"
     "\n"
     "options:\n"
     "  --headless         no window system: a virtual clock, scripted input,\n"
     "                     recorded message boxes and dialogs\n"
     "  --run-ms N         end after N milliseconds of (virtual) time\n"
     "  --input FILE       scripted input, as for vantor: lines such as\n"
-    "                       pump 1 dialog press 1     dialog set 1003 1\n"
-    "                       dialog scroll 1104 7      pump 3 answer ok\n"
+    "                       pump 1 dialog press 1    the update button of UPDATE\n"
+    "                       pump 12 dialog press 2   cancel RUN at its 12th pump\n"
+    "                       pump 0 answer ok         the next message box\n"
     "                       500 quit\n"
     "  --transcript FILE  write a line-oriented record of the run: dialogs\n"
-    "                     opened, changed and ended, message boxes\n"
+    "                     opened, changed and ended, progress, message boxes\n"
+    "                     and the exit status\n"
     "  --help             show this text\n";
+
+const char kSettingsNote[] =
+    "\n"
+    "The install settings file VantorInstall.ini (any case) is read from the\n"
+    "folder $VANTOR_WINDOWS_DIR names, else $XDG_CONFIG_HOME/vantor, else\n"
+    "~/.config/vantor; here that is\n";
+
+void PrintUsage(FILE* out) {
+  fprintf(out, "%s%s  %s\n", kUsage, kSettingsNote, WindowsFolder().c_str());
+}
 
 // The start command the window posts itself once it exists.
 const int kStartCommand = 40001;
 
-struct UpdaterRun {
-  bool ended = false;
-  int exitCode = 0;
-};
+const char kErrorCaption[] = "Error";
+const char kAlreadyUpdatedText[] = "既にアップデートされています。";
+const char kCannotUpdateText[] = "このバージョンはアップデートできません";
 
-UpdaterRun g_updaterRun;
-
-void ResetUpdaterRun() { g_updaterRun = UpdaterRun(); }
+// The window's work: find the update that fits and offer it, or say why
+// there is none. The window goes either way, and the program with it.
+void StartCommand() {
+  if (FindApplicableUpdate()) {
+    if (!g_updater.windowDestroyed) DialogRunModal(kUpdateDialog, UpdateDialogProc, nullptr, 0);
+  } else if (!g_updater.windowDestroyed) {
+    PlatformMessageBox(kErrorCaption,
+                       g_updater.alreadyUpdated == 1 ? kAlreadyUpdatedText : kCannotUpdateText,
+                       BoxOk);
+  }
+  DestroyUpdaterWindow();
+}
 
 int UpdaterWindowProc(const EngineEvent& e) {
   switch (e.kind) {
     case EventKind::MenuCommand:
-      if (e.command == kStartCommand) {
-        // Whatever the start command did, the window goes and the program
-        // ends with it.
-        g_updaterRun.exitCode = StartUpdateNotBuilt() ? 0 : 1;
-        g_updaterRun.ended = true;
-      }
+      if (e.command == kStartCommand) StartCommand();
       break;
+    // Closing the window destroys it; a quit ends the loop.
     case EventKind::Close:
     case EventKind::Quit:
-      g_updaterRun.ended = true;
+      DestroyUpdaterWindow();
       break;
     default:
       break;
   }
   return 0;
+}
+
+// The working folder at start, with its one trailing '/'.
+std::string WorkingFolder() {
+  std::string dir = CurrentDirectory();
+  if (dir.empty()) return "./";
+  return dir.back() == '/' ? dir : dir + "/";
 }
 
 }  // namespace
@@ -67,36 +96,37 @@ int RunUpdater(int argc, char** argv) {
   RunOptions options;
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
-      fputs(kUsage, stdout);
+      PrintUsage(stdout);
       return 0;
     }
     RunOptionResult r = ParseRunOption("updater", argc, argv, &i, &options);
     if (r == RunOptionResult::Bad) return 2;
     if (r == RunOptionResult::NotOurs) {
-      fprintf(stderr, "updater: unknown option %s\n%s", argv[i], kUsage);
+      fprintf(stderr, "updater: unknown option %s\n", argv[i]);
+      PrintUsage(stderr);
       return 2;
     }
   }
   int started = StartRun("updater", options);
   if (started != 0) return started;
-  ResetUpdaterRun();
-  if (!g_platform->createWindow("updater", 1, 1)) {
-    fputs("updater: cannot make its window\n", stderr);
-    EndRun();
-    return 1;
-  }
+  ResetUpdaterState();
+  g_updater.updaterDir = WorkingFolder();
+  // The "window" is its procedure alone: nothing is shown but dialogs and
+  // boxes, so the platform makes no window for it.
   PlatformSetWindowProc(UpdaterWindowProc);
   EngineEvent start;
   memset(&start, 0, sizeof start);
   start.kind = EventKind::MenuCommand;
   start.command = kStartCommand;
   g_platform->postEvent(start);
-  while (!g_updaterRun.ended) {
+  while (!g_updater.windowDestroyed) {
     int result = 0;
     if (!PumpOnePending(&result)) PlatformSleep(1);
   }
-  g_platform->destroyWindow();
   PlatformSetWindowProc(nullptr);
+  // Every way out of the loop ends the program normally.
+  const int exitCode = 0;
+  TranscriptLine("exit %d", exitCode);
   EndRun();
-  return g_updaterRun.exitCode;
+  return exitCode;
 }

@@ -526,9 +526,17 @@ void DialogCenterOnScreen(DialogHandle dialog) {
     DebugTrace("dialog %d is not open", dialog);
     return;
   }
-  r->model.centerOnScreen = true;
+  DialogMetrics metrics;
+  DialogMeasure(r->model, &metrics);
+  DialogRect size = DialogToPixels(metrics, {0, 0, r->model.width, r->model.height});
+  int x, y;
+  ScreenCentredOrigin(size.w, size.h, &x, &y);
+  if (r->model.placed && r->model.screenX == x && r->model.screenY == y) return;
+  r->model.placed = true;
+  r->model.screenX = x;
+  r->model.screenY = y;
   Changed(r);
-  DialogLine(*r, "centred");
+  DialogLine(*r, "centred %d %d", x, y);
 }
 
 int DialogGetValue(DialogHandle dialog, int id) {

@@ -141,7 +141,10 @@ void DialogSetCaption(DialogHandle dialog, const char* sjis);
 void DialogSetCaptionUtf8(DialogHandle dialog, const char* utf8);
 // The control the keyboard starts on.
 void DialogSetFocus(DialogHandle dialog, int id);
-// Place the dialog's window in the middle of the screen.
+// Place the dialog's window in the middle of the primary screen, as
+// CenterWindowOnScreen places the main window: its size in pixels (its
+// dialog units through its font) centred by ScreenCentredOrigin, each
+// division truncated. The model keeps the place; the view moves there.
 void DialogCenterOnScreen(DialogHandle dialog);
 
 // What the procedure may read. Unknown ids give 0 and an empty text.
@@ -177,9 +180,12 @@ void DialogQueueInput(const DialogInput& input);
 // ---------------------------------------------------------------------------
 // For the platform layer's pump and the views.
 
-// The dialog scripted input acts on: the last opened that is still open and
-// not ended, 0 when none.
+// The last dialog opened that is still open and not ended, 0 when none.
 DialogHandle DialogInnermost();
+// The dialog scripted input acts on: the innermost that has a control the
+// user can act on. A dialog of progress bars and texts alone (one that
+// shows a long task's progress) is passed over. 0 when none.
+DialogHandle DialogScriptTarget();
 bool DialogIsModal(DialogHandle dialog);
 // Whether a modal dialog is open: the main window then takes no input.
 bool DialogModalOpen();
@@ -224,7 +230,10 @@ struct DialogModel {
   int width = 0, height = 0;
   int flags = 0;
   int focusId = 0;
-  bool centerOnScreen = false;
+  // Placed by DialogCenterOnScreen: the screen position of the window's
+  // top-left corner, in pixels. Unplaced, the view goes over its owner.
+  bool placed = false;
+  int screenX = 0, screenY = 0;
   std::vector<DialogControl> controls;
   // Grows with every change, so a view can tell that it must draw again.
   unsigned changeCount = 0;

@@ -163,6 +163,18 @@ DialogHandle DialogInnermost() {
   return r ? r->model.handle : 0;
 }
 
+DialogHandle DialogScriptTarget() {
+  DialogState& s = Dialogs();
+  for (auto it = s.open.rbegin(); it != s.open.rend(); ++it) {
+    if ((*it)->ended) continue;
+    for (const DialogControl& c : (*it)->model.controls)
+      if (c.kind != DialogControlKind::StaticText && c.kind != DialogControlKind::GroupBox &&
+          c.kind != DialogControlKind::ProgressBar)
+        return (*it)->model.handle;
+  }
+  return 0;
+}
+
 bool DialogIsModal(DialogHandle dialog) {
   DialogRecord* r = DialogRecordOf(dialog);
   return r && r->modal;

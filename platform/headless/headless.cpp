@@ -130,13 +130,13 @@ const char* InputVerb(int kind) {
   }
 }
 
-// A scripted dialog line goes to the innermost dialog as it stands when the
-// line fires. A set names a combo box's text or, for every other kind, a
-// number; which is known only now.
+// A scripted dialog line goes to the innermost dialog it can act on as it
+// stands when the line fires. A set names a combo box's text or, for every
+// other kind, a number; which is known only now.
 void ApplyDialogLine(const Scripted& s) {
   HeadlessState* st = S();
   st->dialogIdle = 0;
-  DialogHandle dialog = DialogInnermost();
+  DialogHandle dialog = DialogScriptTarget();
   const DialogModel* model = DialogFind(dialog);
   if (!model) {
     DebugTrace("scripted dialog %s %d: no dialog is open", InputVerb(s.a), s.b);
@@ -514,12 +514,13 @@ bool DialogOpenView(int dialog) { return true; }
 void DialogViewChange(int dialog) {}
 
 // Pumped lines fire in their order, each once the innermost loop has been
-// pumped k times; a dialog line also waits for a dialog to act on.
+// pumped k times; a dialog line also waits for a dialog to act on (one
+// that shows only progress is none).
 void FirePumpLines() {
   HeadlessState* st = S();
   while (!st->pumpLines.empty()) {
     const PumpLine& head = st->pumpLines.front();
-    if (head.action.act == Act::Dialog && !DialogInnermost()) break;
+    if (head.action.act == Act::Dialog && !DialogScriptTarget()) break;
     if (DialogInnermostPumps() < head.k) break;
     Scripted action = head.action;
     st->pumpLines.pop_front();

@@ -28,7 +28,8 @@ void HeadlessReset();
 //   key NAME | keydown NAME | keyup NAME | wheel N | menu ID-or-NAME
 //   answer yes|no|ok|cancel | activate | deactivate | close | quit
 //   dialog press ID | dialog set ID VALUE | dialog scroll ID POS
-// A dialog line acts on the innermost dialog open when it fires: set takes
+// A dialog line acts on the innermost dialog open when it fires (passing over
+// one of progress bars and texts alone, which takes no input): set takes
 // 0/1 for a check box or radio button, a position for a trackbar, an item
 // for a list box, the (UTF-8) text for a combo box. Dialog and answer lines
 // may stand without a time, as "pump K <action>": they then fire in their

@@ -107,16 +107,28 @@ void Style() {
   s.Colors[ImGuiCol_Border] = ImVec4(0.6f, 0.6f, 0.6f, 1);
 }
 
-// Where the window goes: over its owner (a dialog, or the main window when
-// it is shown), else in the middle of the screen.
+// Moves the window to the place the model holds.
+void MoveToPlace(SdlDialogView& v, const DialogModel& m) {
+  SDL_SetWindowPosition(v.window, m.screenX, m.screenY);
+  v.placed = true;
+  v.placedX = m.screenX;
+  v.placedY = m.screenY;
+}
+
+// Where the window goes: where the model placed it, else over its owner (a
+// dialog, or the main window when it is shown), else in the middle of the
+// screen.
 void Place(SdlDialogView& v, const DialogModel& m) {
+  if (m.placed) {
+    MoveToPlace(v, m);
+    return;
+  }
   SDL_Window* owner = nullptr;
   if (SdlDialogView* ov = SdlDialogViewOf(m.owner)) owner = ov->window;
   if (!owner && Sdl().window && !(SDL_GetWindowFlags(Sdl().window) & SDL_WINDOW_HIDDEN))
     owner = Sdl().window;
-  if (!owner || m.centerOnScreen) {
+  if (!owner) {
     SDL_SetWindowPosition(v.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    v.centred = m.centerOnScreen;
     return;
   }
   int ox, oy, ow, oh;
@@ -391,14 +403,13 @@ void Show(int dialog) {
 }
 
 void Changed(int dialog) {
-  // Drawn at the next pump; a centring asked for is done at once, and once:
-  // the user may move the window after it.
+  // Drawn at the next pump; a new place is taken at once, and once: the
+  // user may move the window after it.
   SdlDialogView* v = SdlDialogViewOf(dialog);
   const DialogModel* m = DialogFind(dialog);
-  if (v && m && v->shown && m->centerOnScreen && !v->centred) {
-    SDL_SetWindowPosition(v->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    v->centred = true;
-  }
+  if (v && m && v->shown && m->placed &&
+      (!v->placed || v->placedX != m->screenX || v->placedY != m->screenY))
+    MoveToPlace(*v, *m);
 }
 
 void Close(int dialog) {

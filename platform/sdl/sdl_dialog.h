@@ -34,8 +34,9 @@ struct SdlDialogView {
   unsigned drawnChange = ~0u;          // the model's change count last drawn
   std::string caption;                 // UTF-8, as the window shows it
   bool shown = false;
-  bool centred = false;  // placed in the middle of the screen as the model asked
-  int framesDue = 0;     // frames to draw at once (input arrived)
+  bool placed = false;  // moved to the model's screen position
+  int placedX = 0, placedY = 0;
+  int framesDue = 0;  // frames to draw at once (input arrived)
   Uint32 lastFrame = 0;
   // The pointer as this window's events tell it.
   bool pointerIn = false;

@@ -1,4 +1,4 @@
 // The 20 affine fillers of the AlphaDodge group.
-#include "render3d/fillers/affine.h"
+#include "render3d/fillers/span.h"
 
-AFFINE_GROUP_FILLERS(kGroupAlphaDodge)
+SPAN_GROUP_FILLERS(kSpanAffine, kGroupAlphaDodge)

@@ -1,4 +1,4 @@
 // The 20 affine fillers of the Dodge group.
-#include "render3d/fillers/affine.h"
+#include "render3d/fillers/span.h"
 
-AFFINE_GROUP_FILLERS(kGroupDodge)
+SPAN_GROUP_FILLERS(kSpanAffine, kGroupDodge)

@@ -2,7 +2,6 @@
 #include <array>
 #include <utility>
 
-#include "platform/platform.h"
 #include "render3d/fillers/fillers.h"
 #include "render3d/render3d.h"
 
@@ -14,26 +13,27 @@ const char* const kGroupNames[kBlendGroupCount] = {
 };
 const char* const kLitOpNames[4] = {"LitTint", "LitAdd", "LitSub", "LitMul"};
 
-// Affine filler number group * 20 + variant (render_mode.h's ModeVariant).
-template <size_t Index>
-constexpr TriangleFiller AffineFillerAt() {
+// Filler number group * 20 + variant (render_mode.h's ModeVariant) of one kind.
+template <int32_t Kind, size_t Index>
+constexpr TriangleFiller FillerAt() {
   constexpr int32_t group = int32_t(Index) / kFillersPerGroup;
   constexpr int32_t variant = int32_t(Index) % kFillersPerGroup;
-  return &FillAffine<group, variant / 4 - 1, (variant >> 1) & 1, variant & 1>;
+  return &FillTriangle<Kind, group, variant / 4 - 1, (variant >> 1) & 1, variant & 1>;
 }
 
-template <size_t... Index>
-constexpr std::array<TriangleFiller, kAffineFillerCount> MakeAffineFillers(
-    std::index_sequence<Index...>) {
-  return {AffineFillerAt<Index>()...};
+template <int32_t Kind, size_t... Index>
+constexpr std::array<TriangleFiller, kFillersPerKind> MakeFillers(std::index_sequence<Index...>) {
+  return {FillerAt<Kind, Index>()...};
 }
 
-constexpr std::array<TriangleFiller, kAffineFillerCount> kAffineFillers =
-    MakeAffineFillers(std::make_index_sequence<kAffineFillerCount>());
+constexpr std::array<TriangleFiller, kFillersPerKind> kAffineFillers =
+    MakeFillers<kSpanAffine>(std::make_index_sequence<kFillersPerKind>());
+constexpr std::array<TriangleFiller, kFillersPerKind> kPerspCorrectFillers =
+    MakeFillers<kSpanPerspCorrect>(std::make_index_sequence<kFillersPerKind>());
 
 constexpr TriangleFiller FillerOfMode(int32_t mode) {
-  if (ModeBank(mode) == kBankPerspCorrect) return FillPerspCorrectNotBuilt;
-  return kAffineFillers[size_t(ModeGroup(mode) * kFillersPerGroup + ModeVariant(mode))];
+  size_t index = size_t(ModeGroup(mode) * kFillersPerGroup + ModeVariant(mode));
+  return ModeBank(mode) == kBankPerspCorrect ? kPerspCorrectFillers[index] : kAffineFillers[index];
 }
 
 template <size_t... Mode>
@@ -42,27 +42,14 @@ constexpr std::array<TriangleFiller, kRenderModeCount> MakeFillerTable(
   return {FillerOfMode(int32_t(Mode))...};
 }
 
-void CountNotBuilt(const char* what) {
-  if (g_raster.notBuiltCalls++ == 0) DebugTrace("render3d: %s is not built yet\n", what);
-}
-
 }  // namespace
 
 constinit const std::array<TriangleFiller, kRenderModeCount> g_triangleFillerTable =
     MakeFillerTable(std::make_index_sequence<kRenderModeCount>());
 
-void FillPerspCorrectNotBuilt(const MeshTriangle*) {
-  CountNotBuilt("the perspective-correct filler bank");
-}
-
-void ProjectVerticesPerspCorrectNotBuilt() {
-  CountNotBuilt("the perspective-correct vertex setup");
-}
-
 std::string FillerName(int32_t mode) {
   if (mode < 0 || mode >= kRenderModeCount) return "NoFiller";
-  if (ModeBank(mode) == kBankPerspCorrect) return "FillPerspCorrectNotBuilt";
-  std::string name = "FillAffine";
+  std::string name = ModeBank(mode) == kBankPerspCorrect ? "FillPersp" : "FillAffine";
   name += kGroupNames[ModeGroup(mode)];
   if (ModeLit(mode)) name += kLitOpNames[ModeLitOp(mode)];
   if (ModeBilinear(mode)) name += "Bilinear";
@@ -72,12 +59,9 @@ std::string FillerName(int32_t mode) {
 
 std::string VertexSetupName(int32_t index) {
   static const char* const kNames[kVertexSetupCount] = {
-      "ProjectVerticesOrtho",
-      "ProjectVerticesOrthoLit",
-      "ProjectVerticesPerspective",
-      "ProjectVerticesPerspectiveLit",
-      "ProjectVerticesPerspCorrectNotBuilt",
-      "ProjectVerticesPerspCorrectNotBuilt",
+      "ProjectVerticesOrtho",        "ProjectVerticesOrthoLit",
+      "ProjectVerticesPerspective",  "ProjectVerticesPerspectiveLit",
+      "ProjectVerticesPerspCorrect", "ProjectVerticesPerspCorrectLit",
   };
   return index >= 0 && index < kVertexSetupCount ? kNames[index] : "NoVertexSetup";
 }

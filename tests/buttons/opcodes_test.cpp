@@ -44,10 +44,10 @@ class OpcodeTest : public WidgetTest {
     std::string junk = "no face at all";
     Put(&scn, kJunkEntry, std::vector<uint8_t>(junk.begin(), junk.begin() + 3));
     ASSERT_TRUE(scn.Write(dir_.file("ScnPac.Dat")));
-    snprintf(g_packs.basePath, sizeof g_packs.basePath, "%s/", dir_.path().c_str());
+    SetBasePath((dir_.path() + "/").c_str());
   }
   void TearDown() override {
-    g_packs.basePath[0] = 0;
+    SetBasePath(nullptr);
     WidgetTest::TearDown();
   }
   static void Put(ScenarioPackWriter* scn, int index, const std::vector<uint8_t>& bytes) {

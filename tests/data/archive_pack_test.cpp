@@ -113,7 +113,7 @@ TEST_F(ArchivePackTest, WithoutArchiveFlagThePackIsTakenFromTheCurrentDirectory)
   ASSERT_NO_FATAL_FAILURE(WriteTwoGroups());
   std::string here = CurrentDirectory();
   ASSERT_TRUE(SetCurrentDirectory(dir.path().c_str()));
-  g_packs.basePath[0] = 0;
+  SetBasePath(nullptr);
   g_packs.archiveAvailable = 0;
   EXPECT_EQ(LoadArchiveIndex(3000), 1);
   EXPECT_EQ(Load(1, 0), Bytes("only one of group 1"));

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include "tests/data/pack_fixture.h"
 
 namespace {
@@ -216,6 +218,42 @@ TEST_F(CacheTest, ShortWriteOfTheCacheTableDropsIt) {
   EXPECT_FALSE(FileExists(Path("ArchCash.Dat").c_str()));
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{kFull});
   EXPECT_EQ(Load(1, 0), Bytes("group one"));
+}
+
+// The cache was filled from a sound main pack; then the main pack's index
+// was damaged so that it places an entry beyond the pack's end. The copy in
+// the cache no longer matches that length, but the fault is the main pack's.
+TEST_F(CacheTest, DamagedMainPackIndexNamesTheMainPackNotTheCache) {
+  ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
+  for (int i = 0; i < 3; i++) ASSERT_FALSE(Load(1, i).empty());
+  std::vector<uint8_t> filled = ReadFile("ArchCash.Dat");
+  // The last group's list comes first: entry 0 ends at its second offset.
+  std::vector<uint8_t> pack = image.bytes;
+  StoreLe32(&pack[image.indexOffset + kArchiveIndexHeaderSize + 2 * kArchiveGroupRecordSize + 4],
+            0x7fff0000);
+  ASSERT_NO_FATAL_FAILURE(WriteFile("ArchPac.Dat", pack));
+  ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
+  EXPECT_TRUE(Missing(1, 0));
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Vantor.exe|File Damaged. [ArchPac.Dat]"});
+  EXPECT_EQ(g_packs.cacheEnabled, 1) << "the cache is sound and stays on";
+  EXPECT_EQ(ReadFile("ArchCash.Dat"), filled);
+  EXPECT_EQ(Load(1, 1), Bytes("group zero, stored"));
+}
+
+// A cache name planted as a link (here to a file elsewhere) is neither read
+// as the cache nor written through; the game runs from the main pack.
+TEST_F(CacheTest, CacheThatIsALinkIsNeverWrittenThrough) {
+  TempDir elsewhere;
+  const std::string target = elsewhere.file("target.dat");
+  ASSERT_TRUE(WriteWholeFile(target.c_str(), "foreign", 7));
+  ASSERT_EQ(symlink(target.c_str(), Path("ArchCash.Dat").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
+  EXPECT_EQ(g_packs.cacheEnabled, 0);
+  EXPECT_EQ(Load(1, 2), Bytes("group zero, packed packed packed"));
+  EXPECT_TRUE(BoxTexts().empty());
+  std::string content;
+  ASSERT_TRUE(ReadWholeFile(target.c_str(), &content));
+  EXPECT_EQ(content, "foreign");
 }
 
 TEST_F(CacheTest, StoredEntryOpensFromTheCache) {

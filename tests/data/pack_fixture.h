@@ -28,7 +28,7 @@ class PackTest : public ::testing::Test {
     ASSERT_TRUE(PlatformStart(PlatformHeadlessBackend()));
     ResetDataLayer();
     FileLimitWrites(-1);
-    snprintf(g_packs.basePath, sizeof g_packs.basePath, "%s/", dir.path().c_str());
+    SetBasePath((dir.path() + "/").c_str());
   }
   void TearDown() override {
     EXPECT_EQ(g_packs.fileHandle, -1) << "a load left a pack file open";

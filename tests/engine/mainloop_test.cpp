@@ -217,11 +217,11 @@ class GameLoopTest : public MainLoopTest {
     GameSpec spec;
     spec.firstScript = ScriptBytes::WaitForever(10).bytes;
     ASSERT_TRUE(WriteGame(dir_.path(), spec));
-    snprintf(g_packs.basePath, sizeof g_packs.basePath, "%s/", dir_.path().c_str());
+    SetBasePath((dir_.path() + "/").c_str());
   }
   void TearDown() override {
     if (g_window.mainWindow) DestroyMainWindow();
-    g_packs.basePath[0] = 0;
+    SetBasePath(nullptr);
     MainLoopTest::TearDown();
   }
   TempDir dir_;

@@ -112,7 +112,9 @@ TEST(Program, StartUpRunsInOrder) {
 }
 
 // A second copy in the same folder asks the first to come to the front and
-// ends at once, with status 0 and no message.
+// ends at once, with status 0 and no message. It asks the process that holds
+// the lock, whatever the lock file's bytes say: here they name a bystander,
+// which must live on.
 TEST(Program, SecondInstanceRaisesTheFirstAndEnds) {
   TempDir game;
   GameSpec spec;
@@ -121,12 +123,15 @@ TEST(Program, SecondInstanceRaisesTheFirstAndEnds) {
   std::string v = ShellQuote(kVantor);
   std::string script =
       v + " --headless --run-ms 2000000000 --transcript t1.txt & first=$!; " +
-      "for i in $(seq 200); do [ -s .vantor.lock ] && break; sleep 0.05; done; " + v +
+      "for i in $(seq 200); do [ -s .vantor.lock ] && break; sleep 0.05; done; " +
+      "sleep 600 & bystander=$!; echo $bystander > .vantor.lock; " + v +
       " --headless --run-ms 1000 --transcript t2.txt; echo second=$?; sleep 0.3; " +
+      "kill -0 $bystander && echo bystander=alive; kill $bystander; " +
       "kill -TERM $first; wait $first; echo first=$?";
   std::string out;
   ASSERT_EQ(RunIn(game.path(), "bash -c " + ShellQuote(script), &out), 0) << out;
   EXPECT_NE(out.find("second=0"), std::string::npos) << out;
+  EXPECT_NE(out.find("bystander=alive"), std::string::npos) << out;
   EXPECT_NE(out.find("first=0"), std::string::npos) << out;
   std::string t2 = ReadFileText(game.file("t2.txt"));
   EXPECT_NE(t2.find("another instance runs"), std::string::npos) << t2;

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (g_folder.empty()) Setup();
   HeadlessReset();  // drop recorded boxes
   ResetPackState();
-  snprintf(g_packs.basePath, sizeof g_packs.basePath, "%s", g_folder.c_str());
+  SetBasePath(g_folder.c_str());
   FileDelete((g_folder + "ArchCash.Dat").c_str());
   if (!WriteWholeFile((g_folder + "ArchPac.Dat").c_str(), data, size)) abort();
 

@@ -1,8 +1,8 @@
 // The 3D renderer on arbitrary input: a target size, viewport, clear mode, camera, vertices
 // (any float, NaN and infinities included), triangles with any indices and texel coordinates,
-// batches with any texture index and flags, textures, and any render modes. Nothing may read or
-// write outside the target, the depth buffer, the pool or the texture table (ASan), and no
-// arithmetic may be undefined (UBSan).
+// batches with any texture index and flags, textures, and render modes of all three banks (and a
+// few past the last). Nothing may read or write outside the target, the depth buffer, the pool
+// or the texture table (ASan), and no arithmetic may be undefined (UBSan).
 #include "render3d/render3d.h"
 
 #include <cstdint>
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SubmitMesh(vertices.data(), int32_t(vertices.size()), batches.data(), int32_t(batches.size()));
   }
   for (int32_t draws = 1 + in.Take<uint8_t>() % 4; draws > 0; draws--)
-    DrawBatches(in.Take<int16_t>() % 2600);
+    DrawBatches(in.Take<uint16_t>() % 2400);
   ResetRenderer();
   return 0;
 }

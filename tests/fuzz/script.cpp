@@ -26,7 +26,7 @@ void SetUpMachine(const uint8_t* data, size_t size) {
   ResetPackState();
   // No scenario pack exists in the fuzzing folder: loads fail, as they must
   // be able to.
-  strcpy(g_packs.basePath, "/nonexistent/");
+  SetBasePath("/nonexistent/");
   ResetScriptServices();
   ResetScriptMachine();
   CreateVariableStore(512, 128);

@@ -2,6 +2,8 @@
 // source coordinates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "image/blend.h"
 #include "image/blit.h"
 #include "tests/image/image_fixtures.h"
@@ -227,6 +229,32 @@ TEST(Placement, ExtremeValuesStayInside) {
   EXPECT_TRUE(dst.CanariesIntact());
   // A stretch far larger than the target samples the source's first pixel over the target.
   EXPECT_EQ(ReadBack(dst.view, 19, 19), std::make_pair(0, 0));
+}
+
+// Placement at the limits of the 32-bit range against the exact intersection worked out in
+// 64 bits; the test build stops at any sum that wraps.
+TEST(Placement, ClipAtTheLimitsIsTheExactIntersection) {
+  const int32_t big = 0x7FFFFFFF, small = -0x7FFFFFFF - 1;
+  const int32_t places[] = {small, small + 1, -40, -1, 0, 7, 19, big - 9, big - 1, big};
+  const int32_t sizes[] = {small, small + 1, -3, 0, 1, 6, big - 1, big};
+  for (int32_t x : places)
+    for (int32_t w : sizes)
+      for (int32_t y : {small, 3, big})
+        for (int32_t h : {small, 4, big}) {
+          const BlitRect r = PlaceAndClip(20, 10, w, h, x, y);
+          const int64_t left = int64_t(x) - w / 2, top = int64_t(y) - h / 2;
+          const int64_t x0 = std::max<int64_t>(left, 0), x1 = std::min<int64_t>(left + w, 20);
+          const int64_t y0 = std::max<int64_t>(top, 0), y1 = std::min<int64_t>(top + h, 10);
+          const bool visible = x1 > x0 && y1 > y0;
+          ASSERT_EQ(r.visible, visible) << x << "," << y << " " << w << "x" << h;
+          if (!visible) continue;
+          EXPECT_EQ(r.dstX, x0);
+          EXPECT_EQ(r.width, x1 - x0);
+          EXPECT_EQ(r.srcX, x0 - left);
+          EXPECT_EQ(r.dstY, y0);
+          EXPECT_EQ(r.height, y1 - y0);
+          EXPECT_EQ(r.srcY, y0 - top);
+        }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The decoder chain and BMP files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -229,6 +230,14 @@ TEST(Bmp, SaveReportsFilesThatCannotBeWritten) {
   // A 24-bit surface of width 3 has rows of 12 bytes.
   EXPECT_EQ(SaveBmp(nullptr, path.c_str(), s), 0);
   EXPECT_EQ(ReadFile(path).size(), 54u + 12 * 2);
+  // A screenshot name planted as a link in the game folder is not written
+  // through.
+  std::string link = TempPath("link.bmp");
+  FileDelete(link.c_str());
+  ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+  EXPECT_EQ(SaveBmp(nullptr, link.c_str(), s), 4);
+  EXPECT_EQ(ReadFile(path).size(), 54u + 12 * 2);
+  FileDelete(link.c_str());
   FileDelete(path.c_str());
   FreeSurface(s);
 }
@@ -290,5 +299,111 @@ TEST(Bmp, PictureFromBmpIn8BitModeHandsOverItsColours) {
   EXPECT_EQ(std::vector<uint8_t>(g_picture.picturePixels, g_picture.picturePixels + 4),
             Bytes({3, 4, 1, 2}));
   ResetPicture();
+  FreeSurface(s);
+}
+
+namespace {
+
+// An 8-bit 2 x 2 file whose information header is headerSize bytes long.
+// The header's bytes after its first 40 are what a longer header holds
+// (colour masks, colour space), never colours; the table after it holds
+// entry i = {blue i, green 255 - i, red i ^ 0x5A}.
+std::vector<uint8_t> IndexedBmp(uint32_t headerSize) {
+  const size_t table = 14 + size_t(headerSize), pixels = table + 1024;
+  std::vector<uint8_t> f(pixels + 2 * 4, 0);  // two rows of 2 bytes padded to 4
+  f[0] = 'B';
+  f[1] = 'M';
+  StoreLe32(&f[2], uint32_t(f.size()));
+  StoreLe32(&f[10], uint32_t(pixels));
+  StoreLe32(&f[14], headerSize);
+  StoreLe32(&f[18], 2);
+  StoreLe32(&f[22], 2);
+  StoreLe16(&f[26], 1);
+  StoreLe16(&f[28], 8);
+  StoreLe32(&f[46], 256);
+  for (size_t i = 54; i < table; i++) f[i] = 0xEE;
+  for (int i = 0; i < 256; i++) {
+    f[table + 4 * i] = uint8_t(i);
+    f[table + 4 * i + 1] = uint8_t(255 - i);
+    f[table + 4 * i + 2] = uint8_t(i ^ 0x5A);
+  }
+  // The bottom row first.
+  f[pixels] = 3;
+  f[pixels + 1] = 4;
+  f[pixels + 4] = 1;
+  f[pixels + 5] = 2;
+  return f;
+}
+
+// The show-picture side's reader in 8-bit mode into a screen palette of
+// 0x77 bytes; 1 when it made a picture.
+int LoadIndexedPicture(const std::vector<uint8_t>& f, PaletteEntry* screen) {
+  ResetPicture();
+  memset(screen, 0x77, 256 * sizeof(PaletteEntry));
+  const int savedMode = g_screen.trueColor;
+  g_screen.trueColor = 0;
+  g_palettes.palette = screen;
+  int made = LoadPictureFromBmp(f.data(), f.size());
+  g_palettes.palette = nullptr;
+  g_screen.trueColor = savedMode;
+  return made;
+}
+
+}  // namespace
+
+// The 40-byte header, the OS/2 version-2 header (64 bytes) and the 108- and
+// 124-byte headers most current tools write: the colours are the file's own
+// in both readers.
+TEST(Bmp, LongerInformationHeadersKeepTheirOwnColours) {
+  for (uint32_t headerSize : {40u, 64u, 108u, 124u}) {
+    const std::vector<uint8_t> f = IndexedBmp(headerSize);
+    Surface* s = LoadBmp(f.data(), f.size());
+    ASSERT_NE(s, nullptr) << headerSize;
+    EXPECT_EQ(s->type, Indexed8);
+    for (int i : {0, 1, 7, 200, 255}) {
+      EXPECT_EQ(s->block[i * 4], i) << headerSize << " entry " << i;
+      EXPECT_EQ(s->block[i * 4 + 1], 255 - i) << headerSize << " entry " << i;
+      EXPECT_EQ(s->block[i * 4 + 2], i ^ 0x5A) << headerSize << " entry " << i;
+    }
+    EXPECT_EQ(std::vector<uint8_t>(s->pixels, s->pixels + 4), Bytes({1, 2, 3, 4})) << headerSize;
+    FreeSurface(s);
+
+    PaletteEntry screen[256];
+    ASSERT_EQ(LoadIndexedPicture(f, screen), 1) << headerSize;
+    EXPECT_EQ(screen[7].red, 7 ^ 0x5A) << headerSize;
+    EXPECT_EQ(screen[7].green, 255 - 7) << headerSize;
+    EXPECT_EQ(screen[7].blue, 7) << headerSize;
+    EXPECT_EQ(screen[7].flags, 0x77);
+    EXPECT_EQ(std::vector<uint8_t>(g_picture.picturePixels, g_picture.picturePixels + 4),
+              Bytes({3, 4, 1, 2}))
+        << headerSize;
+    ResetPicture();
+  }
+}
+
+// A header size below 40 (the 12-byte core form, a short OS/2 version-2
+// header) or one reaching past the data places nothing: both readers refuse.
+TEST(Bmp, HeaderSizesBelowFortyOrPastTheDataAreRefused) {
+  std::vector<uint8_t> f = IndexedBmp(124);
+  for (uint32_t headerSize :
+       {0u, 12u, 16u, 39u, uint32_t(f.size() - 14 + 1), 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+    StoreLe32(&f[14], headerSize);
+    g_imageError = 0;
+    EXPECT_EQ(LoadBmp(f.data(), f.size()), nullptr) << headerSize;
+    EXPECT_EQ(g_imageError, 2) << headerSize;
+    PaletteEntry screen[256];
+    EXPECT_EQ(LoadIndexedPicture(f, screen), 0) << headerSize;
+    EXPECT_EQ(g_picture.picturePixels, nullptr);
+    EXPECT_EQ(screen[7].red, 0x77) << "the screen palette is left alone";
+  }
+  // A header that ends exactly at the end of the data is whole; its table is
+  // cut off there and the rows lie before it.
+  f = IndexedBmp(40);
+  StoreLe32(&f[14], uint32_t(f.size() - 14));
+  StoreLe32(&f[10], 54);
+  Surface* s = LoadBmp(f.data(), f.size());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->block[0], 0);
+  EXPECT_EQ(s->block[1023], 0);
   FreeSurface(s);
 }

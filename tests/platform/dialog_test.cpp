@@ -394,6 +394,40 @@ TEST_F(Dialogs, DialogUnitsMapThroughTheFontsBaseUnits) {
   EXPECT_EQ(1, metrics.fontPixels);
 }
 
+// A dialog's window is centred as the main window is: (screen - window) / 2,
+// truncated toward zero, also where the window is larger than the screen.
+TEST_F(Dialogs, CentringTruncatesLikeTheMainWindows) {
+  DialogHandle d = OpenSample();
+  const DialogModel* m = DialogFind(d);
+  DialogMetrics metrics;
+  DialogMeasure(*m, &metrics);
+  DialogRect px = DialogToPixels(metrics, {0, 0, m->width, m->height});
+  const struct {
+    int more, want;  // the desktop this much larger than the window
+  } cases[] = {{1, 0}, {3, 1}, {0, 0}, {-1, 0}, {-3, -1}, {-4, -2}};
+  for (const auto& c : cases) {
+    HeadlessSetDesktop(px.w + c.more, px.h + c.more, 32);
+    DialogCenterOnScreen(d);
+    EXPECT_TRUE(m->placed);
+    EXPECT_EQ(c.want, m->screenX) << c.more;
+    EXPECT_EQ(c.want, m->screenY) << c.more;
+  }
+  // The main window, odd-sized on an even screen.
+  HeadlessSetDesktop(1024, 768, 32);
+  ASSERT_TRUE(g_platform->createWindow("main", 301, 201));
+  CenterWindowOnScreen();
+  PlatformRect r;
+  g_platform->getWindowRect(&r);
+  EXPECT_EQ(361, r.x);
+  EXPECT_EQ(283, r.y);
+  HeadlessSetDesktop(300, 200, 32);
+  CenterWindowOnScreen();
+  g_platform->getWindowRect(&r);
+  EXPECT_EQ(0, r.x) << "-1 / 2 is 0";
+  EXPECT_EQ(0, r.y);
+  DialogDestroy(d);
+}
+
 TEST_F(Dialogs, BadDialogLinesAreReported) {
   const char* bad[] = {"dialog",           "dialog press",         "dialog press x",
                        "dialog set 1003",  "dialog poke 1 2",      "pump x dialog press 1",

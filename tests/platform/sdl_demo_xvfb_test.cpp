@@ -50,76 +50,6 @@ std::vector<uint8_t> ReadOurBmp(const std::string& path, int* w, int* h) {
   return out;
 }
 
-// vantor as a child process in the game folder, on the given display; killed
-// if the test ends before it does.
-class Child {
- public:
-  bool Start(const std::string& dir, const std::string& display, const std::string& log) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; e++)
-      if (strncmp(*e, "DISPLAY=", 8) && strncmp(*e, "SDL_VIDEODRIVER=", 16) &&
-          strncmp(*e, "SDL_AUDIODRIVER=", 16))
-        env.push_back(*e);
-    env.push_back("DISPLAY=" + display);
-    env.push_back("SDL_VIDEODRIVER=x11");
-    env.push_back("SDL_AUDIODRIVER=dummy");
-    std::vector<char*> envp;
-    for (std::string& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string exe = VANTOR_BINARY_DIR "/vantor";
-    const char* argv[] = {exe.c_str(), "demo", kCaption, nullptr};
-    fflush(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-      // Only calls that are safe between fork and exec.
-      int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd >= 0) {
-        dup2(fd, 1);
-        dup2(fd, 2);
-      }
-      if (chdir(dir.c_str()) == 0) execve(exe.c_str(), const_cast<char**>(argv), envp.data());
-      _exit(127);
-    }
-    return pid_ > 0;
-  }
-
-  // The exit status, or -1 when it did not end within ms or died by a signal.
-  int Wait(int ms) {
-    for (int waited = 0; pid_ > 0 && waited <= ms; waited += 20) {
-      int status;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      usleep(20000);
-    }
-    return -1;
-  }
-
-  void Signal(int sig) {
-    if (pid_ > 0) kill(pid_, sig);
-  }
-
-  ~Child() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-// Polls until done says yes; false after ms.
-template <typename F>
-bool PollFor(F done, int ms) {
-  for (int waited = 0;; waited += 50) {
-    if (done()) return true;
-    if (waited >= ms) return false;
-    usleep(50000);
-  }
-}
-
 // Pixels of the strip that are not its light background: its labels.
 int LabelPixels(const std::vector<uint8_t>& strip) {
   int n = 0;
@@ -155,8 +85,9 @@ TEST(SdlDemoXvfb, DemoRunsInARealWindowWithItsMenuStrip) {
   ASSERT_NE(nullptr, dpy) << server.display;
   std::string log = game.file("vantor.log");
   {
-    Child vantor;
-    ASSERT_TRUE(vantor.Start(game.path(), server.display, log));
+    ChildProcess vantor;
+    ASSERT_TRUE(vantor.Start({VANTOR_BINARY_DIR "/vantor", "demo", kCaption}, game.path(),
+                             server.display, log));
     Window xid = 0;
     EXPECT_TRUE(PollFor([&] { return (xid = FindMappedWindow(dpy, kCaption)) != 0; }, 15000))
         << "no window captioned " << kCaption << "; " << ReadFileText(log);

@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -203,4 +205,79 @@ inline Window FindMappedWindow(Display* dpy, const std::string& name) {
   }
   if (children) XFree(children);
   return found;
+}
+
+// A program as a child process in a folder, on the given display (SDL on
+// X11, no sound), its output in a log file, and extra environment entries
+// ("NAME=value"); killed if the test ends before it does.
+class ChildProcess {
+ public:
+  bool Start(const std::vector<std::string>& argv, const std::string& dir,
+             const std::string& display, const std::string& log,
+             const std::vector<std::string>& extraEnv = {}) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; e++)
+      if (strncmp(*e, "DISPLAY=", 8) && strncmp(*e, "SDL_VIDEODRIVER=", 16) &&
+          strncmp(*e, "SDL_AUDIODRIVER=", 16))
+        env.push_back(*e);
+    env.push_back("DISPLAY=" + display);
+    env.push_back("SDL_VIDEODRIVER=x11");
+    env.push_back("SDL_AUDIODRIVER=dummy");
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> envp, args;
+    for (std::string& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> words = argv;
+    for (std::string& s : words) args.push_back(s.data());
+    args.push_back(nullptr);
+    fflush(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      // Only calls that are safe between fork and exec.
+      int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) {
+        dup2(fd, 1);
+        dup2(fd, 2);
+      }
+      if (chdir(dir.c_str()) == 0) execve(args[0], args.data(), envp.data());
+      _exit(127);
+    }
+    return pid_ > 0;
+  }
+
+  // The exit status, or -1 when it did not end within ms or died by a signal.
+  int Wait(int ms) {
+    for (int waited = 0; pid_ > 0 && waited <= ms; waited += 20) {
+      int status;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      usleep(20000);
+    }
+    return -1;
+  }
+
+  void Signal(int sig) {
+    if (pid_ > 0) kill(pid_, sig);
+  }
+
+  ~ChildProcess() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Polls until done says yes; false after ms.
+template <typename F>
+bool PollFor(F done, int ms) {
+  for (int waited = 0;; waited += 50) {
+    if (done()) return true;
+    if (waited >= ms) return false;
+    usleep(50000);
+  }
 }

@@ -184,10 +184,6 @@ TEST(DrawBatches, RefusesWhatTheTablesDoNotHold) {
   target.Fill(0);
   for (int32_t mode : {-1, int32_t(kRenderModeCount), INT32_MAX}) DrawBatches(mode);
   EXPECT_EQ(target.Colour(0, 0), 0u);
-  EXPECT_EQ(g_raster.notBuiltCalls, 0);
-  DrawBatches(2 * kModesPerBank);
-  EXPECT_EQ(target.Colour(0, 0), 0u);
-  EXPECT_GT(g_raster.notBuiltCalls, 0);
 
   MeshBatch noTriangles = mesh.Batch();
   noTriangles.triangles = nullptr;

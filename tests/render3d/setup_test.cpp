@@ -10,34 +10,14 @@
 
 namespace {
 
-// Pool vertex i at pixel (x, y) with unlit intensity, placed as a vertex setup would.
-void PutVertex(int32_t i, float x, float y, int32_t inside = 1, int32_t depth = 100) {
-  RasterVertex& v = g_raster.vertexPool[i];
-  v = RasterVertex{};
-  v.projected[0] = x;
-  v.projected[1] = y;
-  v.screenX = int32_t(x * float(kFixedOne));
-  v.screenY = int32_t(y * float(kFixedOne));
-  v.depth = depth;
-  v.colour = kUnlitIntensity;
-  v.inside = inside;
-  if (g_raster.vertexCount <= i) g_raster.vertexCount = i + 1;
-}
-
-MeshTriangle Tri(int32_t a, int32_t b, int32_t c) {
-  MeshTriangle t{};
-  t.index[0] = a, t.index[1] = b, t.index[2] = c;
-  for (MeshCorner& k : t.corner) k.colour = 0xFFFFFFFFu;
-  return t;
-}
-
 TEST(TriangleSetup, CullsByTheSignOfTheArea) {
   RenderTarget target(20, 20);
-  PutVertex(0, 0, 0);
-  PutVertex(1, 10, 0);
-  PutVertex(2, 0, 10);
+  PutPoolVertex(0, 0, 0);
+  PutPoolVertex(1, 10, 0);
+  PutPoolVertex(2, 0, 10);
   TriangleSetupResult r;
-  MeshTriangle clockwise = Tri(0, 1, 2), counter = Tri(0, 2, 1), flat = Tri(0, 1, 1);
+  MeshTriangle clockwise = PoolTriangle(0, 1, 2), counter = PoolTriangle(0, 2, 1),
+               flat = PoolTriangle(0, 1, 1);
   EXPECT_EQ(SetupTriangle(&r, &clockwise)->drawn, 0);  // area 100
   EXPECT_EQ(SetupTriangle(&r, &counter)->drawn, 1);    // area -100
   EXPECT_EQ(std::make_tuple(r.firstRow, r.lastRow, r.texIndex), std::make_tuple(0, 10, -1));
@@ -62,12 +42,16 @@ TEST(VertexSetup, LightIntensities) {
   for (const Case& c : cases) mesh.Vertex(0, 0, 0, c.n[0], c.n[1], c.n[2]);
   LoadIdentity();
   mesh.Submit();
-  for (VertexSetup setup : {ProjectVerticesOrthoLit, ProjectVerticesPerspectiveLit}) {
+  for (VertexSetup setup :
+       {ProjectVerticesOrthoLit, ProjectVerticesPerspectiveLit, ProjectVerticesPerspCorrectLit}) {
     setup();
     for (size_t i = 0; i < std::size(cases); i++)
       EXPECT_EQ(g_raster.vertexPool[i].colour, cases[i].intensity) << i;
   }
   ProjectVerticesPerspective();
+  EXPECT_EQ(g_raster.vertexPool[0].colour, 255u);
+  ProjectVerticesPerspectiveLit();
+  ProjectVerticesPerspCorrect();
   EXPECT_EQ(g_raster.vertexPool[0].colour, 255u);
 }
 
@@ -108,7 +92,7 @@ TEST(VertexSetup, OrthoAndPerspectivePlacement) {
 }
 
 TEST(TriangleSetup, VertexLight) {
-  MeshTriangle t = Tri(0, 0, 0);
+  MeshTriangle t = PoolTriangle(0, 0, 0);
   t.corner[0].colour = 0x80FF8040u;
   t.corner[1].colour = 0x00050401u;
   t.corner[2].colour = 0xFF7F01FFu;
@@ -125,10 +109,10 @@ TEST(TriangleSetup, VertexLight) {
 // Texel coordinates and the depth bias land in the setup's copies: the edge entries show them.
 TEST(TriangleSetup, TexelCoordinatesAndBias) {
   RenderTarget target(20, 20);
-  PutVertex(0, 0, 0);
-  PutVertex(1, 0, 10);
-  PutVertex(2, 10, 0);
-  MeshTriangle t = Tri(0, 1, 2);
+  PutPoolVertex(0, 0, 0);
+  PutPoolVertex(1, 0, 10);
+  PutPoolVertex(2, 10, 0);
+  MeshTriangle t = PoolTriangle(0, 1, 2);
   t.corner[0].su = 1.5f;
   t.corner[0].sv = -2.0f;
   TriangleSetupResult r;
@@ -161,23 +145,23 @@ TEST(TriangleSetup, ViewportRejectAndRows) {
       {"box encloses the viewport", {-100, -100, 100}, {-100, 100, -100}, 0},
   };
   TriangleSetupResult r;
-  MeshTriangle t = Tri(0, 1, 2);
+  MeshTriangle t = PoolTriangle(0, 1, 2);
   for (const Case& c : cases) {
-    for (int32_t k = 0; k < 3; k++) PutVertex(k, c.x[k], c.y[k], 0);
+    for (int32_t k = 0; k < 3; k++) PutPoolVertex(k, c.x[k], c.y[k], 0);
     EXPECT_EQ(SetupTriangle(&r, &t)->drawn, c.drawn) << c.name;
   }
   // A known-inside corner skips the test.
-  PutVertex(0, -100, -100, 1);
+  PutPoolVertex(0, -100, -100, 1);
   EXPECT_EQ(SetupTriangle(&r, &t)->drawn, 1);
 
   // Wholly above the target: nothing to fill, no row reset, and still drawn.
-  for (int32_t k = 0; k < 3; k++) PutVertex(k, float(k), -3.0f - float(k == 2), 1);
+  for (int32_t k = 0; k < 3; k++) PutPoolVertex(k, float(k), -3.0f - float(k == 2), 1);
   g_raster.leftEdges[0].x = 1234;
   SetupTriangle(&r, &t);
   EXPECT_EQ(std::make_tuple(r.drawn, r.firstRow, r.lastRow), std::make_tuple(1, 0, -3));
   EXPECT_EQ(g_raster.leftEdges[0].x, 1234);
   // Below the target: the last row is the target's.
-  for (int32_t k = 0; k < 3; k++) PutVertex(k, float(k) + 6, 18.0f + 10.0f * float(k == 1), 1);
+  for (int32_t k = 0; k < 3; k++) PutPoolVertex(k, float(k) + 6, 18.0f + 10.0f * float(k == 1), 1);
   SetupTriangle(&r, &t);
   EXPECT_EQ(std::make_tuple(r.firstRow, r.lastRow), std::make_tuple(18, 19));
 }
@@ -247,7 +231,7 @@ TEST(EdgeWalk, RowsFromTheSteppedY) {
 }
 
 // Vertices at the eye (projected z 0), behind it and far away give INT32_MIN or wrapped fixed
-// point, never undefined behaviour; every bank-0 and bank-1 mode draws them within the target.
+// point, never undefined behaviour; modes of every bank draw them within the target.
 TEST(VertexSetup, ExtremeVerticesDrawSafely) {
   RenderTarget target(32, 24);
   SetUpClientCamera(32, 24);
@@ -264,6 +248,10 @@ TEST(VertexSetup, ExtremeVerticesDrawSafely) {
   for (int32_t mode : {0, 1, 6, 767, 769, 1030, 1535}) DrawBatches(mode);
   EXPECT_TRUE(target.SlackIntact());
   EXPECT_EQ(g_raster.vertexPool[0].depth, INT32_MIN);
+  for (int32_t mode : {1536, 1537, 1542, 1799, 2183, 2303}) DrawBatches(mode);
+  EXPECT_TRUE(target.SlackIntact());
+  EXPECT_EQ(g_raster.vertexPool[0].depth, INT32_MIN);
+  EXPECT_EQ(g_raster.reciprocalZ[0], INFINITY);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -29,12 +30,12 @@ std::vector<uint32_t> ReferenceScroll(const std::vector<uint32_t>& in, int dx, i
   std::vector<uint32_t> cols(in), out;
   for (int y = 0; y < kH; y++)
     for (int x = 0; x < kW; x++) {
-      int from = x - dx;
+      int64_t from = int64_t{x} - dx;
       if (from >= 0 && from < kW) cols[y * kW + x] = in[y * kW + from];
     }
   out = cols;
   for (int y = 0; y < kH; y++) {
-    int from = y + dy;
+    int64_t from = int64_t{y} + dy;
     if (from >= 0 && from < kH)
       for (int x = 0; x < kW; x++) out[y * kW + x] = cols[from * kW + x];
   }
@@ -44,7 +45,9 @@ std::vector<uint32_t> ReferenceScroll(const std::vector<uint32_t>& in, int dx, i
 TEST_P(Mask, ScrollBackBufferMatchesTheReference) {
   struct Case {
     int dx, dy;
-  } cases[] = {{3, 0}, {-4, 2}, {0, -5}, {7, 3}, {-500, 900}};
+  } cases[] = {
+      {3, 0},          {-4, 2}, {0, -5}, {7, 3}, {-500, 900}, {INT_MIN, 1}, {INT_MAX, INT_MIN},
+      {2, INT_MIN + 1}};
   for (const Case& c : cases) {
     FillPattern(g_screen.backBuffer, 1);
     std::vector<uint32_t> before(kW * kH);

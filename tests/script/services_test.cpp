@@ -17,7 +17,7 @@ class ServicesTest : public ScriptTest {
  protected:
   void SetUp() override {
     ScriptTest::SetUp();
-    snprintf(g_packs.basePath, sizeof g_packs.basePath, "%s/", dir_.path().c_str());
+    SetBasePath((dir_.path() + "/").c_str());
   }
   void Build(const VasmGame& game) {
     std::string error;
@@ -302,7 +302,7 @@ TEST_F(ServicesTest, TeardownAndResetStopThePaletteAnimationAndDropTheBuffers) {
     memset(g_screen.backBuffer, 1, 8 * 6 * 3);
     uint8_t* under = static_cast<uint8_t*>(malloc(2 * 2 * 3));
     memset(under, 7, 2 * 2 * 3);
-    g_frameBoxes.textWindowSaves[0] = {1, 1, 2, 2, under, 3};
+    g_frameBoxes.textWindowSaves[0] = {1, 1, 2, 2, under, 3, 1, 1, 2, 2};
     g_frameBoxes.textWindowSaveCount = 1;
     if (teardown) {
       TeardownScene();
@@ -348,7 +348,7 @@ TEST_F(ScriptTest, RestoreScreenTakesTheCopyBack) {
   size_t frame = 8 * 6 * 3;
   memset(g_screen.backBuffer, 1, frame);
   uint8_t under[2 * 2 * 3] = {};
-  g_frameBoxes.textWindowSaves[0] = {1, 1, 2, 2, under, 3};
+  g_frameBoxes.textWindowSaves[0] = {1, 1, 2, 2, under, 3, 1, 1, 2, 2};
   g_frameBoxes.textWindowSaveCount = 1;
   struct Case {
     size_t bytes;

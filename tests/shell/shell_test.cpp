@@ -184,6 +184,28 @@ TEST(ScreenRects, AGrabOffTheFrameStillTakesItsSlot) {
   EXPECT_EQ(DumpedLocal(t, 20), 0) << "the game ended at the second grab";
 }
 
+// Rectangles and places at the limits of the 32-bit range in every picture
+// and rectangle opcode: the sanitizer build runs to the end, and what lies on
+// the frame is drawn where it belongs.
+TEST(ScreenRects, LimitsOfTheRangeClipAndNeverWrap) {
+  GameRun run =
+      RunPictureGame(Script("screen_rect_limits"), {EncodeCanvas(Marked(40, 20), 0, 0)}, "", 5000);
+  EXPECT_EQ(run.result.exitStatus, 0) << run.result.output;
+  EXPECT_EQ(DumpedLocal(run.result.transcript, 20), 1) << run.result.output;
+  const WindowImage& im = run.image;
+  ExpectColor(im, 1, 0, kRed);
+  ExpectColor(im, 0, 5, kGreen);
+  ExpectColor(im, 30, 15, kBlue);
+  // The grab that ended at x 47, put back at its own place in the range.
+  ExpectColor(im, 1, 100, kRed);
+  ExpectColor(im, 0, 105, kGreen);
+  ExpectColor(im, 39, 109, kBlue);
+  ExpectColor(im, 20, 110, kBlack);
+  ExpectColor(im, 201, 0, kRed);
+  ExpectColor(im, 100, 50, kBlack);
+  ExpectColor(im, 319, 239, kBlack);
+}
+
 TEST(PictureSets, ShowByIndexAndRefuseAnIndexPastTheSet) {
   GameRun run = RunPictureGame(Script("picture_sets"),
                                {EncodeCanvas(MakeCanvas(20, 10, kYellow), 0, 0),

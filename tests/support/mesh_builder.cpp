@@ -1,6 +1,7 @@
 #include "tests/support/mesh_builder.h"
 
 #include "render3d/matrix.h"
+#include "render3d/setup.h"
 
 int32_t MeshBuilder::Vertex(float x, float y, float z, float nx, float ny, float nz) {
   MeshVertex v{};
@@ -75,6 +76,27 @@ bool RenderTarget::SlackIntact() const {
   for (size_t i = size_t(width) * height * 3; i < memory.size(); i++)
     if (memory[i] != kSentinel) return false;
   return true;
+}
+
+void PutPoolVertex(int32_t i, float x, float y, int32_t inside, int32_t depth, float reciprocal) {
+  RasterVertex& v = g_raster.vertexPool[i];
+  v = RasterVertex{};
+  v.projected[0] = x;
+  v.projected[1] = y;
+  v.screenX = int32_t(x * float(kFixedOne));
+  v.screenY = int32_t(y * float(kFixedOne));
+  v.depth = depth;
+  v.colour = kUnlitIntensity;
+  v.inside = inside;
+  g_raster.reciprocalZ[i] = reciprocal;
+  if (g_raster.vertexCount <= i) g_raster.vertexCount = i + 1;
+}
+
+MeshTriangle PoolTriangle(int32_t a, int32_t b, int32_t c) {
+  MeshTriangle t{};
+  t.index[0] = a, t.index[1] = b, t.index[2] = c;
+  for (MeshCorner& k : t.corner) k.colour = 0xFFFFFFFFu;
+  return t;
 }
 
 void SetUpClientCamera(int32_t width, int32_t height) {

@@ -48,6 +48,13 @@ struct RenderTarget {
   bool SlackIntact() const;
 };
 
+// Pool vertex i at pixel (x, y) with the unlit intensity and 1 / z = reciprocal, as a vertex
+// setup would leave it; the pool grows to hold it.
+void PutPoolVertex(int32_t i, float x, float y, int32_t inside = 1, int32_t depth = 100,
+                   float reciprocal = 1.0f / 256);
+// A triangle of pool vertices a, b, c with white corners.
+MeshTriangle PoolTriangle(int32_t a, int32_t b, int32_t c);
+
 // Bank 1 as the flying-mesh effect sets it up: a 120-degree field, the eye at (0, 0, -400)
 // looking along z, near 0, far 1000, the target's aspect.
 void SetUpClientCamera(int32_t width, int32_t height);

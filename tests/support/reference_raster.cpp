@@ -94,15 +94,26 @@ void FillRow(int32_t mode, const TextureEntry& texture, int32_t row) {
   uint16_t dc[4];
   for (int32_t k = 0; k < 4; k++) dc[k] = Wrap16(step(l.colour[k], r.colour[k]));
   Values at{l.depth, l.u, l.v, {l.colour[0], l.colour[1], l.colour[2], l.colour[3]}};
+  bool persp = ModeBank(mode) == kBankPerspCorrect;
   for (int64_t x = l.x; x <= r.x && x < vp.right; x++) {
     if (x >= vp.left) {
       int64_t p = int64_t(row) * g_raster.rasterWidth + x;
       uint8_t* pixel = g_raster.rasterPixels + p * 3;
       int32_t* depth = g_raster.depthBuffer + p;
-      bool pass = !ModeDepth(mode) || (at.z != 0 && *depth < at.z);
+      // Bank 2 never draws key 0, depth test or not; the affine banks skip it only under the
+      // test.
+      bool keyDrawn = at.z != 0 || (!persp && !ModeDepth(mode));
+      bool pass = keyDrawn && (!ModeDepth(mode) || *depth < at.z);
       if (pass) {
+        int32_t u = at.u, v = at.v;
+        if (persp) {
+          // w = 2^29 / key; the texel is the low 32 bits of u x w, over 256 (rounded down).
+          int64_t w = int64_t(1 << 29) / at.z;
+          u = Wrap32(int64_t(at.u) * w) >> 8;
+          v = Wrap32(int64_t(at.v) * w) >> 8;
+        }
         int64_t t[4];
-        Fetch(texture, ModeBilinear(mode), at.u, at.v, t);
+        Fetch(texture, ModeBilinear(mode), u, v, t);
         if (ModeLit(mode))
           for (int32_t k = 0; k < 3; k++) t[k] = Light(ModeLitOp(mode), t[k], at.c[k] >> 8);
         int64_t a = ((at.c[3] >> 8) * (t[3] + 1)) / 256;
@@ -122,7 +133,11 @@ void FillRow(int32_t mode, const TextureEntry& texture, int32_t row) {
 
 void ReferenceFillTriangle(int32_t mode, const MeshTriangle* triangle) {
   TriangleSetupResult setup;
-  if (!SetupTriangle(&setup, triangle)->drawn) return;
+  if (ModeBank(mode) == kBankPerspCorrect) {
+    if (!SetupTrianglePerspCorrect(&setup, triangle)->drawn) return;
+  } else if (!SetupTriangle(&setup, triangle)->drawn) {
+    return;
+  }
   TextureEntry texture;
   GetTexture(&texture, setup.texIndex);
   for (int32_t row = setup.firstRow; row <= setup.lastRow; row++) FillRow(mode, texture, row);

@@ -49,7 +49,7 @@ TEST(Packtool, TurnsPictureFilesIntoPackedEntries) {
       0)
       << out;
 
-  snprintf(g_packs.basePath, sizeof g_packs.basePath, "%s/", dir.path().c_str());
+  SetBasePath((dir.path() + "/").c_str());
   for (int entry : {4, 5}) {
     uint32_t length = 0;
     uint8_t* data = LoadPackEntry(0, entry, &length);
@@ -67,7 +67,7 @@ TEST(Packtool, TurnsPictureFilesIntoPackedEntries) {
       }
     FreeSurface(s);
   }
-  g_packs.basePath[0] = 0;
+  SetBasePath(nullptr);
 
   // A file that is no picture is refused with the line named.
   ASSERT_TRUE(WriteWholeFile(dir.file("junk.bmp").c_str(), "not a picture", 13));
@@ -102,7 +102,7 @@ TEST(Packtool, CutsFaceSheetsAndListsIconImageSets) {
   std::string out;
   ASSERT_EQ(RunIn(dir.path(), packtool + " build game.txt", &out), 0) << out;
 
-  snprintf(g_packs.basePath, sizeof g_packs.basePath, "%s/", dir.path().c_str());
+  SetBasePath((dir.path() + "/").c_str());
   uint32_t length = 0;
   uint8_t* data = LoadPackEntry(0, 4, &length);
   ASSERT_NE(data, nullptr);
@@ -126,7 +126,7 @@ TEST(Packtool, CutsFaceSheetsAndListsIconImageSets) {
   EXPECT_EQ(set->entries[0].parts[2].y, 20);
   EXPECT_EQ(0, memcmp(set->entries[0].parts[1].surface->pixels, bgra.data(), bgra.size()));
   FreeSurface(s);
-  g_packs.basePath[0] = 0;
+  SetBasePath(nullptr);
 
   // An 8-bit layout of a 24-bit picture, a height that is no whole number
   // of rows and a list line short of its files are refused with the line.

@@ -1,45 +1,161 @@
-// The updater program's harness: the options it shares with vantor, and a
-// headless run that ends by itself with a transcript.
+// The real updater program, headless, in a temporary working folder with a
+// temporary settings folder: its options, and whole runs with their
+// transcripts and exit status.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/file.h"
 #include "tests/support/run.h"
 #include "tests/support/tempdir.h"
+#include "tools/updatewriter.h"
 
 namespace {
 
 const std::string kUpdater = std::string(VANTOR_BINARY_DIR) + "/updater";
 
-TEST(UpdaterProgram, TakesTheRunOptions) {
+TEST(UpdaterProgram, TakesTheRunOptionsAndSaysWhereItsSettingsAre) {
   std::string out;
-  ASSERT_EQ(0, RunIn("/tmp", ShellQuote(kUpdater) + " --help", &out));
-  for (const char* opt : {"--headless", "--run-ms", "--input", "--transcript"})
+  TempDir windows;
+  ASSERT_EQ(0, RunIn("/tmp",
+                     "VANTOR_WINDOWS_DIR=" + ShellQuote(windows.path()) + " " +
+                         ShellQuote(kUpdater) + " --help",
+                     &out));
+  for (const char* opt : {"--headless", "--run-ms", "--input", "--transcript", "VantorInstall.ini",
+                          "VANTOR_WINDOWS_DIR", "XDG_CONFIG_HOME", "~/.config/vantor"})
     EXPECT_NE(out.find(opt), std::string::npos) << opt;
+  EXPECT_NE(out.find("  " + windows.path() + "\n"), std::string::npos) << out;
   EXPECT_EQ(2, RunIn("/tmp", ShellQuote(kUpdater) + " --bogus"));
   EXPECT_EQ(2, RunIn("/tmp", ShellQuote(kUpdater) + " --headless --input"));
   TempDir dir;
-  FILE* f = fopen(dir.file("in.txt").c_str(), "w");
-  ASSERT_TRUE(f);
-  fputs("pump 1 dialog poke 1\n", f);
-  fclose(f);
+  ASSERT_TRUE(WriteWholeFile(dir.file("in.txt").c_str(), "pump 1 dialog poke 1\n", 21));
   EXPECT_EQ(2, RunIn(dir.path(), ShellQuote(kUpdater) + " --headless --input in.txt", &out));
   EXPECT_NE(out.find("pump 1 dialog poke 1"), std::string::npos) << out;
 }
 
-// Until the search and its dialogs are built, the start command says so and
-// the program ends; the transcript records it.
-TEST(UpdaterProgram, AHeadlessRunEndsAndKeepsItsTranscript) {
-  TempDir dir;
-  std::string out;
-  EXPECT_EQ(1, RunIn(dir.path(),
-                     ShellQuote(kUpdater) + " --headless --transcript t.txt --run-ms 5000", &out));
-  EXPECT_NE(out.find("not built yet"), std::string::npos) << out;
-  std::string transcript = ReadFileText(dir.file("t.txt"));
-  EXPECT_NE(transcript.find("trace the search for an update and its dialogs are not built yet"),
-            std::string::npos)
-      << transcript;
-  EXPECT_NE(transcript.find(" end\n"), std::string::npos) << transcript;
+// A working folder, an install folder and a settings folder.
+class UpdaterRun : public ::testing::Test {
+ protected:
+  void Ini(const std::string& text) {
+    ASSERT_TRUE(
+        WriteWholeFile(windows_.file("VantorInstall.ini").c_str(), text.data(), text.size()));
+  }
+  void Installed(const char* version) {
+    Ini("[GAME]\r\nInstDIR=" + install_.path() + "\r\nVerson=" + version + "\r\n");
+  }
+  void Update(const char* name, int from, int to) {
+    ASSERT_TRUE(WriteUpdateFile(folder_.file(name), MakeUpdateHeader("月の庭", "GAME", from, to),
+                                {MakeUpdateEntry("", "ArchPac.Dat", 0x01020304, 0x05060708)}));
+  }
+  // Runs the updater with these input lines; its transcript.
+  std::string Run(const std::string& input) {
+    EXPECT_TRUE(WriteWholeFile(folder_.file("in.txt").c_str(), input.data(), input.size()));
+    std::string command = "VANTOR_WINDOWS_DIR=" + ShellQuote(windows_.path()) + " " +
+                          ShellQuote(kUpdater) + " --headless --input in.txt --transcript t.txt";
+    status_ = RunIn(folder_.path(), command, &output_);
+    return ReadFileText(folder_.file("t.txt"));
+  }
+
+  TempDir folder_, install_, windows_;
+  int status_ = -1;
+  std::string output_;
+};
+
+TEST_F(UpdaterRun, NoUpdateSaysItCannotUpdate) {
+  Installed("100");
+  EXPECT_EQ(
+      "1 box \"Error\" \"このバージョンはアップデートできません\"\n"
+      "1 answer ok\n"
+      "1 exit 0\n"
+      "1 end\n",
+      Run(""));
+  EXPECT_EQ(0, status_) << output_;
+}
+
+TEST_F(UpdaterRun, AnUpdateAppliedAlreadySaysSo) {
+  Installed("101");
+  Update("Game_Update1.DAT", 100, 101);
+  EXPECT_EQ(
+      "1 update Game_Update1.DAT does not fit: version 101 installed, it updates 100\n"
+      "1 box \"Error\" \"既にアップデートされています。\"\n"
+      "1 answer ok\n"
+      "1 exit 0\n"
+      "1 end\n",
+      Run(""));
+  EXPECT_EQ(0, status_) << output_;
+}
+
+TEST_F(UpdaterRun, NotInstalledSaysOnlyThat) {
+  Ini("[GAME]\r\nVerson=100\r\n");
+  Update("Game_Update1.DAT", 100, 101);
+  Update("Game_Update2.DAT", 101, 102);
+  EXPECT_EQ(
+      "1 update Game_Update1.DAT: the game is not installed\n"
+      "1 box \"月の庭\" \"インストールしてから起動して下さい。\"\n"
+      "1 answer ok\n"
+      "1 exit 0\n"
+      "1 end\n",
+      Run(""));
+  EXPECT_EQ(0, status_) << output_;
+}
+
+// The search up to UPDATE's offer of 1.01, as every run below begins.
+const char kOffered[] = R"(1 dialog CHECK open "チェック中" modeless 239x45 font "ＭＳ Ｐゴシック" 9
+1 dialog CHECK control 1007 progress "" range 0 100 tick 0 value 0
+1 dialog CHECK control 1002 progress "" range 0 100 tick 0 value 0
+1 dialog CHECK init
+1 dialog CHECK caption "ファイルチェック中"
+1 dialog CHECK range 1002 0 1 value 0
+2 dialog CHECK closed
+2 update Game_Update1.DAT fits
+2 dialog UPDATE open "" modal closebox 183x69 font "ＭＳ Ｐゴシック" 9
+2 dialog UPDATE control 1 button "アップデート" default
+2 dialog UPDATE control 2 button "終了"
+2 dialog UPDATE control 1000 static "" sunken
+2 dialog UPDATE init
+2 dialog UPDATE caption "月の庭 アップデーター 1.01"
+2 dialog UPDATE text 1000 "「月の庭」をVer 1.01へアップデートします。\nよろしければ、アップデートボタンを押して下さい。"
+2 dialog UPDATE centred 800 488
+)";
+
+TEST_F(UpdaterRun, TheEndButtonEndsTheProgram) {
+  Installed("100");
+  Update("Game_Update1.DAT", 100, 101);
+  EXPECT_EQ(std::string(kOffered) + R"(13 dialog UPDATE press 2
+13 dialog UPDATE end 0
+13 exit 0
+13 end
+)",
+            Run("pump 2 dialog press 2\n"));
+  EXPECT_EQ(0, status_) << output_;
+}
+
+TEST_F(UpdaterRun, AnUpdateRunsAndItsFailureIsShown) {
+  Installed("100");
+  Update("Game_Update1.DAT", 100, 101);
+  EXPECT_EQ(std::string(kOffered) + R"(3 dialog UPDATE press 1
+3 dialog UPDATE enabled 1 0
+3 dialog RUN open "処理中です" modal 239x65 font "ＭＳ Ｐゴシック" 9
+3 dialog RUN control 1007 progress "" range 0 100 tick 0 value 0
+3 dialog RUN control 1002 progress "" range 0 100 tick 0 value 0
+3 dialog RUN control 2 button "キャンセル"
+3 dialog RUN init
+3 dialog RUN centred 751 491
+4 dialog RUN command 40001 posted
+4 trace the free-space check is not built yet
+4 trace applying an update is not built yet
+4 trace the rollback is not built yet
+4 box "Error" "アップデートに失敗しました"
+4 answer ok
+4 dialog RUN end 0
+4 dialog UPDATE text 1000 "アップデートは失敗しました。\nインストールしなおして実行してみてください"
+15 dialog UPDATE press 2
+15 dialog UPDATE end 0
+15 exit 0
+15 end
+)",
+            Run("pump 1 dialog press 1\npump 3 dialog press 2\n"));
+  EXPECT_EQ(0, status_) << output_;
 }
 
 }  // namespace

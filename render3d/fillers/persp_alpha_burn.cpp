@@ -1,0 +1,4 @@
+// The 20 perspective-correct fillers of the AlphaBurn group.
+#include "render3d/fillers/span.h"
+
+SPAN_GROUP_FILLERS(kSpanPerspCorrect, kGroupAlphaBurn)

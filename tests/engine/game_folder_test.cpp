@@ -1,0 +1,184 @@
+// The real binary in hostile and unusual game folders: links planted under
+// the names of the files it writes, folders with long paths, read-only
+// folders.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/file.h"
+#include "tests/support/run.h"
+#include "tests/support/tempdir.h"
+#include "tools/game/vasm.h"
+#include "tools/gamewriter.h"
+#include "tools/packwriter.h"
+
+namespace {
+
+const std::string kVantor = VANTOR_EXE;
+
+// A game with a main pack whose first script reads one main-pack entry with
+// the disk cache on (switched on before or after the index is loaded), then
+// sets L[20] = marker and ends.
+void WriteCachedGame(const std::string& dir, int marker, bool cacheBeforeIndex) {
+  ArchivePackWriter arch;
+  int g = arch.AddGroup();
+  arch.Add(g, std::string("an entry of the main pack"));
+  ArchivePackImage image;
+  ASSERT_TRUE(arch.Write(dir + "/ArchPac.Dat", &image));
+  std::string index = "  load_pack_index " + std::to_string(image.indexOffset) + "\n";
+  std::string script =
+      std::string(cacheBeforeIndex ? "  disk_cache 1\n" + index : index + "  disk_cache 1\n") +
+      "  load_data_buffer 1:0, 0, 0\n"
+      "  L[20] = " +
+      std::to_string(marker) + "\n  end\n";
+  std::string error;
+  ASSERT_TRUE(BuildGameFromText(".script 2\nend\n.script 3\n" + script, dir, &error)) << error;
+}
+
+std::string Transcript(const std::string& dir) { return ReadFileText(dir + "/t.txt"); }
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::string Headless(int runMs) {
+  return ShellQuote(kVantor) + " --headless --run-ms " + std::to_string(runMs);
+}
+
+}  // namespace
+
+// A lock name planted as a link (into the user's files, or dangling) is
+// neither written nor followed: the run goes on without the check.
+TEST(GameFolder, LockThatIsALinkLeavesItsTargetAlone) {
+  TempDir game, elsewhere;
+  GameSpec spec;
+  spec.firstScript = ScriptBytes::WaitForever(10).bytes;
+  ASSERT_TRUE(WriteGame(game.path(), spec));
+  const std::string victim = elsewhere.file("victim.txt");
+  ASSERT_TRUE(WriteWholeFile(victim.c_str(), "keep me\n", 8));
+  for (const std::string& target : {victim, elsewhere.file("new.txt")}) {
+    SCOPED_TRACE(target);
+    unlink(game.file(".vantor.lock").c_str());
+    ASSERT_EQ(symlink(target.c_str(), game.file(".vantor.lock").c_str()), 0);
+    std::string out;
+    EXPECT_EQ(RunIn(game.path(), Headless(200) + " --transcript t.txt", &out), 0) << out;
+    std::string t = Transcript(game.path());
+    EXPECT_TRUE(Has(t, "box \"Vantor.exe\" \"Not A Regular File. [.vantor.lock]")) << t;
+    EXPECT_TRUE(Has(t, " end")) << "the game ran: " << t;
+    std::string content;
+    ASSERT_TRUE(ReadWholeFile(victim.c_str(), &content));
+    EXPECT_EQ(content, "keep me\n");
+    EXPECT_FALSE(FileExists(elsewhere.file("new.txt").c_str()));
+    struct stat st;
+    EXPECT_EQ(lstat(game.file(".vantor.lock").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is not ours to remove";
+  }
+}
+
+TEST(GameFolder, LockFileIsRemovedAtANormalEnd) {
+  TempDir game;
+  GameSpec spec;
+  spec.firstScript = ScriptBytes::WaitForever(10).bytes;
+  ASSERT_TRUE(WriteGame(game.path(), spec));
+  ASSERT_EQ(RunIn(game.path(), Headless(200)), 0);
+  EXPECT_FALSE(FileExists(game.file(".vantor.lock").c_str()));
+}
+
+// A cache name planted as a link (into the user's files, or dangling) is
+// never written through, whenever the script turns the cache on.
+TEST(GameFolder, CacheThatIsALinkLeavesItsTargetAlone) {
+  for (bool cacheBeforeIndex : {true, false}) {
+    for (bool dangling : {false, true}) {
+      SCOPED_TRACE(std::string(cacheBeforeIndex ? "cache, then index" : "index, then cache") +
+                   (dangling ? ", dangling link" : ", link to a file"));
+      TempDir game, elsewhere;
+      ASSERT_NO_FATAL_FAILURE(WriteCachedGame(game.path(), 7, cacheBeforeIndex));
+      const std::string target = elsewhere.file("target.dat");
+      if (!dangling) {
+        ASSERT_TRUE(WriteWholeFile(target.c_str(), "foreign bytes", 13));
+      }
+      ASSERT_EQ(symlink(target.c_str(), game.file("ArchCash.Dat").c_str()), 0);
+      std::string out;
+      EXPECT_EQ(RunIn(game.path(), Headless(5000) + " --transcript t.txt", &out), 0) << out;
+      EXPECT_TRUE(Has(Transcript(game.path()), "local[20]=7")) << Transcript(game.path());
+      std::string content;
+      if (dangling) {
+        EXPECT_FALSE(FileExists(target.c_str())) << "nothing is created through the link";
+      } else {
+        ASSERT_TRUE(ReadWholeFile(target.c_str(), &content));
+        EXPECT_EQ(content, "foreign bytes");
+      }
+    }
+  }
+}
+
+// The old fixed-size folder prefix cut this path right after its parent's
+// separator and ran the parent's game (and wrote its cache there).
+TEST(GameFolder, LongFolderPathRunsItsOwnGame) {
+  TempDir root;
+  const std::string parent = root.path() + "/" + std::string(254 - root.path().size() - 1, 'p');
+  const std::string child = parent + "/" + std::string(300 - parent.size() - 1, 'c');
+  ASSERT_EQ(child.size(), 300u);
+  ASSERT_TRUE(MakeDirectory(parent.c_str()));
+  ASSERT_TRUE(MakeDirectory(child.c_str()));
+  ASSERT_NO_FATAL_FAILURE(WriteCachedGame(parent, 1, true));
+  ASSERT_NO_FATAL_FAILURE(WriteCachedGame(child, 2, true));
+  std::string out;
+  ASSERT_EQ(RunIn(child, Headless(5000) + " --transcript t.txt", &out), 0) << out;
+  std::string t = Transcript(child);
+  EXPECT_TRUE(Has(t, "local[20]=2")) << t;
+  EXPECT_FALSE(Has(t, "box ")) << t;
+  EXPECT_TRUE(FileExists((child + "/ArchCash.Dat").c_str()));
+  EXPECT_FALSE(FileExists((parent + "/ArchCash.Dat").c_str()));
+}
+
+// A folder whose path the system cannot give whole is refused with a box,
+// and nothing is made anywhere else in its place.
+TEST(GameFolder, FolderPathBeyondTheSystemLimitIsRefused) {
+  TempDir root;
+  const std::string step(200, 'd');
+  std::string climb;
+  // One relative step at a time: no single path given names the folder.
+  for (int i = 0; i < 22; i++) climb += "mkdir " + step + " && cd -P " + step + " && ";
+  std::string out;
+  int status = RunIn(root.path(),
+                     "bash -c " + ShellQuote(climb + Headless(1000) + " --transcript " +
+                                             ShellQuote(root.file("t.txt"))),
+                     &out);
+  RunIn(root.path(), "rm -rf " + step);
+  EXPECT_EQ(status, 1) << out;
+  std::string t = ReadFileText(root.file("t.txt"));
+  EXPECT_TRUE(Has(t, "box \"Vantor.exe\" \"Path Too Long. [Game Folder]")) << t;
+  EXPECT_FALSE(Has(t, "push ")) << "no game ran: " << t;
+}
+
+// A game on a read-only medium: caching is an aid, so it runs without the
+// cache (with a trace) and without the damaged-cache box.
+TEST(GameFolder, ReadOnlyFolderRunsWithoutTheCache) {
+  // Root writes anywhere: run the game as an ordinary user then.
+  std::string asUser;
+  if (geteuid() == 0) {
+    if (RunIn("/tmp", "command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv";
+    asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  for (bool cacheBeforeIndex : {true, false}) {
+    SCOPED_TRACE(cacheBeforeIndex ? "cache, then index" : "index, then cache");
+    TempDir game, out;
+    ASSERT_NO_FATAL_FAILURE(WriteCachedGame(game.path(), 3, cacheBeforeIndex));
+    ASSERT_EQ(chmod(out.path().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(game.path().c_str(), 0555), 0);
+    std::string output;
+    int status =
+        RunIn(game.path(),
+              asUser + Headless(5000) + " --transcript " + ShellQuote(out.file("t.txt")), &output);
+    chmod(game.path().c_str(), 0755);
+    EXPECT_EQ(status, 0) << output;
+    std::string t = ReadFileText(out.file("t.txt"));
+    EXPECT_TRUE(Has(t, "local[20]=3")) << t;
+    EXPECT_FALSE(Has(t, "box ")) << t;
+    EXPECT_TRUE(Has(t, "running without it")) << t;
+    EXPECT_FALSE(FileExists(game.file("ArchCash.Dat").c_str()));
+  }
+}

@@ -1,0 +1,151 @@
+// The real updater on a real X server (Xvfb): UPDATE shows its Japanese
+// text legibly (a screenshot goes to the build tree), a click on
+// "アップデート" opens RUN, whose failure box Return answers, and a click on
+// "終了" ends the program with status 0. Skips itself where Xvfb or xdotool
+// is not installed.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dialog/dialog.h"
+#include "platform/file.h"
+#include "platform/snapshot.h"
+#include "platform/text.h"
+#include "tests/support/run.h"
+#include "tests/support/tempdir.h"
+#include "tools/updatewriter.h"
+#include "updater/dialogs.h"
+
+// Last: the X headers' macros would clash with names in the headers above.
+#ifdef VANTOR_HAVE_X11
+#include "tests/platform/xvfb_support.h"
+#endif
+
+namespace {
+
+#ifdef VANTOR_HAVE_X11
+
+const char kUpdateCaption[] = "月の庭 アップデーター 1.01";
+
+// Pixels near black: only text is drawn so dark.
+int DarkPixels(const std::vector<uint8_t>& shot, int w, const DialogRect& r) {
+  int n = 0;
+  for (int y = r.y; y < r.y + r.h; y++)
+    for (int x = r.x; x < r.x + r.w; x++) {
+      const uint8_t* p = &shot[(static_cast<size_t>(y) * w + x) * 3];
+      n += p[0] < 80 && p[1] < 80 && p[2] < 80;
+    }
+  return n;
+}
+
+DialogRect ControlPixels(const DialogMetrics& m, int id) {
+  for (int i = 0; i < kUpdateDialog.controlCount; i++)
+    if (kUpdateDialog.controls[i].id == id)
+      return DialogToPixels(m, kUpdateDialog.controls[i].rect);
+  return {0, 0, 0, 0};
+}
+
+TEST(UpdaterXvfb, UpdateIsLegibleAndItsButtonsWork) {
+  std::string xvfb = FindProgram("Xvfb");
+  if (xvfb.empty()) GTEST_SKIP() << "Xvfb not installed; updater window test skipped";
+  if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool not installed";
+  TempDir folder, install, windows;
+  std::string ini = "[GAME]\r\nInstDIR=" + install.path() + "\r\nVerson=100\r\n";
+  ASSERT_TRUE(WriteWholeFile(windows.file("VantorInstall.ini").c_str(), ini.data(), ini.size()));
+  ASSERT_TRUE(WriteUpdateFile(folder.file("Game_Update1.DAT"),
+                              MakeUpdateHeader("月の庭", "GAME", 100, 101),
+                              {MakeUpdateEntry("", "ArchPac.Dat", 1, 2)}));
+
+  XvfbServer server;
+  std::string why;
+  ASSERT_TRUE(server.Start(xvfb, &why)) << why;
+  std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(server.display.c_str()),
+                                                         XCloseDisplay);
+  Display* dpy = connection.get();
+  ASSERT_NE(nullptr, dpy) << server.display;
+  std::string log = folder.file("updater.log");
+  std::string xdotool = "DISPLAY=" + server.display + " xdotool ";
+  ChildProcess updater;
+  ASSERT_TRUE(updater.Start({VANTOR_BINARY_DIR "/updater", "--transcript", "t.txt"}, folder.path(),
+                            server.display, log, {"VANTOR_WINDOWS_DIR=" + windows.path()}));
+  Window xid = 0;
+  ASSERT_TRUE(PollFor([&] { return (xid = FindMappedWindow(dpy, kUpdateCaption)) != 0; }, 15000))
+      << "no window captioned " << kUpdateCaption << "; " << ReadFileText(log);
+
+  // The picture once it is drawn and no longer changes.
+  XWindowAttributes attr;
+  ASSERT_TRUE(XGetWindowAttributes(dpy, xid, &attr));
+  int wx = 0, wy = 0;
+  Window child;
+  XTranslateCoordinates(dpy, xid, DefaultRootWindow(dpy), 0, 0, &wx, &wy, &child);
+  std::vector<uint8_t> shot, last;
+  EXPECT_TRUE(PollFor(
+      [&] {
+        last = shot;
+        shot = Screenshot(dpy, wx, wy, attr.width, attr.height);
+        return !shot.empty() && shot == last;
+      },
+      5000));
+  std::string png = VANTOR_BINARY_DIR "/updater_update.png";
+  EXPECT_TRUE(WriteImageFile(png.c_str(), shot.data(), attr.width, attr.height)) << png;
+
+  // Centred on the screen, and its text and labels drawn.
+  EXPECT_EQ((1024 - attr.width) / 2, wx);
+  EXPECT_EQ((768 - attr.height) / 2, wy);
+  DialogModel layout;
+  layout.fontFace = Utf8ToCp932(kUpdateDialog.fontFace);
+  layout.fontPoints = kUpdateDialog.fontPoints;
+  DialogMetrics metrics;
+  DialogMeasure(layout, &metrics);
+  for (int id : {kUpdateText, kButtonUpdate, kButtonEnd}) {
+    DialogRect r = ControlPixels(metrics, id);
+    ASSERT_LE(r.x + r.w, attr.width) << id;
+    ASSERT_LE(r.y + r.h, attr.height) << id;
+    EXPECT_GE(DarkPixels(shot, attr.width, r), id == kUpdateText ? 400 : 40) << id << " in " << png;
+  }
+
+  // "アップデート": RUN opens and fails (applying is not built); Return
+  // answers its box.
+  auto click = [&](int id) {
+    DialogRect r = ControlPixels(metrics, id);
+    return RunIn(folder.path(), xdotool + "mousemove --window " + std::to_string(xid) + " " +
+                                    std::to_string(r.x + r.w / 2) + " " +
+                                    std::to_string(r.y + r.h / 2) +
+                                    " mousedown 1 sleep 0.2 mouseup 1");
+  };
+  ASSERT_EQ(0, click(kButtonUpdate));
+  Window box = 0;
+  EXPECT_TRUE(PollFor([&] { return (box = FindMappedWindow(dpy, "Error")) != 0; }, 10000))
+      << ReadFileText(log);
+  if (box) {
+    EXPECT_EQ(0, RunIn(folder.path(),
+                       xdotool + "windowfocus --sync " + std::to_string(box) + " key Return"));
+  }
+  EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, "Error") == 0; }, 10000));
+  // RUN's window goes once its box is answered.
+  EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, "処理中です") == 0; }, 10000));
+  // "終了" ends the program.
+  usleep(300000);
+  ASSERT_EQ(0, click(kButtonEnd));
+  EXPECT_EQ(0, updater.Wait(15000)) << ReadFileText(log);
+  std::string t = ReadFileText(folder.file("t.txt"));
+  for (const char* line : {"dialog UPDATE press 1", "dialog RUN open \"処理中です\" modal 239x65",
+                           "box \"Error\" \"アップデートに失敗しました\"",
+                           "dialog UPDATE text 1000 "
+                           "\"アップデートは失敗しました。\\nインストールしなおして実行してみてく"
+                           "ださい\"",
+                           "dialog UPDATE press 2", "dialog UPDATE end 0", "exit 0"})
+    EXPECT_NE(std::string::npos, t.find(line)) << line << " in\n" << t;
+}
+
+#else
+
+TEST(UpdaterXvfb, UpdateIsLegibleAndItsButtonsWork) {
+  GTEST_SKIP() << "built without libX11; updater window test skipped";
+}
+
+#endif
+
+}  // namespace
