@@ -6,6 +6,7 @@
 #include "engine/input.h"
 #include "engine/mainloop.h"
 #include "platform/platform.h"
+#include "screen/buttons.h"
 #include "screen/draw.h"
 #include "screen/screen.h"
 #include "screen/text_canvas.h"
@@ -24,10 +25,6 @@ enum : int { kKeyUp = 20, kKeyDown = 21, kKeyLeft = 22, kKeyRight = 23 };
 // store it) and how far each pixel moves toward it.
 static const int kHighlightColor[3] = {128, 15, 255};
 enum : int { kHighlightPercent = 50 };
-
-// The hot-spot key held (keyboard or wheel binding of a hot spot); the hot
-// spots are not built yet, so none is ever held.
-static int HotspotShortcutNotBuilt() { return 0; }
 
 static int ClampInt(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -234,10 +231,10 @@ static void TrackChoices() {
 }
 
 void RunChoiceInput() {
-  int hotspots = HotspotsShownNotBuilt();
+  int hotspots = g_buttons.hotspotsShown;
   int a = hotspots ? PollButtonClick() : 0;
   if (IsPointerOverButtons() && a == 0) return;
-  int b = HotspotShortcutNotBuilt();
+  int b = HotspotShortcut();
   int c = GetClickState();
   switch ((b != 0 ? 1 : 0) | c | a) {
     case 1:

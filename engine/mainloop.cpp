@@ -8,6 +8,8 @@
 #include "engine/notbuilt.h"
 #include "engine/window.h"
 #include "platform/platform.h"
+#include "screen/buttons.h"
+#include "screen/icon.h"
 #include "screen/mask.h"
 #include "screen/palette.h"
 #include "screen/screen.h"
@@ -40,8 +42,12 @@ static void ModeTimedWait() {
   uint32_t deadline = static_cast<uint32_t>(TopParam());
   // Signed difference, so the wait survives the clock's wrap.
   bool due = static_cast<int32_t>(PlatformMilliseconds() - deadline) > 0;
-  if (!due && !PollButtonClick()) return;
-  PopMode();
+  bool event = !due && PollButtonClick();
+  if (!due && !event) return;
+  // A button event has already put its system call and the wait for the
+  // release in place of this wait: popping would drop that release wait, and
+  // the button still held would start the event again at once.
+  if (!event) PopMode();
   // A click during automatic mode ends automatic mode.
   if (g_cursor.autoMode && GetClickState() != 0) {
     g_cursor.autoMode = 0;
@@ -124,10 +130,21 @@ static void ModeWaitPalette() {
 // 3: the timed tint ramp; it pops itself past its end value.
 static void ModeTintRamp() { StepTintRamp(); }
 
-// 11: a button's hook script at the position the icon code recorded.
+// 10: the button select loop, or (param 1) the wait for the first icon
+// set's choice.
+static void ModeIconInput() {
+  if (TopParam() == 1 && IsIconDone(g_iconSets.first)) {
+    PopMode();
+    return;
+  }
+  PollButtonSelect();
+  PollButtonClick();
+}
+
+// 11: the buttons' hover hook script at the position its opcode recorded.
 static void ModeIconHook() {
   PopMode();
-  RunHookScript(IconHookPositionNotBuilt());
+  RunHookScript(g_buttons.hoverHookTarget);
 }
 
 // 12: the slider's callback script; mode 13 follows it.
@@ -138,13 +155,19 @@ static void ModeSliderCallback() {
   RunHookScript(position);
 }
 
-// The icon sets take input again; they are not built yet.
-static void SetIconInputEnabledNotBuilt(int) {}
-
 // 13: back from the slider's callback script.
 static void ModeSliderReturn() {
   PopMode();
-  SetIconInputEnabledNotBuilt(1);
+  SetIconInputEnabled(1);
+}
+
+// 20: a pressed button's face is held until the deadline, then drawn
+// normal again.
+static void ModeButtonRelease() {
+  uint32_t deadline = static_cast<uint32_t>(TopParam());
+  if (static_cast<int32_t>(PlatformMilliseconds() - deadline) <= 0) return;
+  ReleasePressedButton();
+  PopMode();
 }
 
 // 24: a hover region's hook in the system script.
@@ -183,7 +206,7 @@ const ModeRow g_modeHandlers[kModeCount] = {
     {"wait click release", ModeWaitClickRelease},
     {"choice input", RunChoiceInput},
     {"wait release", ModeWaitRelease},
-    {"icon input", ModeNotBuilt},
+    {"icon input", ModeIconInput},
     {"icon hook", ModeIconHook},
     {"slider callback", ModeSliderCallback},
     {"slider return", ModeSliderReturn},
@@ -193,7 +216,7 @@ const ModeRow g_modeHandlers[kModeCount] = {
     {"click reload", ModeClickReload},
     {"wait transition", ModeWaitTransition},
     {"wait palette", ModeWaitPalette},
-    {"button release", ModeNotBuilt},
+    {"button release", ModeButtonRelease},
     {"movie fade", ModeNotBuilt},
     {"wait movie", ModeNotBuilt},
     {"wait layer track", ModeNotBuilt},
@@ -295,9 +318,9 @@ void FrameTick() {
     g_loop.lastTickTime = now;
   }
 
-  TrackHoverRegionsNotBuilt();
-  UpdateIconNotBuilt();
-  UpdateIcon2NotBuilt();
+  TrackHoverRegions();
+  UpdateIcon1();
+  UpdateIcon2();
   UpdateLayersNotBuilt();
   TickFrameMovieNotBuilt();
   StepTransition();

@@ -15,9 +15,6 @@ void ModeNotBuilt() {
 void TickAnimSlotsNotBuilt() {}
 void UpdateParticlesNotBuilt() {}
 void VoiceCursorCheckNotBuilt() {}
-void TrackHoverRegionsNotBuilt() {}
-void UpdateIconNotBuilt() {}
-void UpdateIcon2NotBuilt() {}
 void UpdateLayersNotBuilt() {}
 void TickFrameMovieNotBuilt() {}
 void RequestFullLayerRedrawNotBuilt() {}

@@ -10,6 +10,7 @@
 #include "engine/picture.h"
 #include "engine/random.h"
 #include "engine/shortcut.h"
+#include "engine/ui_hooks.h"
 #include "engine/window.h"
 #include "image/surface.h"
 #include "screen/current_picture.h"
@@ -40,4 +41,6 @@ void ResetEngineState() {
   // The layers below: sound, the screen, the image library, the data packs
   // and the core, each resetting the next.
   ResetSoundLayer();
+  // The screen's clickable elements ask the engine for input and hooks.
+  InstallUiHooks();
 }

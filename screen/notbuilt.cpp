@@ -6,7 +6,5 @@ void PresentLayersNotBuilt(int) {}
 void ClearLayerListNotBuilt() {}
 void FreeAllLayersNotBuilt() {}
 void Shutdown3DSceneNotBuilt() {}
-int IconSetsChangedNotBuilt() { return 0; }
-void RedrawIconSetsNotBuilt() {}
 unsigned char* ParticleBackgroundNotBuilt() { return nullptr; }
 void RedrawParticlesNotBuilt() {}

@@ -14,8 +14,6 @@ void ClearLayerListNotBuilt();
 void FreeAllLayersNotBuilt();
 // The flying-mesh effect's scene, shut down when layer mode ends.
 void Shutdown3DSceneNotBuilt();
-int IconSetsChangedNotBuilt();
-void RedrawIconSetsNotBuilt();
 // The particle sprites' background copy, null while there are no sprites.
 unsigned char* ParticleBackgroundNotBuilt();
 void RedrawParticlesNotBuilt();

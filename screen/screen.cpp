@@ -13,8 +13,10 @@
 #include "image/surface.h"
 #include "platform/platform.h"
 #include "render3d/render3d.h"
+#include "screen/buttons.h"
 #include "screen/current_picture.h"
 #include "screen/draw.h"
+#include "screen/icon.h"
 #include "screen/mask.h"
 #include "screen/notbuilt.h"
 #include "screen/palette.h"
@@ -225,6 +227,8 @@ int SetColorMode(int trueColor) {
 
 void ResetScreenLayer() {
   ResetTextLayerRecords();
+  ResetIconSets();
+  ResetButtonState();
   ResetScreenState();
   ResetMaskState();
   ResetPicture();
@@ -409,8 +413,8 @@ void PresentPass() {
   } else if (LayerDisplayOn()) {
     PresentLayersNotBuilt(0);
   } else {
-    if (IconSetsChangedNotBuilt()) {
-      RedrawIconSetsNotBuilt();
+    if (IconSetsChanged()) {
+      RedrawIconSets();
       RefreshRect(0, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
       UnionDirtyRect(0, 0, g_game.screenWidth, g_game.screenHeight);
     }

@@ -4,6 +4,7 @@
 #include "data/pack.h"
 #include "engine/mainloop.h"
 #include "platform/platform.h"
+#include "screen/icon.h"
 #include "screen/palette.h"
 #include "screen/screen.h"
 #include "script/handlers.h"
@@ -101,7 +102,7 @@ int OpReturnResume() {
     g_screen.presentMode = 0;
     g_services.deferredRefresh = 1;
     g_services.buttonEvent = 0;
-    StartIcon2NotBuilt();
+    StartIcon2();
   }
   EndHookScript();
   return 0;

@@ -7,7 +7,9 @@
 #include "engine/mainloop.h"
 #include "engine/shortcut.h"
 #include "platform/platform.h"
+#include "screen/buttons.h"
 #include "screen/draw.h"
+#include "screen/icon.h"
 #include "screen/screen.h"
 #include "script/machine.h"
 #include "script/notbuilt.h"
@@ -35,8 +37,10 @@ int EnterHoverHook() {
 }
 
 void RunRegionHook(int32_t key) {
-  int32_t value = 0;
-  uint32_t target = HoverRegionTargetNotBuilt(key, &value);
+  // The region's value tells the hook whether the pointer came in (1) or
+  // went out (0).
+  uint32_t target = HoverRegionTarget(key);
+  int32_t value = HoverRegionInside(key);
   SetScriptCode(g_machine.systemBlock, g_machine.systemLength);
   g_machine.pc = target;
   WriteLocal(kWordHoverRegion, value);
@@ -51,19 +55,16 @@ void ReturnFromHook() {
   g_services.hoverHookRunning = 0;
 }
 
-// The value of the second icon set's hovered item; 0 while none is hovered.
-static int IconHoveredValue2NotBuilt() { return 0; }
-
 int IsPointerOverButtons() {
-  if (!HotspotsShownNotBuilt()) return 0;
-  return HotspotUnderPointerNotBuilt() != 0 || IconHoveredValue2NotBuilt() != 0;
+  if (!g_buttons.hotspotsShown) return 0;
+  return TrackHotspots(GetCursorX(), GetCursorY()) != 0 || IconHoveredValue2() != 0;
 }
 
 int GetButtonEvent() {
   int click = GetClickState();
-  if (!HotspotsShownNotBuilt()) return click == 2 ? -1 : 0;
-  if (click & 1) return HotspotUnderPointerNotBuilt();
-  if (IsIconDone2NotBuilt()) return IconResult2NotBuilt();
+  if (!g_buttons.hotspotsShown) return click == 2 ? -1 : 0;
+  if (click & 1) return HotspotKeyAt(GetCursorX(), GetCursorY());
+  if (IsIconDone2()) return IconResult2();
   if (click == 2) return -1;
   return FindPressedShortcut();
 }
@@ -81,10 +82,10 @@ static void CallSystemEntry(int32_t resultWord) {
 int PollButtonClick() {
   if (g_machine.systemDepth != 0) return 0;
   int event = GetButtonEvent();
-  if (event == 0 || IsIconActive2NotBuilt() == 0) return 0;
+  if (event == 0 || IsIconActive2() == 0) return 0;
   SetWheelDelta(0);
   CallSystemEntry(event);
-  if (event != -1) DrawHotspotPressedNotBuilt(event);
+  if (event != -1) DrawHotspotPressed(1, event);
   PushMode(kModeWaitRelease, 0);
   return 1;
 }

@@ -5,14 +5,6 @@
 void RestoreTextSettingNotBuilt() {}
 void InitMessageWindowsNotBuilt() {}
 void ReleaseMessageWindowsNotBuilt() {}
-void AllocButtonListNotBuilt() {}
-void ClearHotspotRecordsNotBuilt() {}
-void FreeHoverRegionsNotBuilt() {}
-void FreeButtonsNotBuilt() {}
-void ResetButtonFacesNotBuilt() {}
-void CreateIconSetsNotBuilt() {}
-void DeleteIconSetsNotBuilt() {}
-void ClearIcon2ItemsNotBuilt() {}
 void InitAnimSlotsNotBuilt() {}
 void FreeAnimSlotsNotBuilt() {}
 void FinishAnimSlotsNotBuilt() {}
@@ -27,18 +19,6 @@ void WriteEnvFileNotBuilt() {}
 int SoundAvailableNotBuilt() { return 0; }
 int VoiceAvailableNotBuilt() { return 0; }
 void AllowPictureRefreshNotBuilt() {}
-void StartIcon2NotBuilt() {}
-int IsIconActive2NotBuilt() { return 0; }
-int HotspotsShownNotBuilt() { return 0; }
-int IsIconDone2NotBuilt() { return 0; }
-int IconResult2NotBuilt() { return -1; }
-int HotspotUnderPointerNotBuilt() { return 0; }
-void DrawHotspotPressedNotBuilt(int) {}
-uint32_t HoverRegionTargetNotBuilt(int32_t, int32_t* value) {
-  *value = 0;
-  return 0;
-}
-uint32_t IconHookPositionNotBuilt() { return 0; }
 void FreeParticleEffectNotBuilt() {}
 void ClearAutoWaitNotBuilt() {}
 void PlayLayerTrackNotBuilt(int, int) {}

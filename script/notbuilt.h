@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "screen/notbuilt.h"
+
 // The text setting a saved game brings back (message text display).
 void RestoreTextSettingNotBuilt();
 
@@ -15,19 +17,6 @@ void RestoreTextSettingNotBuilt();
 // at a reset.
 void InitMessageWindowsNotBuilt();
 void ReleaseMessageWindowsNotBuilt();
-// Buttons and hot spots: the button list and the hot-spot records at
-// start-up; hover regions, the button list and the hot-spot face at
-// teardown; the hit map, faces and hot-spot face at a reset.
-void AllocButtonListNotBuilt();
-void ClearHotspotRecordsNotBuilt();
-void FreeHoverRegionsNotBuilt();
-void FreeButtonsNotBuilt();
-void ResetButtonFacesNotBuilt();
-// Icon sets: both made at start-up, deleted at teardown; the second set's
-// items cleared at a reset.
-void CreateIconSetsNotBuilt();
-void DeleteIconSetsNotBuilt();
-void ClearIcon2ItemsNotBuilt();
 // Cel animation: the slots made at start-up, freed at teardown, every
 // running slot finished at a reset.
 void InitAnimSlotsNotBuilt();
@@ -51,17 +40,6 @@ void WriteEnvFileNotBuilt();
 int SoundAvailableNotBuilt();
 int VoiceAvailableNotBuilt();
 void AllowPictureRefreshNotBuilt();
-void StartIcon2NotBuilt();
-int IsIconActive2NotBuilt();
-int HotspotsShownNotBuilt();
-int IsIconDone2NotBuilt();
-int IconResult2NotBuilt();
-int HotspotUnderPointerNotBuilt();
-void DrawHotspotPressedNotBuilt(int key);
-// The target and value of a hover region.
-uint32_t HoverRegionTargetNotBuilt(int32_t key, int32_t* value);
-// The script position the icon code recorded for a button's hook.
-uint32_t IconHookPositionNotBuilt();
 // The system opcodes' calls into the particles, the message code and the
 // layers.
 void FreeParticleEffectNotBuilt();

@@ -14,7 +14,9 @@
 #include "engine/shortcut.h"
 #include "engine/window.h"
 #include "platform/platform.h"
+#include "screen/buttons.h"
 #include "screen/draw.h"
+#include "screen/icon.h"
 #include "screen/kanji.h"
 #include "screen/palette.h"
 #include "screen/screen.h"
@@ -190,7 +192,7 @@ int InitEngine() {
   SetScriptCode(g_machine.scriptBuffer, g_machine.scriptLength);
   // The button list, the choice records, the cel-animation slots and a
   // see-through mask plane.
-  AllocButtonListNotBuilt();
+  AllocButtonList();
   InitChoiceState();
   InitAnimSlotsNotBuilt();
   FillMaskPlane(255, 100, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
@@ -208,24 +210,29 @@ int InitEngine() {
   // and the two icon sets.
   DetectGlyphOutlineSupport();
   ClearScriptWork();
-  ClearHotspotRecordsNotBuilt();
+  ClearHotspotRecords();
   CreateShortcutKeys();
-  CreateIconSetsNotBuilt();
+  CreateIcon2();
+  CreateIconSet();
   return 1;
 }
 
 void TeardownScene() {
-  DeleteIconSetsNotBuilt();
+  DeleteIcon();
+  DeleteIcon2();
   DestroyShortcutKeys();
   FreeLayersAndFrameMoviesNotBuilt();
-  FreeHoverRegionsNotBuilt();
+  RemoveHoverRegions(-1);
   WriteEnvFileNotBuilt();
   CloseAviMovieNotBuilt();
   FreeParticlesNotBuilt();
   FreeChannelsAndMciNotBuilt();
   FreeAnimSlotsNotBuilt();
   FreeChoiceState();
-  FreeButtonsNotBuilt();
+  FreeButtonHitMap();
+  FreeButtonFaces(1);
+  FreeButtonList();
+  ResetHotspotFace();
   FreeToneMapNotBuilt();
   free(g_services.screenCopy);
   g_services.screenCopy = nullptr;
@@ -266,9 +273,11 @@ int ResetGame() {
   FreeParticlesNotBuilt();
   FreeChannelsAndMciNotBuilt();
   FinishAnimSlotsNotBuilt();
-  ResetButtonFacesNotBuilt();
+  FreeButtonHitMap();
+  FreeButtonFaces(1);
+  ResetHotspotFace();
   ClearShortcuts();
-  ClearIcon2ItemsNotBuilt();
+  ClearIconItems(g_iconSets.second);
   StopPaletteAnimation(-1, 0);
   UnwindWindowSaves();
   ReleaseMessageWindowsNotBuilt();

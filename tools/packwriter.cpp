@@ -10,6 +10,7 @@
 #include "data/bytes.h"
 #include "platform/file.h"
 #include "tools/lzpack.h"
+#include "tools/overlaywriters.h"
 #include "tools/picenc.h"
 
 std::vector<uint8_t> ZlibCompress(const void* data, size_t size) {
@@ -324,6 +325,14 @@ const char* PacktoolUsage() {
          "      FILE (PNG, BMP, ...) is turned into a packed picture first: the\n"
          "      kind picked by its pixels unless named; 'show' (the default)\n"
          "      for pictures the script shows by number, 'image' for layers.\n"
+         "  Or in: faces plain8|sheet8|sheet32 ROWS\n"
+         "      FILE (a picture) is cut into ROWS button-face rows of equal height,\n"
+         "      top to bottom, and written as a face sheet of that layout (the\n"
+         "      8-bit layouts need an 8-bit picture).\n"
+         "  Or in: iconset\n"
+         "      FILE lists icon images, one a line: NAME X Y NORMAL HOVER PRESSED\n"
+         "      (picture files, read from the input folder); the entry is their\n"
+         "      image set.\n"
          "  group GROUP BASE\n"
          "      place GROUP at absolute offset BASE (else groups follow each other).\n"
          "  index OFFSET|auto\n"
@@ -362,6 +371,30 @@ bool SplitPictureWords(std::vector<std::string>* w, PictureWords* picture, std::
     }
   }
   w->resize(at);
+  return true;
+}
+
+// Take a trailing "faces LAYOUT ROWS" or "iconset" off a manifest line and
+// turn the file's bytes into that entry.
+bool ConvertOverlayEntry(std::vector<std::string>* w, const std::string& inDir, std::string* data,
+                         std::string* error) {
+  std::vector<uint8_t> entry;
+  if (w->size() >= 4 && w->back() == "iconset") {
+    w->pop_back();
+    if (!IconListToSet(*data, inDir, &entry, error)) return false;
+  } else if (w->size() >= 6 && (*w)[w->size() - 3] == "faces") {
+    FaceLayout layout;
+    int rows = atoi(w->back().c_str());
+    if (!ParseFaceLayout((*w)[w->size() - 2], &layout) || rows <= 0) {
+      *error = "faces needs plain8, sheet8 or sheet32 and a row count";
+      return false;
+    }
+    w->resize(w->size() - 3);
+    if (!FaceFileToSheet(*data, layout, rows, &entry, error)) return false;
+  } else {
+    return true;
+  }
+  data->assign(entry.begin(), entry.end());
   return true;
 }
 
@@ -439,11 +472,14 @@ bool BuildPacksFromManifest(const std::string& manifest, const std::string& inDi
     std::string pictureError;
     if ((w[0] == "scn" || w[0] == "arch") && !SplitPictureWords(&w, &picture, &pictureError))
       return fail(pictureError);
-    if (w[0] == "scn" && (w.size() == 3 || w.size() == 4)) {
+    if (w[0] == "scn" && w.size() >= 3) {
       if (!ParseNumber(w[1], 65535, &a)) return fail("bad entry number");
-      std::string how = w.size() == 4 ? w[3] : "stored";
       std::string data;
       if (!ReadWholeFile(JoinPath(inDir, w[2]).c_str(), &data)) return fail("cannot read " + w[2]);
+      if (!ConvertOverlayEntry(&w, inDir, &data, &pictureError))
+        return fail(w[2] + ": " + pictureError);
+      if (w.size() != 3 && w.size() != 4) return fail("cannot read '" + line + "'");
+      std::string how = w.size() == 4 ? w[3] : "stored";
       if (picture.on && !PictureToEntry(picture, &data, &pictureError))
         return fail(w[2] + ": " + pictureError);
       std::vector<uint8_t> entry;
@@ -457,12 +493,15 @@ bool BuildPacksFromManifest(const std::string& manifest, const std::string& inDi
         return fail("unknown storage '" + how + "'");
       scn.SetRawEntry(static_cast<int>(a), std::move(entry));
       anyScn = true;
-    } else if (w[0] == "arch" && (w.size() == 3 || w.size() == 4)) {
+    } else if (w[0] == "arch" && w.size() >= 3) {
       if (!ParseNumber(w[1], kArchiveMaxGroups - 1, &a)) return fail("bad group number");
-      std::string how = w.size() == 4 ? w[3] : "stored";
-      if (how != "stored" && how != "zlib") return fail("unknown storage '" + how + "'");
       std::string data;
       if (!ReadWholeFile(JoinPath(inDir, w[2]).c_str(), &data)) return fail("cannot read " + w[2]);
+      if (!ConvertOverlayEntry(&w, inDir, &data, &pictureError))
+        return fail(w[2] + ": " + pictureError);
+      if (w.size() != 3 && w.size() != 4) return fail("cannot read '" + line + "'");
+      std::string how = w.size() == 4 ? w[3] : "stored";
+      if (how != "stored" && how != "zlib") return fail("unknown storage '" + how + "'");
       if (picture.on && !PictureToEntry(picture, &data, &pictureError))
         return fail(w[2] + ": " + pictureError);
       while (arch.groups.size() <= static_cast<size_t>(a)) arch.AddGroup();

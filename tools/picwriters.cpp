@@ -54,6 +54,54 @@ std::vector<uint8_t> WritePartSet(const std::vector<PartSetEntrySource>& entries
   return out;
 }
 
+std::vector<uint8_t> WriteFaceSheet(FaceLayout layout, int32_t width, int32_t height, int32_t rows,
+                                    const uint8_t* pixels, const uint8_t* palette) {
+  std::vector<uint8_t> out;
+  ByteWriter w(&out);
+  const size_t bpp = layout == FaceLayout::Sheet32 ? 4 : 1;
+  if (layout == FaceLayout::Plain8) {
+    w.U16(uint16_t(width));
+    w.U16(uint16_t(height));
+  } else {
+    w.Bytes("CP", 2);
+    w.U16(uint16_t(bpp));
+    w.I32(1);
+    w.I32(rows);
+    w.I32(width);
+    w.I32(height);
+    w.U32(0);
+    if (layout == FaceLayout::Sheet8) {
+      if (palette)
+        w.Bytes(palette, 1024);
+      else
+        w.Zeros(1024);
+    }
+  }
+  w.Bytes(pixels, size_t(width) * size_t(height) * size_t(rows) * bpp);
+  return out;
+}
+
+bool ParseFaceLayout(const std::string& word, FaceLayout* layout) {
+  if (word == "plain8")
+    *layout = FaceLayout::Plain8;
+  else if (word == "sheet8")
+    *layout = FaceLayout::Sheet8;
+  else if (word == "sheet32")
+    *layout = FaceLayout::Sheet32;
+  else
+    return false;
+  return true;
+}
+
+std::vector<uint8_t> WriteIconImageSet(const std::vector<IconImageSource>& images) {
+  std::vector<PartSetEntrySource> entries(images.size());
+  for (size_t i = 0; i < images.size(); i++) {
+    memcpy(entries[i].header, images[i].name.data(), std::min<size_t>(images[i].name.size(), 32));
+    for (int k = 0; k < 3; k++) entries[i].parts[k] = images[i].parts[k];
+  }
+  return WritePartSet(entries);
+}
+
 std::vector<uint8_t> WriteMotionClip(uint32_t clip,
                                      const std::vector<std::vector<uint8_t>>& frames) {
   std::vector<uint8_t> data;

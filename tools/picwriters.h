@@ -24,6 +24,27 @@ struct PartSetEntrySource {
 };
 std::vector<uint8_t> WritePartSet(const std::vector<PartSetEntrySource>& entries);
 
+// Button and hot-spot face sheets: `rows` rows of width x height pixels
+// stacked top to bottom (a button of state s shows rows 3s, 3s + 1, 3s + 2).
+// pixels holds the whole strip, top-down, 1 byte per pixel for the 8-bit
+// layouts and blue, green, red, alpha for Sheet32. Plain8: width u16, height
+// u16, pixels. Sheet8 and Sheet32: "CP", the pixel size word (1 or 4), one
+// tile across, rows down, width, height, 4 zero bytes; Sheet8 then holds a
+// 1024-byte palette (zeros when null) before its pixels.
+enum class FaceLayout { Plain8, Sheet8, Sheet32 };
+std::vector<uint8_t> WriteFaceSheet(FaceLayout layout, int32_t width, int32_t height, int32_t rows,
+                                    const uint8_t* pixels, const uint8_t* palette);
+bool ParseFaceLayout(const std::string& word, FaceLayout* layout);
+
+// An icon image set: a part set whose entry headers hold the images' names
+// (at most 32 bytes, zero-padded), each with its normal, hover and pressed
+// images.
+struct IconImageSource {
+  std::string name;
+  PartSource parts[3];
+};
+std::vector<uint8_t> WriteIconImageSet(const std::vector<IconImageSource>& images);
+
 // A clip whose frame data are each frame as {u32 size, bytes}.
 std::vector<uint8_t> WriteMotionClip(uint32_t clip,
                                      const std::vector<std::vector<uint8_t>>& frames);

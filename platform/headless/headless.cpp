@@ -449,6 +449,9 @@ void PointerPosition(int* x, int* y) {
 }
 
 void SetPointerPosition(int x, int y) {
+  // The engine moves the pointer onto choices, buttons and icons: a run's
+  // record shows where.
+  TranscriptLine("warp %d %d", x, y);
   S()->pointerX = x;
   S()->pointerY = y;
 }

@@ -15,6 +15,7 @@
 #include "platform/snapshot.h"
 #include "tests/support/run.h"
 #include "tests/support/tempdir.h"
+#include "tools/game/mkdemo.h"
 
 // Last: the X headers' macros would clash with names in the headers above.
 #ifdef VANTOR_HAVE_X11
@@ -136,8 +137,9 @@ TEST(SdlDemoXvfb, DemoRunsInARealWindowWithItsMenuStrip) {
       usleep(500000);
       EXPECT_TRUE(Screenshot(dpy, wx, cy, kGameW, kGameH) == title) << "the click reached the game";
 
-      // The next click is the game's: the demo leaves its title.
-      ASSERT_EQ(0, clickAt(kGameW / 2, kSdlStripHeight + kGameH / 2));
+      // A click on the title's START icon is the game's: the demo leaves
+      // its title.
+      ASSERT_EQ(0, clickAt(kDemoStartX, kSdlStripHeight + kDemoIconY));
       EXPECT_TRUE(PollFor([&] { return Screenshot(dpy, wx, cy, kGameW, kGameH) != title; }, 5000))
           << "the title stayed after a click";
     }

@@ -56,7 +56,7 @@ std::vector<std::string> ComparableLines(const std::string& transcript, bool who
             ? line.substr(sp + 1)
             : line;
     static const char* const kKept[] = {"push ",   "pop ",   "set ", "reset", "flag[",
-                                        "global[", "local[", "box ", "end"};
+                                        "global[", "local[", "box ", "warp ", "end"};
     for (const char* k : kKept)
       if (StartsWith(rest, k)) {
         out.push_back(rest);

@@ -31,8 +31,8 @@ struct ScenarioOptions {
   std::string input;  // scripted input lines (--input), empty for none
   std::vector<std::string> extraArgs;
   // Compare every transcript line; by default only the mode lines (push,
-  // pop, set, reset), the variable dump, message boxes and "end", each
-  // without its time stamp.
+  // pop, set, reset), the pointer warps, the variable dump, message boxes
+  // and "end", each without its time stamp.
   bool wholeTranscript = false;
   // Called on the game folder after the scenario pack is written, to add
   // what else the game needs (a main pack, loose files).

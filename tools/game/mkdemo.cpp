@@ -8,6 +8,7 @@
 #include "tools/game/vasm.h"
 #include "tools/gamewriter.h"
 #include "tools/picenc.h"
+#include "tools/picwriters.h"
 
 namespace {
 
@@ -102,8 +103,21 @@ DemoCanvas TitlePicture() {
   FillDemoRect(&c, c.width - 6, 0, 6, c.height, frame);
   CentredText(&c, 40, 10, "VANTOR", {255, 240, 200}, {20, 10, 40});
   CentredText(&c, 130, 5, "DEMO", {120, 220, 255}, {20, 10, 40});
-  CentredText(&c, 196, 3, "CLICK TO START", {230, 230, 230}, {20, 10, 40});
   return c;
+}
+
+// The title's two icons: a framed word, dim and a little see-through
+// (normal), lit (hover) and yellow (pressed).
+std::vector<uint8_t> IconPixels(const char* word, int state) {
+  const DemoColor fills[3] = {{30, 30, 70}, {70, 90, 190}, {240, 200, 80}};
+  const DemoColor inks[3] = {{200, 200, 220}, {255, 255, 255}, {40, 20, 10}};
+  DemoCanvas c = MakeCanvas(kDemoIconW, kDemoIconH, {240, 200, 80});
+  FillDemoRect(&c, 2, 2, c.width - 4, c.height - 4, fills[state]);
+  CentredText(&c, (c.height - 14) / 2, 2, word, inks[state], fills[state]);
+  std::vector<uint8_t> bgra;
+  for (size_t i = 0; i + 2 < c.bgr.size(); i += 3)
+    bgra.insert(bgra.end(), {c.bgr[i], c.bgr[i + 1], c.bgr[i + 2], uint8_t(state ? 255 : 210)});
+  return bgra;
 }
 
 DemoCanvas DawnPicture() {
@@ -224,12 +238,38 @@ std::vector<DemoCanvas> DemoPictures() {
   return {TitlePicture(), DawnPicture(), CheckerPicture(), NightPicture()};
 }
 
+std::vector<uint8_t> DemoIconSet() {
+  std::vector<std::vector<uint8_t>> pixels;
+  std::vector<IconImageSource> images(2);
+  const char* words[2] = {"START", "QUIT"};
+  const int xs[2] = {kDemoStartX, kDemoQuitX};
+  for (int i = 0; i < 2; i++) {
+    images[size_t(i)].name = i == 0 ? "start" : "quit";
+    for (int s = 0; s < 3; s++) {
+      pixels.push_back(IconPixels(words[i], s));
+      images[size_t(i)].parts[s] = {xs[i] - kDemoIconW / 2, kDemoIconY - kDemoIconH / 2, kDemoIconW,
+                                    kDemoIconH, nullptr};
+    }
+  }
+  for (size_t i = 0; i < pixels.size(); i++) images[i / 3].parts[i % 3].bgra = pixels[i].data();
+  return WriteIconImageSet(images);
+}
+
 std::string DemoScriptText() {
   // Transition steps are paced by the delay of transition_timing (in ms),
   // so each reveal takes about a second.
-  return "; The title, centred on the black screen, until a click.\n"
+  return "; The title, centred on the black screen, with two icons: START goes\n"
+         "; on, QUIT (or a right click) ends the game.\n"
          "  show_picture 0:4, 0, 0, 0, 0, 1, -1, -1\n"
-         "  wait_click_release\n"
+         "  grab_area -1, 0, 0, 640, 480      ; the icons restore their areas from it\n"
+         "  load_icon_images 0:8\n"
+         "  add_icon_item \"start\", \"start\", 1, 255\n"
+         "  add_icon_item \"quit\", \"quit\", 2, 255\n"
+         "  start_icons 1\n"
+         "  wait_icons\n"
+         "  icon_result\n"
+         "  if L[0] == 1, quit                 ; \"if\" jumps when false\n"
+         "  hide_icons\n"
          "; Dawn fades in (crossfade, 16 steps).\n"
          "  transition_timing 0, 0, 40\n"
          "  show_picture 0:5, 0, 30, 0, 0, 255\n"
@@ -245,6 +285,8 @@ std::string DemoScriptText() {
          "  show_picture 0:7, 0, 27, 0, 0, 255\n"
          "  wait_transition\n"
          "  wait 40\n"
+         "  end\n"
+         "quit:\n"
          "  end\n";
 }
 
@@ -269,10 +311,13 @@ bool WritePictureGame(const std::string& dir, int width, int height, const std::
 bool BuildDemoGame(const std::string& dir, std::string* error) {
   std::vector<std::vector<uint8_t>> entries;
   for (const DemoCanvas& c : DemoPictures()) entries.push_back(EncodeCanvas(c, 0, 0));
+  entries.push_back(DemoIconSet());
   if (!WritePictureGame(dir, 640, 480, DemoScriptText(), entries, error)) return false;
   // Scripted input for headless runs (vantor --input demo-input.txt): the
-  // click that ends the title.
-  static const char kInput[] = "0 activate\n# the click on the title\n800 click 320 240\n";
+  // pointer over START, then the click on it that ends the title.
+  static const char kInput[] =
+      "0 activate\n# START lights up under the pointer; the click starts the demo\n"
+      "500 move 250 330\n800 click 250 330\n";
   if (!WriteWholeFile((dir + "/demo-input.txt").c_str(), kInput, sizeof kInput - 1)) {
     if (error) *error = "cannot write " + dir + "/demo-input.txt";
     return false;

@@ -1,8 +1,9 @@
 // mkdemo: the demo game the README's first command runs. A 640 x 480 game
 // whose scenario pack holds a title picture and three scene pictures
-// (generated art, packed by our picture encoder, entries 4-7) and a script
-// assembled by vasm: the title centred, a wait for a click, then each scene
-// revealed by another transition with a pause between them.
+// (generated art, packed by our picture encoder, entries 4-7), the title's
+// icon image set (entry 8) and a script assembled by vasm: the title centred
+// with two icons, START and QUIT, then (after START) each scene revealed by
+// another transition with a pause between them.
 //
 // The drawing helpers make small generated pictures for tests as well.
 #pragma once
@@ -36,10 +37,21 @@ int BlockTextWidth(const char* text, int scale);
 // The canvas as a show-side packed picture entry ("CF") placed at (x, y).
 std::vector<uint8_t> EncodeCanvas(const DemoCanvas& c, int x, int y);
 
-// The demo's pictures in entry order (4: title, 5-7: scenes) and script.
+// The demo's pictures in entry order (4: title, 5-7: scenes), the title's
+// icon image set (entry 8: "start" and "quit", each with normal, hover and
+// pressed images, centred at (kDemoStartX, kDemoIconY) and (kDemoQuitX,
+// kDemoIconY)) and the script.
 std::vector<DemoCanvas> DemoPictures();
+std::vector<uint8_t> DemoIconSet();
 std::string DemoScriptText();
-enum : int { kDemoFirstPictureEntry = 4 };
+enum : int {
+  kDemoFirstPictureEntry = 4,
+  kDemoIconW = 100,
+  kDemoIconH = 28,
+  kDemoStartX = 250,
+  kDemoQuitX = 390,
+  kDemoIconY = 330,
+};
 
 // A game folder: the first scenario assembled from script text (the
 // system script only ends), pictures as scenario entries from 4 on.
