@@ -6,8 +6,8 @@ void PresentMovieLayerRectNotBuilt() {}
 void PresentLayersNotBuilt() {}
 int IconSetsChangedNotBuilt() { return 0; }
 void RedrawIconSetsNotBuilt() {}
-unsigned char* ParticleBackgroundNotBuilt() { return nullptr; }
-void RedrawParticlesNotBuilt() {}
+int VoicePlayingNotBuilt() { return 0; }
+int MessageBlockRunningNotBuilt() { return 0; }
 int TextCanvasExistsNotBuilt() { return 0; }
 void FillTextCanvasNotBuilt(int, int, int, int, unsigned int) {}
 int GetTextWindowBoxNotBuilt(int, int*, int*, int*, int*) { return 0; }

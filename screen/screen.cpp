@@ -12,11 +12,15 @@
 #include "image/surface.h"
 #include "platform/platform.h"
 #include "render3d/render3d.h"
+#include "screen/anim.h"
 #include "screen/current_picture.h"
+#include "screen/digits.h"
 #include "screen/draw.h"
 #include "screen/mask.h"
 #include "screen/notbuilt.h"
 #include "screen/palette.h"
+#include "screen/particles.h"
+#include "screen/tone.h"
 #include "screen/transition.h"
 
 ScreenState g_screen;
@@ -220,6 +224,10 @@ int SetColorMode(int trueColor) {
 }
 
 void ResetScreenLayer() {
+  ResetAnimState();
+  ResetParticleState();
+  ResetDigitState();
+  ResetToneState();
   ResetScreenState();
   ResetMaskState();
   ResetPicture();
@@ -253,7 +261,7 @@ void ClearDirtyRect() {
 }
 
 uint8_t* PresentTarget() {
-  uint8_t* particles = ParticleBackgroundNotBuilt();
+  uint8_t* particles = ParticleBackground();
   return particles ? particles : g_screen.displayBuffer;
 }
 

@@ -88,8 +88,9 @@ int SetScreenSize(int width, int height);
 int SetColorMode(int trueColor);
 // Restore every screen global to its start state, freeing what is held.
 void ResetScreenState();
-// Every record of the screen (buffers, palettes, transition, raster wave,
-// frame boxes, the current picture) and those of the layers below.
+// Every record of the screen (cel animations, particles, digit sheets and
+// tone maps, buffers, palettes, transition, raster wave, frame boxes, the
+// current picture) and those of the layers below.
 void ResetScreenLayer();
 
 // Presentation.

@@ -14,12 +14,6 @@ void ResetButtonFacesNotBuilt() {}
 void CreateIconSetsNotBuilt() {}
 void DeleteIconSetsNotBuilt() {}
 void ClearIcon2ItemsNotBuilt() {}
-void InitAnimSlotsNotBuilt() {}
-void FreeAnimSlotsNotBuilt() {}
-void FinishAnimSlotsNotBuilt() {}
-void FreeParticlesNotBuilt() {}
-void FreeToneMapNotBuilt() {}
-void FreeDigitSheetsNotBuilt() {}
 void FreeLayersAndFrameMoviesNotBuilt() {}
 void FreeChannelsAndMciNotBuilt() {}
 void CloseAviMovieNotBuilt() {}
@@ -41,7 +35,6 @@ uint32_t HoverRegionTargetNotBuilt(int32_t, int32_t* value) {
 }
 void RestoreUnderWindowsNotBuilt() {}
 uint32_t IconHookPositionNotBuilt() { return 0; }
-void FreeParticleEffectNotBuilt() {}
 void ClearAutoWaitNotBuilt() {}
 void SetLayerDisplayNotBuilt(int) {}
 int LayerModeOnNotBuilt() { return 0; }

@@ -30,16 +30,6 @@ void ResetButtonFacesNotBuilt();
 void CreateIconSetsNotBuilt();
 void DeleteIconSetsNotBuilt();
 void ClearIcon2ItemsNotBuilt();
-// Cel animation: the slots made at start-up, freed at teardown, every
-// running slot finished at a reset.
-void InitAnimSlotsNotBuilt();
-void FreeAnimSlotsNotBuilt();
-void FinishAnimSlotsNotBuilt();
-// Particles.
-void FreeParticlesNotBuilt();
-// Digit sheets and tone maps.
-void FreeToneMapNotBuilt();
-void FreeDigitSheetsNotBuilt();
 // Layers and frame movies (ending the layer mode).
 void FreeLayersAndFrameMoviesNotBuilt();
 // Sound channels 0-3, the music devices and the system sound.
@@ -65,9 +55,7 @@ uint32_t HoverRegionTargetNotBuilt(int32_t key, int32_t* value);
 void RestoreUnderWindowsNotBuilt();
 // The script position the icon code recorded for a button's hook.
 uint32_t IconHookPositionNotBuilt();
-// The system opcodes' calls into the particles, the message code and the
-// layers.
-void FreeParticleEffectNotBuilt();
+// The system opcodes' calls into the message code and the layers.
 // The message code's automatic-mode wait word.
 void ClearAutoWaitNotBuilt();
 void SetLayerDisplayNotBuilt(int on);

@@ -14,9 +14,13 @@
 #include "engine/shortcut.h"
 #include "engine/window.h"
 #include "platform/platform.h"
+#include "screen/anim.h"
+#include "screen/digits.h"
 #include "screen/draw.h"
 #include "screen/palette.h"
+#include "screen/particles.h"
 #include "screen/screen.h"
+#include "screen/tone.h"
 #include "script/machine.h"
 #include "script/notbuilt.h"
 #include "script/system_ops.h"
@@ -189,7 +193,7 @@ int InitEngine() {
   // see-through mask plane.
   AllocButtonListNotBuilt();
   InitChoiceState();
-  InitAnimSlotsNotBuilt();
+  InitAnimSlots();
   FillMaskPlane(255, 100, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
   // The script starts at its first instruction.
   g_machine.pc = 0;
@@ -218,19 +222,20 @@ void TeardownScene() {
   FreeHoverRegionsNotBuilt();
   WriteEnvFileNotBuilt();
   CloseAviMovieNotBuilt();
-  FreeParticlesNotBuilt();
+  EndParticleEffect();
   FreeChannelsAndMciNotBuilt();
-  FreeAnimSlotsNotBuilt();
+  FreeAllAnimSlots();
   FreeChoiceState();
   FreeButtonsNotBuilt();
-  FreeToneMapNotBuilt();
+  FreeToneTable();
+  FreeToneMap();
   free(g_services.screenCopy);
   g_services.screenCopy = nullptr;
   g_services.screenCopyBytes = 0;
   StopPaletteAnimation(-1, 0);
   UnwindWindowSaves();
   PopDataBuffers(0);
-  FreeDigitSheetsNotBuilt();
+  FreeDigitSheets(1);
   FreeDataBuffers();
   ResetPictureState();
   ResetSystemOps();
@@ -260,9 +265,9 @@ int ResetGame() {
   g_services.screenCopy = nullptr;
   g_services.screenCopyBytes = 0;
   WriteEnvFileNotBuilt();
-  FreeParticlesNotBuilt();
+  EndParticleEffect();
   FreeChannelsAndMciNotBuilt();
-  FinishAnimSlotsNotBuilt();
+  FinishRunningAnimSlots();
   ResetButtonFacesNotBuilt();
   ClearShortcuts();
   ClearIcon2ItemsNotBuilt();
@@ -270,7 +275,7 @@ int ResetGame() {
   UnwindWindowSaves();
   ReleaseMessageWindowsNotBuilt();
   PopDataBuffers(0);
-  FreeDigitSheetsNotBuilt();
+  FreeDigitSheets(1);
   FreeDataBuffers();
   g_machine.currentScn = 0;
   g_machine.currentGrp = 3;

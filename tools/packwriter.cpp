@@ -9,6 +9,7 @@
 
 #include "data/bytes.h"
 #include "platform/file.h"
+#include "tools/effectwriters.h"
 #include "tools/lzpack.h"
 #include "tools/picenc.h"
 
@@ -324,6 +325,11 @@ const char* PacktoolUsage() {
          "      FILE (PNG, BMP, ...) is turned into a packed picture first: the\n"
          "      kind picked by its pixels unless named; 'show' (the default)\n"
          "      for pictures the script shows by number, 'image' for layers.\n"
+         "  Or in: anim | sprites W H | digits cp8|cp32|plain\n"
+         "      FILE becomes a cel-animation block (FILE is its text; see\n"
+         "      tools/effectwriters.h), a sprite sheet (an 8-bit picture cut into\n"
+         "      W x H frames, left to right, top to bottom) or a digit sheet of\n"
+         "      that layout (a picture of the ten digits side by side).\n"
          "  group GROUP BASE\n"
          "      place GROUP at absolute offset BASE (else groups follow each other).\n"
          "  index OFFSET|auto\n"
@@ -439,11 +445,15 @@ bool BuildPacksFromManifest(const std::string& manifest, const std::string& inDi
     std::string pictureError;
     if ((w[0] == "scn" || w[0] == "arch") && !SplitPictureWords(&w, &picture, &pictureError))
       return fail(pictureError);
+    EffectWords effect;
+    if ((w[0] == "scn" || w[0] == "arch") && !SplitEffectWords(&w, &effect, &pictureError))
+      return fail(pictureError);
     if (w[0] == "scn" && (w.size() == 3 || w.size() == 4)) {
       if (!ParseNumber(w[1], 65535, &a)) return fail("bad entry number");
       std::string how = w.size() == 4 ? w[3] : "stored";
       std::string data;
       if (!ReadWholeFile(JoinPath(inDir, w[2]).c_str(), &data)) return fail("cannot read " + w[2]);
+      if (!EffectFileToEntry(effect, &data, &pictureError)) return fail(w[2] + ": " + pictureError);
       if (picture.on && !PictureToEntry(picture, &data, &pictureError))
         return fail(w[2] + ": " + pictureError);
       std::vector<uint8_t> entry;
@@ -463,6 +473,7 @@ bool BuildPacksFromManifest(const std::string& manifest, const std::string& inDi
       if (how != "stored" && how != "zlib") return fail("unknown storage '" + how + "'");
       std::string data;
       if (!ReadWholeFile(JoinPath(inDir, w[2]).c_str(), &data)) return fail("cannot read " + w[2]);
+      if (!EffectFileToEntry(effect, &data, &pictureError)) return fail(w[2] + ": " + pictureError);
       if (picture.on && !PictureToEntry(picture, &data, &pictureError))
         return fail(w[2] + ": " + pictureError);
       while (arch.groups.size() <= static_cast<size_t>(a)) arch.AddGroup();
