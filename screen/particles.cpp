@@ -154,10 +154,13 @@ int LoadSpriteSheet(const uint8_t* data, size_t size) {
 }
 
 void SetParticleClip(int left, int top, int right, int bottom) {
-  g_particles.clipLeft = std::max(left, 0);
-  g_particles.clipTop = std::max(top, 0);
-  g_particles.clipRight = std::min(right, g_game.screenWidth);
-  g_particles.clipBottom = std::min(bottom, g_game.screenHeight);
+  // Every edge is kept within the screen, so widths and heights taken from
+  // them cannot overflow; a right or bottom edge before its left or top one
+  // leaves an empty clip.
+  g_particles.clipLeft = std::clamp(left, 0, std::max(g_game.screenWidth, 0));
+  g_particles.clipTop = std::clamp(top, 0, std::max(g_game.screenHeight, 0));
+  g_particles.clipRight = std::clamp(right, 0, std::max(g_game.screenWidth, 0));
+  g_particles.clipBottom = std::clamp(bottom, 0, std::max(g_game.screenHeight, 0));
 }
 
 int AllocSprites(int32_t n) {
