@@ -27,13 +27,6 @@ const int kCentred = -1;
 
 bool ValidSlot(int slot) { return slot >= 0 && slot < kAnimSlotCount; }
 
-void FreePictureBuffers() {
-  free(g_picture.picturePixels);
-  free(g_picture.picturePalette);
-  g_picture.picturePixels = nullptr;
-  g_picture.picturePalette = nullptr;
-}
-
 // A record's position: -1 centres the frame on the game's screen.
 int32_t RecordPosition(int16_t value, int32_t screen, int32_t size) {
   return value == kCentred ? (screen - size) / 2 : value;

@@ -15,13 +15,6 @@ ToneState g_tone;
 
 namespace {
 
-void FreeCurrentPicture() {
-  free(g_picture.picturePixels);
-  free(g_picture.picturePalette);
-  g_picture.picturePixels = nullptr;
-  g_picture.picturePalette = nullptr;
-}
-
 // The map and table to tone with: both present, the map of this frame.
 bool ToneReady() {
   return g_tone.table && g_tone.map && g_tone.mapWidth == g_screen.frameWidth &&
@@ -85,7 +78,7 @@ void FreeToneTable() {
 }
 
 void LoadToneMap(uint8_t* data, uint32_t length) {
-  FreeCurrentPicture();
+  FreePictureBuffers();
   int type = data ? UnpackImage(0, data, length) : 0;
   free(data);
   const int32_t w = g_picture.pictureWidth, h = g_picture.pictureHeight;
@@ -106,7 +99,7 @@ void LoadToneMap(uint8_t* data, uint32_t length) {
   } else if (type) {
     DebugTrace("tone map ignored: kind %d, %d x %d", type, w, h);
   }
-  FreeCurrentPicture();
+  FreePictureBuffers();
 }
 
 void FreeToneMap() {

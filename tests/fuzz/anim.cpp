@@ -19,8 +19,8 @@
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "screen/tone.h"
+#include "tests/support/packed_entries.h"
 #include "tools/packwriter.h"
-#include "tools/picenc.h"
 
 namespace {
 
@@ -33,17 +33,7 @@ std::vector<uint8_t> Picture(PackedKind kind, int w, int h) {
   for (size_t i = 0; i < pixels.size(); i++) pixels[i] = uint8_t(i * 37 + 11);
   for (size_t i = 0; i < alpha.size(); i++) alpha[i] = uint8_t(i * 53);
   for (size_t i = 0; i < palette.size(); i++) palette[i] = uint8_t(i);
-  PackedPictureSource s;
-  s.kind = kind;
-  s.x = 3;
-  s.y = 2;
-  s.width = w;
-  s.height = h;
-  s.pixels = pixels.data();
-  s.alpha = alpha.data();
-  s.paletteRgb = palette.data();
-  s.paletteCount = 256;
-  return EncodePackedPicture(s, PackedSide::Show, false);
+  return ShowPictureEntry(kind, 3, 2, w, h, pixels.data(), alpha.data(), palette.data());
 }
 
 // Entries 0:0-0:3 are not pictures; 0:4 CF, 0:5 CB, 0:6 CT, 0:7 CC, 0:8 CX.

@@ -16,11 +16,11 @@
 #include "platform/headless/headless.h"
 #include "screen/palette.h"
 #include "screen/screen.h"
+#include "tests/support/packed_entries.h"
 #include "tests/support/screen_pixels.h"
 #include "tests/support/tempdir.h"
 #include "tools/effectwriters.h"
 #include "tools/packwriter.h"
-#include "tools/picenc.h"
 
 namespace {
 
@@ -58,17 +58,7 @@ std::vector<uint8_t> Entry(PackedKind kind, int x, int y, int w, int h, const ui
     palette[i * 3 + 1] = uint8_t(255 - i);
     palette[i * 3 + 2] = uint8_t(i * 3);
   }
-  PackedPictureSource s;
-  s.kind = kind;
-  s.x = x;
-  s.y = y;
-  s.width = w;
-  s.height = h;
-  s.pixels = pixels;
-  s.alpha = alpha;
-  s.paletteRgb = palette.data();
-  s.paletteCount = 256;
-  return EncodePackedPicture(s, PackedSide::Show, false);
+  return ShowPictureEntry(kind, x, y, w, h, pixels, alpha, palette.data());
 }
 
 class Anim : public ::testing::Test {

@@ -11,8 +11,8 @@
 #include "screen/anim.h"
 #include "screen/current_picture.h"
 #include "screen/screen.h"
+#include "tests/support/packed_entries.h"
 #include "tests/support/screen_pixels.h"
-#include "tools/picenc.h"
 
 namespace {
 
@@ -33,15 +33,7 @@ uint8_t* MapPicture(PackedKind kind, int w, int h, uint32_t* length) {
     for (int x = 0; x < w; x++)
       for (int k = 0; k < PackedKindBpp(kind); k++)
         pixels[(size_t(y) * w + x) * PackedKindBpp(kind) + k] = MapValue(x, y);
-  std::vector<uint8_t> palette(256 * 3, 0);
-  PackedPictureSource src;
-  src.kind = kind;
-  src.width = w;
-  src.height = h;
-  src.pixels = pixels.data();
-  src.paletteRgb = palette.data();
-  src.paletteCount = 256;
-  std::vector<uint8_t> entry = EncodePackedPicture(src, PackedSide::Show, false);
+  std::vector<uint8_t> entry = ShowPictureEntry(kind, 0, 0, w, h, pixels.data());
   uint8_t* block = static_cast<uint8_t*>(malloc(entry.size()));
   memcpy(block, entry.data(), entry.size());
   *length = uint32_t(entry.size());

@@ -15,11 +15,11 @@
 #include "screen/tone.h"
 #include "screen/transition.h"
 #include "tests/script/fixture.h"
+#include "tests/support/packed_entries.h"
 #include "tests/support/screen_pixels.h"
 #include "tests/support/tempdir.h"
 #include "tools/effectwriters.h"
 #include "tools/packwriter.h"
-#include "tools/picenc.h"
 
 namespace {
 
@@ -47,11 +47,7 @@ class EffectOps : public ScriptTest {
     ScenarioPackWriter scn;
     for (int i = 0; i < kEntryPicture; i++) scn.Add(std::string("x"));
     const uint8_t px[12] = {5, 6, 7, 5, 6, 7, 5, 6, 7, 5, 6, 7};
-    PackedPictureSource pic;
-    pic.kind = PackedKind::CF;
-    pic.width = pic.height = 2;
-    pic.pixels = px;
-    scn.Add(EncodePackedPicture(pic, PackedSide::Show, false));
+    scn.Add(ShowPictureEntry(PackedKind::CF, 0, 0, 2, 2, px));
     std::vector<uint8_t> program;
     AnimDrawFrame(&program, 0, 0, 0);
     AnimEndByte(&program);
@@ -65,15 +61,8 @@ class EffectOps : public ScriptTest {
     scn.Add(table);
     table.pop_back();
     scn.Add(table);
-    std::vector<uint8_t> map(size_t(w) * h, 3), palette(768, 0);
-    PackedPictureSource m;
-    m.kind = PackedKind::CB;
-    m.width = w;
-    m.height = h;
-    m.pixels = map.data();
-    m.paletteRgb = palette.data();
-    m.paletteCount = 256;
-    scn.Add(EncodePackedPicture(m, PackedSide::Show, false));
+    std::vector<uint8_t> map(size_t(w) * h, 3);
+    scn.Add(ShowPictureEntry(PackedKind::CB, 0, 0, w, h, map.data()));
     ASSERT_TRUE(scn.Write(dir_.file("ScnPac.Dat")));
   }
   void Patterns() {

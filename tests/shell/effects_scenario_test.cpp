@@ -13,10 +13,10 @@
 #include "platform/file.h"
 #include "screen/tone.h"
 #include "tests/shell/shell_support.h"
+#include "tests/support/packed_entries.h"
 #include "tests/support/tempdir.h"
 #include "tools/effectwriters.h"
 #include "tools/game/mkdemo.h"
-#include "tools/picenc.h"
 
 namespace {
 
@@ -107,17 +107,10 @@ std::vector<uint8_t> ToneTable() {
 
 // More darkening to the right.
 std::vector<uint8_t> ToneMap() {
-  std::vector<uint8_t> pixels(size_t(kW) * kH), palette(768, 0);
+  std::vector<uint8_t> pixels(size_t(kW) * kH);
   for (int y = 0; y < kH; y++)
     for (int x = 0; x < kW; x++) pixels[size_t(y) * kW + x] = uint8_t(x * 200 / (kW - 1));
-  PackedPictureSource s;
-  s.kind = PackedKind::CB;
-  s.width = kW;
-  s.height = kH;
-  s.pixels = pixels.data();
-  s.paletteRgb = palette.data();
-  s.paletteCount = 256;
-  return EncodePackedPicture(s, PackedSide::Show, false);
+  return ShowPictureEntry(PackedKind::CB, 0, 0, kW, kH, pixels.data());
 }
 
 ScenarioResult RunUntil(const TempDir& dir, uint32_t ms, const std::string& shot) {
