@@ -146,8 +146,17 @@ TEST_F(EffectOps, CopyWholeBufferKindsOnATinyFrame) {
 TEST_F(EffectOps, RectanglesPastTheFrameWriteNothingOutsideIt) {
   // 320 x 240: opcode 123's short form is 640 x 480 whatever the frame.
   Screen(320, 240, true);
+  // The bytes after each buffer's last pixel (their slack) stay untouched.
+  const size_t end = size_t(320) * 240 * 3;
+  auto slackClear = [&] {
+    for (const uint8_t* b : {g_screen.backBuffer, g_screen.savedBuffer, g_screen.displayBuffer})
+      for (size_t i = end; i < end + 4; i++)
+        if (b[i]) return false;
+    return true;
+  };
   Patterns();
   RunLines("crossfade_saved 50, 255");
+  EXPECT_TRUE(slackClear());
   uint32_t back = PatternValue(319, 239, 1), saved = PatternValue(319, 239, 2), want = 0;
   for (int k = 0; k < 3; k++) {
     int b = (back >> (8 * k)) & 0xFF, s = (saved >> (8 * k)) & 0xFF;
@@ -173,6 +182,7 @@ TEST_F(EffectOps, RectanglesPastTheFrameWriteNothingOutsideIt) {
       "scroll_window -2147483648, 5");
   // The move: the back buffer's top-left corner went to (60, 60).
   EXPECT_EQ(GetPixel(g_screen.backBuffer, 60, 60), PatternValue(0, 0, 1));
+  EXPECT_TRUE(slackClear());
 }
 
 TEST_F(EffectOps, ASeventeenthPaletteAnimationIsRefusedWithItsMessage) {
