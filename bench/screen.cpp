@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/random.h"
+#include "core/random.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "screen/draw.h"

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/game.h"
+#include "core/random.h"
 #include "platform/platform.h"
 
 ModeStack g_modes;
@@ -85,6 +86,7 @@ void ResetCoreLayer() {
   ResetModeStackState();
   ResetGameFacts();
   ResetCursorWords();
+  ResetRandom();
 }
 
 void EndGameAfterFatal() { SetTopMode(kModeEnd, 0); }

@@ -81,9 +81,10 @@ bool ModeStackLive();
 void ResetModeStackState();
 
 // Every record of the core back to its start state: the mode stack, the
-// game facts and the cursor words. Each layer has one such routine, which
-// resets its own records and then the layer below, so a test of any layer
-// starts clean through one call (the engine's is ResetEngineState).
+// game facts, the cursor words and the random source. Each layer has one
+// such routine, which resets its own records and then the layer below, so
+// a test of any layer starts clean through one call (the engine's is
+// ResetEngineState).
 void ResetCoreLayer();
 
 // End the game after a fatal condition's box: the top mode becomes the end

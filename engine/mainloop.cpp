@@ -8,10 +8,12 @@
 #include "engine/notbuilt.h"
 #include "engine/window.h"
 #include "platform/platform.h"
+#include "screen/anim.h"
 #include "screen/buttons.h"
 #include "screen/icon.h"
 #include "screen/mask.h"
 #include "screen/palette.h"
+#include "screen/particles.h"
 #include "screen/screen.h"
 #include "screen/transition.h"
 #include "script/machine.h"
@@ -312,8 +314,8 @@ void FrameTick() {
   if (now - g_loop.lastTickTime > 10) {
     if (g_vars.localVars) g_vars.localVars[kWordFrameCounter]++;
     AnimatePaletteStep();
-    TickAnimSlotsNotBuilt();
-    UpdateParticlesNotBuilt();
+    TickAnimSlots();
+    UpdateParticles();
     VoiceCursorCheckNotBuilt();
     g_loop.lastTickTime = now;
   }

@@ -12,8 +12,6 @@ void ModeNotBuilt() {
   DebugTrace("mode %d (%s) not built", top->mode, g_modeHandlers[top->mode].name);
 }
 
-void TickAnimSlotsNotBuilt() {}
-void UpdateParticlesNotBuilt() {}
 void VoiceCursorCheckNotBuilt() {}
 void UpdateLayersNotBuilt() {}
 void TickFrameMovieNotBuilt() {}

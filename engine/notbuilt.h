@@ -7,8 +7,6 @@
 void ModeNotBuilt();
 
 // Frame-tick work of other subsystems.
-void TickAnimSlotsNotBuilt();
-void UpdateParticlesNotBuilt();
 void VoiceCursorCheckNotBuilt();
 void UpdateLayersNotBuilt();
 void TickFrameMovieNotBuilt();

@@ -35,14 +35,6 @@ void PictureBox(const char* format) {
   PlatformMessageBox(kPictureCaption, text, BoxOk | BoxIconError);
 }
 
-// The decoder leaves freeing the previous picture to its caller.
-void DropCurrentPicture() {
-  free(g_picture.picturePixels);
-  free(g_picture.picturePalette);
-  g_picture.picturePixels = nullptr;
-  g_picture.picturePalette = nullptr;
-}
-
 void DropPicturePlane() {
   free(g_picture.picturePalette);
   g_picture.picturePalette = nullptr;
@@ -143,7 +135,7 @@ int EffectiveTransition(int transition) {
 
 int ShowPicture(const uint8_t* data, size_t length, int target, int transition, int value,
                 int option, const PicturePosition* position) {
-  DropCurrentPicture();
+  FreePictureBuffers();
   int kind = UnpackImage(value, data, length);
   if (kind == 0) {
     PictureBox("Graphics No Error Scn[%d] Grp[%d]");
@@ -219,7 +211,7 @@ int ShowBmpPictureBlended() {
   // The loader places a new picture at the origin; without a position the
   // last picture's place is kept.
   const int32_t lastX = g_picture.pictureX, lastY = g_picture.pictureY;
-  DropCurrentPicture();
+  FreePictureBuffers();
   int ok = LoadPictureFromBmp(data, length);
   free(data);
   if (!ok) return 0;

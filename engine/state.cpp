@@ -8,7 +8,6 @@
 #include "engine/mainloop.h"
 #include "engine/menu.h"
 #include "engine/picture.h"
-#include "engine/random.h"
 #include "engine/shortcut.h"
 #include "engine/ui_hooks.h"
 #include "engine/window.h"
@@ -33,7 +32,6 @@ void ResetEngineState() {
   ResetPictureState();
   ResetChoiceState();
   DestroyShortcutKeys();
-  ResetRandom();
   ResetMenuState();
   ResetInputState();
   ResetWindowState();

@@ -24,6 +24,13 @@ void ResetPicture() {
   g_picture = CurrentPicture{};
 }
 
+void FreePictureBuffers() {
+  free(g_picture.picturePixels);
+  free(g_picture.picturePalette);
+  g_picture.picturePixels = nullptr;
+  g_picture.picturePalette = nullptr;
+}
+
 void UnpackRle8() {
   UnpackStream(&g_picture.pictureUnpackState, g_picture.pictureUnpackState.inEnd, 1, kBlockRow4);
 }

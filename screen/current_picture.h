@@ -20,6 +20,9 @@ extern CurrentPicture g_picture;
 
 // Free the current picture's buffers and clear its globals.
 void ResetPicture();
+// Free the current picture's pixels and second buffer, keeping its place
+// and size (decoders leave this to their callers).
+void FreePictureBuffers();
 
 // Unpack a packed picture into the current picture; the type 1-5, or 0
 // after a message box (size 0 returns 0 silently). The caller frees the

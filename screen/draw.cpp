@@ -11,6 +11,7 @@
 #include "screen/current_picture.h"
 #include "screen/notbuilt.h"
 #include "screen/palette.h"
+#include "screen/particles.h"
 #include "screen/screen.h"
 #include "screen/text_canvas.h"
 #include "screen/transition.h"
@@ -208,7 +209,7 @@ void CopyScreenRect(int kind, int srcX, int srcY, int w, int h, int dstX, int ds
     src = g_screen.backBuffer;
     dst = g_screen.savedBuffer;
   } else if (kind == 2) {
-    src = ParticleBackgroundNotBuilt();
+    src = ParticleBackground();
     dst = g_screen.displayBuffer;
   }
   Member().copyRect(dst, src, srcX, srcY, w, h, dstX, dstY);
@@ -229,10 +230,10 @@ void ComposeMaskPlaneFrom(const uint8_t* src, uint8_t* dst, int x, int y, int w,
 }
 
 void RefreshParticleRect(int x, int y, int w, int h) {
-  uint8_t* background = ParticleBackgroundNotBuilt();
+  uint8_t* background = ParticleBackground();
   if (!background) return;
   Member().copyRect(g_screen.displayBuffer, background, x, y, w, h, x, y);
-  RedrawParticlesNotBuilt();
+  DrawSprites();
 }
 
 void FillBufferRect(uint8_t* buffer, int colorIndex, int x, int y, int w, int h) {

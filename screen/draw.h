@@ -26,7 +26,10 @@ void FillMaskPlane(int index, int opacity, int x, int y, int w, int h);
 void TintRange(int opacity, int first, int count, uint32_t color);
 void ShrinkDisplayBuffer(uint8_t* dst, int xDiv, int yDiv);
 
-// 24-bit operations on the current picture and on rectangles.
+// 24-bit operations on the current picture and on rectangles. Their
+// targets: 0 the back buffer, 1 the saved buffer, kBlendIntoPicture the
+// current picture itself (the blend's result replaces its pixels).
+enum : int { kBlendIntoPicture = 3 };
 void BlendPicture8(int underSaved, int target, int percent);
 void BlendPicture24(int underSaved, int target, int percent, int noKey);
 void ComposePictureAlpha(int underSaved, int target, int scale, int type);

@@ -6,5 +6,5 @@ void PresentLayersNotBuilt(int) {}
 void ClearLayerListNotBuilt() {}
 void FreeAllLayersNotBuilt() {}
 void Shutdown3DSceneNotBuilt() {}
-unsigned char* ParticleBackgroundNotBuilt() { return nullptr; }
-void RedrawParticlesNotBuilt() {}
+int VoicePlayingNotBuilt() { return 0; }
+int MessageBlockRunningNotBuilt() { return 0; }

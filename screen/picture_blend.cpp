@@ -127,14 +127,14 @@ void ComposePictureAlpha(int underSaved, int target, int scale, int type) {
   if (g_screen.trueColor && g_picture.picturePixels && g_picture.picturePalette && bg && dst &&
       type >= 0 && type <= 2) {
     ForPicturePixels([&](size_t at, int x, int y) {
-      const uint8_t* p = g_picture.picturePixels + at * 3;
+      uint8_t* p = g_picture.picturePixels + at * 3;
       int a = g_picture.picturePalette[at];
       if (scale) a = static_cast<uint8_t>(scale * a / -256);
-      uint8_t* d = Pixel(dst, x, y);
+      uint8_t* d = target == kBlendIntoPicture ? p : Pixel(dst, x, y);
       if (type == 1) {
-        memcpy(d, p, 3);
+        if (d != p) memcpy(d, p, 3);
       } else if (type == 2) {
-        if (!IsKey(p) && a == 0) memcpy(d, p, 3);
+        if (!IsKey(p) && a == 0 && d != p) memcpy(d, p, 3);
       } else {
         const uint8_t* b = Pixel(bg, x, y);
         for (int k = 0; k < 3; k++)

@@ -13,14 +13,18 @@
 #include "image/surface.h"
 #include "platform/platform.h"
 #include "render3d/render3d.h"
+#include "screen/anim.h"
 #include "screen/buttons.h"
 #include "screen/current_picture.h"
+#include "screen/digits.h"
 #include "screen/draw.h"
 #include "screen/icon.h"
 #include "screen/mask.h"
 #include "screen/notbuilt.h"
 #include "screen/palette.h"
+#include "screen/particles.h"
 #include "screen/text_canvas.h"
+#include "screen/tone.h"
 #include "screen/transition.h"
 
 ScreenState g_screen;
@@ -229,6 +233,10 @@ void ResetScreenLayer() {
   ResetTextLayerRecords();
   ResetIconSets();
   ResetButtonState();
+  ResetAnimState();
+  ResetParticleState();
+  ResetDigitState();
+  ResetToneState();
   ResetScreenState();
   ResetMaskState();
   ResetPicture();
@@ -262,7 +270,7 @@ void ClearDirtyRect() {
 }
 
 uint8_t* PresentTarget() {
-  uint8_t* particles = ParticleBackgroundNotBuilt();
+  uint8_t* particles = ParticleBackground();
   return particles ? particles : g_screen.displayBuffer;
 }
 

@@ -89,8 +89,9 @@ int SetColorMode(int trueColor);
 // Restore every screen global to its start state, freeing what is held.
 void ResetScreenState();
 // Every record of the screen (buffers, palettes, transition, raster wave,
-// frame boxes, the current picture, text and its windows) and those of the
-// layers below.
+// frame boxes, the current picture, text and its windows, buttons and icon
+// sets, cel animations, particles, digit sheets and tone maps) and those of
+// the layers below.
 void ResetScreenLayer();
 
 // Presentation.

@@ -3,10 +3,10 @@
 #include <climits>
 #include <cstring>
 
+#include "core/random.h"
 #include "engine/input.h"
 #include "engine/mainloop.h"
 #include "engine/menu.h"
-#include "engine/random.h"
 #include "engine/window.h"
 #include "platform/platform.h"
 #include "script/expr_codes.h"

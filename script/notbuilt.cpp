@@ -5,12 +5,6 @@
 void RestoreTextSettingNotBuilt() {}
 void InitMessageWindowsNotBuilt() {}
 void ReleaseMessageWindowsNotBuilt() {}
-void InitAnimSlotsNotBuilt() {}
-void FreeAnimSlotsNotBuilt() {}
-void FinishAnimSlotsNotBuilt() {}
-void FreeParticlesNotBuilt() {}
-void FreeToneMapNotBuilt() {}
-void FreeDigitSheetsNotBuilt() {}
 void FreeLayersAndFrameMoviesNotBuilt() {}
 void FreeChannelsAndMciNotBuilt() {}
 void CloseAviMovieNotBuilt() {}
@@ -19,6 +13,5 @@ void WriteEnvFileNotBuilt() {}
 int SoundAvailableNotBuilt() { return 0; }
 int VoiceAvailableNotBuilt() { return 0; }
 void AllowPictureRefreshNotBuilt() {}
-void FreeParticleEffectNotBuilt() {}
 void ClearAutoWaitNotBuilt() {}
 void PlayLayerTrackNotBuilt(int, int) {}

@@ -17,16 +17,6 @@ void RestoreTextSettingNotBuilt();
 // at a reset.
 void InitMessageWindowsNotBuilt();
 void ReleaseMessageWindowsNotBuilt();
-// Cel animation: the slots made at start-up, freed at teardown, every
-// running slot finished at a reset.
-void InitAnimSlotsNotBuilt();
-void FreeAnimSlotsNotBuilt();
-void FinishAnimSlotsNotBuilt();
-// Particles.
-void FreeParticlesNotBuilt();
-// Digit sheets and tone maps.
-void FreeToneMapNotBuilt();
-void FreeDigitSheetsNotBuilt();
 // Layers and frame movies (ending the layer mode).
 void FreeLayersAndFrameMoviesNotBuilt();
 // Sound channels 0-3, the music devices and the system sound.
@@ -40,9 +30,7 @@ void WriteEnvFileNotBuilt();
 int SoundAvailableNotBuilt();
 int VoiceAvailableNotBuilt();
 void AllowPictureRefreshNotBuilt();
-// The system opcodes' calls into the particles, the message code and the
-// layers.
-void FreeParticleEffectNotBuilt();
+// The system opcodes' calls into the message code and the layers.
 // The message code's automatic-mode wait word.
 void ClearAutoWaitNotBuilt();
 void PlayLayerTrackNotBuilt(int id, int flags);

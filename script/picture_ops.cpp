@@ -13,14 +13,8 @@
 #include "script/machine.h"
 #include "script/services.h"
 
-namespace {
-
-struct Rect {
-  int32_t x, y, w, h;
-};
-
-Rect ReadRect() {
-  Rect r;
+ScriptRect ReadScriptRect() {
+  ScriptRect r;
   r.x = EvalExpr();
   r.y = EvalExpr();
   r.w = EvalExpr();
@@ -28,15 +22,16 @@ Rect ReadRect() {
   return r;
 }
 
-// The byte 255 stands for the fallback rectangle; any other byte is
-// followed by four expressions.
-Rect ReadRectOr(const Rect& fallback) {
+ScriptRect ReadScriptRectOr(const ScriptRect& fallback) {
   if (FetchScriptByte() == 0xFF) return fallback;
-  return ReadRect();
+  return ReadScriptRect();
 }
 
-Rect WholeFrame() { return {0, 0, g_screen.frameWidth, g_screen.frameHeight}; }
-Rect LastPicture() {
+ScriptRect WholeFrameRect() { return {0, 0, g_screen.frameWidth, g_screen.frameHeight}; }
+
+namespace {
+
+ScriptRect LastPicture() {
   return {g_picture.pictureX, g_picture.pictureY, g_picture.pictureWidth, g_picture.pictureHeight};
 }
 
@@ -54,7 +49,7 @@ int OpShowBmp() {
 
 int OpRefreshPictureArea() {
   int32_t effect = EvalExpr();
-  Rect r = ReadRectOr(LastPicture());
+  ScriptRect r = ReadScriptRectOr(LastPicture());
   if (effect) ApplyPalette();
   CopyScreenRect(0, r.x, r.y, r.w, r.h, r.x, r.y);
   RefreshRect(EffectiveTransition(effect), r.x, r.y, r.w, r.h);
@@ -64,7 +59,7 @@ int OpRefreshPictureArea() {
 int OpGrabArea() {
   int32_t slot = EvalExpr();
   if (slot == -1) {
-    Rect r = ReadRect();
+    ScriptRect r = ReadScriptRect();
     CopyScreenRect(1, r.x, r.y, r.w, r.h, r.x, r.y);
     return 0;
   }
@@ -84,7 +79,7 @@ int OpFreeGrabbed() {
 
 int OpFillRect() {
   int32_t colour = EvalExpr();
-  Rect r = ReadRect();
+  ScriptRect r = ReadScriptRect();
   FillRectIndex(0, colour & 0xFF, r.x, r.y, r.w, r.h, 0);
   return 0;
 }
@@ -117,7 +112,7 @@ int OpFillRectTransition() {
   int32_t effect = EvalExpr();
   int32_t colour = EvalExpr();
   int mask = FetchScriptByte();
-  Rect r = ReadRectOr(WholeFrame());
+  ScriptRect r = ReadScriptRectOr(WholeFrameRect());
   FillRectIndex(EffectiveTransition(effect), colour & 0xFF, r.x, r.y, r.w, r.h, mask);
   return 0;
 }

@@ -14,13 +14,17 @@
 #include "engine/shortcut.h"
 #include "engine/window.h"
 #include "platform/platform.h"
+#include "screen/anim.h"
 #include "screen/buttons.h"
+#include "screen/digits.h"
 #include "screen/draw.h"
 #include "screen/icon.h"
 #include "screen/kanji.h"
 #include "screen/palette.h"
+#include "screen/particles.h"
 #include "screen/screen.h"
 #include "screen/text_window.h"
+#include "screen/tone.h"
 #include "script/machine.h"
 #include "script/notbuilt.h"
 #include "script/system_ops.h"
@@ -194,7 +198,7 @@ int InitEngine() {
   // see-through mask plane.
   AllocButtonList();
   InitChoiceState();
-  InitAnimSlotsNotBuilt();
+  InitAnimSlots();
   FillMaskPlane(255, 100, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
   // The script starts at its first instruction.
   g_machine.pc = 0;
@@ -225,22 +229,23 @@ void TeardownScene() {
   RemoveHoverRegions(-1);
   WriteEnvFileNotBuilt();
   CloseAviMovieNotBuilt();
-  FreeParticlesNotBuilt();
+  EndParticleEffect();
   FreeChannelsAndMciNotBuilt();
-  FreeAnimSlotsNotBuilt();
+  FreeAllAnimSlots();
   FreeChoiceState();
   FreeButtonHitMap();
   FreeButtonFaces(1);
   FreeButtonList();
   ResetHotspotFace();
-  FreeToneMapNotBuilt();
+  FreeToneTable();
+  FreeToneMap();
   free(g_services.screenCopy);
   g_services.screenCopy = nullptr;
   g_services.screenCopyBytes = 0;
   StopPaletteAnimation(-1, 0);
   UnwindWindowSaves();
   PopDataBuffers(0);
-  FreeDigitSheetsNotBuilt();
+  FreeDigitSheets(1);
   FreeDataBuffers();
   ResetPictureState();
   ResetSystemOps();
@@ -270,9 +275,9 @@ int ResetGame() {
   g_services.screenCopy = nullptr;
   g_services.screenCopyBytes = 0;
   WriteEnvFileNotBuilt();
-  FreeParticlesNotBuilt();
+  EndParticleEffect();
   FreeChannelsAndMciNotBuilt();
-  FinishAnimSlotsNotBuilt();
+  FinishRunningAnimSlots();
   FreeButtonHitMap();
   FreeButtonFaces(1);
   ResetHotspotFace();
@@ -282,7 +287,7 @@ int ResetGame() {
   UnwindWindowSaves();
   ReleaseMessageWindowsNotBuilt();
   PopDataBuffers(0);
-  FreeDigitSheetsNotBuilt();
+  FreeDigitSheets(1);
   FreeDataBuffers();
   g_machine.currentScn = 0;
   g_machine.currentGrp = 3;

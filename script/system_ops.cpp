@@ -10,6 +10,7 @@
 #include "engine/menu.h"
 #include "engine/window.h"
 #include "platform/platform.h"
+#include "screen/particles.h"
 #include "screen/screen.h"
 #include "screen/text_canvas.h"
 #include "screen/text_window.h"
@@ -61,7 +62,7 @@ int OpApplyDisplayMode() {
 
 int OpSetColorMode() {
   int mode = FetchScriptByte();
-  FreeParticleEffectNotBuilt();
+  FreeParticleEffect();
   // Without frame buffers there is nothing to convert: as failed as a
   // conversion that could not get its memory.
   if (!g_screen.frameInfo || !g_screen.displayBuffer || !SetColorMode(mode)) ShowMemoryError();

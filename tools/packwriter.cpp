@@ -9,6 +9,7 @@
 
 #include "data/bytes.h"
 #include "platform/file.h"
+#include "tools/effectwriters.h"
 #include "tools/lzpack.h"
 #include "tools/overlaywriters.h"
 #include "tools/picenc.h"
@@ -333,6 +334,11 @@ const char* PacktoolUsage() {
          "      FILE lists icon images, one a line: NAME X Y NORMAL HOVER PRESSED\n"
          "      (picture files, read from the input folder); the entry is their\n"
          "      image set.\n"
+         "  Or in: anim | sprites W H | digits cp8|cp32|plain\n"
+         "      FILE becomes a cel-animation block (FILE is its text; see\n"
+         "      tools/effectwriters.h), a sprite sheet (an 8-bit picture cut into\n"
+         "      W x H frames, left to right, top to bottom) or a digit sheet of\n"
+         "      that layout (a picture of the ten digits side by side).\n"
          "  group GROUP BASE\n"
          "      place GROUP at absolute offset BASE (else groups follow each other).\n"
          "  index OFFSET|auto\n"
@@ -472,6 +478,9 @@ bool BuildPacksFromManifest(const std::string& manifest, const std::string& inDi
     std::string pictureError;
     if ((w[0] == "scn" || w[0] == "arch") && !SplitPictureWords(&w, &picture, &pictureError))
       return fail(pictureError);
+    EffectWords effect;
+    if ((w[0] == "scn" || w[0] == "arch") && !SplitEffectWords(&w, &effect, &pictureError))
+      return fail(pictureError);
     if (w[0] == "scn" && w.size() >= 3) {
       if (!ParseNumber(w[1], 65535, &a)) return fail("bad entry number");
       std::string data;
@@ -480,6 +489,7 @@ bool BuildPacksFromManifest(const std::string& manifest, const std::string& inDi
         return fail(w[2] + ": " + pictureError);
       if (w.size() != 3 && w.size() != 4) return fail("cannot read '" + line + "'");
       std::string how = w.size() == 4 ? w[3] : "stored";
+      if (!EffectFileToEntry(effect, &data, &pictureError)) return fail(w[2] + ": " + pictureError);
       if (picture.on && !PictureToEntry(picture, &data, &pictureError))
         return fail(w[2] + ": " + pictureError);
       std::vector<uint8_t> entry;
@@ -502,6 +512,7 @@ bool BuildPacksFromManifest(const std::string& manifest, const std::string& inDi
       if (w.size() != 3 && w.size() != 4) return fail("cannot read '" + line + "'");
       std::string how = w.size() == 4 ? w[3] : "stored";
       if (how != "stored" && how != "zlib") return fail("unknown storage '" + how + "'");
+      if (!EffectFileToEntry(effect, &data, &pictureError)) return fail(w[2] + ": " + pictureError);
       if (picture.on && !PictureToEntry(picture, &data, &pictureError))
         return fail(w[2] + ": " + pictureError);
       while (arch.groups.size() <= static_cast<size_t>(a)) arch.AddGroup();

@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "core/random.h"
 #include "data/pack.h"
 #include "engine/input.h"
-#include "engine/random.h"
 #include "engine/window.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"

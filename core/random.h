@@ -1,5 +1,6 @@
-// The engine's random number source: MT19937 with the reference default
-// seed, so every run draws the same sequence.
+// The random number source of every layer (script expressions, cel
+// animations, particles): MT19937 with the reference default seed, so
+// every run draws the same sequence. ResetCoreLayer restores that start.
 #pragma once
 
 #include <cstdint>
