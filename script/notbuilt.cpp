@@ -22,7 +22,7 @@ void FreeToneMapNotBuilt() {}
 void FreeDigitSheetsNotBuilt() {}
 void FreeLayersAndFrameMoviesNotBuilt() {}
 void FreeChannelsAndMciNotBuilt() {}
-void CloseAviMovieNotBuilt() {}
+void StopMusicBySourceNotBuilt() { DebugTrace("music stop by its source not built"); }
 void InitEnvFileNotBuilt() {}
 void WriteEnvFileNotBuilt() {}
 int SoundAvailableNotBuilt() { return 0; }
