@@ -302,7 +302,7 @@ struct VideoFrameReader {
   AVFrame* kept;  // the picture of keptIndex
   AVFrame* work;
   SwsContext* scaler;
-  int64_t keptIndex;   // pictures counted from the stream's first, -1 for none
+  int64_t keptIndex;   // the sample of the kept picture, -1 for none
   int64_t lastPulled;  // the last picture taken from the decoder, -1 after a seek
   bool drained;        // the demuxer has no more packets for the decoder
 };
@@ -400,8 +400,9 @@ void VideoCloseFrames(VideoFrameReader* r) {
 
 bool VideoDecodeFrame(VideoFrameReader* r, int64_t sample) {
   if (!r) return false;
-  int64_t index = sample - r->info.start;
-  if (index < 0 || index >= r->info.length) return false;
+  // Time stamps count samples as the header does, from 0 before the start.
+  int64_t index = sample;
+  if (index < r->info.start || index >= int64_t{r->info.start} + r->info.length) return false;
   if (r->keptIndex == index) return true;
   // Decode on from the last picture when no key picture lies between it
   // and the one asked for; otherwise start at the key picture before it.
@@ -457,15 +458,15 @@ struct VideoSoundReader {
 
 namespace {
 
-// The PCM frame where sample s begins, counted from the stream's start.
+// The PCM frame where sample s begins, counted as time stamps count, from
+// sample 0.
 int64_t PcmOfSample(const VideoSoundReader* r, int64_t s) {
-  return MulDiv(s - r->info.start, int64_t{r->info.scale} * r->info.samplesPerSec, r->info.rate);
+  return MulDiv(s, int64_t{r->info.scale} * r->info.samplesPerSec, r->info.rate);
 }
 
 // The sample that holds PCM frame f.
 int64_t SampleOfPcm(const VideoSoundReader* r, int64_t f) {
-  return r->info.start +
-         MulDiv(f, r->info.rate, int64_t{r->info.scale} * r->info.samplesPerSec);
+  return MulDiv(f, r->info.rate, int64_t{r->info.scale} * r->info.samplesPerSec);
 }
 
 int64_t PcmOfStamp(const VideoSoundReader* r, int64_t stamp) {

@@ -162,6 +162,25 @@ TEST(VideoReader, SoundAsPcmInOrderAndAfterSeeks) {
   EXPECT_EQ(VideoOpenSound(m.file, 0), nullptr);
 }
 
+// A sound stream that starts late: its first sample is the first read.
+TEST(VideoReader, SoundOfALateStart) {
+  AviSpec spec = SimpleAvi(1, 15, 16, 16, 500);
+  spec.streams[1].start = 1000;
+  MovieBytes m(spec);
+  VideoSoundReader* r = VideoOpenSound(m.file, 1);
+  ASSERT_NE(r, nullptr);
+  std::vector<int16_t> got(200);
+  int64_t samples = 0;
+  EXPECT_EQ(VideoReadSound(r, 999, 10, reinterpret_cast<uint8_t*>(got.data()), 400, &samples), 0u);
+  for (int64_t at : {int64_t{1000}, int64_t{1050}, int64_t{1010}}) {
+    ASSERT_EQ(VideoReadSound(r, at, 50, reinterpret_cast<uint8_t*>(got.data()), 400, &samples), 200u);
+    EXPECT_EQ(samples, 50);
+    EXPECT_EQ(std::vector<int16_t>(got.begin(), got.begin() + 100), ExpectedSound(at - 1000, 50, 2))
+        << at;
+  }
+  VideoCloseSound(r);
+}
+
 TEST(VideoReader, RealCodecsDecodeEveryFrame) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "the ffmpeg program is not installed";
   TempDir dir;
