@@ -8,14 +8,13 @@
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOR_SANITIZE=OFF
 //   ninja -C build-rel bench_avi && build-rel/bench/bench_avi
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
@@ -31,7 +30,8 @@ VideoFile* Movie() {
     std::string path = "/tmp/vantor_bench_cinepak_" + std::to_string(getpid()) + ".avi";
     std::string command =
         "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=30 -t 10 "
-        "-c:v cinepak " + path + " > /dev/null 2>&1";
+        "-c:v cinepak " +
+        path + " > /dev/null 2>&1";
     VideoFile* f = system(command.c_str()) == 0 ? VideoOpenFile(path.c_str()) : nullptr;
     // The reader reads the file on: keep it until the process ends.
     return f;
@@ -62,9 +62,9 @@ void BM_DecodeScaleDraw(benchmark::State& state) {
     }
     VideoCloseFrames(r);
   }
-  state.counters["ms_per_frame"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kFrames / 1000.0,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ms_per_frame"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kFrames / 1000.0,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DecodeScaleDraw)->Unit(benchmark::kMillisecond);
 
@@ -76,9 +76,9 @@ void BM_DecodeOnly(benchmark::State& state) {
     for (int n = 0; n < kFrames; n++) benchmark::DoNotOptimize(VideoDecodeFrame(r, n));
     VideoCloseFrames(r);
   }
-  state.counters["ms_per_frame"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kFrames / 1000.0,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ms_per_frame"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kFrames / 1000.0,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond);
 
@@ -90,9 +90,9 @@ void BM_MemcpyTarget(benchmark::State& state) {
       benchmark::ClobberMemory();
     }
   }
-  state.counters["ms_per_frame"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kFrames / 1000.0,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ms_per_frame"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kFrames / 1000.0,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MemcpyTarget)->Unit(benchmark::kMillisecond);
 

@@ -25,7 +25,8 @@ int OpPlayMovie() {
   StopMusicBySourceNotBuilt();
   FreeAllChannelsNotBuilt();
   if (uint8_t* target = PresentTarget())
-    memset(target, 0, static_cast<size_t>(g_screen.frameWidth) * g_screen.frameHeight * ScreenBpp());
+    memset(target, 0,
+           static_cast<size_t>(g_screen.frameWidth) * g_screen.frameHeight * ScreenBpp());
   UnionDirtyRect(0, 0, g_screen.frameWidth, g_screen.frameHeight);
   if (!hasDot) strcat(name, ".avi");
   OpenAviMovie(name);

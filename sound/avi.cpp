@@ -119,8 +119,7 @@ void StartAviMovie() {
   // play, stays stopped.
   if (!m.open || m.audioStream == kAviNoStream) return;
   const VideoStreamInfo* info = StreamInfo(m.audioStream);
-  if (!OpenAviAudio(m.audioStream) ||
-      !PlayAviAudio(m.audioStream, VideoTimeToSample(*info, 0), -1))
+  if (!OpenAviAudio(m.audioStream) || !PlayAviAudio(m.audioStream, VideoTimeToSample(*info, 0), -1))
     return;
   m.startTime = PlatformMilliseconds();
   m.playing = 1;
@@ -260,8 +259,8 @@ int QueueAviAudio() {
     }
     int64_t want = std::min<int64_t>(kAviAudioBufferBytes / a.sampleSize, a.end - a.current);
     int64_t read = 0;
-    size_t bytes = VideoReadSound(a.reader, a.current, want, a.buffers[a.next],
-                                  kAviAudioBufferBytes, &read);
+    size_t bytes =
+        VideoReadSound(a.reader, a.current, want, a.buffers[a.next], kAviAudioBufferBytes, &read);
     if (bytes == 0) {
       // The sound track ends where its data does, so the movie's clock
       // does not wait for samples that will never play.

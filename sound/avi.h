@@ -28,11 +28,11 @@ enum : int {
 struct AviMovieState {
   int open = 0;
   VideoFile* file = nullptr;
-  int streamCount = 0;                                   // the streams taken, at most 49
+  int streamCount = 0;                                  // the streams taken, at most 49
   VideoFrameReader* frameReaders[kAviMaxStreams] = {};  // per video stream whose decoder opened
-  int mainVideo = kAviNoStream;    // the first of them
-  int audioStream = kAviNoStream;  // the first audio stream
-  int64_t movieStart = 0, movieEnd = 0;  // ms over all streams
+  int mainVideo = kAviNoStream;                         // the first of them
+  int audioStream = kAviNoStream;                       // the first audio stream
+  int64_t movieStart = 0, movieEnd = 0;                 // ms over all streams
   int playing = 0;
   uint32_t startTime = 0;
   int64_t lastDrawnTime = 0;
@@ -51,7 +51,7 @@ struct AviAudioState {
   int queued = 0;
   int next = 0;
   int playing = 0;
-  int looping = 0;  // off for movies
+  int looping = 0;                              // off for movies
   int64_t current = 0, end = 0, loopStart = 0;  // samples of the stream
   uint32_t sampleSize = 0;
   uint32_t samplesPerSec = 0, avgBytesPerSec = 0;  // of the PCM the queue plays

@@ -173,9 +173,7 @@ void FreeBuffer(SoundBuffer* b) {
 
 // --- the device ---
 
-bool OpenSoundOutput() {
-  return g_platform && g_platform->openAudio(MixSound, SettleSoundWorkers);
-}
+bool OpenSoundOutput() { return g_platform && g_platform->openAudio(MixSound, SettleSoundWorkers); }
 
 bool CreateSoundDevice() {
   if (!OpenSoundOutput()) return false;

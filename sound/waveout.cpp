@@ -30,8 +30,8 @@ struct WaveOutState {
   bool open = false, paused = false;
   PcmFormat format = {};
   FrameFetch fetch = nullptr;
-  uint64_t step = 0;      // source frames per output frame, 32 fraction bits
-  uint64_t position = 0;  // in the first queued buffer, 32 fraction bits
+  uint64_t step = 0;          // source frames per output frame, 32 fraction bits
+  uint64_t position = 0;      // in the first queued buffer, 32 fraction bits
   uint64_t playedFrames = 0;  // of the buffers played to their end since open or reset
   int generation = 0;
   std::deque<QueuedBuffer> queue;
@@ -190,8 +190,7 @@ void MixWaveOut(int32_t* acc, int frames) {
       acc[2 * k] += l0;
       acc[2 * k + 1] += r0;
       q.position += q.step;
-      while (!q.queue.empty() &&
-             (q.position >> kFractionBits) >= q.queue.front().frames) {
+      while (!q.queue.empty() && (q.position >> kFractionBits) >= q.queue.front().frames) {
         uint32_t played = q.queue.front().frames;
         q.position -= static_cast<uint64_t>(played) << kFractionBits;
         q.playedFrames += played;

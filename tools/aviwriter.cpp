@@ -85,7 +85,8 @@ void WriteStreamList(ByteWriter& w, const AviStreamSpec& s, uint32_t maxChunk) {
   h.suggestedBufferSize = maxChunk;
   h.quality = 0xffffffffu;
   h.sampleSize = s.sampleSize >= 0 ? static_cast<uint32_t>(s.sampleSize)
-                                   : s.video ? 0 : static_cast<uint32_t>(BlockAlign(s));
+                 : s.video         ? 0
+                                   : static_cast<uint32_t>(BlockAlign(s));
   h.frameRight = static_cast<int16_t>(s.video ? s.width : 0);
   h.frameBottom = static_cast<int16_t>(s.video ? s.height : 0);
   l.U32(AviFourCc("strh"));
@@ -149,7 +150,8 @@ std::vector<uint8_t> WriteAvi(const AviSpec& spec) {
   for (const AviStreamSpec& s : spec.streams)
     if (s.video && !firstVideo) firstVideo = &s;
   if (firstVideo && firstVideo->rate)
-    m.microSecPerFrame = static_cast<uint32_t>(uint64_t{firstVideo->scale} * 1000000 / firstVideo->rate);
+    m.microSecPerFrame =
+        static_cast<uint32_t>(uint64_t{firstVideo->scale} * 1000000 / firstVideo->rate);
   m.flags = kAviHasIndex;
   m.totalFrames = firstVideo ? firstVideo->length : 0;
   m.streams = static_cast<uint32_t>(spec.streams.size());

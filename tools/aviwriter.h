@@ -21,10 +21,10 @@ struct AviStreamSpec {
   // block align and the bytes a second of their PCM.
   uint32_t scale = 1, rate = 15;
   uint32_t start = 0;
-  uint32_t length = 15;           // samples, as the header gives them
-  int64_t dataSamples = -1;       // samples written to "movi"; -1: length
-  int64_t sampleSize = -1;        // the header's sample size; -1: the natural one
-  int width = 32, height = 24;    // video
+  uint32_t length = 15;         // samples, as the header gives them
+  int64_t dataSamples = -1;     // samples written to "movi"; -1: length
+  int64_t sampleSize = -1;      // the header's sample size; -1: the natural one
+  int width = 32, height = 24;  // video
   int channels = 2, samplesPerSec = 44100, bits = 16;  // sound (PCM)
   uint32_t samplesPerChunk = 4410;                     // sound samples in one chunk
 };

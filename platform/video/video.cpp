@@ -130,8 +130,9 @@ bool OpenDemuxer(const VideoFile* f, int keep, Demuxer* d) {
   QuietLibraries();
   if (!OpenSource(f, &d->source)) return false;
   uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
-  if (buffer) d->io = avio_alloc_context(buffer, kIoBufferBytes, 0, &d->source, ReadPacket, nullptr,
-                                          SeekPacket);
+  if (buffer)
+    d->io =
+        avio_alloc_context(buffer, kIoBufferBytes, 0, &d->source, ReadPacket, nullptr, SeekPacket);
   if (!d->io) {
     av_free(buffer);
     CloseDemuxer(d);
@@ -151,7 +152,8 @@ bool OpenDemuxer(const VideoFile* f, int keep, Demuxer* d) {
     return false;
   }
   for (unsigned i = 0; i < d->format->nb_streams; i++)
-    d->format->streams[i]->discard = static_cast<int>(i) == keep ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    d->format->streams[i]->discard =
+        static_cast<int>(i) == keep ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
   return true;
 }
 
@@ -197,7 +199,9 @@ VideoStreamInfo InfoFromHeader(const AviHeaderStream& h) {
   return info;
 }
 
-bool SizeUsable(int w, int h) { return w > 0 && h > 0 && w <= kMaxPictureSide && h <= kMaxPictureSide; }
+bool SizeUsable(int w, int h) {
+  return w > 0 && h > 0 && w <= kMaxPictureSide && h <= kMaxPictureSide;
+}
 
 void MatchDemuxerStreams(VideoFile* f) {
   f->demuxIndex.assign(f->streams.size(), -1);
@@ -406,7 +410,8 @@ bool VideoDecodeFrame(VideoFrameReader* r, int64_t sample) {
   if (r->keptIndex == index) return true;
   // Decode on from the last picture when no key picture lies between it
   // and the one asked for; otherwise start at the key picture before it.
-  bool onward = r->lastPulled >= 0 && r->lastPulled < index && !KeyPictureBetween(r, r->lastPulled, index);
+  bool onward =
+      r->lastPulled >= 0 && r->lastPulled < index && !KeyPictureBetween(r, r->lastPulled, index);
   if (!onward) SeekPictures(r, index);
   bool found = false;
   int64_t got;
@@ -426,9 +431,9 @@ bool VideoReadFrame(VideoFrameReader* r, int64_t sample, int w, int h, uint8_t* 
   const AVFrame* p = r->kept;
   if (!SizeUsable(p->width, p->height) || p->format < 0) return false;
   // The nearest source pixel, as the screen's own stretch takes it.
-  r->scaler = sws_getCachedContext(r->scaler, p->width, p->height,
-                                   static_cast<AVPixelFormat>(p->format), w, h, AV_PIX_FMT_BGR24,
-                                   SWS_POINT, nullptr, nullptr, nullptr);
+  r->scaler =
+      sws_getCachedContext(r->scaler, p->width, p->height, static_cast<AVPixelFormat>(p->format), w,
+                           h, AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr, nullptr);
   if (!r->scaler) return false;
   uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
   int strides[4] = {static_cast<int>(stride), 0, 0, 0};
@@ -470,8 +475,7 @@ int64_t SampleOfPcm(const VideoSoundReader* r, int64_t f) {
 }
 
 int64_t PcmOfStamp(const VideoSoundReader* r, int64_t stamp) {
-  return MulDiv(stamp, int64_t{r->st->time_base.num} * r->info.samplesPerSec,
-                r->st->time_base.den);
+  return MulDiv(stamp, int64_t{r->st->time_base.num} * r->info.samplesPerSec, r->st->time_base.den);
 }
 
 size_t PendingFrames(const VideoSoundReader* r) {
@@ -542,8 +546,8 @@ bool DecodeSound(VideoSoundReader* r) {
 }
 
 void SeekSound(VideoSoundReader* r, int64_t frame) {
-  int64_t stamp = MulDiv(frame, r->st->time_base.den,
-                         int64_t{r->info.samplesPerSec} * r->st->time_base.num);
+  int64_t stamp =
+      MulDiv(frame, r->st->time_base.den, int64_t{r->info.samplesPerSec} * r->st->time_base.num);
   av_seek_frame(r->demux.format, r->st->index, stamp, AVSEEK_FLAG_BACKWARD);
   avcodec_flush_buffers(r->codec);
   r->pending.clear();

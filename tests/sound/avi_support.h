@@ -15,9 +15,10 @@ inline bool MakeCodecMovie(const std::string& path, const std::string& codec, in
                            int rate, double seconds) {
   std::string size = std::to_string(width) + "x" + std::to_string(height);
   std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=" + size +
-                        ":rate=" + std::to_string(rate) + " -f lavfi -i sine=sample_rate=44100 -t " +
-                        std::to_string(seconds) + " -c:v " + codec +
-                        " -c:a pcm_s16le -ac 2 " + ShellQuote(path) + " > /dev/null 2>&1";
+                        ":rate=" + std::to_string(rate) +
+                        " -f lavfi -i sine=sample_rate=44100 -t " + std::to_string(seconds) +
+                        " -c:v " + codec + " -c:a pcm_s16le -ac 2 " + ShellQuote(path) +
+                        " > /dev/null 2>&1";
   return system(command.c_str()) == 0;
 }
 

@@ -79,8 +79,8 @@ class AviTest : public SoundTest {
     for (auto [x, y] : {std::pair{0, 0}, std::pair{kGameW - 1, kGameH - 1}, std::pair{80, 60}}) {
       AviColor c = Pixel(x, y);
       if (c.blue != want.blue || c.green != want.green || c.red != want.red)
-        return ::testing::AssertionFailure() << "at " << Elapsed() << " ms pixel " << x << "," << y
-                                             << " is not frame " << frame;
+        return ::testing::AssertionFailure()
+               << "at " << Elapsed() << " ms pixel " << x << "," << y << " is not frame " << frame;
     }
     return ::testing::AssertionSuccess();
   }
@@ -205,7 +205,8 @@ TEST_F(AviTest, TheMixHoldsTheSoundInOrder) {
   EXPECT_EQ(g_doneEvents, 11);
   const std::vector<int16_t>& mix = HeadlessAudio();
   size_t at = 0;
-  while (at + 1 < mix.size() && (mix[at] != AviSoundValue(0, 0) || mix[at + 1] != AviSoundValue(0, 1)))
+  while (at + 1 < mix.size() &&
+         (mix[at] != AviSoundValue(0, 0) || mix[at + 1] != AviSoundValue(0, 1)))
     at += 2;
   ASSERT_GE(mix.size(), at + 44100 * 2);
   size_t wrong = 0;

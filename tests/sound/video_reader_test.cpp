@@ -1,12 +1,11 @@
 // The movie reader over our writer's files: streams with their headers'
 // facts, frames by number scaled to a size, sound as PCM; and over files of
 // real codecs made by the ffmpeg program.
-#include "platform/video/video.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "platform/video/video.h"
 #include "tests/sound/avi_support.h"
 #include "tests/support/tempdir.h"
 
@@ -102,7 +101,8 @@ TEST(VideoReader, FramesByNumberInAnyOrder) {
   VideoFrameReader* r = VideoOpenFrames(m.file, 0);
   ASSERT_NE(r, nullptr);
   // Onward, back, the same again, and scaled both ways.
-  for (int n : {0, 1, 2, 7, 3, 3, 11, 0, 5}) EXPECT_TRUE(PictureIs(r, 2 + n, 32, 24, AviFrameColor(n)));
+  for (int n : {0, 1, 2, 7, 3, 3, 11, 0, 5})
+    EXPECT_TRUE(PictureIs(r, 2 + n, 32, 24, AviFrameColor(n)));
   EXPECT_TRUE(PictureIs(r, 6, 160, 120, AviFrameColor(4)));
   EXPECT_TRUE(PictureIs(r, 6, 3, 2, AviFrameColor(4)));
   // Outside the stream there is no picture.
@@ -142,8 +142,8 @@ TEST(VideoReader, SoundAsPcmInOrderAndAfterSeeks) {
   std::vector<int16_t> got(4096 * 2);
   auto read = [&](int64_t first, int64_t count, size_t capacity) {
     int64_t samples = -1;
-    size_t bytes = VideoReadSound(r, first, count, reinterpret_cast<uint8_t*>(got.data()), capacity,
-                                  &samples);
+    size_t bytes =
+        VideoReadSound(r, first, count, reinterpret_cast<uint8_t*>(got.data()), capacity, &samples);
     EXPECT_EQ(bytes, static_cast<size_t>(samples) * 4);
     return std::vector<int16_t>(got.begin(), got.begin() + static_cast<ptrdiff_t>(bytes / 2));
   };
@@ -173,7 +173,8 @@ TEST(VideoReader, SoundOfALateStart) {
   int64_t samples = 0;
   EXPECT_EQ(VideoReadSound(r, 999, 10, reinterpret_cast<uint8_t*>(got.data()), 400, &samples), 0u);
   for (int64_t at : {int64_t{1000}, int64_t{1050}, int64_t{1010}}) {
-    ASSERT_EQ(VideoReadSound(r, at, 50, reinterpret_cast<uint8_t*>(got.data()), 400, &samples), 200u);
+    ASSERT_EQ(VideoReadSound(r, at, 50, reinterpret_cast<uint8_t*>(got.data()), 400, &samples),
+              200u);
     EXPECT_EQ(samples, 50);
     EXPECT_EQ(std::vector<int16_t>(got.begin(), got.begin() + 100), ExpectedSound(at - 1000, 50, 2))
         << at;
