@@ -39,6 +39,12 @@ VideoFile* Movie() {
   return file;
 }
 
+// Seconds a frame, shown with its unit prefix ("2.2m" is 2.2 ms).
+void PerFrame(benchmark::State& state) {
+  state.counters["s_per_frame"] = benchmark::Counter(
+      kFrames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void StartWindow() {
   static bool started = [] {
     PlatformStart(PlatformHeadlessBackend());
@@ -56,15 +62,14 @@ void BM_DecodeScaleDraw(benchmark::State& state) {
   for (auto _ : state) {
     VideoFrameReader* r = VideoOpenFrames(f, 0);
     for (int n = 0; n < kFrames; n++) {
-      VideoReadFrame(r, n, kTargetW, kTargetH, target.data() + (kTargetH - 1) * pitch, -pitch);
+      if (!VideoReadFrame(r, n, kTargetW, kTargetH, target.data() + (kTargetH - 1) * pitch, -pitch))
+        state.SkipWithError("a frame did not decode");
       PlatformFrame frame = {target.data(), kTargetW, kTargetH, 3, kTargetW * 3, nullptr};
       PlatformPresent(frame, PlatformRect{0, 0, kTargetW, kTargetH}, 0, 0);
     }
     VideoCloseFrames(r);
   }
-  state.counters["ms_per_frame"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kFrames / 1000.0,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  PerFrame(state);
 }
 BENCHMARK(BM_DecodeScaleDraw)->Unit(benchmark::kMillisecond);
 
@@ -73,12 +78,12 @@ void BM_DecodeOnly(benchmark::State& state) {
   if (!f) return state.SkipWithError("the ffmpeg program could not make the movie");
   for (auto _ : state) {
     VideoFrameReader* r = VideoOpenFrames(f, 0);
-    for (int n = 0; n < kFrames; n++) benchmark::DoNotOptimize(VideoDecodeFrame(r, n));
+    int decoded = 0;
+    for (int n = 0; n < kFrames; n++) decoded += VideoDecodeFrame(r, n);
+    if (decoded != kFrames) state.SkipWithError("a frame did not decode");
     VideoCloseFrames(r);
   }
-  state.counters["ms_per_frame"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kFrames / 1000.0,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  PerFrame(state);
 }
 BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond);
 
@@ -90,9 +95,7 @@ void BM_MemcpyTarget(benchmark::State& state) {
       benchmark::ClobberMemory();
     }
   }
-  state.counters["ms_per_frame"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kFrames / 1000.0,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  PerFrame(state);
 }
 BENCHMARK(BM_MemcpyTarget)->Unit(benchmark::kMillisecond);
 
