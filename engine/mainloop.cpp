@@ -21,6 +21,7 @@
 #include "script/services.h"
 #include "script/system_words.h"
 #include "script/vars.h"
+#include "sound/avi.h"
 
 MainLoopState g_loop;
 
@@ -186,6 +187,27 @@ static void ModeHookReturn() {
   g_loop.hookRunning = 0;
 }
 
+// 4: the movie plays until it ends or a click or key stops it; then the
+// whole frame is shown again and the sound system, which the movie took
+// down, starts anew.
+static void ModeAviMovie() {
+  g_modes.runAgain = 1;
+  PumpOneMessage();
+  // The message may have ended the game or reset it: the movie's entry is
+  // then gone, and the teardown or the reset closes the movie.
+  ModeEntry* top = TopMode();
+  if (!top || top->mode != kModeAviMovie) return;
+  if (AviMoviePlaying() && GetClickState() == 0) {
+    StepAviMovie();
+    return;
+  }
+  StopAviMovie();
+  CloseAviMovie();
+  RefreshRect(0, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
+  PopMode();
+  StartSoundSystemNotBuilt();
+}
+
 // 26: reset the game.
 static void ModeReset() { ResetGame(); }
 
@@ -202,7 +224,7 @@ const ModeRow g_modeHandlers[kModeCount] = {
     {"message block", ModeNotBuilt},
     {"message typing", ModeNotBuilt},
     {"tint ramp", ModeTintRamp},
-    {"avi movie", ModeNotBuilt},
+    {"avi movie", ModeAviMovie},
     {"timed wait", ModeTimedWait},
     {"wait click", ModeWaitClick},
     {"wait click release", ModeWaitClickRelease},

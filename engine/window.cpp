@@ -18,6 +18,7 @@
 #include "script/services.h"
 #include "script/system_words.h"
 #include "script/vars.h"
+#include "sound/avi.h"
 
 WindowState g_window;
 
@@ -208,6 +209,9 @@ int MainWndProc(const EngineEvent& e) {
       return 0;
     case EventKind::Wheel:
       SetWheelDelta(e.wheel);
+      return 0;
+    case EventKind::WaveOutDone:
+      OnWaveOutDone(e);
       return 0;
     case EventKind::Raise:
       TranscriptLine("raise");

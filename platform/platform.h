@@ -76,6 +76,7 @@ enum class EventKind : int {
   Notify,       // notify: a code posted by a subsystem (sound, movie); x, y carry data
   Raise,        // another instance asked this one to come to the front
   TextInput,    // text: UTF-8 of typed characters (only while text input is on)
+  WaveOutDone,  // the sound queue played a buffer to its end: x its tag, y the queue's generation
 };
 
 struct EngineEvent {
@@ -200,7 +201,8 @@ struct PlatformBackend {
   bool (*windowImage)(const uint8_t** pixels, int* w, int* h);
 
   // Events. peekEvent returns the next pending event without waiting; it
-  // removes it when remove is true. postEvent appends one.
+  // removes it when remove is true. postEvent appends one; it may also be
+  // called from the thread that pulls the sound output.
   bool (*peekEvent)(EngineEvent* event, bool remove);
   void (*postEvent)(const EngineEvent& event);
 

@@ -7,7 +7,7 @@ void InitMessageWindowsNotBuilt() {}
 void ReleaseMessageWindowsNotBuilt() {}
 void FreeLayersAndFrameMoviesNotBuilt() {}
 void FreeChannelsAndMciNotBuilt() {}
-void CloseAviMovieNotBuilt() {}
+void StopMusicBySourceNotBuilt() { DebugTrace("music stop by its source not built"); }
 void InitEnvFileNotBuilt() {}
 void WriteEnvFileNotBuilt() {}
 int SoundAvailableNotBuilt() { return 0; }

@@ -21,8 +21,9 @@ void ReleaseMessageWindowsNotBuilt();
 void FreeLayersAndFrameMoviesNotBuilt();
 // Sound channels 0-3, the music devices and the system sound.
 void FreeChannelsAndMciNotBuilt();
-// The AVI movie: closed at teardown, stopped and closed at a reset.
-void CloseAviMovieNotBuilt();
+// The music, stopped as its source plays it (CD audio, a ".wav" stream on
+// channel 1, or MIDI), with the music-ended flag cleared: before a movie.
+void StopMusicBySourceNotBuilt();
 // The settings file.
 void InitEnvFileNotBuilt();
 void WriteEnvFileNotBuilt();

@@ -9,6 +9,7 @@
 #include "script/effect_ops.h"
 #include "script/handlers.h"
 #include "script/machine.h"
+#include "script/movie_ops.h"
 #include "script/picture_ops.h"
 #include "script/services.h"
 #include "script/signature.h"
@@ -200,7 +201,7 @@ const OpcodeRow g_opcodeTable[kOpcodeCount] = {
     /* 180 */ {"nop_180", "", OpNop},
     /* 181 */ {"read_volume", "e", OpNotBuilt},
     /* 182 */ {"set_volume", "2e", OpNotBuilt},
-    /* 183 */ {"play_movie", "t", OpNotBuilt},
+    /* 183 */ {"play_movie", "t", OpPlayMovie},
     /* 184 */ {"load_script", "r b(=2:d)", OpLoadScript},
     /* 185 */ {"call_script", "r b(=2:d)", OpLoadScript},
     /* 186 */ {"return_script", "", OpReturnScript},

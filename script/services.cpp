@@ -31,6 +31,7 @@
 #include "script/system_words.h"
 #include "script/vars.h"
 #include "script/wait_ops.h"
+#include "sound/avi.h"
 
 ScriptServices g_services;
 
@@ -228,7 +229,7 @@ void TeardownScene() {
   FreeLayersAndFrameMoviesNotBuilt();
   RemoveHoverRegions(-1);
   WriteEnvFileNotBuilt();
-  CloseAviMovieNotBuilt();
+  CloseAviMovie();
   EndParticleEffect();
   FreeChannelsAndMciNotBuilt();
   FreeAllAnimSlots();
@@ -262,10 +263,13 @@ int ResetGame() {
   UpdateCursorShape();
   // A movie playing holds the sound device and covers the frame: the frame
   // is shown whole again and the sound system started anew. Choices on
-  // screen leave their highlight copy behind.
+  // screen leave their highlight copy behind. The reset mode has already
+  // taken the movie mode's place on the stack, so an open movie says that
+  // one was playing.
   ModeEntry* top = TopMode();
-  if (top && top->mode == kModeAviMovie) {
-    CloseAviMovieNotBuilt();
+  if ((top && top->mode == kModeAviMovie) || AviMovieOpen()) {
+    StopAviMovie();
+    CloseAviMovie();
     RefreshRect(0, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
     StartSoundSystemNotBuilt();
   }

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "platform/platform.h"
+#include "sound/waveout.h"
 
 struct SoundBuffer {
   PcmFormat format;
@@ -84,21 +85,6 @@ void SeekNotify(SoundBuffer* b, uint32_t frame) {
   while (b->nextNotify < b->notifyCount && b->notifyFrames[b->nextNotify] < frame) b->nextNotify++;
 }
 
-// One frame of a buffer of the given format as 16-bit left and right.
-template <int Bits, int Channels>
-inline void FetchFrame(const uint8_t* data, uint32_t index, int* left, int* right) {
-  const uint8_t* p = data + static_cast<size_t>(index) * (Bits / 8) * Channels;
-  if constexpr (Bits == 16) {
-    int16_t s[Channels];
-    memcpy(s, p, sizeof s);
-    *left = s[0];
-    *right = s[Channels - 1];
-  } else {
-    *left = (p[0] - 128) * 256;
-    *right = (p[Channels - 1] - 128) * 256;
-  }
-}
-
 // Mix n output frames of one playing buffer into acc (left, right pairs).
 template <int Bits, int Channels>
 void MixVoiceAs(SoundBuffer* b, int32_t* acc, int n) {
@@ -120,13 +106,13 @@ void MixVoiceAs(SoundBuffer* b, int32_t* acc, int n) {
     }
     int64_t frac = static_cast<int64_t>(position & 0xffffffffu);
     int l0, r0;
-    FetchFrame<Bits, Channels>(data, index, &l0, &r0);
+    FetchPcmFrame<Bits, Channels>(data, index, &l0, &r0);
     if (frac) {
       // The neighbour of a looping buffer's last frame is its first; a
       // buffer played once holds its last frame.
       uint32_t nextIndex = index + 1 < frames ? index + 1 : b->looping ? 0 : index;
       int l1, r1;
-      FetchFrame<Bits, Channels>(data, nextIndex, &l1, &r1);
+      FetchPcmFrame<Bits, Channels>(data, nextIndex, &l1, &r1);
       l0 += static_cast<int>(((l1 - l0) * frac) >> kFractionBits);
       r0 += static_cast<int>(((r1 - r0) * frac) >> kFractionBits);
     }
@@ -187,8 +173,10 @@ void FreeBuffer(SoundBuffer* b) {
 
 // --- the device ---
 
+bool OpenSoundOutput() { return g_platform && g_platform->openAudio(MixSound, SettleSoundWorkers); }
+
 bool CreateSoundDevice() {
-  if (!g_platform || !g_platform->openAudio(MixSound, SettleSoundWorkers)) return false;
+  if (!OpenSoundOutput()) return false;
   std::lock_guard<std::mutex> hold(Mx().lock);
   Mx().created = true;
   return true;
@@ -216,6 +204,7 @@ void MixSound(int16_t* out, int count) {
     if (m.created)
       for (SoundBuffer* b = m.buffers; b; b = b->next)
         if (b->playing) MixVoice(b, acc, n);
+    MixWaveOut(acc, n);
     for (int i = 0; i < 2 * n; i++)
       out[i] = static_cast<int16_t>(std::clamp(acc[i], int32_t{-32768}, int32_t{32767}));
     out += 2 * n;
@@ -421,6 +410,7 @@ void ResetMixer() {
     FreeBuffer(b);
   }
   m.created = false;
+  ResetWaveOutState();
 }
 
 // --- events ---

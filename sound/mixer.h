@@ -46,6 +46,9 @@ enum : int { kLevelSilent = -10000, kLevelFull = 0, kPanLeft = -10000, kPanRight
 enum : uint32_t { kMinBufferRate = 100, kMaxBufferRate = 200000 };
 
 // --- the device ---
+// Open the platform's sound output with the mixer as its pull routine (it
+// then stays open for the run); false when the machine has none.
+bool OpenSoundOutput();
 // Make the device the buffers play on: opens the platform's sound output
 // the first time (it then stays open for the run). False when the machine
 // has no sound output.

@@ -10,6 +10,7 @@
 #include "platform/file.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
+#include "sound/avi.h"
 #include "sound/wave.h"
 
 SoundState g_sound;
@@ -255,6 +256,7 @@ void ResetSound() {
 }
 
 void ResetSoundLayer() {
+  ResetAviState();
   ResetSound();
   ResetScreenLayer();
 }

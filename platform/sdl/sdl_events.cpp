@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "platform/instance.h"
 #include "platform/platform.h"
@@ -27,6 +29,12 @@ int ButtonBit(Uint8 button) {
 // Posted events travel through SDL's own queue, which keeps them in order
 // with the window system's events and may be filled from any thread.
 Uint32 g_postedType = 0;
+
+// Posted events SDL's queue could not take (it is full, or posting has not
+// started), kept in order for the next pump. The sound output's thread posts
+// too, so they are kept under a lock.
+std::mutex g_overflowLock;
+std::vector<EngineEvent> g_overflow;
 
 bool IsMainWindow(Uint32 windowId) {
   SDL_Window* w = Sdl().window;
@@ -153,6 +161,11 @@ void SdlPumpEvents() {
     EngineEvent e;
     if (SdlTranslateEvent(in, &e)) s.queue.push_back(e);
   }
+  {
+    std::lock_guard<std::mutex> hold(g_overflowLock);
+    for (const EngineEvent& e : g_overflow) s.queue.push_back(e);
+    g_overflow.clear();
+  }
   if (TakeRaiseRequest()) s.queue.push_back(SdlMakeEvent(EventKind::Raise));
 }
 
@@ -171,6 +184,10 @@ void SdlStartPosting() {
 }
 
 void SdlDropPosted() {
+  {
+    std::lock_guard<std::mutex> hold(g_overflowLock);
+    g_overflow.clear();
+  }
   if (!g_postedType) return;
   SDL_Event in;
   while (SDL_PeepEvents(&in, 1, SDL_GETEVENT, g_postedType, g_postedType) == 1)
@@ -186,8 +203,9 @@ void SdlPostEvent(const EngineEvent& event) {
     if (SDL_PushEvent(&in) == 1) return;
     delete static_cast<EngineEvent*>(in.user.data1);
   }
-  // SDL's queue is full or gone: keep it in ours.
-  Sdl().queue.push_back(event);
+  // SDL's queue is full or gone: keep it for the next pump.
+  std::lock_guard<std::mutex> hold(g_overflowLock);
+  g_overflow.push_back(event);
 }
 
 bool SdlIsKeyDown(int key) {

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/sdl/sdl.h"
 #include "platform/snapshot.h"
 #include "tests/support/run.h"
@@ -56,6 +58,31 @@ int LabelPixels(const std::vector<uint8_t>& strip) {
   for (size_t i = 0; i + 2 < strip.size(); i += 3) n += strip[i] < 128 && strip[i + 2] < 128;
   return n;
 }
+
+// An X server of its own, a connection to it, and vantor started in the
+// game folder on it with its window found.
+struct GameOnXvfb {
+  XvfbServer server;
+  // Closed before the server ends (Xlib ends a process whose server goes).
+  std::unique_ptr<Display, int (*)(Display*)> connection{nullptr, XCloseDisplay};
+  ChildProcess vantor;
+  Window xid = 0;
+  std::string log;
+
+  ::testing::AssertionResult Start(const std::string& xvfb, const std::string& dir) {
+    std::string why;
+    if (!server.Start(xvfb, &why)) return ::testing::AssertionFailure() << why;
+    connection.reset(XOpenDisplay(server.display.c_str()));
+    if (!connection) return ::testing::AssertionFailure() << "no display " << server.display;
+    log = dir + "/vantor.log";
+    if (!vantor.Start({VANTOR_BINARY_DIR "/vantor", "demo", kCaption}, dir, server.display, log))
+      return ::testing::AssertionFailure() << "vantor did not start";
+    if (!PollFor([&] { return (xid = FindMappedWindow(connection.get(), kCaption)) != 0; }, 15000))
+      return ::testing::AssertionFailure()
+             << "no window captioned " << kCaption << "; " << ReadFileText(log);
+    return ::testing::AssertionSuccess();
+  }
+};
 
 TEST(SdlDemoXvfb, DemoRunsInARealWindowWithItsMenuStrip) {
   std::string xvfb = FindProgram("Xvfb");
@@ -147,6 +174,57 @@ TEST(SdlDemoXvfb, DemoRunsInARealWindowWithItsMenuStrip) {
     vantor.Signal(SIGTERM);
     EXPECT_EQ(0, vantor.Wait(15000)) << ReadFileText(log);
   }
+}
+
+// A movie with opcode 183 in a real window: its frames, stretched to the
+// game's size, fill the client area. The game comes from the vasm program,
+// the movie (10 s of one colour with sound) from the ffmpeg program.
+TEST(SdlDemoXvfb, MovieFillsTheGameArea) {
+  std::string xvfb = FindProgram("Xvfb");
+  if (xvfb.empty()) GTEST_SKIP() << "Xvfb not installed; movie window test skipped";
+  if (FindProgram("ffmpeg").empty()) GTEST_SKIP() << "ffmpeg not installed; movie test skipped";
+  const int w = 320, h = 240;
+  TempDir game;
+  std::string text =
+      ".game width=320 height=240\n.script 2\n  end\n.script 3\n  play_movie \"clip\"\n"
+      "loop:\n  wait 10\n  goto loop\n";
+  ASSERT_TRUE(WriteWholeFile(game.file("game.vg").c_str(), text.data(), text.size()));
+  std::string out;
+  ASSERT_EQ(0,
+            RunIn(game.path(), ShellQuote(VANTOR_BINARY_DIR "/vasm") + " --game . game.vg", &out))
+      << out;
+  ASSERT_EQ(0, RunIn(game.path(),
+                     "ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=0x3060C0:size=64x48:"
+                     "rate=15 -f lavfi -i sine=sample_rate=44100 -t 10 -c:v rawvideo -pix_fmt "
+                     "bgr24 -c:a pcm_s16le -ac 2 clip.avi",
+                     &out))
+      << out;
+  GameOnXvfb run;
+  ASSERT_TRUE(run.Start(xvfb, game.path()));
+  Display* dpy = run.connection.get();
+  Window xid = run.xid;
+  // The movie's colour (within the ffmpeg program's rounding through YUV)
+  // over the whole game area.
+  auto filled = [w, h](const std::vector<uint8_t>& px) {
+    if (px.size() != static_cast<size_t>(w) * h * 3) return false;
+    const uint8_t want[3] = {0xC0, 0x60, 0x30};
+    for (size_t i = 0; i < px.size(); i++)
+      if (px[i] != px[i % 3] || std::abs(px[i] - want[i % 3]) > 2) return false;
+    return true;
+  };
+  // The window is placed after it first shows: look where it is each time.
+  std::vector<uint8_t> shot;
+  auto shows = [&] {
+    int wx = 0, wy = 0;
+    Window child;
+    XTranslateCoordinates(dpy, xid, DefaultRootWindow(dpy), 0, 0, &wx, &wy, &child);
+    return filled(shot = Screenshot(dpy, wx, wy + kSdlStripHeight, w, h));
+  };
+  EXPECT_TRUE(PollFor(shows, 8000)) << "the game area is not the movie's colour\n"
+                                    << ReadFileText(run.log);
+  WriteImageFile(VANTOR_BINARY_DIR "/sdl_movie.png", shot.data(), w, h);
+  run.vantor.Signal(SIGTERM);
+  EXPECT_EQ(0, run.vantor.Wait(15000)) << ReadFileText(run.log);
 }
 
 #else

@@ -191,19 +191,27 @@ inline std::string WindowName(Display* dpy, Window xid) {
   return name;
 }
 
+inline int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 // A top-level window whose UTF-8 name is this; 0 if none is mapped.
 inline Window FindMappedWindow(Display* dpy, const std::string& name) {
+  // Windows come and go while the tree is walked (a dialog closing): Xlib's
+  // default handler would end the test for a window that is gone since.
+  XErrorHandler previous = XSetErrorHandler(IgnoreXError);
   Window root, parent, *children = nullptr;
   unsigned count = 0;
   Window found = 0;
-  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) return 0;
-  for (unsigned i = 0; i < count && !found; i++) {
-    XWindowAttributes attr;
-    if (XGetWindowAttributes(dpy, children[i], &attr) && attr.map_state == IsViewable &&
-        WindowName(dpy, children[i]) == name)
-      found = children[i];
+  if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count && !found; i++) {
+      XWindowAttributes attr;
+      if (XGetWindowAttributes(dpy, children[i], &attr) && attr.map_state == IsViewable &&
+          WindowName(dpy, children[i]) == name)
+        found = children[i];
+    }
   }
   if (children) XFree(children);
+  XSync(dpy, False);
+  XSetErrorHandler(previous);
   return found;
 }
 

@@ -98,7 +98,7 @@ std::vector<std::string> ComparableLines(const std::string& transcript, bool who
 }
 
 ::testing::AssertionResult RunScenario(const ScenarioPaths& paths, const std::string& name,
-                                       ScenarioOptions options) {
+                                       ScenarioOptions options, std::string* transcript) {
   std::string base = paths.scenarioDir + "/" + name;
   std::string gameText, script;
   if (!ReadWholeFile((base + "/game.vg").c_str(), &gameText)) {
@@ -116,6 +116,7 @@ std::vector<std::string> ComparableLines(const std::string& transcript, bool who
   if (options.prepare && !options.prepare(dir.path(), &error))
     return ::testing::AssertionFailure() << name << ": " << error;
   ScenarioResult r = RunVantorIn(paths.exe, dir.path(), options);
+  if (transcript) *transcript = r.transcript;
   std::string keep = paths.keepDir + "/" + name + ".txt";
   if (r.exitStatus != 0) {
     std::error_code ec;

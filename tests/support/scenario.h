@@ -59,6 +59,8 @@ std::vector<std::string> ComparableLines(const std::string& transcript, bool who
 // The whole scenario: scenarioDir/name/game.vg (a game text), or else
 // scenarioDir/name/script.vs (the first scenario; the system script is the
 // end word alone), and input.txt when present, is built and run; the transcript must match
-// scenarioDir/name/expected.txt and vantor must exit 0.
+// scenarioDir/name/expected.txt and vantor must exit 0. The whole transcript
+// goes to *transcript when it is given.
 ::testing::AssertionResult RunScenario(const ScenarioPaths& paths, const std::string& name,
-                                       ScenarioOptions options = {});
+                                       ScenarioOptions options = {},
+                                       std::string* transcript = nullptr);
