@@ -20,5 +20,3 @@ void SettingsDialogNotBuilt() { DebugTrace("settings dialog not built"); }
 void VolumeDialogNotBuilt() { DebugTrace("volume dialog not built"); }
 void StartSoundSystemNotBuilt() {}
 void FreeAllChannelsNotBuilt() {}
-
-void SetMessageVoiceNotBuilt(int) {}

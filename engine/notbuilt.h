@@ -21,7 +21,3 @@ void VolumeDialogNotBuilt();
 // Start-up and shut-down steps of other subsystems.
 void StartSoundSystemNotBuilt();
 void FreeAllChannelsNotBuilt();
-
-// The message display's voice word, set to -1 when a click ends a message
-// wait.
-void SetMessageVoiceNotBuilt(int voice);

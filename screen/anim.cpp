@@ -16,6 +16,7 @@
 #include "screen/notbuilt.h"
 #include "screen/palette.h"
 #include "screen/screen.h"
+#include "screen/text_window.h"
 
 AnimState g_anim;
 
@@ -120,9 +121,9 @@ bool CheckHolds(int condition) {
     case kAnimNoVoice:
       return !VoicePlayingNotBuilt();
     case kAnimNoMessage:
-      return !MessageBlockRunningNotBuilt();
+      return !g_message.blockRunning;
     case kAnimNoVoiceNoMessage:
-      return !VoicePlayingNotBuilt() && !MessageBlockRunningNotBuilt();
+      return !VoicePlayingNotBuilt() && !g_message.blockRunning;
     default:
       return false;
   }

@@ -7,4 +7,3 @@ void ClearLayerListNotBuilt() {}
 void FreeAllLayersNotBuilt() {}
 void Shutdown3DSceneNotBuilt() {}
 int VoicePlayingNotBuilt() { return 0; }
-int MessageBlockRunningNotBuilt() { return 0; }

@@ -14,7 +14,6 @@ void ClearLayerListNotBuilt();
 void FreeAllLayersNotBuilt();
 // The flying-mesh effect's scene, shut down when layer mode ends.
 void Shutdown3DSceneNotBuilt();
-// The two conditions of the cel animations' check command: whether the
-// voice channel plays, and whether a message block runs.
+// A condition of the cel animations' check command: whether the voice
+// channel plays.
 int VoicePlayingNotBuilt();
-int MessageBlockRunningNotBuilt();

@@ -2,9 +2,6 @@
 
 #include "platform/platform.h"
 
-void RestoreTextSettingNotBuilt() {}
-void InitMessageWindowsNotBuilt() {}
-void ReleaseMessageWindowsNotBuilt() {}
 void FreeLayersAndFrameMoviesNotBuilt() {}
 void FreeChannelsAndMciNotBuilt() {}
 void StopMusicBySourceNotBuilt() { DebugTrace("music stop by its source not built"); }
@@ -12,6 +9,8 @@ void InitEnvFileNotBuilt() {}
 void WriteEnvFileNotBuilt() {}
 int SoundAvailableNotBuilt() { return 0; }
 int VoiceAvailableNotBuilt() { return 0; }
-void AllowPictureRefreshNotBuilt() {}
-void ClearAutoWaitNotBuilt() {}
 void PlayLayerTrackNotBuilt(int, int) {}
+int PlayVoiceNotBuilt(int, int) { return 0; }
+void StopChannelNotBuilt(int) {}
+void PlayChannelSoundNotBuilt(const char*, int, int) {}
+void StopSystemSoundNotBuilt() {}

@@ -7,16 +7,9 @@
 
 #include "screen/notbuilt.h"
 
-// The text setting a saved game brings back (message text display).
-void RestoreTextSettingNotBuilt();
-
 // The engine's start-up, scene teardown and game reset reach every
 // subsystem's work areas; one routine per subsystem and step, called where
 // that step belongs.
-// Message windows: the window records at start-up; their records released
-// at a reset.
-void InitMessageWindowsNotBuilt();
-void ReleaseMessageWindowsNotBuilt();
 // Layers and frame movies (ending the layer mode).
 void FreeLayersAndFrameMoviesNotBuilt();
 // Sound channels 0-3, the music devices and the system sound.
@@ -30,8 +23,12 @@ void WriteEnvFileNotBuilt();
 // Sound device presence (the voice and music system words' defaults).
 int SoundAvailableNotBuilt();
 int VoiceAvailableNotBuilt();
-void AllowPictureRefreshNotBuilt();
-// The system opcodes' calls into the message code and the layers.
-// The message code's automatic-mode wait word.
-void ClearAutoWaitNotBuilt();
+// The system opcodes' and the message display's calls into the layers.
 void PlayLayerTrackNotBuilt(int id, int flags);
+// The message display's calls into the sound channels: a voice clip on
+// channel 0 (returns wait when it plays, else 0), a channel stopped, a
+// sound file loaded and played on a channel, the system sound stopped.
+int PlayVoiceNotBuilt(int voiceNumber, int wait);
+void StopChannelNotBuilt(int channel);
+void PlayChannelSoundNotBuilt(const char* name, int channel, int loop);
+void StopSystemSoundNotBuilt();
