@@ -76,7 +76,8 @@ void DrawChars(int x, int y, const char16_t* text, int count) {
 void ClearNameArea() {
   const NameEntryState& e = g_nameEntry;
   int w = kNameLimit * g_message.cellWidth, h = g_message.cellHeight;
-  if (g_screen.savedBuffer && g_screen.backBuffer) CopyScreenRect(0, e.penX, e.penY, w, h, e.penX, e.penY);
+  if (g_screen.savedBuffer && g_screen.backBuffer)
+    CopyScreenRect(0, e.penX, e.penY, w, h, e.penX, e.penY);
   FillMaskPlane(kClearIndex, kFullOpacity, e.penX, e.penY, w, h);
   RefreshRect(0, e.penX, e.penY, w, h);
 }

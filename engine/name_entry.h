@@ -21,10 +21,10 @@ enum : int {
 enum : uint8_t {
   kNameNoCell = 0,
   kNamePlain = 1,
-  kNameTakesVoiced = 2,      // takes the voiced sign (か -> が)
-  kNameTakesBothSigns = 3,   // takes the voiced and the semi-voiced sign (は -> ば, ぱ)
-  kNameVoicedSign = 4,       // raises the last character by 1, or appends ゛
-  kNameSemiVoicedSign = 5,   // raises it by 2, or appends ゜
+  kNameTakesVoiced = 2,     // takes the voiced sign (か -> が)
+  kNameTakesBothSigns = 3,  // takes the voiced and the semi-voiced sign (は -> ば, ぱ)
+  kNameVoicedSign = 4,      // raises the last character by 1, or appends ゛
+  kNameSemiVoicedSign = 5,  // raises it by 2, or appends ゜
   kNameDelete = 6,
   kNameEnd = 7,
 };
@@ -33,9 +33,9 @@ extern const char16_t kNameGrid[kNameGridRows][kNameGridColumns + 1];
 extern const uint8_t kNameKinds[kNameGridRows][kNameGridColumns];
 
 struct NameEntryState {
-  int panelX, panelY;  // the panel's top-left on screen
-  int penX, penY;      // where the name is drawn
-  int lastKind;        // the kind of the name's last character
+  int panelX, panelY;         // the panel's top-left on screen
+  int penX, penY;             // where the name is drawn
+  int lastKind;               // the kind of the name's last character
   int hoverColumn, hoverRow;  // -1 when no cell is hovered
   int ended;                  // mode 14 has been popped
   // The back-buffer pixels under the highlight, and the part of the

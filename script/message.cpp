@@ -109,8 +109,8 @@ void PendingNumber(const Command& c) {
     return;
   }
   int digits = NumberToWideText(c.value);
-  int64_t pad = std::clamp<int64_t>(int64_t(g_digits.digitCount) - digits, 0,
-                                    kPendingTextUnits - 1 - digits);
+  int64_t pad =
+      std::clamp<int64_t>(int64_t(g_digits.digitCount) - digits, 0, kPendingTextUnits - 1 - digits);
   for (int64_t i = 0; i < pad; i++) m.pendingText[i] = kIdeographicSpace;
   memcpy(m.pendingText + pad, m.drawText, sizeof(char16_t) * size_t(digits + 1));
 }
@@ -154,8 +154,8 @@ Step SoundFile(int32_t index) {
 Step Voice(uint32_t number) {
   MessageDisplay& d = g_messageDisplay;
   g_message.currentVoice = int32_t(number);
-  if (d.pageFastForward || ReadLocal(kWordVoice) != 1 || !Devices().voiceAvailable() ||
-      SkipOn() || GetClickState() == kClickStateBoth || !d.effectsGate)
+  if (d.pageFastForward || ReadLocal(kWordVoice) != 1 || !Devices().voiceAvailable() || SkipOn() ||
+      GetClickState() == kClickStateBoth || !d.effectsGate)
     return Step::Next;
   TranscriptLine("message voice %u", number);
   Devices().playVoice(int(number), 1);
@@ -341,7 +341,7 @@ int ShowPendingText() {
 }  // namespace
 
 const MessageDevices kMessageDevices = {
-    VoiceAvailableNotBuilt, PlayVoiceNotBuilt,       StopChannelNotBuilt,
+    VoiceAvailableNotBuilt,   PlayVoiceNotBuilt,       StopChannelNotBuilt,
     PlayChannelSoundNotBuilt, StopSystemSoundNotBuilt, DrawWithWriter,
 };
 
@@ -406,10 +406,10 @@ int ExecMessageCommands() {
 int RevealMessageStep() {
   MessageState& m = g_message;
   const MessageDisplay& d = g_messageDisplay;
-  bool typing = (m.textSpeed != 0 && !d.pageFastForward &&
-                 ReadLocal(kWordTextDisplay) == kTextDisplayTyped && !SkipOn() &&
-                 GetClickState() == 0) ||
-                m.forceTyping || g_cursor.autoMode;
+  bool typing =
+      (m.textSpeed != 0 && !d.pageFastForward && ReadLocal(kWordTextDisplay) == kTextDisplayTyped &&
+       !SkipOn() && GetClickState() == 0) ||
+      m.forceTyping || g_cursor.autoMode;
   if (typing) {
     m.drawText[0] = m.pendingText[0];
     m.drawText[1] = 0;
@@ -420,9 +420,8 @@ int RevealMessageStep() {
     if (g_cursor.autoMode) {
       // The settings keep the speed within 1-10; held there, the unsigned
       // arithmetic cannot wrap to a wait of weeks.
-      uint32_t speed = uint32_t(
-          std::clamp(g_messageDisplay.autoModeSpeed, int32_t(kAutoModeSpeedMin),
-                     int32_t(kAutoModeSpeedMax)));
+      uint32_t speed = uint32_t(std::clamp(g_messageDisplay.autoModeSpeed,
+                                           int32_t(kAutoModeSpeedMin), int32_t(kAutoModeSpeedMax)));
       delay = (11u - speed) * delay * 20u / 100u;
     }
     PushMode(kModeTimedWait, int32_t(PlatformMilliseconds() + delay));
@@ -439,8 +438,8 @@ void BringScreenUpToDate(int layerTrack) {
   if (layerTrack)
     PlayLayerTrackNotBuilt(-1, 0);
   else
-    RefreshRect(g_services.trackRequest ? kCatchUpTransition : 0, 0, 0,
-                g_screen.frameWidth, g_screen.frameHeight);
+    RefreshRect(g_services.trackRequest ? kCatchUpTransition : 0, 0, 0, g_screen.frameWidth,
+                g_screen.frameHeight);
   g_screen.presentMode = 1;
   // The frame tick steps the transition on; the sleep lets the clock move
   // between its steps.

@@ -82,7 +82,8 @@ void ReplayBlock(int32_t depth) {
     if (top->mode == kModeMessageTyping) {
       MessageState& m = g_message;
       size_t n = 0;
-      for (; n + 1 < size_t(kDrawTextUnits) && m.pendingText[n]; n++) m.drawText[n] = m.pendingText[n];
+      for (; n + 1 < size_t(kDrawTextUnits) && m.pendingText[n]; n++)
+        m.drawText[n] = m.pendingText[n];
       m.drawText[n] = 0;
       m.pendingText[0] = 0;
       DrawMessageBuffer();

@@ -32,8 +32,7 @@ bool FindChoiceBlock(int32_t key, uint32_t end, int* count) {
     bool match = first == kChoiceAlways;
     if (!match) {
       // Each condition byte is compared in turn; the last one decides.
-      for (int c = first; c != kChoiceConditionEnd && !g_machine.codeOverrun;
-           c = FetchScriptByte())
+      for (int c = first; c != kChoiceConditionEnd && !g_machine.codeOverrun; c = FetchScriptByte())
         match = c == key;
     }
     *count = FetchScriptByte();
