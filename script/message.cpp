@@ -1,6 +1,7 @@
 #include "script/message.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -465,7 +466,16 @@ void InitMessageWindows() {
   g_messageDisplay.clickAreaCount = 0;
 }
 
-void ReleaseMessageWindows() { InitMessageWindows(); }
+void ReleaseMessageWindows() {
+  // The stack of open windows has been unwound; its records go. The window
+  // records stay: the script that starts again counts on the windows it
+  // defined, as the system words that count them stay.
+  for (WindowSave& s : g_frameBoxes.textWindowSaves) {
+    free(s.pixels);
+    s = WindowSave{};
+  }
+  g_frameBoxes.textWindowSaveCount = 0;
+}
 
 void ResetMessageDisplay() {
   g_messageDisplay = MessageDisplay{};

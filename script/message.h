@@ -144,7 +144,8 @@ void ClearAutoWait();
 void RestoreTextSetting();
 void AllowPictureRefresh();
 
-// The message-window records and click areas at start-up and at a reset.
+// The message-window records and click areas at start-up; the records of
+// the (unwound) stack of open windows at a game reset.
 void InitMessageWindows();
 void ReleaseMessageWindows();
 

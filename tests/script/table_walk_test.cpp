@@ -146,9 +146,18 @@ TEST_F(TableWalkTest, EveryOpcodeInEveryFormLandsOnTheNextInstruction) {
       g_vars.localBase = kLocalBaseStart;
       SelectScriptCode();
       StepScript();
-      // A message block runs in mode 1 until its end byte.
-      for (int pass = 0; pass < 16 && TopModeNumber() == kModeMessageBlock; pass++)
-        ExecMessageCommands();
+      // A message block runs in mode 1 until its end byte, its typing (an
+      // opcode before may have left automatic mode on) shown at once.
+      for (int pass = 0; pass < 64; pass++) {
+        if (TopModeNumber() == kModeMessageBlock)
+          ExecMessageCommands();
+        else if (TopModeNumber() == kModeMessageTyping)
+          RevealMessageStep();
+        else if (TopModeNumber() == kModeTimedWait && g_modes.top > 0)
+          PopMode();
+        else
+          break;
+      }
       EXPECT_FALSE(g_machine.codeOverrun);
       EXPECT_EQ(g_machine.pc, Label("next"));
       forms++;
