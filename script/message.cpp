@@ -223,82 +223,108 @@ Step BlockEnd() {
   return Step::End;
 }
 
+// The commands as a table, one row per command byte 0-25; 26-254 are
+// ignored and 255 ends the block.
+typedef Step (*CommandHandler)(const Command& c);
+struct CommandRow {
+  const char* name;
+  CommandHandler handler;
+};
+
+template <int32_t MessageState::*Field>
+Step SetWord(const Command& c) {
+  g_message.*Field = c.value;
+  return Step::Next;
+}
+
+template <uint8_t MessageState::*Field>
+Step SetColor(const Command& c) {
+  g_message.*Field = uint8_t(c.value);
+  return Step::Next;
+}
+
+// 7, 12 and 13 have read their expression and do nothing with it.
+Step Ignored(const Command&) { return Step::Next; }
+Step Text(const Command&) { return Step::Text; }
+
+Step Number(const Command& c) {
+  PendingNumber(c);
+  return Step::Text;
+}
+
+Step TextMode(const Command& c) {
+  g_message.textMode = c.value;
+  g_message.autoWrap = c.value == kTextModeInstant;
+  return Step::Next;
+}
+
+Step Indent(const Command& c) {
+  g_message.penX = SaturateInt32(int64_t(g_message.penX) + int64_t(kIndentStep) * c.value);
+  return Step::Next;
+}
+
+Step SoundFileCommand(const Command& c) { return SoundFile(c.value); }
+Step NameCommand(const Command& c) { return PendingName(c.value); }
+Step VoiceCommand(const Command& c) { return Voice(c.dword); }
+Step PageEndCommand(const Command&) { return PageEnd(); }
+
+Step LineFeedCommand(const Command&) {
+  LineFeed();
+  return Step::Next;
+}
+
+Step Centre(const Command&) {
+  g_message.centreNext = 1;
+  return Step::Next;
+}
+
+Step NewPageCommand(const Command&) {
+  NewPage();
+  return Step::Next;
+}
+
+Step Shake(const Command&) {
+  if (!g_messageDisplay.pageFastForward && g_messageDisplay.effectsGate)
+    ShakeScreen(kMessageShakeAmplitude, kMessageShakeAmplitude);
+  return Step::End;
+}
+
+const int kCommandRows = kMsgShake + 1;
+// clang-format off
+const CommandRow kCommands[kCommandRows] = {
+    /*  0 */ {"text", Text},
+    /*  1 */ {"number", Number},
+    /*  2 */ {"text colour", SetColor<&MessageState::textColorIndex>},
+    /*  3 */ {"shadow colour", SetColor<&MessageState::shadowColorIndex>},
+    /*  4 */ {"background colour", SetColor<&MessageState::backgroundColorIndex>},
+    /*  5 */ {"cell width", SetWord<&MessageState::cellWidth>},
+    /*  6 */ {"cell height", SetWord<&MessageState::cellHeight>},
+    /*  7 */ {"unused 7", Ignored},
+    /*  8 */ {"text speed", SetWord<&MessageState::textSpeed>},
+    /*  9 */ {"shadow", SetWord<&MessageState::shadowOn>},
+    /* 10 */ {"text mode", TextMode},
+    /* 11 */ {"wrap", SetWord<&MessageState::autoWrap>},
+    /* 12 */ {"unused 12", Ignored},
+    /* 13 */ {"unused 13", Ignored},
+    /* 14 */ {"indent", Indent},
+    /* 15 */ {"sound file", SoundFileCommand},
+    /* 16 */ {"force typing", SetWord<&MessageState::forceTyping>},
+    /* 17 */ {"name", NameCommand},
+    /* 18 */ {"outline width", SetWord<&MessageState::outlineWidth>},
+    /* 19 */ {"outline colour", SetColor<&MessageState::outlineColorIndex>},
+    /* 20 */ {"line feed", LineFeedCommand},
+    /* 21 */ {"page end", PageEndCommand},
+    /* 22 */ {"centre", Centre},
+    /* 23 */ {"new page", NewPageCommand},
+    /* 24 */ {"voice", VoiceCommand},
+    /* 25 */ {"shake", Shake},
+};
+// clang-format on
+
 Step RunCommand(const Command& c) {
-  MessageState& m = g_message;
-  const int32_t n = c.value;
-  switch (c.code) {
-    case kMsgText:
-      return Step::Text;
-    case kMsgNumber:
-      PendingNumber(c);
-      return Step::Text;
-    case kMsgTextColor:
-      m.textColorIndex = uint8_t(n);
-      return Step::Next;
-    case kMsgShadowColor:
-      m.shadowColorIndex = uint8_t(n);
-      return Step::Next;
-    case kMsgBackgroundColor:
-      m.backgroundColorIndex = uint8_t(n);
-      return Step::Next;
-    case kMsgCellWidth:
-      m.cellWidth = n;
-      return Step::Next;
-    case kMsgCellHeight:
-      m.cellHeight = n;
-      return Step::Next;
-    case kMsgTextSpeed:
-      m.textSpeed = n;
-      return Step::Next;
-    case kMsgShadow:
-      m.shadowOn = n;
-      return Step::Next;
-    case kMsgTextMode:
-      m.textMode = n;
-      m.autoWrap = n == kTextModeInstant;
-      return Step::Next;
-    case kMsgAutoWrap:
-      m.autoWrap = n;
-      return Step::Next;
-    case kMsgIndent:
-      m.penX = SaturateInt32(int64_t(m.penX) + int64_t(kIndentStep) * n);
-      return Step::Next;
-    case kMsgSoundFile:
-      return SoundFile(n);
-    case kMsgForceTyping:
-      m.forceTyping = n;
-      return Step::Next;
-    case kMsgName:
-      return PendingName(n);
-    case kMsgOutlineWidth:
-      m.outlineWidth = n;
-      return Step::Next;
-    case kMsgOutlineColor:
-      m.outlineColorIndex = uint8_t(n);
-      return Step::Next;
-    case kMsgLineFeed:
-      LineFeed();
-      return Step::Next;
-    case kMsgPageEnd:
-      return PageEnd();
-    case kMsgCentre:
-      m.centreNext = 1;
-      return Step::Next;
-    case kMsgNewPage:
-      NewPage();
-      return Step::Next;
-    case kMsgVoice:
-      return Voice(c.dword);
-    case kMsgShake:
-      if (!g_messageDisplay.pageFastForward && g_messageDisplay.effectsGate)
-        ShakeScreen(kMessageShakeAmplitude, kMessageShakeAmplitude);
-      return Step::End;
-    case kMsgBlockEnd:
-      return BlockEnd();
-    default:
-      // 7, 12 and 13 have read their expression; 26-254 are nothing.
-      return Step::Next;
-  }
+  if (c.code == kMsgBlockEnd) return BlockEnd();
+  if (c.code < 0 || c.code >= kCommandRows) return Step::Next;
+  return kCommands[c.code].handler(c);
 }
 
 // The canvas takes the block's font and style.
