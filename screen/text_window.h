@@ -53,7 +53,6 @@ struct MessageState {
   int32_t autoWrap;
   int32_t forceTyping;
   int32_t centreNext;
-  int32_t numberWidth;
   int32_t currentVoice;
   int32_t blockRunning;
   uint32_t pageStartPc;

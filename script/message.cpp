@@ -102,7 +102,8 @@ Command ReadCommand() {
 }
 
 // Command 1: the evaluator's text, or the number padded to the number
-// width with ideographic spaces.
+// width with ideographic spaces. The number width is the one word opcode
+// 75 sets for the digit sheets and the message text alike.
 void PendingNumber(const Command& c) {
   MessageState& m = g_message;
   if (c.textResult) {

@@ -11,7 +11,8 @@
 
 #include <cstdint>
 
-// Command bytes of a message block.
+// Command bytes of a message block. Commands 1-19 take one expression;
+// 24 a 32-bit voice number; 0 a UTF-16 text; 26-254 are ignored.
 enum : int {
   kMsgText = 0,
   kMsgNumber = 1,
@@ -40,9 +41,7 @@ enum : int {
   kMsgVoice = 24,
   kMsgShake = 25,
   kMsgBlockEnd = 255,
-  // Commands 2-19 take one expression.
-  kMsgFirstWithValue = 2,
-  kMsgLastWithValue = 19,
+  kMsgLastWithValue = kMsgOutlineColor,
 };
 
 // Bytes of a choice block list.
