@@ -17,6 +17,7 @@
 #include "script/services.h"
 #include "script/system_words.h"
 #include "script/vars.h"
+#include "sound/channels.h"
 
 MainLoopState g_loop;
 
@@ -96,6 +97,19 @@ static void ModeWaitRelease() {
 // 15: wait for the MCI notification.
 static void ModeWaitMci() {
   if (g_loop.mciNotified) PopMode();
+}
+
+// 16: wait until the sound of the channel in the param has played through
+// once.
+static void ModeWaitVoice() {
+  if (GetChannelLoops(TopParam()) != 0) PopMode();
+}
+
+// The voice cursor goes back to the click cursor once the voice has ended.
+static void VoiceCursorCheck() {
+  if (!g_cursor.voiceCursor || GetChannelLoops(kVoiceChannel) == 0) return;
+  g_cursor.voiceCursor = 0;
+  UpdateCursorShape();
 }
 
 // 17: wait for a click, then take the saved screen back.
@@ -189,7 +203,7 @@ const ModeRow g_modeHandlers[kModeCount] = {
     {"slider return", ModeSliderReturn},
     {"name entry", ModeNotBuilt},
     {"wait mci", ModeWaitMci},
-    {"wait voice", ModeNotBuilt},
+    {"wait voice", ModeWaitVoice},
     {"click reload", ModeClickReload},
     {"wait transition", ModeWaitTransition},
     {"wait palette", ModeWaitPalette},
@@ -291,7 +305,7 @@ void FrameTick() {
     AnimatePaletteStep();
     TickAnimSlotsNotBuilt();
     UpdateParticlesNotBuilt();
-    VoiceCursorCheckNotBuilt();
+    VoiceCursorCheck();
     g_loop.lastTickTime = now;
   }
 

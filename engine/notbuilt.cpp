@@ -14,7 +14,6 @@ void ModeNotBuilt() {
 
 void TickAnimSlotsNotBuilt() {}
 void UpdateParticlesNotBuilt() {}
-void VoiceCursorCheckNotBuilt() {}
 void TrackHoverRegionsNotBuilt() {}
 void UpdateIconNotBuilt() {}
 void UpdateIcon2NotBuilt() {}
@@ -22,8 +21,5 @@ void UpdateLayersNotBuilt() {}
 void TickFrameMovieNotBuilt() {}
 void RequestFullLayerRedrawNotBuilt() {}
 void SettingsDialogNotBuilt() { DebugTrace("settings dialog not built"); }
-void VolumeDialogNotBuilt() { DebugTrace("volume dialog not built"); }
-void StartSoundSystemNotBuilt() {}
-void FreeAllChannelsNotBuilt() {}
 
 void SetMessageVoiceNotBuilt(int) {}

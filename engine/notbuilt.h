@@ -9,7 +9,6 @@ void ModeNotBuilt();
 // Frame-tick work of other subsystems.
 void TickAnimSlotsNotBuilt();
 void UpdateParticlesNotBuilt();
-void VoiceCursorCheckNotBuilt();
 void TrackHoverRegionsNotBuilt();
 void UpdateIconNotBuilt();
 void UpdateIcon2NotBuilt();
@@ -21,11 +20,6 @@ void RequestFullLayerRedrawNotBuilt();
 
 // Dialogs of the menu.
 void SettingsDialogNotBuilt();
-void VolumeDialogNotBuilt();
-
-// Start-up and shut-down steps of other subsystems.
-void StartSoundSystemNotBuilt();
-void FreeAllChannelsNotBuilt();
 
 // The message display's voice word, set to -1 when a click ends a message
 // wait.

@@ -22,6 +22,7 @@
 #include "platform/run_options.h"
 #include "platform/snapshot.h"
 #include "script/vars.h"
+#include "sound/channels.h"
 #include "sound/wave.h"
 
 namespace {
@@ -188,6 +189,7 @@ int RunProgram(int argc, char** argv) {
     ParseCommandLine(o.words.c_str());
     // Every data file name is this folder plus a fixed name.
     snprintf(g_packs.basePath, sizeof g_packs.basePath, "%s/", CurrentDirectory().c_str());
+    CopySoundFolders();
     g_packs.fileHandle = -1;  // no pack file open
     if (!CheckDesktopDepth() || !CreateMainWindow()) {
       // The messages have been shown; a run that could not start is no

@@ -16,6 +16,8 @@
 #include "script/services.h"
 #include "script/system_words.h"
 #include "script/vars.h"
+#include "sound/channels.h"
+#include "sound/mci.h"
 
 WindowState g_window;
 
@@ -40,7 +42,7 @@ bool StartUp() {
   g_packs.cacheEnabled = 0;
   g_menu.volumeDialogKind = 1;
   TranscriptLine("start sound");
-  StartSoundSystemNotBuilt();
+  StartSoundSystem();
   TranscriptLine("start screen");
   if (!InitScreen()) return false;
   TranscriptLine("start engine");
@@ -144,7 +146,7 @@ void DestroyMainWindow() {
   SetTopMode(kModeLoopEnd, 0);
   g_window.destroying = 1;
   TeardownScene();
-  FreeAllChannelsNotBuilt();
+  FreeAllChannels();
   FreeScreenBuffers();
   FreeModeStack();
   g_platform->destroyWindow();
@@ -224,6 +226,13 @@ int MainWndProc(const EngineEvent& e) {
       else
         PresentRect(0, 0, g_screen.frameWidth, g_screen.frameHeight, 0, 0);
       return 0;
+    case EventKind::MciNotify: {
+      // The device that finished plays again or stops; the end of the
+      // music is what the music wait and the script's flag look for.
+      int device = HandleMciNotify(e.x, e.y);
+      if (device == kMciMidi || device == kMciCd) g_loop.mciNotified = 1;
+      return 0;
+    }
     case EventKind::MenuCommand:
       // While presentation is held back the command waits its turn: post it
       // again rather than lose it.

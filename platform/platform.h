@@ -76,6 +76,7 @@ enum class EventKind : int {
   Notify,       // notify: a code posted by a subsystem (sound, movie); x, y carry data
   Raise,        // another instance asked this one to come to the front
   TextInput,    // text: UTF-8 of typed characters (only while text input is on)
+  MciNotify,    // a music device finished playing: x the device's id, y the play it ends
 };
 
 struct EngineEvent {

@@ -21,12 +21,9 @@ void FreeParticlesNotBuilt() {}
 void FreeToneMapNotBuilt() {}
 void FreeDigitSheetsNotBuilt() {}
 void FreeLayersAndFrameMoviesNotBuilt() {}
-void FreeChannelsAndMciNotBuilt() {}
 void CloseAviMovieNotBuilt() {}
 void InitEnvFileNotBuilt() {}
 void WriteEnvFileNotBuilt() {}
-int SoundAvailableNotBuilt() { return 0; }
-int VoiceAvailableNotBuilt() { return 0; }
 void AllowPictureRefreshNotBuilt() {}
 void StartIcon2NotBuilt() {}
 int IsIconActive2NotBuilt() { return 0; }
@@ -50,3 +47,4 @@ void DefineTextWindowNotBuilt(int, int, int, int, int, int, int) {}
 void SetTextWindowMarginsNotBuilt(int, int, int) {}
 void SelectTextWindowNotBuilt(int) {}
 void TextPositionFromWindowNotBuilt() {}
+int32_t CurrentMessageVoiceNotBuilt() { return -1; }

@@ -42,16 +42,11 @@ void FreeToneMapNotBuilt();
 void FreeDigitSheetsNotBuilt();
 // Layers and frame movies (ending the layer mode).
 void FreeLayersAndFrameMoviesNotBuilt();
-// Sound channels 0-3, the music devices and the system sound.
-void FreeChannelsAndMciNotBuilt();
 // The AVI movie: closed at teardown, stopped and closed at a reset.
 void CloseAviMovieNotBuilt();
 // The settings file.
 void InitEnvFileNotBuilt();
 void WriteEnvFileNotBuilt();
-// Sound device presence (the voice and music system words' defaults).
-int SoundAvailableNotBuilt();
-int VoiceAvailableNotBuilt();
 void AllowPictureRefreshNotBuilt();
 void StartIcon2NotBuilt();
 int IsIconActive2NotBuilt();
@@ -81,3 +76,5 @@ void DefineTextWindowNotBuilt(int window, int x, int y, int columns, int rows, i
 void SetTextWindowMarginsNotBuilt(int window, int marginX, int marginY);
 void SelectTextWindowNotBuilt(int window);
 void TextPositionFromWindowNotBuilt();
+// The voice number of the message being shown (-1 when it has none).
+int32_t CurrentMessageVoiceNotBuilt();

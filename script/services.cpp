@@ -23,6 +23,7 @@
 #include "script/system_words.h"
 #include "script/vars.h"
 #include "script/wait_ops.h"
+#include "sound/channels.h"
 
 ScriptServices g_services;
 
@@ -158,9 +159,9 @@ int InitEngine() {
   g_services.pendingCallArmed = 0;
   g_services.backlogRecording = 1;
   for (int i = 0; i < kSystemWordCount; i++) g_vars.localVars[i] = 0;
-  g_vars.localVars[kWordVoice] = VoiceAvailableNotBuilt() ? 1 : kWordNoSoundDevice;
+  g_vars.localVars[kWordVoice] = g_channels.voiceAvailable ? 1 : kWordNoSoundDevice;
   g_vars.localVars[kWordSoundEffects] = 1;
-  g_vars.localVars[kWordMusic] = SoundAvailableNotBuilt() ? 1 : kWordNoSoundDevice;
+  g_vars.localVars[kWordMusic] = g_channels.soundAvailable ? 1 : kWordNoSoundDevice;
   g_vars.localVars[kWordGraphicEffects] = kGraphicEffectsFull;
   g_vars.localVars[kWordMusicSource] = kMusicSourceSMid;
   g_screen.maskPlaneEnabled = 1;
@@ -219,7 +220,7 @@ void TeardownScene() {
   WriteEnvFileNotBuilt();
   CloseAviMovieNotBuilt();
   FreeParticlesNotBuilt();
-  FreeChannelsAndMciNotBuilt();
+  FreeChannelsAndMci();
   FreeAnimSlotsNotBuilt();
   FreeChoiceState();
   FreeButtonsNotBuilt();
@@ -252,7 +253,7 @@ int ResetGame() {
   if (top && top->mode == kModeAviMovie) {
     CloseAviMovieNotBuilt();
     RefreshRect(0, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
-    StartSoundSystemNotBuilt();
+    StartSoundSystem();
   }
   if (top && top->mode == kModeChoiceInput) FreeHighlightBuffer();
   FreeLayersAndFrameMoviesNotBuilt();
@@ -261,7 +262,7 @@ int ResetGame() {
   g_services.screenCopyBytes = 0;
   WriteEnvFileNotBuilt();
   FreeParticlesNotBuilt();
-  FreeChannelsAndMciNotBuilt();
+  FreeChannelsAndMci();
   FinishAnimSlotsNotBuilt();
   ResetButtonFacesNotBuilt();
   ClearShortcuts();
