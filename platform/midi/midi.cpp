@@ -54,6 +54,15 @@ void DropPlayer(MidiSynth* s) {
   s->player = nullptr;
 }
 
+// The song has played its last tick. The player itself reports the end
+// only once the last notes have faded, seconds later; the song ends with
+// its last event.
+bool SongEnded(MidiSynth* s) {
+  int total = fluid_player_get_total_ticks(s->player);
+  return fluid_player_get_status(s->player) == FLUID_PLAYER_DONE ||
+         (total > 0 && fluid_player_get_current_tick(s->player) >= total);
+}
+
 inline int16_t ToSample(float v) {
   float scaled = v * 32767.0f;
   // Clamped before the conversion: a float out of the int range has no
@@ -145,7 +154,7 @@ void MidiSynthStop(MidiSynth* s) {
 bool MidiSynthPlaying(MidiSynth* s) {
   if (!s) return false;
   std::lock_guard<std::mutex> hold(s->lock);
-  return s->player && fluid_player_get_status(s->player) != FLUID_PLAYER_DONE;
+  return s->player && !SongEnded(s);
 }
 
 bool MidiSynthRender(MidiSynth* s, int16_t* frames, int count) {
@@ -158,8 +167,7 @@ bool MidiSynthRender(MidiSynth* s, int16_t* frames, int count) {
     frames += 2 * n;
     count -= n;
   }
-  if (!s->player || s->endReported || fluid_player_get_status(s->player) != FLUID_PLAYER_DONE)
-    return false;
+  if (!s->player || s->endReported || !SongEnded(s)) return false;
   s->endReported = true;
   return true;
 }
