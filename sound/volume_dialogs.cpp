@@ -23,25 +23,24 @@ const char kDefaultCaption[] = "Error";
 
 const char kFace[] = "ＭＳ Ｐゴシック";
 
-// Vertical trackbars in group boxes, one column each.
+// Vertical trackbars in group boxes, one column each, wide enough for the
+// longest label ("メインボリューム"); the OK button under the last column.
+enum : int { kColumn = 58, kMargin = 6, kGroupTop = 4, kGroupHeight = 80, kBarSize = 16 };
+constexpr int DialogWidth(int columns) { return kMargin + kColumn * columns; }
+
 constexpr DialogControlTemplate Group(int id, const char* label, int column) {
-  return {id, DialogControlKind::GroupBox, label, {6 + 46 * column, 4, 40, 80}, 0, 0, 0, 0, 0};
+  DialogRect r = {kMargin + kColumn * column, kGroupTop, kColumn - kMargin, kGroupHeight};
+  return {id, DialogControlKind::GroupBox, label, r, 0, 0, 0, 0, 0};
 }
 constexpr DialogControlTemplate Bar(int id, int column, int rangeMax, int ticks) {
-  return {id,   DialogControlKind::Trackbar, "", {18 + 46 * column, 16, 16, 62},
-          0,    DialogStyleVertical,         0,  rangeMax,
-          ticks};
+  DialogRect r = {kMargin + kColumn * column + (kColumn - kMargin - kBarSize) / 2, kGroupTop + 12,
+                  kBarSize, kGroupHeight - 18};
+  return {id, DialogControlKind::Trackbar, "", r, 0, DialogStyleVertical, 0, rangeMax, ticks};
 }
 constexpr DialogControlTemplate OkButton(int columns) {
-  return {DialogCommandOk,
-          DialogControlKind::PushButton,
-          "OK",
-          {46 * columns - 46, 90, 46, 14},
-          0,
-          DialogStyleDefault,
-          0,
-          0,
-          0};
+  DialogRect r = {DialogWidth(columns) - kColumn + kMargin, kGroupTop + kGroupHeight + 6,
+                  kColumn - kMargin, 14};
+  return {DialogCommandOk, DialogControlKind::PushButton, "OK", r, 0, DialogStyleDefault, 0, 0, 0};
 }
 
 const DialogControlTemplate kVolumeControls[] = {
@@ -135,7 +134,7 @@ int* LevelOf(int id) {
 const DialogTemplate kVolumeDialog = {
     "VOLUME_DLG",
     "",
-    46 * 3 + 6,
+    DialogWidth(3),
     110,
     kFace,
     9,
@@ -146,7 +145,7 @@ const DialogTemplate kVolumeDialog = {
 const DialogTemplate kVolumeDxDialog = {
     "VOLUMEDX_DLG",
     "ボリュームの調整",
-    46 * 4 + 6,
+    DialogWidth(4),
     110,
     kFace,
     9,

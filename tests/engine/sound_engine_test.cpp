@@ -44,8 +44,8 @@ class SoundEngineTest : public EngineTest {
 
 TEST_F(SoundEngineTest, TheMenuOpensTheLevelsDialog) {
   std::string error;
-  ASSERT_TRUE(HeadlessLoadInput("dialog scroll 1090 100\ndialog scroll 1092 30\ndialog press 1\n",
-                                &error));
+  ASSERT_TRUE(
+      HeadlessLoadInput("dialog scroll 1090 100\ndialog scroll 1092 30\ndialog press 1\n", &error));
   RunMenuCommand(kMenuVolume);
   EXPECT_EQ(g_channels.volumes.master, -5000);
   EXPECT_EQ(g_channels.volumes.voice, -1500);

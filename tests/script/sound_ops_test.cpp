@@ -239,8 +239,7 @@ TEST_F(SoundOpsTest, VoicesByTheirSwitchAndMode) {
   } cases[] = {
       {"voice", "play_voice 0, 0, 1", 1, 0, 1, true, kModeEnd},
       {"voice and wait", "play_voice 1, 0, 1", 1, 0, 1, true, kModeWaitVoice},
-      {"voice of opcode 34", "set_voice_number 1, 255\nplay_voice 0, 255", 1, 0, 1, true,
-       kModeEnd},
+      {"voice of opcode 34", "set_voice_number 1, 255\nplay_voice 0, 255", 1, 0, 1, true, kModeEnd},
       {"the message's voice (none)", "play_voice -1, 0, 1", 1, 0, 1, false, kModeEnd},
       {"voice off", "play_voice 0, 0, 1", 0, 0, 1, false, kModeEnd},
       {"no device", "play_voice 0, 0, 1", -1, 0, 1, false, kModeEnd},
@@ -271,8 +270,8 @@ TEST_F(SoundOpsTest, VolumesReadBackNegatedAsTheyWereSet) {
   struct Case {
     int kind, value, read;
   } cases[] = {
-      {0, 1000, 1000},   {1, 2500, 2500},   {-1, 0, 0},       {2, 10000, 10000},
-      {7, 300, 300},     {0, -50, 0},       {1, 20000, 10000}, {-1, INT32_MIN, 0},
+      {0, 1000, 1000}, {1, 2500, 2500}, {-1, 0, 0},        {2, 10000, 10000},
+      {7, 300, 300},   {0, -50, 0},     {1, 20000, 10000}, {-1, INT32_MIN, 0},
   };
   for (const Case& c : cases) {
     RunScript("set_volume " + std::to_string(c.kind) + ", " + std::to_string(c.value) +

@@ -84,8 +84,8 @@ TEST_F(ChannelTest, VoiceNumberNReadsTheEntryAtTwoPlusTwelveN) {
   std::vector<uint8_t> archive, a = Wave(1.0), b = Wave(2.0), c = Wave(3.0);
   std::vector<VoiceIndexEntry> entries;
   for (const auto* clip : {&c, &b, &a}) {
-    entries.push_back({1, static_cast<uint32_t>(archive.size()),
-                       static_cast<uint32_t>(clip->size())});
+    entries.push_back(
+        {1, static_cast<uint32_t>(archive.size()), static_cast<uint32_t>(clip->size())});
     archive.insert(archive.end(), clip->begin(), clip->end());
   }
   Write("voice0.dat", IndexBytes(3, entries));
@@ -161,7 +161,8 @@ TEST_F(ChannelTest, DamagedIndexesAndClipsGiveNoVoice) {
     std::vector<uint8_t> index;
   } cases[] = {
       {"no count", {1}},
-      {"entry cut short", [&] {
+      {"entry cut short",
+       [&] {
          std::vector<uint8_t> b = IndexBytes(1, {{1, 0, size}});
          b.resize(b.size() - 1);
          return b;

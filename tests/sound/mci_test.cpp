@@ -176,8 +176,8 @@ TEST_F(MciTest, OperationsInTheWrongStateDoNothing) {
 }
 
 TEST_F(MciTest, TheWaveDevicePlaysAFileOnceAndNotifiesAtItsEnd) {
-  Write("jingle.wav", WritePcmWave(1, 22050, 16,
-                                   Pcm16Bytes(ToneSamples16(1, 22050, 11025, 440, 0.5))));
+  Write("jingle.wav",
+        WritePcmWave(1, 22050, 16, Pcm16Bytes(ToneSamples16(1, 22050, 11025, 440, 0.5))));
   OpenWaveMci(dir_.file("jingle.wav").c_str());
   ASSERT_EQ(g_mci.devices[kMciWave].open, 1);
   PlayWaveMci();
@@ -208,7 +208,8 @@ TEST_F(MciTest, TheWaveDevicePlaysAFileOnceAndNotifiesAtItsEnd) {
 }
 
 TEST_F(MciTest, TheCdNeverOpensAndLeavesTheOtherDevicesAlone) {
-  Write("jingle.wav", WritePcmWave(1, 22050, 16, Pcm16Bytes(ToneSamples16(1, 22050, 100, 440, 0.5))));
+  Write("jingle.wav",
+        WritePcmWave(1, 22050, 16, Pcm16Bytes(ToneSamples16(1, 22050, 100, 440, 0.5))));
   OpenWaveMci(dir_.file("jingle.wav").c_str());
   OpenCdAudio();
   EXPECT_EQ(g_mci.devices[kMciCd].opened, 0);
@@ -226,9 +227,9 @@ TEST(CdPlayRange, FromTheTrackToTheNextOrTheDiscsEnd) {
     bool plays;
     int from, to;
   } cases[] = {
-      {2, 5, 0, 0, true, 2, 3},   {2, 5, 1, 0, true, 3, 4},   {4, 5, 0, 0, true, 4, 5},
-      {5, 5, 0, 0, true, 5, 0},   {5, 5, 1, 0, false, 0, 0},  {2, 5, 0, 1, true, 2, 0},
-      {6, 5, 0, 0, false, 0, 0},  {0, 5, 0, 0, false, 0, 0},  {-3, 5, 0, 0, false, 0, 0},
+      {2, 5, 0, 0, true, 2, 3},          {2, 5, 1, 0, true, 3, 4},  {4, 5, 0, 0, true, 4, 5},
+      {5, 5, 0, 0, true, 5, 0},          {5, 5, 1, 0, false, 0, 0}, {2, 5, 0, 1, true, 2, 0},
+      {6, 5, 0, 0, false, 0, 0},         {0, 5, 0, 0, false, 0, 0}, {-3, 5, 0, 0, false, 0, 0},
       {INT32_MAX, 5, 1, 0, false, 0, 0},
   };
   for (const Case& c : cases) {

@@ -44,7 +44,8 @@ TEST_F(VolumeDialogTest, LevelsShowAsPositionsOfMinusFifty) {
   g_channels.volumes = {-1000, -2500, -10000, 0};  // voice, music, effects, master
   DialogHandle d = DialogOpenModeless(kVolumeDxDialog, VolumeDxDialogProc, nullptr, 0);
   ASSERT_NE(d, 0);
-  EXPECT_EQ(DialogFind(d)->caption, "\x83\x7b\x83\x8a\x83\x85\x81\x5b\x83\x80\x82\xcc\x92\xb2\x90\xae")
+  EXPECT_EQ(DialogFind(d)->caption,
+            "\x83\x7b\x83\x8a\x83\x85\x81\x5b\x83\x80\x82\xcc\x92\xb2\x90\xae")
       << "ボリュームの調整";
   EXPECT_EQ(DialogGetValue(d, kVolumeDxMaster), 0);
   EXPECT_EQ(DialogGetValue(d, kVolumeDxMusic), 50);
