@@ -123,3 +123,21 @@ TEST(Scenarios, TheSoundMixIsTheSameEveryRun) {
   EXPECT_FALSE(Silent(mix, 700, 1000));
   EXPECT_FALSE(Silent(mix, 2000, 2400));
 }
+
+// On a machine without a sound device, start-up says so and the voice and
+// music switches read "no device".
+TEST(Scenarios, WithoutASoundDeviceVoiceAndMusicAreOff) {
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(BuildScenarioGame(".script 2\nend\n.script 3\nend\n", dir.path(), &error)) << error;
+  ScenarioOptions o;
+  o.extraArgs = {"--no-audio"};
+  ScenarioResult r = RunVantorIn(DefaultScenarioPaths().exe, dir.path(), o);
+  ASSERT_EQ(r.exitStatus, 0) << r.output;
+  const std::string& t = r.transcript;
+  EXPECT_NE(t.find("box \"DirectX\" \"DirectSoundの初期化に失敗しました\""), std::string::npos)
+      << t;
+  EXPECT_NE(t.find(" local[6]=-1\n"), std::string::npos) << t;
+  EXPECT_NE(t.find(" local[8]=-1\n"), std::string::npos) << t;
+  EXPECT_NE(t.find(" local[7]=1\n"), std::string::npos) << t;
+}
