@@ -135,7 +135,10 @@ bool CreateMainWindow() {
   // The core's mode stack calls up into the engine through this hook.
   g_modeStackFullHook = EndWhenModeStackFull;
   if (!g_platform->createWindow("Miravel", kFirstWidth, kFirstHeight)) return false;
-  if (StartUp()) return true;
+  g_window.startingUp = 1;
+  bool started = StartUp();
+  g_window.startingUp = 0;
+  if (started) return true;
   // Start-up failed after its messages: end without entering the script.
   DestroyMainWindow();
   return false;
@@ -178,6 +181,13 @@ int ConfirmQuit() {
 }
 
 void EndWithoutAsking() {
+  // Start-up dispatches messages of its own (the sound's set-up does): the
+  // window cannot go while it is being set up, so the end waits for the
+  // loop, which then does not start.
+  if (g_window.startingUp) {
+    g_window.endRequested = 1;
+    return;
+  }
   ClearDirtyRect();
   if (g_loop.loopBusy && TopMode())
     SetTopMode(kModeEnd, 0);

@@ -4,6 +4,9 @@
 #include "sound/channels.h"
 #include "sound/system_mixer.h"
 
+// Both dialogs end on OK, and on Escape or the close box too: a dialog that
+// ignored those would hold the game (and the end of a run) for good.
+
 namespace {
 
 enum : int {
@@ -197,7 +200,8 @@ void VolumeDialogProc(DialogHandle dialog, const DialogEvent& event, void*) {
       return;
     }
     case DialogMessage::Command:
-      if (event.id == DialogCommandOk) DialogEnd(dialog, DialogCommandOk);
+      if (event.id == DialogCommandOk || event.id == DialogCommandCancel)
+        DialogEnd(dialog, event.id);
       return;
   }
 }
@@ -220,7 +224,8 @@ void VolumeDxDialogProc(DialogHandle dialog, const DialogEvent& event, void*) {
       return;
     }
     case DialogMessage::Command:
-      if (event.id == DialogCommandOk) DialogEnd(dialog, DialogCommandOk);
+      if (event.id == DialogCommandOk || event.id == DialogCommandCancel)
+        DialogEnd(dialog, event.id);
       return;
   }
 }

@@ -12,6 +12,11 @@
 #include "platform/file.h"
 #include "platform/platform.h"
 
+// The synthesizer's library renders with OpenMP; its team of threads spins
+// between our small blocks and brings no speed (one song, one synthesizer),
+// so every thread that renders asks for a team of one.
+extern "C" void omp_set_num_threads(int count);
+
 struct MidiSynth {
   std::mutex lock;
   fluid_settings_t* settings;
@@ -158,6 +163,8 @@ bool MidiSynthPlaying(MidiSynth* s) {
 }
 
 bool MidiSynthRender(MidiSynth* s, int16_t* frames, int count) {
+  static thread_local bool oneThread = (omp_set_num_threads(1), true);
+  (void)oneThread;
   std::lock_guard<std::mutex> hold(s->lock);
   float* buf = s->scratch.data();
   while (count > 0) {

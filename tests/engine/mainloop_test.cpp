@@ -239,6 +239,21 @@ TEST_F(GameLoopTest, LoopEndsOnQuit) {
   EXPECT_LT(PlatformMilliseconds(), start + 60) << "the end of the run is taken at once";
 }
 
+// The end of a run that comes while the window starts (the sound's set-up
+// dispatches a message) waits for the start-up to finish: the window is
+// whole, the loop does not run a pass, and nothing was torn down under the
+// start-up.
+TEST_F(GameLoopTest, AnEndDuringStartUpWaitsForIt) {
+  HeadlessSetEndTime(1);
+  ASSERT_TRUE(CreateMainWindow());
+  EXPECT_EQ(g_window.mainWindow, 1);
+  EXPECT_TRUE(HeadlessBoxes().empty());
+  EXPECT_EQ(MainLoop(), 1);
+  EXPECT_EQ(g_modes.stack[0].mode, kModeScript) << "no pass ran";
+  DestroyMainWindow();
+  EXPECT_EQ(g_window.mainWindow, 0);
+}
+
 TEST_F(GameLoopTest, CloseAsksAndNoKeepsRunning) {
   ASSERT_TRUE(CreateMainWindow());
   uint32_t start = PlatformMilliseconds();

@@ -70,6 +70,15 @@ TEST_F(VolumeDialogTest, TheBottomIsMinusFiveThousandAndReachesTheBuffers) {
   EXPECT_EQ(g_channels.volumes.stream, 0);
 }
 
+TEST_F(VolumeDialogTest, EscapeEndsThemToo) {
+  Script("dialog scroll 1092 20\n");  // then nothing: the loop gives it command 2
+  ShowVolumeDxDialog();
+  EXPECT_EQ(g_channels.volumes.voice, -1000) << "what was moved stays";
+  EXPECT_FALSE(MixerIsOpen());
+  ShowVolumeDialog();
+  EXPECT_TRUE(DialogOpenHandles().empty());
+}
+
 TEST_F(VolumeDialogTest, MusicLinesShowTheirRunningHalfwayLevel) {
   MixerSetVolumeControl(kMixerLineCompactDisc, 32768);  // level 32
   int lineIn = MixerAddSource(kComponentLineIn, true, 0);
