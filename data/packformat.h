@@ -42,6 +42,22 @@ inline void Sync(SerialStream& s, ArchiveCacheRecord& record) {
   s.U32(record.size);
 }
 
+// The voice index: a u16 count, then one 12-byte entry per voice (entry n
+// at kVoiceIndexCountSize + kVoiceIndexEntrySize x n). The engine reads it
+// from the first voice archive; the updater writes it.
+constexpr uint32_t kVoiceIndexCountSize = 2;
+constexpr uint32_t kVoiceIndexEntrySize = 12;
+struct VoiceIndexEntry {
+  uint32_t voiceFileNo;  // the numbered archive holding the clip
+  uint32_t offset;       // of the clip in that archive
+  uint32_t size;         // of the clip in bytes
+};
+inline void Sync(SerialStream& s, VoiceIndexEntry& entry) {
+  s.U32(entry.voiceFileNo);
+  s.U32(entry.offset);
+  s.U32(entry.size);
+}
+
 // The header of the main pack's index and one group pair.
 struct ArchiveIndexHeader {
   uint32_t groupCount;  // at most kArchiveMaxGroups

@@ -22,6 +22,7 @@
 #include "script/system_words.h"
 #include "script/vars.h"
 #include "sound/avi.h"
+#include "sound/channels.h"
 
 MainLoopState g_loop;
 
@@ -105,6 +106,19 @@ static void ModeWaitRelease() {
 // 15: wait for the MCI notification.
 static void ModeWaitMci() {
   if (g_loop.mciNotified) PopMode();
+}
+
+// 16: wait until the sound of the channel in the param has played through
+// once.
+static void ModeWaitVoice() {
+  if (GetChannelLoops(TopParam()) != 0) PopMode();
+}
+
+// The voice cursor goes back to the click cursor once the voice has ended.
+static void VoiceCursorCheck() {
+  if (!g_cursor.voiceCursor || GetChannelLoops(kVoiceChannel) == 0) return;
+  g_cursor.voiceCursor = 0;
+  UpdateCursorShape();
 }
 
 // 17: wait for a click, then take the saved screen back.
@@ -205,7 +219,7 @@ static void ModeAviMovie() {
   CloseAviMovie();
   RefreshRect(0, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
   PopMode();
-  StartSoundSystemNotBuilt();
+  StartSoundSystem();
 }
 
 // 26: reset the game.
@@ -236,7 +250,7 @@ const ModeRow g_modeHandlers[kModeCount] = {
     {"slider return", ModeSliderReturn},
     {"name entry", ModeNotBuilt},
     {"wait mci", ModeWaitMci},
-    {"wait voice", ModeNotBuilt},
+    {"wait voice", ModeWaitVoice},
     {"click reload", ModeClickReload},
     {"wait transition", ModeWaitTransition},
     {"wait palette", ModeWaitPalette},
@@ -338,7 +352,7 @@ void FrameTick() {
     AnimatePaletteStep();
     TickAnimSlots();
     UpdateParticles();
-    VoiceCursorCheckNotBuilt();
+    VoiceCursorCheck();
     g_loop.lastTickTime = now;
   }
 

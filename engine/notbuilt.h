@@ -7,7 +7,6 @@
 void ModeNotBuilt();
 
 // Frame-tick work of other subsystems.
-void VoiceCursorCheckNotBuilt();
 void UpdateLayersNotBuilt();
 void TickFrameMovieNotBuilt();
 
@@ -16,11 +15,6 @@ void RequestFullLayerRedrawNotBuilt();
 
 // Dialogs of the menu.
 void SettingsDialogNotBuilt();
-void VolumeDialogNotBuilt();
-
-// Start-up and shut-down steps of other subsystems.
-void StartSoundSystemNotBuilt();
-void FreeAllChannelsNotBuilt();
 
 // The message display's voice word, set to -1 when a click ends a message
 // wait.

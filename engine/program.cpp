@@ -22,6 +22,7 @@
 #include "platform/run_options.h"
 #include "platform/snapshot.h"
 #include "script/vars.h"
+#include "sound/channels.h"
 #include "sound/wave.h"
 
 namespace {
@@ -194,6 +195,7 @@ int RunProgram(int argc, char** argv) {
     TranscriptLine("another instance runs");
   } else {
     ParseCommandLine(o.words.c_str());
+    CopySoundFolders();
     g_packs.fileHandle = -1;  // no pack file open
     if (!CheckDesktopDepth() || !CreateMainWindow()) {
       // The messages have been shown; a run that could not start is no

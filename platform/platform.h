@@ -77,6 +77,7 @@ enum class EventKind : int {
   Raise,        // another instance asked this one to come to the front
   TextInput,    // text: UTF-8 of typed characters (only while text input is on)
   WaveOutDone,  // the sound queue played a buffer to its end: x its tag, y the queue's generation
+  MciNotify,    // a music device finished playing: x the device's id, y the play it ends
 };
 
 struct EngineEvent {

@@ -32,6 +32,7 @@
 #include "script/vars.h"
 #include "script/wait_ops.h"
 #include "sound/avi.h"
+#include "sound/channels.h"
 
 ScriptServices g_services;
 
@@ -167,9 +168,9 @@ int InitEngine() {
   g_services.pendingCallArmed = 0;
   g_services.backlogRecording = 1;
   for (int i = 0; i < kSystemWordCount; i++) g_vars.localVars[i] = 0;
-  g_vars.localVars[kWordVoice] = VoiceAvailableNotBuilt() ? 1 : kWordNoSoundDevice;
+  g_vars.localVars[kWordVoice] = g_channels.voiceAvailable ? 1 : kWordNoSoundDevice;
   g_vars.localVars[kWordSoundEffects] = 1;
-  g_vars.localVars[kWordMusic] = SoundAvailableNotBuilt() ? 1 : kWordNoSoundDevice;
+  g_vars.localVars[kWordMusic] = g_channels.soundAvailable ? 1 : kWordNoSoundDevice;
   g_vars.localVars[kWordGraphicEffects] = kGraphicEffectsFull;
   g_vars.localVars[kWordMusicSource] = kMusicSourceSMid;
   g_screen.maskPlaneEnabled = 1;
@@ -231,7 +232,7 @@ void TeardownScene() {
   WriteEnvFileNotBuilt();
   CloseAviMovie();
   EndParticleEffect();
-  FreeChannelsAndMciNotBuilt();
+  FreeChannelsAndMci();
   FreeAllAnimSlots();
   FreeChoiceState();
   FreeButtonHitMap();
@@ -271,7 +272,7 @@ int ResetGame() {
     StopAviMovie();
     CloseAviMovie();
     RefreshRect(0, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
-    StartSoundSystemNotBuilt();
+    StartSoundSystem();
   }
   if (top && top->mode == kModeChoiceInput) FreeHighlightBuffer();
   FreeLayersAndFrameMoviesNotBuilt();
@@ -280,7 +281,7 @@ int ResetGame() {
   g_services.screenCopyBytes = 0;
   WriteEnvFileNotBuilt();
   EndParticleEffect();
-  FreeChannelsAndMciNotBuilt();
+  FreeChannelsAndMci();
   FinishRunningAnimSlots();
   FreeButtonHitMap();
   FreeButtonFaces(1);

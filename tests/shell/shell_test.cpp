@@ -107,10 +107,13 @@ TEST(TimedWaits, EndAtTheirDeadlineNotOnAClickWithoutButtons) {
   const std::string& t = run.result.transcript;
   std::vector<int64_t> pops = LineTimes(t, "pop 5");
   ASSERT_EQ(pops.size(), 4u) << t;
-  ASSERT_EQ(LineTime(t, "push 5 500"), 0) << t;
+  // The script starts once the start-up (the sound's among it) is done.
+  int64_t start = LineTime(t, "push 0 0");
+  ASSERT_GE(start, 0) << t;
+  ASSERT_EQ(LineTime(t, "push 5 " + std::to_string(start + 500)), start) << t;
   // Due strictly after the deadline, within a pass or two.
-  EXPECT_GT(pops[0], 500) << t;
-  EXPECT_LT(pops[0], 510) << t;
+  EXPECT_GT(pops[0], start + 500) << t;
+  EXPECT_LT(pops[0], start + 510) << t;
   // The wait from the noted time ends at once, reporting how late it is.
   int32_t late = DumpedLocal(t, 20);
   EXPECT_GE(late, 50) << t;
