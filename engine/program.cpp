@@ -71,14 +71,14 @@ bool ParseOptions(int argc, char** argv, Options* o, int* exitCode) {
   for (int i = 1; i < argc; i++) {
     const char* a = argv[i];
     auto value = [&](const char** out) {
-      if (i + 1 >= argc) {
-        fprintf(stderr, "vantor: %s needs a value\n", a);
+      if (!OptionValuePresent(argc, argv, i)) {
+        fprintf(stderr, "vantor: %s needs a value\n%s", a, kUsage);
         return false;
       }
       *out = argv[++i];
       return true;
     };
-    RunOptionResult shared = ParseRunOption("vantor", argc, argv, &i, &o->run);
+    RunOptionResult shared = ParseRunOption("vantor", kUsage, argc, argv, &i, &o->run);
     if (shared == RunOptionResult::Bad) {
       *exitCode = 2;
       return false;
