@@ -36,7 +36,9 @@ const char kUsage[] =
     "  --headless         no window system: a virtual clock, scripted input and\n"
     "                     a kept window image; runs are deterministic\n"
     "  --run-ms N         end after N milliseconds of (virtual) time, as the\n"
-    "                     window's close would, without asking\n"
+    "                     window's close would, without asking. A script that\n"
+    "                     runs without waiting counts 1 ms of virtual time for\n"
+    "                     every 4,096 instructions\n"
     "  --input FILE       scripted input, one event a line at a virtual time:\n"
     "                       500 click 320 240      900 key space\n"
     "                       1200 menu quit         1300 answer yes\n"
@@ -58,6 +60,8 @@ const char kUsage[] =
     "                     end as a WAVE file (44,100 Hz, 16-bit, stereo)\n"
     "  --no-audio         (headless) run as on a machine without a sound device\n"
     "  --help             show this text\n";
+
+static_assert(kBusyBlockSteps == 4096 && kBusyBlockMs == 1, "the usage text gives the busy time");
 
 struct Options {
   RunOptions run;
