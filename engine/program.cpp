@@ -205,6 +205,8 @@ int RunProgram(int argc, char** argv) {
       result = 1;
     } else {
       MainLoop();
+      // A game ended by damaged data (or a want of memory) is no normal end.
+      if (g_game.endedByFault) result = 1;
       DumpVariables();
       if (o.screenshot && !SaveWindowImage(o.screenshot)) {
         fprintf(stderr, "vantor: cannot write %s\n", o.screenshot);
