@@ -533,6 +533,7 @@ int OpenCachedEntry(int index) {
       // the entry outside the main pack: the main pack is damaged, not the
       // cache (a length the updater recorded in the cache is the cache's).
       PlatformMessageBox(kPackCaption, "File Damaged. [ArchPac.Dat]", BoxOk);
+      g_packs.fault.kind = kPackFaultShown;
       return 0;
     }
     return RebuildArchiveCache(index);
