@@ -22,6 +22,7 @@
 #include "tools/picenc.h"
 #include "tools/picwriters.h"
 #include "tools/soundwriters.h"
+#include "tools/updatewriter.h"
 
 namespace {
 
@@ -264,6 +265,25 @@ void SoundSeeds(Seeds* s) {
   }
 }
 
+// Update files (a header and its listed files) and install settings files.
+void UpdaterSeeds(Seeds* s) {
+  UpdateFileHeader header = MakeUpdateHeader("ゲーム", "GAME", 100, 101);
+  s->Put("update_head", "one-file",
+         UpdateFileBytes(header, {MakeUpdateEntry("", "ArchPac.Dat", 0x1234, 0x5678)}));
+  s->Put("update_head", "three-files",
+         UpdateFileBytes(header,
+                         {MakeUpdateEntry("", "ScnPac.Dat", 1, 2),
+                          MakeUpdateEntry("Data\\", "voice0.dat", 3, 4),
+                          MakeUpdateEntry("..\\", "x.dat", 5, 6)},
+                         Bytes(64, 0x5a)));
+  const char* const settings[][2] = {
+      {"game", "[GAME]\r\nInstDIR=C:\\Games\\Vantor\r\nVerson=100\r\nVoice=1\r\nVoiceCD=0\r\n"},
+      {"two-sections", "[OTHER]\nVerson=7\n\n[GAME]\nVerson = 100 \nInstDIR=/games/v\n; note\n"},
+  };
+  for (const auto& text : settings)
+    s->Put("install_settings", text[0], Bytes(text[1], text[1] + strlen(text[1])));
+}
+
 }  // namespace
 
 bool WriteFuzzSeeds(const std::string& root, std::string* error) {
@@ -286,6 +306,7 @@ bool WriteFuzzSeeds(const std::string& root, std::string* error) {
     BmpSeeds(&s, game);
     ContainerSeeds(&s);
     SoundSeeds(&s);
+    UpdaterSeeds(&s);
     if (!s.ok && error) *error = "cannot make or write every seed under " + root;
     ok = s.ok;
   }
