@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "data/bytes.h"
 #include "image/bmp.h"
 #include "image/surface.h"
 #include "platform/file.h"
+#include "script/opcodes.h"
 #include "tools/game/mkdemo.h"
 #include "tools/game/mutants.h"
 #include "tools/game/vasm.h"
@@ -87,6 +89,38 @@ const char* const kScriptSeeds[][2] = {
      "two:\n"
      "  G[5] = A[-1] + A[-2] * A[-3]\n"
      "  return\n"},
+    {"machine",
+     "  alloc_data_buffer 2, 64, 8\n"
+     "  field(2, 8, 1, 0, 0, 4) = 7\n"
+     "  field(2, 8, 2, 0, 0, 3) -= 70000\n"
+     "  field(2, 8, 3, 0, 2, 2) *= 3\n"
+     "  field(2, 8, 4, 0, 0, 1) |= 9\n"
+     "  field(2, 8, 0, 1, 0, 0) = \"name\"\n"
+     "  field(2, 8, 0, 1, 0, 0) += \"more\"\n"
+     "  field(2, 8, 5, 2, 0, 0) = ref(0, 5)\n"
+     "  G[7] = field(2, 8, 5, 2, 0, 0) + field(9, 8, 5, 0, 0, 4)\n"
+     "  FB[1, 0x81] = 1\n"
+     "  F[12] = 0\n"
+     "  L[30] /= 0\n"
+     "  L[31] = 5 % 0\n"
+     "  A[-2] ^= -1\n"
+     "  A[3] &= 6\n"
+     "  G[8]--\n"
+     "  _ = G[7] * 3\n"
+     "  garr(0, 4, 9) = 1\n"
+     "  gmat(0, 2, -1, 3, 7) = 2\n"
+     "  set_flag_bits 255, G[1] + 3, 1\n"
+     "  set_flag_bits 1, 0x0F, 2, 0\n"
+     "  fill_color_table 0, 0x00ff00, 250, 1, 255\n"
+     "  fill_effect_names 130, \"far\", 1, 0, \"a-name-longer-than-thirty-two-bytes\", 0, 9, 255\n"
+     "  set_timer 1, 0\n"
+     "  wait_timer 1\n"
+     "  load_data_buffer 0:9, 3, 0\n"
+     "  call_script 0:6, 2, 4\n"
+     "  load_script 0:99, 0\n"
+     "  run_by_conditions 0:5\n"
+     "  load_script 1:0, 0\n"
+     "  end\n"},
     {"pictures",
      "  transition_timing 0, 0, 5\n"
      "  show_picture 0:4, 0, 3, 0, 0, 255\n"
@@ -104,6 +138,24 @@ const char* const kScriptSeeds[][2] = {
      "  refresh_control 1, 255\n"
      "  end\n"},
 };
+
+// Every opcode once, sixteen to a seed, each followed by operands that read
+// as small constant expressions: each handler is reached, and its operand
+// reads meet both whole and odd values.
+void OpcodeSweepSeeds(Seeds* s) {
+  const uint8_t kOperands[] = {6, 2, 0, 0,    0, 0xFF, 6,    0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 6,   9,
+                               0, 0, 0, 0xFF, 0, 3,    0xFF, 6,    0x10, 0,    0,    0,    0xFF};
+  const int kPerSeed = 16;
+  for (int first = 0; first < kOpcodeCount; first += kPerSeed) {
+    Bytes code;
+    for (int op = first; op < first + kPerSeed && op < kOpcodeCount; op++) {
+      code.push_back(static_cast<uint8_t>(op));
+      code.push_back(static_cast<uint8_t>(op >> 8));
+      code.insert(code.end(), kOperands, kOperands + sizeof kOperands);
+    }
+    s->Put("script", "opcodes-" + std::to_string(first), code);
+  }
+}
 
 void ScriptSeeds(Seeds* s, const std::string& gameDir) {
   std::vector<Bytes> scripts;
@@ -129,20 +181,43 @@ void ScriptSeeds(Seeds* s, const std::string& gameDir) {
 // the group count's low byte here, as its switches: odd turns the cache on).
 void PackSeeds(Seeds* s) {
   DemoCanvas picture = MakeCanvas(12, 8, {200, 30, 30});
-  for (int groups : {1, 2, 3}) {
+  // How each seed differs from a sound pack of its groups.
+  enum Damage { kSound, kCountsOff, kOddEntries, kCut };
+  const struct {
+    const char* name;
+    int groups;
+    Damage damage;
+  } kinds[] = {
+      {"groups-1", 1, kSound},
+      {"groups-2", 2, kSound},
+      {"groups-3", 3, kSound},
+      {"counts-off", 3, kCountsOff},
+      {"odd-entries", 1, kOddEntries},
+      {"odd-entries-nocache", 2, kOddEntries},
+      {"cut", 3, kCut},
+  };
+  for (const auto& kind : kinds) {
     ArchivePackWriter arch;
     arch.indexOffset = 0;
-    for (int g = 0; g < groups; g++) {
+    for (int g = 0; g < kind.groups; g++) {
       arch.AddGroup(1024 * (g + 1));
       arch.Add(g, EncodeCanvas(picture, g, 0), g == 1 ? PackStore::Zlib : PackStore::Stored);
       arch.Add(g, std::string("entry of group ") + std::to_string(g), PackStore::Zlib);
+      if (kind.damage == kOddEntries) {
+        // Empty, shorter than its flag, and a zlib stream cut short.
+        arch.AddRawEntry(g, {});
+        arch.AddRawEntry(g, {0, 0});
+        arch.AddRawEntry(g, {1, 0, 0, 0, 0x78, 0x9c, 0x4b, 0x4c});
+      }
     }
+    if (kind.damage == kCountsOff) arch.entryCountOverride = arch.EntryCount() + 1;
     ArchivePackImage image;
     if (!arch.Build(&image)) {
       s->ok = false;
       continue;
     }
-    s->Put("pack_index", "groups-" + std::to_string(groups), image.bytes);
+    if (kind.damage == kCut) image.bytes.resize(image.bytes.size() * 3 / 4);
+    s->Put("pack_index", kind.name, image.bytes);
   }
 }
 
@@ -198,7 +273,24 @@ void BmpSeeds(Seeds* s, const std::string& work) {
     if (SaveBmp(nullptr, path.c_str(), surface) != 0 || !ReadWholeFile(path.c_str(), &bytes))
       s->ok = false;
     FreeSurface(surface);
-    s->Put("bmp", "bits-" + std::to_string(type * 8), Bytes(bytes.begin(), bytes.end()));
+    std::string bits = "bits-" + std::to_string(type * 8);
+    Bytes file(bytes.begin(), bytes.end());
+    s->Put("bmp", bits, file);
+    if (file.size() < kBmpFileHeaderSize + kBmpInfoHeaderSize) continue;
+    // The same file stored top-down, and cut short.
+    Bytes topDown = file;
+    StoreLe32(&topDown[22], static_cast<uint32_t>(-5));
+    s->Put("bmp", bits + "-top-down", topDown);
+    s->Put("bmp", bits + "-cut", Bytes(file.begin(), file.begin() + file.size() * 2 / 3));
+    // A longer information header (124 bytes, what current tools write):
+    // the colour table and the pixels move along with it.
+    const size_t kLongHeader = 124, grow = kLongHeader - kBmpInfoHeaderSize;
+    Bytes longer = file;
+    longer.insert(longer.begin() + kBmpFileHeaderSize + kBmpInfoHeaderSize, grow, 0);
+    StoreLe32(&longer[2], static_cast<uint32_t>(longer.size()));
+    StoreLe32(&longer[10], LoadLe32(&file[10]) + static_cast<uint32_t>(grow));
+    StoreLe32(&longer[14], kLongHeader);
+    s->Put("bmp", bits + "-header-124", longer);
   }
 }
 
@@ -270,12 +362,33 @@ void UpdaterSeeds(Seeds* s) {
   UpdateFileHeader header = MakeUpdateHeader("ゲーム", "GAME", 100, 101);
   s->Put("update_head", "one-file",
          UpdateFileBytes(header, {MakeUpdateEntry("", "ArchPac.Dat", 0x1234, 0x5678)}));
-  s->Put("update_head", "three-files",
-         UpdateFileBytes(header,
-                         {MakeUpdateEntry("", "ScnPac.Dat", 1, 2),
-                          MakeUpdateEntry("Data\\", "voice0.dat", 3, 4),
-                          MakeUpdateEntry("..\\", "x.dat", 5, 6)},
-                         Bytes(64, 0x5a)));
+  // Listed paths of every shape the check meets: plain, in a folder, up
+  // and out, absolute, with the other separator, fields filled whole.
+  std::vector<UpdateFileEntry> paths = {
+      MakeUpdateEntry("", "ScnPac.Dat", 1, 2),
+      MakeUpdateEntry("Data\\", "voice0.dat", 3, 4),
+      MakeUpdateEntry("..\\", "x.dat", 5, 6),
+      MakeUpdateEntry("\\abs\\", "y.dat", 7, 8),
+      MakeUpdateEntry("a/b\\", "..", 9, 10),
+      MakeUpdateEntry("C:\\", "z.dat", 11, 12),
+      MakeUpdateEntry("", "c:z.dat", 11, 12),
+      MakeUpdateEntry("1:\\...\\", "..a", 11, 12),
+      MakeUpdateEntry("", "x", 11, 12),
+      MakeUpdateEntry("_:\\", "x", 11, 12),
+      MakeUpdateEntry("~:\\", "x", 11, 12),
+      MakeUpdateEntry("d\\..\\..\\", "", 13, 14),
+      MakeUpdateEntry(std::string(36, 'S').c_str(), std::string(32, 'N').c_str(), 15, 16),
+  };
+  Bytes many = UpdateFileBytes(header, paths, Bytes(64, 0x5a));
+  s->Put("update_head", "paths", many);
+  s->Put("update_head", "no-files", UpdateFileBytes(header, {}));
+  // Cut inside the records (the count names more than the file holds),
+  // inside the count and inside the header.
+  for (size_t size : {kUpdateHeaderSize + kUpdateCountSize + 2 * kUpdateEntrySize + 10,
+                      kUpdateHeaderSize + 2, kUpdateHeaderSize / 2, 0u}) {
+    many.resize(size);
+    s->Put("update_head", "cut-" + std::to_string(size), many);
+  }
   const char* const settings[][2] = {
       {"game", "[GAME]\r\nInstDIR=C:\\Games\\Vantor\r\nVerson=100\r\nVoice=1\r\nVoiceCD=0\r\n"},
       {"two-sections", "[OTHER]\nVerson=7\n\n[GAME]\nVerson = 100 \nInstDIR=/games/v\n; note\n"},
@@ -301,6 +414,7 @@ bool WriteFuzzSeeds(const std::string& root, std::string* error) {
   bool ok = WriteMutationGame(game, error);
   if (ok) {
     ScriptSeeds(&s, game);
+    OpcodeSweepSeeds(&s);
     PackSeeds(&s);
     PackedSeeds(&s);
     BmpSeeds(&s, game);
