@@ -12,11 +12,7 @@ void ModeNotBuilt() {
   DebugTrace("mode %d (%s) not built", top->mode, g_modeHandlers[top->mode].name);
 }
 
-void VoiceCursorCheckNotBuilt() {}
 void UpdateLayersNotBuilt() {}
 void TickFrameMovieNotBuilt() {}
 void RequestFullLayerRedrawNotBuilt() {}
 void SettingsDialogNotBuilt() { DebugTrace("settings dialog not built"); }
-void VolumeDialogNotBuilt() { DebugTrace("volume dialog not built"); }
-void StartSoundSystemNotBuilt() {}
-void FreeAllChannelsNotBuilt() {}

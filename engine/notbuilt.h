@@ -7,7 +7,6 @@
 void ModeNotBuilt();
 
 // Frame-tick work of other subsystems.
-void VoiceCursorCheckNotBuilt();
 void UpdateLayersNotBuilt();
 void TickFrameMovieNotBuilt();
 
@@ -16,8 +15,3 @@ void RequestFullLayerRedrawNotBuilt();
 
 // Dialogs of the menu.
 void SettingsDialogNotBuilt();
-void VolumeDialogNotBuilt();
-
-// Start-up and shut-down steps of other subsystems.
-void StartSoundSystemNotBuilt();
-void FreeAllChannelsNotBuilt();

@@ -26,6 +26,8 @@
 #include "script/system_ops.h"
 #include "script/system_words.h"
 #include "script/vars.h"
+#include "sound/channels.h"
+#include "sound/mci.h"
 
 MessageDisplay g_messageDisplay;
 
@@ -40,6 +42,8 @@ const int kFullOpacity = 100;
 const int kIndentStep = 8;
 // The page-end wait's cursor: the blinking click cursor.
 const int kPageCursorOn = 1;
+
+int VoiceDataPresent() { return g_channels.voiceAvailable; }
 
 void DrawWithWriter() {
   if (TextCanvasExists())
@@ -369,8 +373,7 @@ int ShowPendingText() {
 }  // namespace
 
 const MessageDevices kMessageDevices = {
-    VoiceAvailableNotBuilt,   PlayVoiceNotBuilt,       StopChannelNotBuilt,
-    PlayChannelSoundNotBuilt, StopSystemSoundNotBuilt, DrawWithWriter,
+    VoiceDataPresent, PlayVoice, StopChannel, PlayChannelSound, StopSystemSound, DrawWithWriter,
 };
 
 int64_t MessageTextWidth(const char16_t* text, int32_t cellWidth) {

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "sound/channels.h"
+
 // Command bytes of a message block. Commands 1-19 take one expression;
 // 24 a 32-bit voice number; 0 a UTF-16 text; 26-254 are ignored.
 enum : int {
@@ -49,8 +51,8 @@ enum : int { kChoiceListEnd = 255, kChoiceAlways = 254, kChoiceConditionEnd = 25
 
 enum : int {
   kClickAreaLimit = 64,
-  kSoundFileChannel = 2,
-  kVoiceChannel = 0,
+  // Command 15's sound files play on the first effect channel.
+  kSoundFileChannel = kFirstEffectChannel,
   kDefaultAutoModeSpeed = 5,
   kAutoModeSpeedMin = 1,
   kAutoModeSpeedMax = 10,

@@ -31,6 +31,9 @@ extern StringVariables g_stringVars;
 // A slot's text, always terminated, or null for a slot outside the area.
 const char16_t* ReadStringVar(int32_t slot);
 
+// Whether a game header's counts can describe a variable block: neither
+// negative nor beyond what any game holds.
+bool VariableCountsValid(int32_t flagBits, int32_t globalCount);
 // Make the block for the game header's counts: flagBits / 8 bytes of flags,
 // globalCount integers and the local words, all zero. False when the counts
 // are absurd or the allocation fails; the old block is kept then.
