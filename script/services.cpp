@@ -30,6 +30,7 @@
 #include "script/message.h"
 #include "script/message_ops.h"
 #include "script/notbuilt.h"
+#include "script/save_ops.h"
 #include "script/system_ops.h"
 #include "script/system_words.h"
 #include "script/vars.h"
@@ -233,6 +234,7 @@ void TeardownScene() {
   free(g_services.screenCopy);
   g_services.screenCopy = nullptr;
   g_services.screenCopyBytes = 0;
+  FreeSavePictures();
   StopPaletteAnimation(-1, 0);
   UnwindWindowSaves();
   ResetMessageOps();

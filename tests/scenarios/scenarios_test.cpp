@@ -187,3 +187,28 @@ TEST(Scenarios, WithoutASoundDeviceVoiceAndMusicAreOff) {
   EXPECT_NE(t.find(" local[8]=-1\n"), std::string::npos) << t;
   EXPECT_NE(t.find(" local[7]=1\n"), std::string::npos) << t;
 }
+
+// Saves and settings outlive a run: two runs of one game in one folder. The
+// first saves slot 3 and writes the settings file; the second loads them
+// and ends with the same flags, globals, local words and strings.
+TEST(Scenarios, SavesAndSettingsOutliveARun) {
+  ScenarioPaths paths = DefaultScenarioPaths();
+  std::string game, error;
+  ASSERT_TRUE(ReadWholeFile((paths.scenarioDir + "/saves/game.vg").c_str(), &game));
+  TempDir dir;
+  ASSERT_TRUE(BuildScenarioGame(game, dir.path(), &error)) << error;
+  const std::vector<std::string> strings = {"string["};
+  std::vector<std::string> runs[2];
+  for (int run = 0; run < 2; run++) {
+    ScenarioResult r = RunVantorIn(paths.exe, dir.path(), ScenarioOptions());
+    ASSERT_EQ(r.exitStatus, 0) << r.output;
+    if (run == 0) {
+      EXPECT_TRUE(MatchTranscript(r.transcript, paths.scenarioDir + "/saves/expected.txt",
+                                  paths.keepDir + "/saves.txt", false, strings));
+    }
+    runs[run] = ComparableLines(r.transcript, false, strings);
+    EXPECT_TRUE(FileExists(dir.file("save.sav").c_str()));
+    EXPECT_TRUE(FileExists(dir.file("env.dat").c_str()));
+  }
+  EXPECT_EQ(runs[0], runs[1]);
+}

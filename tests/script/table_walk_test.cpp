@@ -167,9 +167,9 @@ TEST_F(TableWalkTest, EveryOpcodeInEveryFormLandsOnTheNextInstruction) {
 }
 
 TEST_F(TableWalkTest, NotBuiltOpcodesTraceOnce) {
-  Load("raster_amplitude 5\nraster_amplitude 6\nend");
+  Load("movie_layer_switch 5\nmovie_layer_switch 6\nend");
   Run();
-  EXPECT_EQ(g_services.notBuiltSaid[217], 1);
+  EXPECT_EQ(g_services.notBuiltSaid[226], 1);
   EXPECT_EQ(TopModeNumber(), 27);
 }
 
