@@ -99,7 +99,7 @@ static void ModeWaitClick() {
   if (!g_window.skipMode && !button && !click) return;
   ClearClickCursor();
   if (click) {
-    g_message.currentVoice = -1;
+    g_message.currentVoice = kNoMessageVoice;
     PopMode();
     PushMode(kModeWaitRelease, 0);
   }
@@ -141,7 +141,7 @@ static void ModeWaitVoice() {
 
 // The voice cursor goes back to the click cursor once the voice has ended.
 static void VoiceCursorCheck() {
-  if (!g_cursor.voiceCursor || GetChannelLoops(kVoiceChannel) == 0) return;
+  if (!g_cursor.voiceCursor || VoiceChannelPlaying()) return;
   g_cursor.voiceCursor = 0;
   UpdateCursorShape();
 }

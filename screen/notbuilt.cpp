@@ -6,4 +6,3 @@ void PresentLayersNotBuilt(int) {}
 void ClearLayerListNotBuilt() {}
 void FreeAllLayersNotBuilt() {}
 void Shutdown3DSceneNotBuilt() {}
-int VoicePlayingNotBuilt() { return 0; }

@@ -202,7 +202,7 @@ Step PageEnd() {
   d.pageFastForward = 0;
   m.pageStartPc = g_machine.pc;
   if (GetClickState() == kClickStateBoth || SkipOn()) {
-    m.currentVoice = -1;
+    m.currentVoice = kNoMessageVoice;
     return step;
   }
   if (g_cursor.autoMode) {

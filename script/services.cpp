@@ -188,7 +188,6 @@ int InitEngine() {
   SetTextDefaults();
   InitMessageWindows();
   g_screen.presentMode = 1;
-  g_message.currentVoice = -1;
   // The system script and the first scenario.
   int64_t n = LoadLzEntry(0, 2, g_machine.systemBlock, kSystemBlockSize);
   if (n < 0) return 0;
