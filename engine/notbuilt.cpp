@@ -16,5 +16,3 @@ void UpdateLayersNotBuilt() {}
 void TickFrameMovieNotBuilt() {}
 void RequestFullLayerRedrawNotBuilt() {}
 void SettingsDialogNotBuilt() { DebugTrace("settings dialog not built"); }
-
-void SetMessageVoiceNotBuilt(int) {}

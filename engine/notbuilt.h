@@ -15,7 +15,3 @@ void RequestFullLayerRedrawNotBuilt();
 
 // Dialogs of the menu.
 void SettingsDialogNotBuilt();
-
-// The message display's voice word, set to -1 when a click ends a message
-// wait.
-void SetMessageVoiceNotBuilt(int voice);

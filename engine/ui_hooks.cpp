@@ -6,6 +6,7 @@
 #include "script/machine.h"
 #include "script/services.h"
 #include "script/vars.h"
+#include "sound/channels.h"
 
 namespace {
 
@@ -14,9 +15,9 @@ void WriteSystemWord(int word, int32_t value) { WriteLocal(static_cast<uint32_t>
 int SystemScriptRuns() { return g_machine.systemDepth != 0; }
 
 const UiHooks kEngineUiHooks = {
-    GetClickState,       GetCursorX,      GetCursorY,     ScanKeys,
-    FindPressedShortcut, GetWheelDelta,   SetWheelDelta,  MoveCursorTo,
-    ReadSystemWord,      WriteSystemWord, EnterHoverHook, SystemScriptRuns,
+    GetClickState,  GetCursorX,       GetCursorY,          ScanKeys,       FindPressedShortcut,
+    GetWheelDelta,  SetWheelDelta,    MoveCursorTo,        ReadSystemWord, WriteSystemWord,
+    EnterHoverHook, SystemScriptRuns, VoiceChannelPlaying,
 };
 
 }  // namespace

@@ -6,5 +6,3 @@ void PresentLayersNotBuilt(int) {}
 void ClearLayerListNotBuilt() {}
 void FreeAllLayersNotBuilt() {}
 void Shutdown3DSceneNotBuilt() {}
-int VoicePlayingNotBuilt() { return 0; }
-int MessageBlockRunningNotBuilt() { return 0; }

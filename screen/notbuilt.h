@@ -1,7 +1,7 @@
 // Services the screen asks of its own parts that are not built yet (layers,
-// frame movies, the 3D scene, the voice channel, the message display). Each
-// does nothing a player could see and says so in its name; the change that
-// builds the real routine replaces its callers and removes it from here.
+// frame movies, the 3D scene). Each does nothing a player could see and says
+// so in its name; the change that builds the real routine replaces its
+// callers and removes it from here.
 #pragma once
 
 int MovieLayerOnNotBuilt();
@@ -14,7 +14,3 @@ void ClearLayerListNotBuilt();
 void FreeAllLayersNotBuilt();
 // The flying-mesh effect's scene, shut down when layer mode ends.
 void Shutdown3DSceneNotBuilt();
-// The two conditions of the cel animations' check command: whether the
-// voice channel plays, and whether a message block runs.
-int VoicePlayingNotBuilt();
-int MessageBlockRunningNotBuilt();
