@@ -31,6 +31,7 @@ struct FileFaults {
   bool linkRename = false;
 };
 FileFaults g_faults;
+bool g_skipSync = false;
 
 // Counts one operation; true when the hooks make this one fail.
 bool CountOp(FileOp op) {
@@ -246,14 +247,14 @@ int64_t FileSize(FileHandle file) {
 
 bool FileFlush(FileHandle file) {
   bool fail = CountOp(FileOp::Flush);
-  return !fail && file >= 0 && fsync(file) == 0;
+  return !fail && file >= 0 && (g_skipSync || fsync(file) == 0);
 }
 
 bool FolderFlush(const char* path) {
   std::string p = ResolvePath(path);
   int fd = open(p.empty() ? "." : p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = !CountOp(FileOp::Flush) && fsync(fd) == 0;
+  bool ok = !CountOp(FileOp::Flush) && (g_skipSync || fsync(fd) == 0);
   close(fd);
   return ok;
 }
@@ -415,3 +416,5 @@ void FileCrashAfter(int64_t n) { g_faults.crashAtChange = n > 0 ? g_faults.chang
 void FileUseLinkRename(bool on) { g_faults.linkRename = on; }
 
 void FileResetFaults() { g_faults = FileFaults(); }
+
+void FileSkipSync(bool on) { g_skipSync = on; }

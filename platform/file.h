@@ -122,3 +122,7 @@ void FileCrashAfter(int64_t n);
 void FileUseLinkRename(bool on);
 // Counts, faults and the rename's path back to their start.
 void FileResetFaults();
+// Flushes return at once without reaching the disk (they still count):
+// for tests that kill processes but never the machine, where what a
+// process wrote survives it anyway. Not touched by FileResetFaults.
+void FileSkipSync(bool on);

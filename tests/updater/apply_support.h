@@ -4,6 +4,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -46,12 +48,15 @@ class ApplyTest : public UpdaterTest {
   void SetUp() override {
     UpdaterTest::SetUp();
     FileResetFaults();
+    // Nothing here kills the machine: what a process wrote survives it.
+    FileSkipSync(true);
     Installed("100");
     g_updater.installDir = install_.path() + "/";
     header_ = MakeUpdateHeader("ゲーム", "GAME", 100, 101);
   }
   void TearDown() override {
     FileResetFaults();
+    FileSkipSync(false);
     ResetSoundLayer();
     ResetDataLayer();
     UpdaterTest::TearDown();
@@ -66,8 +71,15 @@ class ApplyTest : public UpdaterTest {
     return RunBytes(UpdateBytes(body, entries));
   }
   int RunBytes(const std::vector<uint8_t>& bytes) {
+    PutUpdate(bytes);
+    return RunFile();
+  }
+  void PutUpdate(const std::vector<uint8_t>& bytes) {
+    Put(folder_.file("update.dat"), Text(bytes));
+  }
+  // Runs the update file PutUpdate wrote.
+  int RunFile() {
     std::string path = folder_.file("update.dat");
-    Put(path, Text(bytes));
     g_updater.updateFileName = path;
     FileHandle f = FileOpen(path.c_str(), OpenRead);
     int ok = 0;
@@ -129,4 +141,71 @@ class ApplyTest : public UpdaterTest {
   }
 
   UpdateFileHeader header_;
+};
+
+// An install that every section of RichUpdate touches: a pack it rebuilds,
+// a voice index, the installed-file list, a listed file in a folder that a
+// new file rewrites, and a file a new file replaces.
+class RichApplyTest : public ApplyTest {
+ protected:
+  void SetUp() override {
+    ApplyTest::SetUp();
+    MakeInstall();
+  }
+  // The install and its settings afresh, as before any run.
+  void MakeInstall() {
+    for (const TempDir* d : {&install_, &windows_}) {
+      std::vector<FolderEntry> names;
+      ListFolder(d->path().c_str(), &names);
+      for (const FolderEntry& e : names) RemoveTree(d->file(e.name));
+    }
+    ResetUpdaterState();
+    g_updater.updaterDir = folder_.path() + "/";
+    g_updater.installDir = install_.path() + "/";
+    g_updater.voice = 1;
+    Installed("100");
+    GameBytes("ArchPac.Dat", Bytes("0123456789abcdefghij"));
+    GameBytes("Voice0.dat", VoiceIndexImage({Bytes("clip A"), Bytes("clip B!"), Bytes("clip C")}));
+    GameFile("GAME.idf", std::string("ArchPac.Dat\0c.txt\0", 18));
+    ASSERT_TRUE(MakeDirectory(install_.file("data").c_str()));
+    GameFile("data/script.dat", "old script");
+    GameFile("c.txt", "old c");
+  }
+  static void RemoveTree(const std::string& path) {
+    std::vector<FolderEntry> names;
+    if (DirectoryExists(path.c_str()) && ListFolder(path.c_str(), &names)) {
+      for (const FolderEntry& e : names) RemoveTree(path + "/" + e.name);
+      rmdir(path.c_str());
+    } else {
+      FileDelete(path.c_str());
+    }
+  }
+  UpdateBody RichBody() {
+    UpdateBody body;
+    body.archive = UpdateArchive::Pack;
+    body.packOps = {PackCopy(10, 10, 0), PackWrite(10, Bytes("NEW")), PackCopy(0, 4, 13)};
+    body.finalTarget = 17;
+    body.finalData = Bytes("end");
+    body.voice = true;
+    body.voiceOps = {{kVoiceOpKeep, {}}, {kVoiceOpInsert, Bytes("clip X")}, {1, Bytes("clip Y")}};
+    body.newFiles = {{"data\\", "script.dat", Bytes("new script")},
+                     {"", "c.txt", Bytes("new c")},
+                     {"sub\\", "s.txt", Bytes("made")}};
+    return body;
+  }
+  std::vector<UpdateFileEntry> RichEntries() {
+    return {MakeUpdateEntry("data\\", "script.dat", 0, 0)};
+  }
+  std::vector<uint8_t> RichUpdate() { return UpdateBytes(RichBody(), RichEntries()); }
+  // What the rich update leaves.
+  std::map<std::string, std::string> RichAfter() {
+    return {
+        {"ArchPac.Dat", "abcdefghijNEW0123end"},
+        {"Voice0.dat", Text(VoiceIndexImage({Bytes("clip A"), Bytes("clip X"), Bytes("clip Y")}))},
+        {"GAME.idf", std::string("ArchPac.Dat\0c.txt\0script.dat\0s.txt\0", 35)},
+        {"data/script.dat", "new script"},
+        {"c.txt", "new c"},
+        {"sub/s.txt", "made"},
+    };
+  }
 };

@@ -157,7 +157,11 @@ TEST_F(UpdaterApply, VoiceOpsKeepInsertKeepReplaceOverThreeOldClips) {
 TEST_F(UpdaterApply, VoicesFromTheInstallContainer) {
   std::vector<uint8_t> c0 = VoiceClip(1), c1 = VoiceClip(2), c2 = VoiceClip(3), n = VoiceClip(4);
   ASSERT_TRUE(MakeDirectory(install_.file("AdInst").c_str()));
-  GameBytes("AdInst/GAME01.idf", InstallContainerBytes("ゲーム", VoiceIndexImage({c0, c1, c2})));
+  // The container's entries name an archive the engine never reads for
+  // them; the rebuilt index holds every clip itself, in archive 0.
+  std::vector<uint8_t> index = VoiceIndexImage({c0, c1, c2});
+  for (size_t e = 0; e < 4; e++) index[kVoiceIndexCountSize + e * kVoiceIndexEntrySize] = 7;
+  GameBytes("AdInst/GAME01.idf", InstallContainerBytes("ゲーム", index));
   GameFile("GAME.idf", std::string("a.dat\0", 6));
   g_updater.voice = 1;
   g_updater.voiceCD = 1;

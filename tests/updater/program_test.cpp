@@ -130,6 +130,7 @@ TEST_F(UpdaterRun, TheEndButtonEndsTheProgram) {
   EXPECT_EQ(0, status_) << output_;
 }
 
+// The update file ends after its listed files: the run fails.
 TEST_F(UpdaterRun, AnUpdateRunsAndItsFailureIsShown) {
   Installed("100");
   Update("Game_Update1.DAT", 100, 101);
@@ -142,9 +143,10 @@ TEST_F(UpdaterRun, AnUpdateRunsAndItsFailureIsShown) {
 3 dialog RUN init
 3 dialog RUN centred 751 491
 4 dialog RUN command 40001 posted
-4 trace the free-space check is not built yet
-4 trace applying an update is not built yet
-4 trace the rollback is not built yet
+4 dialog RUN range 1002 0 1 value 0
+4 dialog RUN caption "Ver 1.00 -> Ver 1.01 アップデート中"
+4 box "Error" "アップデートファイルが壊れています"
+4 answer ok
 4 box "Error" "アップデートに失敗しました"
 4 answer ok
 4 dialog RUN end 0
