@@ -18,6 +18,11 @@ constexpr uint32_t kArchiveGroupRecordSize = 8;
 constexpr uint32_t kArchiveCacheRecordSize = 9;
 constexpr uint32_t kGameHeaderSize = 40;
 constexpr uint32_t kPersistentRangesHeaderSize = 8;
+// Scenario pack entries with a fixed role.
+constexpr int32_t kGameHeaderEntry = 0;
+constexpr int32_t kPersistentRangesEntry = 1;
+constexpr int32_t kSystemScriptEntry = 2;
+constexpr int32_t kFirstScenarioEntry = 3;
 
 // What starts every entry (and every cached copy).
 struct PackEntryHeader {

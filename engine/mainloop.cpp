@@ -34,11 +34,24 @@ static int32_t TopParam() {
   return top ? top->param : 0;
 }
 
+// What a script that runs without waiting must still answer: the close
+// box, the menu's quit, and the end of a headless run or an end signal.
+static bool IsEndRequest(const EngineEvent& e) {
+  return e.kind == EventKind::Close || e.kind == EventKind::Quit ||
+         (e.kind == EventKind::MenuCommand && e.command == kMenuQuit);
+}
+
 // 0: the script, one instruction a call; it runs on until an instruction
-// pushes a wait or clears the run-again flag to let a frame pass.
+// pushes a wait or clears the run-again flag to let a frame pass. A damaged
+// script may never do either, and then no pass would come to take the end
+// of the game: so every so many instructions the end requests alone are
+// looked for and answered as the window would answer them, while the
+// script's own course (no frame tick, no other message) stays as it is.
 static void ModeScript() {
   g_modes.runAgain = 1;
   StepScript();
+  if (++g_loop.busySteps % kBusyCheckSteps == 0)
+    PlatformAnswerWhileBusy(g_loop.busySteps, IsEndRequest);
 }
 
 // 5: timed wait until the deadline has passed or a button reports a click.
@@ -296,6 +309,7 @@ int MainLoop() {
   while (ModeStackLive() && g_modes.stack[g_modes.top].mode != kModeLoopEnd &&
          !g_window.endRequested) {
     g_loop.loopBusy = 1;
+    g_loop.busySteps = 0;
     g_modes.runAgain = 1;
     UpdateInputGate();
     while (g_modes.runAgain) RunModeHandler();

@@ -46,10 +46,18 @@ bool StartUp() {
   g_menu.volumeDialogKind = 1;
   TranscriptLine("start sound");
   StartSoundSystem();
+  // Either fails only for damaged or missing data (or memory): the end
+  // says which file and what is wrong.
   TranscriptLine("start screen");
-  if (!InitScreen()) return false;
+  if (!InitScreen()) {
+    EndForPackFault();
+    return false;
+  }
   TranscriptLine("start engine");
-  if (!InitEngine()) return false;
+  if (!InitEngine()) {
+    EndForPackFault();
+    return false;
+  }
 
   PlatformDesktop desktop;
   g_platform->getDesktop(&desktop);

@@ -363,8 +363,8 @@ int OpNotBuilt() {
 
 int DispatchOpcode(uint16_t opcode) {
   if (opcode >= kOpcodeCount) {
-    DebugTrace("opcode %u outside the table ends the script", opcode);
-    SetTopMode(kModeEnd, 0);
+    EndForDamagedScript("opcode %u at %u is not an opcode", opcode,
+                        g_machine.pc - static_cast<uint32_t>(sizeof opcode));
     return 0;
   }
   return g_opcodeTable[opcode].handler();

@@ -149,8 +149,8 @@ TEST(ClickWaits, ClickReturnRightClickAndEscapeEndTheWaitSpaceDoesNot) {
 }
 
 TEST(ScreenRects, GrabPutFreeAndTheSlotTakenTwice) {
-  GameRun run =
-      RunPictureGame(Script("screen_rects"), {EncodeCanvas(Marked(40, 20), 0, 0)}, "", 5000);
+  GameRun run = RunPictureGame(Script("screen_rects"), {EncodeCanvas(Marked(40, 20), 0, 0)}, "",
+                               5000, 320, 240, 1);
   const WindowImage& im = run.image;
   // The grab kept only the part on the frame: 20 x 10 from the top-left,
   // which lay 10 columns and 5 rows into the rectangle asked for; put at
@@ -178,7 +178,7 @@ TEST(ScreenRects, GrabPutFreeAndTheSlotTakenTwice) {
 }
 
 TEST(ScreenRects, AGrabOffTheFrameStillTakesItsSlot) {
-  GameRun run = RunPictureGame(Script("screen_rect_offframe"), {}, "", 5000);
+  GameRun run = RunPictureGame(Script("screen_rect_offframe"), {}, "", 5000, 320, 240, 1);
   ExpectColor(run.image, 10, 10, kBlack);
   const std::string& t = run.result.transcript;
   EXPECT_NE(t.find("box \"Error\" \"その番号は、すでにゲットされています\""), std::string::npos)
@@ -213,7 +213,7 @@ TEST(PictureSets, ShowByIndexAndRefuseAnIndexPastTheSet) {
   GameRun run = RunPictureGame(Script("picture_sets"),
                                {EncodeCanvas(MakeCanvas(20, 10, kYellow), 0, 0),
                                 EncodeCanvas(MakeCanvas(10, 10, kWhite), 0, 0)},
-                               "", 5000);
+                               "", 5000, 320, 240, 1);
   const WindowImage& im = run.image;
   ExpectColor(im, 30, 40, kWhite);
   ExpectColor(im, 79, 49, kYellow);
