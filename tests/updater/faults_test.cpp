@@ -79,17 +79,34 @@ class UpdaterFaults : public RichApplyTest {
 const char kDiskFull[] = "HDD容量が足りなくなりました。　容量を確保してアップデートして下さい";
 const char kNotCreated[] = "ファイルが作成ではませんでした";
 
-TEST_F(UpdaterFaults, AShortWriteAnywhereFailsTheRunAndLeavesTheInstallAsItWas) {
-  ASSERT_GT(Count(FileOp::Write), 10);
-  for (int64_t n = 1; n <= Count(FileOp::Write); n++) {
-    SCOPED_TRACE(n);
-    Fresh();
-    FileFailNth(FileOp::Write, n);
-    EXPECT_EQ(0, RunFile());
-    EXPECT_TRUE(SomeBoxEndsWith(kDiskFull)) << testing::PrintToString(BoxLines());
-    EXPECT_EQ(1, RecoverUpdate()) << "the run left nothing to finish";
-    ExpectBefore();
+TEST_F(UpdaterFaults, AFailureOfAnyWriteCreateOrRenameFailsTheRunAndChangesNothing) {
+  struct Case {
+    FileOp op;
+    int64_t atLeast;  // operations of that kind in a whole run
+    const char* box;
+  } cases[] = {
+      // A short write, wherever it falls: the files, the journal, the draft.
+      {FileOp::Write, 11, kDiskFull},
+      // The journal, the pack, the voice index, the new files, the list,
+      // the draft.
+      {FileOp::Create, 6, kNotCreated},
+      // Backups of the listed file, the pack, the voice index, the replaced
+      // file and the list; then the settings draft over the settings.
+      {FileOp::Rename, 6, kNotCreated},
+  };
+  for (const Case& c : cases) {
+    ASSERT_GE(Count(c.op), c.atLeast);
+    for (int64_t n = 1; n <= Count(c.op); n++) {
+      SCOPED_TRACE(testing::Message() << "op " << static_cast<int>(c.op) << " #" << n);
+      Fresh();
+      FileFailNth(c.op, n);
+      EXPECT_EQ(0, RunFile());
+      EXPECT_TRUE(SomeBoxEndsWith(c.box)) << testing::PrintToString(BoxLines());
+      EXPECT_EQ(1, RecoverUpdate()) << "the run left nothing to finish";
+      ExpectBefore();
+    }
   }
+  EXPECT_EQ(6, Count(FileOp::Rename));
 }
 
 TEST_F(UpdaterFaults, AFullDiskFailsTheRunWhereverItFills) {
@@ -104,34 +121,6 @@ TEST_F(UpdaterFaults, AFullDiskFailsTheRunWhereverItFills) {
     EXPECT_EQ(0, RunFile());
     FileLimitWrites(-1);
     EXPECT_TRUE(SomeBoxEndsWith(kDiskFull));
-    ExpectBefore();
-  }
-}
-
-TEST_F(UpdaterFaults, AFailedCreateFailsTheRunWithItsBox) {
-  ASSERT_GE(Count(FileOp::Create), 6);  // journal, pack, voice index, new files, list, draft
-  for (int64_t n = 1; n <= Count(FileOp::Create); n++) {
-    SCOPED_TRACE(n);
-    Fresh();
-    FileFailNth(FileOp::Create, n);
-    EXPECT_EQ(0, RunFile());
-    EXPECT_TRUE(SomeBoxEndsWith(kNotCreated)) << testing::PrintToString(BoxLines());
-    EXPECT_EQ(1, RecoverUpdate());
-    ExpectBefore();
-  }
-}
-
-TEST_F(UpdaterFaults, AFailedRenameFailsTheRunWithItsBox) {
-  // Backups of the listed file, the pack, the voice index, the replaced
-  // file and the list; then the settings draft over the settings.
-  ASSERT_EQ(6, Count(FileOp::Rename));
-  for (int64_t n = 1; n <= Count(FileOp::Rename); n++) {
-    SCOPED_TRACE(n);
-    Fresh();
-    FileFailNth(FileOp::Rename, n);
-    EXPECT_EQ(0, RunFile());
-    EXPECT_TRUE(SomeBoxEndsWith(kNotCreated)) << testing::PrintToString(BoxLines());
-    EXPECT_EQ(1, RecoverUpdate());
     ExpectBefore();
   }
 }

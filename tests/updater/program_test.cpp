@@ -8,60 +8,31 @@
 #include "platform/file.h"
 #include "tests/support/run.h"
 #include "tests/support/tempdir.h"
+#include "tests/updater/program_fixture.h"
 #include "tools/updatewriter.h"
 
 namespace {
-
-const std::string kUpdater = std::string(VANTOR_BINARY_DIR) + "/updater";
 
 TEST(UpdaterProgram, TakesTheRunOptionsAndSaysWhereItsSettingsAre) {
   std::string out;
   TempDir windows;
   ASSERT_EQ(0, RunIn("/tmp",
                      "VANTOR_WINDOWS_DIR=" + ShellQuote(windows.path()) + " " +
-                         ShellQuote(kUpdater) + " --help",
+                         ShellQuote(kUpdaterProgram) + " --help",
                      &out));
   for (const char* opt : {"--headless", "--run-ms", "--input", "--transcript", "VantorInstall.ini",
                           "VANTOR_WINDOWS_DIR", "XDG_CONFIG_HOME", "~/.config/vantor"})
     EXPECT_NE(out.find(opt), std::string::npos) << opt;
   EXPECT_NE(out.find("  " + windows.path() + "\n"), std::string::npos) << out;
-  EXPECT_EQ(2, RunIn("/tmp", ShellQuote(kUpdater) + " --bogus"));
-  EXPECT_EQ(2, RunIn("/tmp", ShellQuote(kUpdater) + " --headless --input"));
-  EXPECT_EQ(2, RunIn("/tmp", ShellQuote(kUpdater) + " --headless --run-ms -1", &out));
+  EXPECT_EQ(2, RunIn("/tmp", ShellQuote(kUpdaterProgram) + " --bogus"));
+  EXPECT_EQ(2, RunIn("/tmp", ShellQuote(kUpdaterProgram) + " --headless --input"));
+  EXPECT_EQ(2, RunIn("/tmp", ShellQuote(kUpdaterProgram) + " --headless --run-ms -1", &out));
   EXPECT_NE(out.find("usage: updater"), std::string::npos) << out;
   TempDir dir;
   ASSERT_TRUE(WriteWholeFile(dir.file("in.txt").c_str(), "pump 1 dialog poke 1\n", 21));
-  EXPECT_EQ(2, RunIn(dir.path(), ShellQuote(kUpdater) + " --headless --input in.txt", &out));
+  EXPECT_EQ(2, RunIn(dir.path(), ShellQuote(kUpdaterProgram) + " --headless --input in.txt", &out));
   EXPECT_NE(out.find("pump 1 dialog poke 1"), std::string::npos) << out;
 }
-
-// A working folder, an install folder and a settings folder.
-class UpdaterRun : public ::testing::Test {
- protected:
-  void Ini(const std::string& text) {
-    ASSERT_TRUE(
-        WriteWholeFile(windows_.file("VantorInstall.ini").c_str(), text.data(), text.size()));
-  }
-  void Installed(const char* version) {
-    Ini("[GAME]\r\nInstDIR=" + install_.path() + "\r\nVerson=" + version + "\r\n");
-  }
-  void Update(const char* name, int from, int to) {
-    ASSERT_TRUE(WriteUpdateFile(folder_.file(name), MakeUpdateHeader("月の庭", "GAME", from, to),
-                                {MakeUpdateEntry("", "ArchPac.Dat", 0x01020304, 0x05060708)}));
-  }
-  // Runs the updater with these input lines; its transcript.
-  std::string Run(const std::string& input) {
-    EXPECT_TRUE(WriteWholeFile(folder_.file("in.txt").c_str(), input.data(), input.size()));
-    std::string command = "VANTOR_WINDOWS_DIR=" + ShellQuote(windows_.path()) + " " +
-                          ShellQuote(kUpdater) + " --headless --input in.txt --transcript t.txt";
-    status_ = RunIn(folder_.path(), command, &output_);
-    return ReadFileText(folder_.file("t.txt"));
-  }
-
-  TempDir folder_, install_, windows_;
-  int status_ = -1;
-  std::string output_;
-};
 
 TEST_F(UpdaterRun, NoUpdateSaysItCannotUpdate) {
   Installed("100");

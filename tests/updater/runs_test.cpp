@@ -11,13 +11,13 @@
 
 #include "platform/file.h"
 #include "tests/support/run.h"
+#include "tests/updater/program_fixture.h"
 #include "tests/updater/updater_fixture.h"
 #include "tools/updatewriter.h"
 #include "tools/voicewriter.h"
 
 namespace {
 
-const std::string kUpdater = std::string(VANTOR_BINARY_DIR) + "/updater";
 // Lines act on the innermost dialog once it has been pumped K times: RUN
 // pumps fewer than 30 times, so the second line reaches UPDATE after it.
 const char kApplyAndEnd[] = "pump 1 dialog press 1\npump 30 dialog press 2\n";
@@ -33,20 +33,16 @@ std::string VoiceIndex(const std::vector<std::string>& clips) {
   return Text(w.Files()["voice0.dat"]);
 }
 
-class UpdaterApplyRun : public ::testing::Test {
+class UpdaterApplyRun : public UpdaterRun {
  protected:
   void SetUp() override {
     Put(install_.file("ArchPac.Dat"), kOldPack);
     Put(install_.file("Voice0.dat"), VoiceIndex({"clip A", "clip B", "clip C"}));
     Put(install_.file("GAME.idf"), std::string("ArchPac.Dat\0", 12));
-    Settings("100");
+    Ini("[GAME]\r\nInstDIR=" + install_.path() + "\r\nVerson=100\r\nVoice=1\r\n");
   }
   void Put(const std::string& path, const std::string& bytes) {
     ASSERT_TRUE(WriteWholeFile(path.c_str(), bytes.data(), bytes.size())) << path;
-  }
-  void Settings(const std::string& version) {
-    Put(windows_.file("VantorInstall.ini"),
-        "[GAME]\r\nInstDIR=" + install_.path() + "\r\nVerson=" + version + "\r\nVoice=1\r\n");
   }
   std::string SettingsText() { return ReadFileText(windows_.file("VantorInstall.ini")); }
   // An update from..to listing the pack: a pack rebuild of several
@@ -70,13 +66,6 @@ class UpdaterApplyRun : public ::testing::Test {
         {MakeUpdateEntry("", "ArchPac.Dat", ReferenceSum(oldPack), ReferenceSum(newPack))},
         UpdateBodyBytes(body)));
   }
-  std::string Run(const std::string& input) {
-    EXPECT_TRUE(WriteWholeFile(folder_.file("in.txt").c_str(), input.data(), input.size()));
-    std::string command = "VANTOR_WINDOWS_DIR=" + ShellQuote(windows_.path()) + " " +
-                          ShellQuote(kUpdater) + " --headless --input in.txt --transcript t.txt";
-    status_ = RunIn(folder_.path(), command, &output_);
-    return ReadFileText(folder_.file("t.txt"));
-  }
   std::map<std::string, std::string> Install() { return Snapshot(install_.path()); }
   // Nothing but the settings in their folder, and the updater's folder as
   // the test made it.
@@ -95,9 +84,6 @@ class UpdaterApplyRun : public ::testing::Test {
   static constexpr const char* kOldPack = "0123456789abcdefghijklmn";
   static constexpr const char* kPack101 = "0123456789abCDEFGHIJKLMN";
   static constexpr const char* kPack102 = "0123456789ab-second-run!";
-  TempDir folder_, install_, windows_;
-  int status_ = -1;
-  std::string output_;
 };
 
 TEST_F(UpdaterApplyRun, ASuccessCommitsTheVersionAndLeavesNoBackup) {
