@@ -389,6 +389,35 @@ void UpdaterSeeds(Seeds* s) {
     many.resize(size);
     s->Put("update_head", "cut-" + std::to_string(size), many);
   }
+  // Whole updates for the application: a pack rebuild with every op, a
+  // cache rebuild, voices from the old index and from the install
+  // container (odd fromVersion), new files; and one cut in its sections.
+  auto text = [](const char* t) { return Bytes(t, t + strlen(t)); };
+  UpdateBody pack;
+  pack.archive = UpdateArchive::Pack;
+  pack.packOps = {PackCopy(10, 20, 0), PackWrite(20, text("new bytes")), PackCopy(0, 8, 29),
+                  UpdatePackOp{7, 0, 0, 0, {}}};
+  pack.finalTarget = 37;
+  pack.finalData = text("end");
+  pack.voice = true;
+  pack.voiceOps = {{kVoiceOpKeep, {}}, {kVoiceOpInsert, text("clip X")}, {1, text("clip Y")}};
+  pack.newFiles = {{"data\\", "x.txt", text("new x")}, {"sub\\", "n.txt", text("n")}};
+  Bytes packUpdate =
+      UpdateFileBytes(header, {MakeUpdateEntry("data\\", "x.txt", 0, 0)}, UpdateBodyBytes(pack));
+  s->Put("update_apply", "pack", packUpdate);
+  packUpdate.resize(packUpdate.size() - 5);
+  s->Put("update_apply", "pack-cut", packUpdate);
+  UpdateFileHeader cacheHeader = MakeUpdateHeader("ゲーム", "GAME", 101, 102);
+  cacheHeader.cacheFlag = 1;
+  UpdateBody cache;
+  cache.archive = UpdateArchive::Cache;
+  cache.cacheEntries = 4;
+  cache.cachePayloads = {{1, text("payload one")}, {3, text("three")}, {1, text("again")}};
+  cache.voice = true;
+  cache.voiceOps = {{kVoiceOpKeep, {}}, {kVoiceOpKeep, {}}, {kVoiceOpKeep, {}}};
+  cache.newFiles = {{"", "GAME.idf", text("listed")}};
+  s->Put("update_apply", "cache-container",
+         UpdateFileBytes(cacheHeader, {}, UpdateBodyBytes(cache)));
   const char* const settings[][2] = {
       {"game", "[GAME]\r\nInstDIR=C:\\Games\\Vantor\r\nVerson=100\r\nVoice=1\r\nVoiceCD=0\r\n"},
       {"two-sections", "[OTHER]\nVerson=7\n\n[GAME]\nVerson = 100 \nInstDIR=/games/v\n; note\n"},
