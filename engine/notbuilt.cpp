@@ -13,9 +13,6 @@ void ModeNotBuilt() {
 }
 
 void VoiceCursorCheckNotBuilt() {}
-void UpdateLayersNotBuilt() {}
-void TickFrameMovieNotBuilt() {}
-void RequestFullLayerRedrawNotBuilt() {}
 void SettingsDialogNotBuilt() { DebugTrace("settings dialog not built"); }
 void VolumeDialogNotBuilt() { DebugTrace("volume dialog not built"); }
 void StartSoundSystemNotBuilt() {}

@@ -8,11 +8,6 @@ void ModeNotBuilt();
 
 // Frame-tick work of other subsystems.
 void VoiceCursorCheckNotBuilt();
-void UpdateLayersNotBuilt();
-void TickFrameMovieNotBuilt();
-
-// Layered composition asked to compose the whole screen again.
-void RequestFullLayerRedrawNotBuilt();
 
 // Dialogs of the menu.
 void SettingsDialogNotBuilt();

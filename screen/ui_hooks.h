@@ -26,6 +26,9 @@ struct UiHooks {
   int (*enterHoverHook)();
   // A system script (a button event, a timer) runs.
   int (*systemScriptRuns)();
+  // The choice wait's highlight for layered composition (width 0 when
+  // none); every choice line is marked for redrawing.
+  void (*choiceHighlight)(int* x, int* y, int* width, int* height);
 };
 
 extern const UiHooks* g_uiHooks;

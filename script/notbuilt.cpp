@@ -5,7 +5,6 @@
 void RestoreTextSettingNotBuilt() {}
 void InitMessageWindowsNotBuilt() {}
 void ReleaseMessageWindowsNotBuilt() {}
-void FreeLayersAndFrameMoviesNotBuilt() {}
 void FreeChannelsAndMciNotBuilt() {}
 void StopMusicBySourceNotBuilt() { DebugTrace("music stop by its source not built"); }
 void InitEnvFileNotBuilt() {}
@@ -14,4 +13,3 @@ int SoundAvailableNotBuilt() { return 0; }
 int VoiceAvailableNotBuilt() { return 0; }
 void AllowPictureRefreshNotBuilt() {}
 void ClearAutoWaitNotBuilt() {}
-void PlayLayerTrackNotBuilt(int, int) {}

@@ -17,8 +17,6 @@ void RestoreTextSettingNotBuilt();
 // at a reset.
 void InitMessageWindowsNotBuilt();
 void ReleaseMessageWindowsNotBuilt();
-// Layers and frame movies (ending the layer mode).
-void FreeLayersAndFrameMoviesNotBuilt();
 // Sound channels 0-3, the music devices and the system sound.
 void FreeChannelsAndMciNotBuilt();
 // The music, stopped as its source plays it (CD audio, a ".wav" stream on
@@ -31,7 +29,6 @@ void WriteEnvFileNotBuilt();
 int SoundAvailableNotBuilt();
 int VoiceAvailableNotBuilt();
 void AllowPictureRefreshNotBuilt();
-// The system opcodes' calls into the message code and the layers.
-// The message code's automatic-mode wait word.
+// The system opcodes' calls into the message code: its automatic-mode wait
+// word.
 void ClearAutoWaitNotBuilt();
-void PlayLayerTrackNotBuilt(int id, int flags);
