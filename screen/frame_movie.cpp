@@ -138,6 +138,17 @@ bool WholeFrameAt(const FrameMovie* m, uint32_t* length) {
 
 // ---------------------------------------------------------------------------
 
+// Unpack the whole frame at pos into the frame surface.
+static void DecodeFrameAt(FrameMovie* m, uint32_t pos) {
+  const uint32_t length = LoadLe32(m->frames + pos);
+  m->shownPos = pos;
+  Surface* picture = UnpackPicture(m->frames + pos + kFrameLengthSize, length);
+  if (!picture) return;
+  BlitViews(SurfaceView(m->frame), FlippedSource(picture), picture->width / 2, picture->height / 2,
+            0);
+  FreeSurface(picture);
+}
+
 Surface* UnpackPicture(const uint8_t* data, size_t length) {
   FreePictureBuffers();
   const int kind = data && length ? UnpackImage(0, data, length) : 0;
@@ -188,6 +199,7 @@ int OpenFrameMovie(int scn, int grp) {
   m.frames = frames;
   m.framesSize = size;
   m.frame = frame;
+  m.passedPos = m.shownPos = -1;
   ReadNextFrame(&m);
   m.state = kFrameMovieOpen;
   s.count++;
@@ -231,16 +243,13 @@ void AdvanceFrame(FrameMovie* m, int decode) {
   ReadNextFrame(m);
   uint32_t length = 0;
   // Only frames read whole are decoded: past the last one, the last
-  // complete frame stays.
+  // complete frame stays (decoded now when frames were passed undecoded).
   if (WholeFrameAt(m, &length)) {
-    if (decode) {
-      if (Surface* picture = UnpackPicture(m->frames + m->decodePos + kFrameLengthSize, length)) {
-        BlitViews(SurfaceView(m->frame), FlippedSource(picture), picture->width / 2,
-                  picture->height / 2, 0);
-        FreeSurface(picture);
-      }
-    }
+    m->passedPos = m->decodePos;
+    if (decode) DecodeFrameAt(m, m->decodePos);
     m->decodePos += kFrameLengthSize + length;
+  } else if (decode && m->passedPos >= 0 && m->shownPos != m->passedPos) {
+    DecodeFrameAt(m, uint32_t(m->passedPos));
   }
   if (decode) {
     ShowMovieFrame();
@@ -301,11 +310,17 @@ void TickFrameMovie() {
   if (due <= uint64_t(std::max(m->frameIndex, 0))) return;
   const uint64_t count = uint64_t(m->frameCount);
   if (due >= count) {
+    // Frame k shows once k + 1 frames are due, so the end comes before the
+    // last frame has shown: a movie that stops there shows it first.
+    if (!g_frameMovie.loop && g_frameMovie.playing) {
+      while (m->frameIndex < m->frameCount - 1) AdvanceFrame(m, 0);
+      AdvanceFrame(m, 1);
+      TranscriptLine("frame movie %d:%d ends", m->scn, m->grp);
+    }
     m->startTime += uint32_t(count * (due / count) * 1000 / kMovieFramesPerSecond);
     m->decodePos = 0;
     m->frameIndex = 0;
     if (!g_frameMovie.loop) {
-      if (g_frameMovie.playing) TranscriptLine("frame movie %d:%d ends", m->scn, m->grp);
       g_frameMovie.playing = 0;
       ShowMovieFrame();
       return;

@@ -48,6 +48,9 @@ struct FrameMovie {
   int32_t frameIndex;   // frames advanced so far
   int32_t decodedRun;   // 1 while frames are skipped without decoding
   uint32_t decodePos;   // offset of the next frame in the buffer
+  // Offsets of the last frame decodePos passed and of the frame the frame
+  // surface holds; -1 none.
+  int64_t passedPos, shownPos;
   int32_t fadeLevel;    // 0-255
   uint32_t fadeColour;  // 0xRRGGBB
   uint8_t* frames;      // the frame buffer
