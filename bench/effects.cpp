@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "screen/draw.h"
@@ -34,17 +35,6 @@ void Setup() {
 void Teardown() {
   ResetScreenLayer();
   PlatformStop();
-}
-
-// A copy of the same bytes in the same run.
-void CopyReference(benchmark::State& state, size_t bytes) {
-  std::vector<uint8_t> from(bytes, 1), to(bytes);
-  for (auto _ : state) {
-    memcpy(to.data(), from.data(), bytes);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
 void BM_ApplyToneRect(benchmark::State& state) {

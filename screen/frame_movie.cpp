@@ -351,24 +351,29 @@ void TickFrameMovie() {
   while (m->frameIndex < target) AdvanceFrame(m, 0);
 }
 
-void PlayFrameMovie(int32_t play, int32_t index) {
+// The movie of that index made current and back at its first frame; null
+// when the index names no open movie.
+static FrameMovie* RewindMovie(int32_t index) {
   FrameMovie* m = MovieAt(index);
-  if (!m) return;
+  if (!m) return nullptr;
   g_frameMovie.current = index;
   m->frameIndex = 0;
   m->decodePos = 0;
   m->decodedRun = 0;
+  return m;
+}
+
+void PlayFrameMovie(int32_t play, int32_t index) {
+  FrameMovie* m = RewindMovie(index);
+  if (!m) return;
   m->startTime = PlatformMilliseconds();
   g_frameMovie.playing = play != 0;
   if (play) AdvanceFrame(m, 1);
 }
 
 void SeekFrameMovie(int32_t index, int32_t frame) {
-  FrameMovie* m = MovieAt(index);
+  FrameMovie* m = RewindMovie(index);
   if (!m) return;
-  g_frameMovie.current = index;
-  m->frameIndex = 0;
-  m->decodePos = 0;
   // A frame past the end shows the last one.
   const int32_t skip = std::clamp(frame, 0, m->frameCount - 1);
   for (int32_t i = 0; i < skip; i++) AdvanceFrame(m, 0);

@@ -45,9 +45,9 @@ struct FrameMovie {
   int32_t readStopped;  // a frame did not fit: nothing more is read
   uint32_t readPos;     // bytes of the frame buffer filled
   uint32_t startTime;
-  int32_t frameIndex;   // frames advanced so far
-  int32_t decodedRun;   // 1 while frames are skipped without decoding
-  uint32_t decodePos;   // offset of the next frame in the buffer
+  int32_t frameIndex;  // frames advanced so far
+  int32_t decodedRun;  // 1 while frames are skipped without decoding
+  uint32_t decodePos;  // offset of the next frame in the buffer
   // Offsets of the last frame decodePos passed and of the frame the frame
   // surface holds; -1 none.
   int64_t passedPos, shownPos;

@@ -7,9 +7,6 @@
 // files in the build tree).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "platform/file.h"
 #include "tests/shell/shell_support.h"
 #include "tests/support/tempdir.h"
@@ -90,31 +87,6 @@ ScenarioResult RunUntil(const TempDir& dir, uint32_t ms, const std::string& shot
   return RunVantorIn(VANTOR_EXE, dir.path(), options);
 }
 
-// The screenshot against its golden image (or, on purpose, the golden
-// image rewritten).
-::testing::AssertionResult MatchesGolden(const std::string& scenario, const std::string& shot,
-                                         const std::string& name) {
-  const std::string golden = kScenarios + scenario + "/" + name;
-  const std::string keep = kKeep + scenario + "-" + name;
-  const char* update = getenv("VANTOR_UPDATE_GOLDEN");
-  std::string bytes;
-  if (!ReadWholeFile(shot.c_str(), &bytes)) return ::testing::AssertionFailure() << "no " << shot;
-  if (update && *update == '1') {
-    WriteWholeFile(golden.c_str(), bytes.data(), bytes.size());
-    return ::testing::AssertionSuccess();
-  }
-  WindowImage want, got;
-  if (!ReadWindowImage(golden, &want)) return ::testing::AssertionFailure() << "no " << golden;
-  ReadWindowImage(shot, &got);
-  if (want.width == got.width && want.height == got.height && want.rgb == got.rgb)
-    return ::testing::AssertionSuccess();
-  std::error_code ec;
-  std::filesystem::create_directories(kKeep, ec);
-  WriteWholeFile(keep.c_str(), bytes.data(), bytes.size());
-  return ::testing::AssertionFailure()
-         << "the window differs from " << golden << "; actual image kept in " << keep;
-}
-
 // Run the scenario to each time, matching the window there; the last run's
 // transcript must match the expected one.
 ScenarioResult RunAtTimes(const std::string& scenario, const TempDir& dir,
@@ -125,7 +97,8 @@ ScenarioResult RunAtTimes(const std::string& scenario, const TempDir& dir,
     std::string name = "at_" + std::to_string(ms) + ".png";
     last = RunUntil(dir, ms, dir.file(name));
     EXPECT_EQ(last.exitStatus, 0) << last.output;
-    EXPECT_TRUE(MatchesGolden(scenario, dir.file(name), name));
+    EXPECT_TRUE(MatchesGoldenImage(dir.file(name), kScenarios + scenario + "/" + name,
+                                   kKeep + scenario + "-" + name));
   }
   EXPECT_TRUE(MatchTranscript(last.transcript, kScenarios + scenario + "/expected.txt",
                               kKeep + scenario + "-transcript.txt", false));

@@ -1,6 +1,7 @@
 #include "tests/shell/shell_support.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "image/loaders.h"
@@ -76,4 +77,25 @@ int32_t DumpedLocal(const std::string& transcript, int n) {
   size_t at = transcript.find(key);
   if (at == std::string::npos) return 0;
   return static_cast<int32_t>(strtol(transcript.c_str() + at + key.size(), nullptr, 10));
+}
+
+::testing::AssertionResult MatchesGoldenImage(const std::string& shot, const std::string& golden,
+                                              const std::string& keepPath) {
+  const char* update = getenv("VANTOR_UPDATE_GOLDEN");
+  std::string bytes;
+  if (!ReadWholeFile(shot.c_str(), &bytes)) return ::testing::AssertionFailure() << "no " << shot;
+  if (update && *update == '1') {
+    WriteWholeFile(golden.c_str(), bytes.data(), bytes.size());
+    return ::testing::AssertionSuccess();
+  }
+  WindowImage want, got;
+  if (!ReadWindowImage(golden, &want)) return ::testing::AssertionFailure() << "no " << golden;
+  ReadWindowImage(shot, &got);
+  if (want.width == got.width && want.height == got.height && want.rgb == got.rgb)
+    return ::testing::AssertionSuccess();
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(keepPath).parent_path(), ec);
+  WriteWholeFile(keepPath.c_str(), bytes.data(), bytes.size());
+  return ::testing::AssertionFailure()
+         << "the window differs from " << golden << "; actual image kept in " << keepPath;
 }
