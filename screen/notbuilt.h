@@ -1,7 +1,7 @@
 // Services the screen asks of its own parts that are not built yet (the 3D
-// scene, the voice channel, the message display). Each does nothing a player
-// could see and says so in its name; the change that builds the real routine
-// replaces its callers and removes it from here.
+// scene). Each does nothing a player could see and says so in its name; the
+// change that builds the real routine replaces its callers and removes it
+// from here.
 #pragma once
 
 // The flying-mesh effect's scene, shut down when layer mode ends, and its
@@ -11,7 +11,3 @@ void Shutdown3DSceneNotBuilt();
 int MeshFlyersRunningNotBuilt();
 void UpdateMeshFlyersNotBuilt();
 void DrawMeshFlyersNotBuilt();
-// The two conditions of the cel animations' check command: whether the
-// voice channel plays, and whether a message block runs.
-int VoicePlayingNotBuilt();
-int MessageBlockRunningNotBuilt();
