@@ -11,11 +11,14 @@
 #include "platform/platform.h"
 #include "screen/anim.h"
 #include "screen/buttons.h"
+#include "screen/frame_movie.h"
 #include "screen/icon.h"
+#include "screen/layers.h"
 #include "screen/mask.h"
 #include "screen/palette.h"
 #include "screen/particles.h"
 #include "screen/screen.h"
+#include "screen/text_canvas.h"
 #include "screen/text_window.h"
 #include "screen/transition.h"
 #include "script/machine.h"
@@ -212,6 +215,29 @@ static void ModeButtonRelease() {
   PopMode();
 }
 
+// 21: wait while the frame movie's fade runs.
+static void ModeMovieFade() {
+  if (!StepFrameMovieFade()) PopMode();
+}
+
+// 22: wait until the frame movie stops.
+static void ModeWaitMovie() {
+  if (!FrameMoviePlaying()) PopMode();
+}
+
+// 23: wait until the layer's track has played, or a click ends the wait
+// (the click state is the result word).
+static void ModeWaitLayerTrack() {
+  if (g_vars.localVars) g_vars.localVars[kWordResult] = 0;
+  if (!IsLayerTrackPlaying(TopParam())) {
+    PopMode();
+    return;
+  }
+  int click = GetClickState();
+  if (g_vars.localVars) g_vars.localVars[kWordResult] = click;
+  if (click != 0) PopMode();
+}
+
 // 24: a hover region's hook in the system script.
 static void ModeHoverHook() {
   int32_t key = TopParam();
@@ -280,9 +306,9 @@ const ModeRow g_modeHandlers[kModeCount] = {
     {"wait transition", ModeWaitTransition},
     {"wait palette", ModeWaitPalette},
     {"button release", ModeButtonRelease},
-    {"movie fade", ModeNotBuilt},
-    {"wait movie", ModeNotBuilt},
-    {"wait layer track", ModeNotBuilt},
+    {"movie fade", ModeMovieFade},
+    {"wait movie", ModeWaitMovie},
+    {"wait layer track", ModeWaitLayerTrack},
     {"hover hook", ModeHoverHook},
     {"hook return", ModeHookReturn},
     {"reset", ModeReset},
@@ -385,8 +411,8 @@ void FrameTick() {
   TrackHoverRegions();
   UpdateIcon1();
   UpdateIcon2();
-  UpdateLayersNotBuilt();
-  TickFrameMovieNotBuilt();
+  if (LayerModeOn() && !g_layers.updatesPaused) UpdateLayers();
+  TickFrameMovie();
   StepTransition();
 
   if (ScanKeys() == kKeyF1) {

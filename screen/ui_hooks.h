@@ -27,6 +27,9 @@ struct UiHooks {
   int (*enterHoverHook)();
   // A system script (a button event, a timer) runs.
   int (*systemScriptRuns)();
+  // The choice wait's highlight for layered composition (width 0 when
+  // none); every choice line is marked for redrawing.
+  void (*choiceHighlight)(int* x, int* y, int* width, int* height);
   // The voice channel still plays its clip (a cel animation's check).
   int (*voicePlaying)();
 };

@@ -2,7 +2,5 @@
 
 #include "platform/platform.h"
 
-void FreeLayersAndFrameMoviesNotBuilt() {}
 void InitEnvFileNotBuilt() {}
 void WriteEnvFileNotBuilt() {}
-void PlayLayerTrackNotBuilt(int, int) {}

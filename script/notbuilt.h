@@ -10,10 +10,6 @@
 // The engine's start-up, scene teardown and game reset reach every
 // subsystem's work areas; one routine per subsystem and step, called where
 // that step belongs.
-// Layers and frame movies (ending the layer mode).
-void FreeLayersAndFrameMoviesNotBuilt();
 // The settings file.
 void InitEnvFileNotBuilt();
 void WriteEnvFileNotBuilt();
-// The system opcodes' and the message display's calls into the layers.
-void PlayLayerTrackNotBuilt(int id, int flags);

@@ -20,6 +20,7 @@
 #include "screen/draw.h"
 #include "screen/icon.h"
 #include "screen/kanji.h"
+#include "screen/layers.h"
 #include "screen/palette.h"
 #include "screen/particles.h"
 #include "screen/screen.h"
@@ -231,7 +232,7 @@ void TeardownScene() {
   DeleteIcon();
   DeleteIcon2();
   DestroyShortcutKeys();
-  FreeLayersAndFrameMoviesNotBuilt();
+  FreeLayersAndFrameMovies();
   RemoveHoverRegions(-1);
   WriteEnvFileNotBuilt();
   CloseAviMovie();
@@ -280,7 +281,7 @@ int ResetGame() {
     StartSoundSystem();
   }
   if (top && top->mode == kModeChoiceInput) FreeHighlightBuffer();
-  FreeLayersAndFrameMoviesNotBuilt();
+  FreeLayersAndFrameMovies();
   free(g_services.screenCopy);
   g_services.screenCopy = nullptr;
   g_services.screenCopyBytes = 0;

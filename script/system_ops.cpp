@@ -10,6 +10,7 @@
 #include "engine/menu.h"
 #include "engine/window.h"
 #include "platform/platform.h"
+#include "screen/layers.h"
 #include "screen/particles.h"
 #include "screen/screen.h"
 #include "screen/text_canvas.h"
@@ -158,7 +159,7 @@ int OpEndDeferredRefresh() {
     if (how != 0xFF) {
       FlushWholeFrame(0);
     } else if (LayerModeOn() && g_services.trackRequest) {
-      PlayLayerTrackNotBuilt(-1, 0);
+      PlayLayerTrack(kAllLayers, 0);
     } else {
       FlushWholeFrame(7);
     }

@@ -1,6 +1,6 @@
 // The seeds are made with the project's writers, so the short fuzzing runs
 // of CI start from inputs that reach deep: assembled scripts, packs, packed
-// pictures, picture containers and sound images.
+// pictures, frame movies, picture containers and sound images.
 #include "tools/game/fuzzseeds.h"
 
 #include <cmath>
@@ -15,7 +15,9 @@
 #include "image/bmp.h"
 #include "image/surface.h"
 #include "platform/file.h"
+#include "screen/frame_movie.h"
 #include "script/opcodes.h"
+#include "tools/framemoviewriter.h"
 #include "tools/game/mkdemo.h"
 #include "tools/game/mutants.h"
 #include "tools/game/vasm.h"
@@ -258,6 +260,43 @@ void PackedSeeds(Seeds* s) {
   }
 }
 
+// Frame movies of small show-side pictures of three kinds: whole, with a
+// frame buffer too small for the last frame, and claiming more frames than
+// they hold.
+void FrameMovieSeeds(Seeds* s) {
+  const int w = 8, h = 6;
+  Bytes index(w * h), bgr(w * h * 3), bgra(w * h * 4);
+  uint8_t palette[2 * 3] = {0, 0, 0, 250, 200, 40};
+  FrameMovieSource movie;
+  for (int f = 0; f < 6; f++) {
+    for (int i = 0; i < w * h; i++) {
+      index[i] = static_cast<uint8_t>((i + f) & 1);
+      bgr[i * 3] = bgra[i * 4] = static_cast<uint8_t>(i * 5 + f * 40);
+      bgr[i * 3 + 1] = bgra[i * 4 + 1] = static_cast<uint8_t>(f * 30);
+      bgr[i * 3 + 2] = bgra[i * 4 + 2] = static_cast<uint8_t>(200 - i);
+      bgra[i * 4 + 3] = static_cast<uint8_t>(i * 5);
+    }
+    PackedPictureSource source;
+    source.kind = f % 3 == 0 ? PackedKind::CF : f % 3 == 1 ? PackedKind::CX : PackedKind::CB;
+    source.width = w;
+    source.height = h;
+    source.pixels = source.kind == PackedKind::CF   ? bgr.data()
+                    : source.kind == PackedKind::CX ? bgra.data()
+                                                    : index.data();
+    source.paletteRgb = palette;
+    source.paletteCount = 2;
+    movie.frames.push_back(EncodePackedPicture(source, PackedSide::Show, false));
+  }
+  s->Put("frame_movie", "six-frames", WriteFrameMovie(movie));
+  FrameMovieSource shortBuffer = movie;
+  Bytes whole = WriteFrameMovie(movie);
+  shortBuffer.bufferSize = int64_t(whole.size() - kFrameMovieHeaderSize) - 3;
+  s->Put("frame_movie", "short-buffer", WriteFrameMovie(shortBuffer));
+  FrameMovieSource moreFrames = movie;
+  moreFrames.frameCount = 9;
+  s->Put("frame_movie", "more-frames-claimed", WriteFrameMovie(moreFrames));
+}
+
 // BMP files of 8 and 24 bits as the engine's screenshots write them (a
 // 32-bit picture is written as 24 bits).
 void BmpSeeds(Seeds* s, const std::string& work) {
@@ -446,6 +485,7 @@ bool WriteFuzzSeeds(const std::string& root, std::string* error) {
     OpcodeSweepSeeds(&s);
     PackSeeds(&s);
     PackedSeeds(&s);
+    FrameMovieSeeds(&s);
     BmpSeeds(&s, game);
     ContainerSeeds(&s);
     SoundSeeds(&s);
