@@ -5,18 +5,24 @@
 #include "engine/choice.h"
 #include "engine/input.h"
 #include "engine/menu.h"
+#include "engine/name_entry.h"
 #include "engine/notbuilt.h"
 #include "engine/window.h"
 #include "platform/platform.h"
 #include "screen/anim.h"
 #include "screen/buttons.h"
+#include "screen/frame_movie.h"
 #include "screen/icon.h"
+#include "screen/layers.h"
 #include "screen/mask.h"
 #include "screen/palette.h"
 #include "screen/particles.h"
 #include "screen/screen.h"
+#include "screen/text_canvas.h"
+#include "screen/text_window.h"
 #include "screen/transition.h"
 #include "script/machine.h"
+#include "script/message.h"
 #include "script/notbuilt.h"
 #include "script/services.h"
 #include "script/system_words.h"
@@ -54,6 +60,15 @@ static void ModeScript() {
     PlatformAnswerWhileBusy(g_loop.busySteps, IsEndRequest);
 }
 
+// 1: the message block goes on; text drawn at once lets it go on in the
+// same pass.
+static void ModeMessageBlock() {
+  if (ExecMessageCommands() == 0) g_modes.runAgain = 1;
+}
+
+// 2: one step of the typed text.
+static void ModeMessageTyping() { RevealMessageStep(); }
+
 // 5: timed wait until the deadline has passed or a button reports a click.
 static void ModeTimedWait() {
   uint32_t deadline = static_cast<uint32_t>(TopParam());
@@ -87,7 +102,7 @@ static void ModeWaitClick() {
   if (!g_window.skipMode && !button && !click) return;
   ClearClickCursor();
   if (click) {
-    SetMessageVoiceNotBuilt(-1);
+    g_message.currentVoice = kNoMessageVoice;
     PopMode();
     PushMode(kModeWaitRelease, 0);
   }
@@ -129,7 +144,7 @@ static void ModeWaitVoice() {
 
 // The voice cursor goes back to the click cursor once the voice has ended.
 static void VoiceCursorCheck() {
-  if (!g_cursor.voiceCursor || GetChannelLoops(kVoiceChannel) == 0) return;
+  if (!g_cursor.voiceCursor || VoiceChannelPlaying()) return;
   g_cursor.voiceCursor = 0;
   UpdateCursorShape();
 }
@@ -200,6 +215,29 @@ static void ModeButtonRelease() {
   PopMode();
 }
 
+// 21: wait while the frame movie's fade runs.
+static void ModeMovieFade() {
+  if (!StepFrameMovieFade()) PopMode();
+}
+
+// 22: wait until the frame movie stops.
+static void ModeWaitMovie() {
+  if (!FrameMoviePlaying()) PopMode();
+}
+
+// 23: wait until the layer's track has played, or a click ends the wait
+// (the click state is the result word).
+static void ModeWaitLayerTrack() {
+  if (g_vars.localVars) g_vars.localVars[kWordResult] = 0;
+  if (!IsLayerTrackPlaying(TopParam())) {
+    PopMode();
+    return;
+  }
+  int click = GetClickState();
+  if (g_vars.localVars) g_vars.localVars[kWordResult] = click;
+  if (click != 0) PopMode();
+}
+
 // 24: a hover region's hook in the system script.
 static void ModeHoverHook() {
   int32_t key = TopParam();
@@ -248,8 +286,8 @@ static void ModeEnd() {
 
 const ModeRow g_modeHandlers[kModeCount] = {
     {"script", ModeScript},
-    {"message block", ModeNotBuilt},
-    {"message typing", ModeNotBuilt},
+    {"message block", ModeMessageBlock},
+    {"message typing", ModeMessageTyping},
     {"tint ramp", ModeTintRamp},
     {"avi movie", ModeAviMovie},
     {"timed wait", ModeTimedWait},
@@ -261,16 +299,16 @@ const ModeRow g_modeHandlers[kModeCount] = {
     {"icon hook", ModeIconHook},
     {"slider callback", ModeSliderCallback},
     {"slider return", ModeSliderReturn},
-    {"name entry", ModeNotBuilt},
+    {"name entry", RunNameEntry},
     {"wait mci", ModeWaitMci},
     {"wait voice", ModeWaitVoice},
     {"click reload", ModeClickReload},
     {"wait transition", ModeWaitTransition},
     {"wait palette", ModeWaitPalette},
     {"button release", ModeButtonRelease},
-    {"movie fade", ModeNotBuilt},
-    {"wait movie", ModeNotBuilt},
-    {"wait layer track", ModeNotBuilt},
+    {"movie fade", ModeMovieFade},
+    {"wait movie", ModeWaitMovie},
+    {"wait layer track", ModeWaitLayerTrack},
     {"hover hook", ModeHoverHook},
     {"hook return", ModeHookReturn},
     {"reset", ModeReset},
@@ -399,8 +437,8 @@ void FrameTick() {
   TrackHoverRegions();
   UpdateIcon1();
   UpdateIcon2();
-  UpdateLayersNotBuilt();
-  TickFrameMovieNotBuilt();
+  if (LayerModeOn() && !g_layers.updatesPaused) UpdateLayers();
+  TickFrameMovie();
   StepTransition();
 
   if (ScanKeys() == kKeyF1) {

@@ -6,16 +6,5 @@
 // Mode handlers whose waits belong to subsystems not built yet.
 void ModeNotBuilt();
 
-// Frame-tick work of other subsystems.
-void UpdateLayersNotBuilt();
-void TickFrameMovieNotBuilt();
-
-// Layered composition asked to compose the whole screen again.
-void RequestFullLayerRedrawNotBuilt();
-
 // Dialogs of the menu.
 void SettingsDialogNotBuilt();
-
-// The message display's voice word, set to -1 when a click ends a message
-// wait.
-void SetMessageVoiceNotBuilt(int voice);

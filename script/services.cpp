@@ -20,12 +20,15 @@
 #include "screen/draw.h"
 #include "screen/icon.h"
 #include "screen/kanji.h"
+#include "screen/layers.h"
 #include "screen/palette.h"
 #include "screen/particles.h"
 #include "screen/screen.h"
 #include "screen/text_window.h"
 #include "screen/tone.h"
 #include "script/machine.h"
+#include "script/message.h"
+#include "script/message_ops.h"
 #include "script/notbuilt.h"
 #include "script/system_ops.h"
 #include "script/system_words.h"
@@ -184,9 +187,8 @@ int InitEngine() {
   g_vars.localVars[kWordMusicSource] = kMusicSourceSMid;
   g_screen.maskPlaneEnabled = 1;
   SetTextDefaults();
-  InitMessageWindowsNotBuilt();
+  InitMessageWindows();
   g_screen.presentMode = 1;
-  SetMessageVoiceNotBuilt(-1);
   // The system script and the first scenario.
   int64_t n = LoadLzEntry(0, 2, g_machine.systemBlock, kSystemBlockSize);
   if (n < 0) return 0;
@@ -230,7 +232,7 @@ void TeardownScene() {
   DeleteIcon();
   DeleteIcon2();
   DestroyShortcutKeys();
-  FreeLayersAndFrameMoviesNotBuilt();
+  FreeLayersAndFrameMovies();
   RemoveHoverRegions(-1);
   WriteEnvFileNotBuilt();
   CloseAviMovie();
@@ -249,6 +251,7 @@ void TeardownScene() {
   g_services.screenCopyBytes = 0;
   StopPaletteAnimation(-1, 0);
   UnwindWindowSaves();
+  ResetMessageOps();
   PopDataBuffers(0);
   FreeDigitSheets(1);
   FreeDataBuffers();
@@ -278,7 +281,7 @@ int ResetGame() {
     StartSoundSystem();
   }
   if (top && top->mode == kModeChoiceInput) FreeHighlightBuffer();
-  FreeLayersAndFrameMoviesNotBuilt();
+  FreeLayersAndFrameMovies();
   free(g_services.screenCopy);
   g_services.screenCopy = nullptr;
   g_services.screenCopyBytes = 0;
@@ -293,7 +296,7 @@ int ResetGame() {
   ClearIconItems(g_iconSets.second);
   StopPaletteAnimation(-1, 0);
   UnwindWindowSaves();
-  ReleaseMessageWindowsNotBuilt();
+  ReleaseMessageWindows();
   PopDataBuffers(0);
   FreeDigitSheets(1);
   FreeDataBuffers();

@@ -10,11 +10,13 @@
 #include "engine/menu.h"
 #include "engine/window.h"
 #include "platform/platform.h"
+#include "screen/layers.h"
 #include "screen/particles.h"
 #include "screen/screen.h"
 #include "screen/text_canvas.h"
 #include "screen/text_window.h"
 #include "script/machine.h"
+#include "script/message.h"
 #include "script/notbuilt.h"
 #include "script/services.h"
 #include "script/system_words.h"
@@ -85,7 +87,7 @@ int OpToggleSkip() {
 int OpAutoMode() {
   int on = FetchScriptByte();
   g_cursor.autoMode = on;
-  if (on) ClearAutoWaitNotBuilt();
+  if (on) ClearAutoWait();
   SetCursorState(on != 0);
   return 0;
 }
@@ -157,7 +159,7 @@ int OpEndDeferredRefresh() {
     if (how != 0xFF) {
       FlushWholeFrame(0);
     } else if (LayerModeOn() && g_services.trackRequest) {
-      PlayLayerTrackNotBuilt(-1, 0);
+      PlayLayerTrack(kAllLayers, 0);
     } else {
       FlushWholeFrame(7);
     }
@@ -165,7 +167,7 @@ int OpEndDeferredRefresh() {
   g_services.deferredRefresh = 0;
   g_services.buttonEvent = 0;
   g_services.trackRequest = 0;
-  AllowPictureRefreshNotBuilt();
+  AllowPictureRefresh();
   return 0;
 }
 

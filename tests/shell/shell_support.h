@@ -3,6 +3,8 @@
 // transcript lines with their times.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +20,12 @@ struct WindowImage {
 
 // Read a PNG file (a vantor screenshot); false when it cannot be read.
 bool ReadWindowImage(const std::string& path, WindowImage* image);
+// A screenshot against its golden image; with VANTOR_UPDATE_GOLDEN=1 the
+// golden image is rewritten instead (on purpose only). On a mismatch the
+// screenshot is kept at keepPath.
+::testing::AssertionResult MatchGoldenImage(const std::string& shotPath,
+                                            const std::string& goldenPath,
+                                            const std::string& keepPath);
 
 struct GameRun {
   ScenarioResult result;

@@ -1,10 +1,11 @@
 // mkdemo: the demo game the README's first command runs. A 640 x 480 game
 // whose scenario pack holds a title picture and three scene pictures
 // (generated art, packed by our picture encoder, entries 4-7), the title's
-// icon image set (entry 8) and a script assembled by vasm: music from the
-// start, the title centred with two icons, START and QUIT, then (after
-// START and a chime) each scene revealed by another transition with a pause
-// between them, the first with a voice.
+// icon image set (entry 8), a message window's panel (entry 9) and a script
+// assembled by vasm: music from the start, the title centred with two icons,
+// START and QUIT, then (after START and a chime) each scene revealed by
+// another transition with a pause between them, the first with a voice and
+// a message window over it with typed text, a page wait and a choice.
 //
 // The drawing helpers make small generated pictures for tests as well.
 #pragma once
@@ -41,7 +42,8 @@ std::vector<uint8_t> EncodeCanvas(const DemoCanvas& c, int x, int y);
 // The demo's pictures in entry order (4: title, 5-7: scenes), the title's
 // icon image set (entry 8: "start" and "quit", each with normal, hover and
 // pressed images, centred at (kDemoStartX, kDemoIconY) and (kDemoQuitX,
-// kDemoIconY)) and the script.
+// kDemoIconY)), the message window's panel (entry 9, at kDemoPanelX,
+// kDemoPanelY) and the script.
 std::vector<DemoCanvas> DemoPictures();
 std::vector<uint8_t> DemoIconSet();
 std::string DemoScriptText();
@@ -52,6 +54,10 @@ enum : int {
   kDemoStartX = 250,
   kDemoQuitX = 390,
   kDemoIconY = 330,
+  kDemoPanelX = 44,
+  kDemoPanelY = 364,
+  kDemoPanelW = 552,
+  kDemoPanelH = 78,
 };
 
 // A game folder: the first scenario assembled from script text (the
