@@ -23,6 +23,10 @@ constexpr int32_t kGameHeaderEntry = 0;
 constexpr int32_t kPersistentRangesEntry = 1;
 constexpr int32_t kSystemScriptEntry = 2;
 constexpr int32_t kFirstScenarioEntry = 3;
+// The limits of the LZ format's tokens (tools/lzpack.h describes them).
+constexpr int kLzMaxDistance = 1024;
+constexpr int kLzMaxCopy = 32;
+constexpr int kLzMaxLiteralRun = 128;
 
 // What starts every entry (and every cached copy).
 struct PackEntryHeader {

@@ -318,6 +318,31 @@ const ModeRow g_modeHandlers[kModeCount] = {
 // ---------------------------------------------------------------------------
 // The loop.
 
+// How long a waiting mode may sleep: until the next frame tick (every tick
+// has work: the frame counter the script reads counts it), the timed wait's
+// deadline or the cursor's next blink, whichever comes first. An event ends
+// the sleep sooner. While a transition, the raster wave, a pending system
+// call or the script's frame timer runs, the loop steps every millisecond.
+uint32_t IdleWaitMs() {
+  if (g_transition.transitionActive || g_rasterWave.rasterWaveOn || g_services.pendingCallArmed ||
+      g_machine.timerArmed)
+    return 1;
+  uint32_t now = PlatformMilliseconds();
+  uint32_t sinceTick = now - g_loop.lastTickTime;
+  uint32_t wait = sinceTick > kFrameTickMs ? 0 : kFrameTickMs + 1 - sinceTick;
+  if (g_modes.stack[g_modes.top].mode == kModeTimedWait) {
+    // Signed, as the wait itself compares: the deadline may lie past the wrap.
+    int32_t left = static_cast<int32_t>(static_cast<uint32_t>(TopParam()) - now) + 1;
+    if (left < static_cast<int32_t>(wait)) wait = left > 0 ? static_cast<uint32_t>(left) : 0;
+  }
+  if (g_cursor.cursorBlinking) {
+    uint32_t sinceBlink = now - g_cursor.cursorBlinkTime;
+    uint32_t blink = sinceBlink > kCursorBlinkMs ? 0 : kCursorBlinkMs + 1 - sinceBlink;
+    if (blink < wait) wait = blink;
+  }
+  return wait < 1 ? 1 : wait;
+}
+
 void RunModeHandler() {
   g_modes.runAgain = 0;
   if (g_loop.restartRequested) {
@@ -337,7 +362,8 @@ void RunModeHandler() {
   }
   g_loop.hookRunning = 0;
   g_modeHandlers[mode].handler();
-  if (ModeStackLive() && g_modes.stack[g_modes.top].mode >= kFirstSleepingMode) PlatformSleep(1);
+  if (ModeStackLive() && g_modes.stack[g_modes.top].mode >= kFirstSleepingMode)
+    g_platform->waitEvent(IdleWaitMs());
 }
 
 int MainLoop() {
@@ -399,7 +425,7 @@ void FrameTick() {
   uint32_t now = PlatformMilliseconds();
   // The difference, not now > last + 10, so the step survives the wrap of
   // the 32-bit clock after 49.7 days.
-  if (now - g_loop.lastTickTime > 10) {
+  if (now - g_loop.lastTickTime > kFrameTickMs) {
     if (g_vars.localVars) g_vars.localVars[kWordFrameCounter]++;
     AnimatePaletteStep();
     TickAnimSlots();
@@ -423,7 +449,7 @@ void FrameTick() {
 
   if (g_rasterWave.rasterWaveOn) RasterWave();
 
-  if (g_cursor.cursorBlinking && now - g_cursor.cursorBlinkTime > 500 &&
+  if (g_cursor.cursorBlinking && now - g_cursor.cursorBlinkTime > kCursorBlinkMs &&
       !g_window.menuWindowShown) {
     if (!g_window.confirmOpen && !IsPointerOverButtons() && PointerInClient()) {
       g_cursor.cursorFrame = g_cursor.cursorFrame == 1 ? 2 : 1;
