@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_support.h"
+#include "bench/screen_support.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "screen/draw.h"
@@ -23,29 +25,11 @@ const int kW = 800, kH = 600, kParticles = 200, kSprite = 32;
 const size_t kFrameBytes = size_t(kW) * kH * 3;
 
 void Setup() {
-  HeadlessReset();
-  PlatformStart(PlatformHeadlessBackend());
-  g_platform->createWindow("bench", kW, kH);
-  ResetScreenLayer();
-  InitScreenWithSize(kW, kH);
+  StartBenchScreen(kW, kH);
   for (size_t i = 0; i < kFrameBytes; i++) g_screen.backBuffer[i] = uint8_t(i * 7);
 }
 
-void Teardown() {
-  ResetScreenLayer();
-  PlatformStop();
-}
-
-// A copy of the same bytes in the same run.
-void CopyReference(benchmark::State& state, size_t bytes) {
-  std::vector<uint8_t> from(bytes, 1), to(bytes);
-  for (auto _ : state) {
-    memcpy(to.data(), from.data(), bytes);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
-}
+void Teardown() { StopBenchScreen(); }
 
 void BM_ApplyToneRect(benchmark::State& state) {
   Setup();

@@ -1,7 +1,8 @@
 // Main-loop passes per second with an empty event queue (headless: no real
 // time passes), and the CPU the loop takes per second of wall time while a
-// waiting mode is on top (the real backend's clock and 1 ms sleep).
-// Run it with a display, or with the dummy video driver of the real backend.
+// waiting mode is on top (the real backend's clock and its idle wait).
+// Run it with a display (xvfb-run will do); with the dummy video driver SDL
+// cannot sleep on an event source and polls every millisecond instead.
 #include "engine/mainloop.h"
 
 #include <benchmark/benchmark.h>
@@ -57,6 +58,13 @@ void BM_WaitingModeCpuPerWallSecond(benchmark::State& state) {
   const PlatformBackend* real = PlatformSdlBackend();
   if (!real || !PlatformStart(real)) {
     state.SkipWithError("the real backend cannot start here");
+    return;
+  }
+  // As in a game: a window, whose connection the idle wait sleeps on (SDL's
+  // dummy driver has none and polls every millisecond).
+  if (!g_platform->createWindow("bench", 640, 480)) {
+    state.SkipWithError("no window here");
+    PlatformStop();
     return;
   }
   ResetMainLoopState();

@@ -1,15 +1,20 @@
 // Screen costs against the 10 ms frame tick: a full-frame present, the mask
 // plane composition at 800 x 600, one full-screen step of the crossfade and
-// of a soft wipe, and one frame of the raster wave.
+// of a soft wipe, and one frame of the raster wave. The present also runs on
+// the SDL backend (dummy video driver, software renderer), full-frame and for
+// a 64 x 64 rectangle, beside a memcpy of the same bytes.
 #include "screen/screen.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "core/random.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "platform/sdl/sdl_view.h"
 #include "screen/draw.h"
 #include "screen/mask.h"
 #include "screen/transition.h"
@@ -18,10 +23,18 @@ namespace {
 
 const int kW = 800, kH = 600;
 
-void Setup() {
-  HeadlessReset();
-  PlatformStart(PlatformHeadlessBackend());
-  g_platform->createWindow("bench", kW, kH);
+bool Setup(bool sdl = false) {
+  if (sdl) {
+    SdlUseDummyVideo();
+    if (!PlatformStart(PlatformSdlBackend())) return false;
+  } else {
+    HeadlessReset();
+    PlatformStart(PlatformHeadlessBackend());
+  }
+  if (!g_platform->createWindow("bench", kW, kH)) {
+    PlatformStop();
+    return false;
+  }
   ResetScreenState();
   ResetMaskState();
   InitScreenWithSize(kW, kH);
@@ -34,6 +47,7 @@ void Setup() {
         ColorEntry{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 80, 0};
   // A third of the screen under a half-transparent overlay.
   FillMaskPlane(5, 50, 0, 0, kW, kH / 3);
+  return true;
 }
 
 void Teardown() {
@@ -42,16 +56,40 @@ void Teardown() {
   PlatformStop();
 }
 
-void BM_PresentFullFrame(benchmark::State& state) {
-  Setup();
+void PresentCase(benchmark::State& state, bool sdl, int w, int h) {
+  if (!Setup(sdl)) {
+    state.SkipWithError("the SDL backend cannot start here");
+    return;
+  }
   RefreshRect(0, 0, 0, kW, kH);
-  for (auto _ : state) PresentRect(0, 0, kW, kH, 0, 0);
+  for (auto _ : state) PresentRect(0, 0, w, h, 0, 0);
+  state.counters["ns_per_pixel"] =
+      benchmark::Counter(static_cast<double>(w) * h, benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+  Teardown();
+}
+
+void BM_PresentFullFrame(benchmark::State& state) { PresentCase(state, false, kW, kH); }
+BENCHMARK(BM_PresentFullFrame)->Unit(benchmark::kMicrosecond);
+void BM_PresentFullFrameSdl(benchmark::State& state) { PresentCase(state, true, kW, kH); }
+BENCHMARK(BM_PresentFullFrameSdl)->Unit(benchmark::kMicrosecond);
+void BM_PresentSmallRect(benchmark::State& state) { PresentCase(state, false, 64, 64); }
+BENCHMARK(BM_PresentSmallRect)->Unit(benchmark::kMicrosecond);
+void BM_PresentSmallRectSdl(benchmark::State& state) { PresentCase(state, true, 64, 64); }
+BENCHMARK(BM_PresentSmallRectSdl)->Unit(benchmark::kMicrosecond);
+
+// The reference: a copy of the frame's bytes.
+void BM_MemcpyFrame(benchmark::State& state) {
+  std::vector<uint8_t> a(static_cast<size_t>(kW) * kH * 3, 1), b(a.size(), 2);
+  for (auto _ : state) {
+    memcpy(b.data(), a.data(), a.size());
+    benchmark::ClobberMemory();
+  }
   state.counters["ns_per_pixel"] = benchmark::Counter(
       static_cast<double>(kW) * kH,
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  Teardown();
 }
-BENCHMARK(BM_PresentFullFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_ComposeMaskPlane(benchmark::State& state) {
   Setup();

@@ -11,8 +11,10 @@
 #include <new>
 #include <string>
 
+#include "data/bytes.h"
 #include "engine/mainloop.h"
 #include "platform/platform.h"
+#include "script/expr_codes.h"
 #include "script/machine.h"
 #include "script/services.h"
 #include "script/vars.h"
@@ -87,6 +89,96 @@ void BM_ScriptLoop(benchmark::State& state) {
   TearDown();
 }
 BENCHMARK(BM_ScriptLoop);
+
+// The reference: a plain switch loop over the same bytecode, with only what
+// the loop above uses (locals and globals, constants, the operators, the
+// assignment and the conditional jump) and no checks at all.
+int32_t PlainExpr(const uint8_t* code, uint32_t* pc, int32_t* locals, int32_t* globals) {
+  int32_t stack[kEvalStackSize];
+  int n = 0;
+  for (;;) {
+    uint8_t item = code[(*pc)++];
+    int32_t r;
+    switch (item) {
+      case kExprLocal:
+        stack[n++] = locals[code[(*pc)++]];
+        continue;
+      case kExprGlobal:
+        stack[n++] = globals[LoadLe16(code + *pc)];
+        *pc += 2;
+        continue;
+      case kExprConst:
+        stack[n++] = static_cast<int32_t>(LoadLe32(code + *pc));
+        *pc += 4;
+        continue;
+      case kExprEnd:
+        return stack[0];
+      default:
+        r = stack[--n];
+        break;
+    }
+    int32_t& l = stack[n - 1];
+    switch (item) {
+      case kExprAdd:
+        l = static_cast<int32_t>(static_cast<uint32_t>(l) + static_cast<uint32_t>(r));
+        break;
+      case kExprSubtract:
+        l = static_cast<int32_t>(static_cast<uint32_t>(l) - static_cast<uint32_t>(r));
+        break;
+      case kExprMultiply:
+        l = static_cast<int32_t>(static_cast<uint32_t>(l) * static_cast<uint32_t>(r));
+        break;
+      case kExprBitAnd:
+        l &= r;
+        break;
+      case kExprBitXor:
+        l ^= r;
+        break;
+      case kExprGreaterOrEqual:
+        l = l >= r;
+        break;
+      default:
+        abort();
+    }
+  }
+}
+
+void BM_PlainSwitchLoop(benchmark::State& state) {
+  SetUp();
+  const uint8_t* code = g_machine.scriptBuffer;
+  int32_t* locals = g_vars.localVars;
+  int32_t* globals = g_vars.globalVars;
+  uint32_t pc = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; i++) {
+      uint16_t op = LoadLe16(code + pc);
+      pc += 2;
+      switch (op) {
+        case 0: {  // set: target kind, index, separator, operator, expression
+          uint8_t kind = code[pc];
+          uint32_t index = kind == kExprLocal ? code[pc + 1] : LoadLe16(code + pc + 1);
+          pc += kind == kExprLocal ? 4 : 5;
+          int32_t v = PlainExpr(code, &pc, locals, globals);
+          (kind == kExprLocal ? locals : globals)[index] = v;
+          break;
+        }
+        case 1: {  // if: expression, target
+          int32_t e = PlainExpr(code, &pc, locals, globals);
+          uint32_t target = LoadLe32(code + pc);
+          pc = e == 0 ? target : pc + 4;
+          break;
+        }
+        default:
+          pc = 0;
+          break;
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+  TearDown();
+}
+BENCHMARK(BM_PlainSwitchLoop);
 
 void BM_EvalExpr(benchmark::State& state) {
   SetUp();

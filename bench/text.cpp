@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/screen_support.h"
 #include "core/game.h"
 #include "engine/mainloop.h"
 #include "platform/font/font.h"
@@ -58,18 +59,9 @@ const std::string& Mincho() {
   return face;
 }
 
-void Start(int w, int h) {
-  HeadlessReset();
-  PlatformStart(PlatformHeadlessBackend());
-  g_platform->createWindow("bench", w, h);
-  ResetScreenLayer();
-  InitScreenWithSize(w, h);
-}
+void Start(int w, int h) { StartBenchScreen(w, h); }
 
-void Stop() {
-  ResetScreenLayer();
-  PlatformStop();
-}
+void Stop() { StopBenchScreen(); }
 
 // Glyphs through the renderer onto the canvas with shadow and outline 2:
 // cycling 400 characters through a cache of 256 misses every time; 200

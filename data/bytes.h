@@ -89,6 +89,8 @@ class ByteReader {
     pos_ = pos;
     return true;
   }
+  // Set the sticky error: what was read does not make sense.
+  void Fail() { error_ = true; }
 
  private:
   const uint8_t* data_;

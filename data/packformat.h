@@ -23,6 +23,10 @@ constexpr int32_t kGameHeaderEntry = 0;
 constexpr int32_t kPersistentRangesEntry = 1;
 constexpr int32_t kSystemScriptEntry = 2;
 constexpr int32_t kFirstScenarioEntry = 3;
+// The limits of the LZ format's tokens (tools/lzpack.h describes them).
+constexpr int kLzMaxDistance = 1024;
+constexpr int kLzMaxCopy = 32;
+constexpr int kLzMaxLiteralRun = 128;
 
 // What starts every entry (and every cached copy).
 struct PackEntryHeader {
@@ -48,8 +52,9 @@ inline void Sync(SerialStream& s, ArchiveCacheRecord& record) {
 }
 
 // The voice index: a u16 count, then one 12-byte entry per voice (entry n
-// at kVoiceIndexCountSize + kVoiceIndexEntrySize x n). The engine reads it
-// from the first voice archive; the updater writes it.
+// at kVoiceIndexCountSize + kVoiceIndexEntrySize x n) and one more, the end
+// entry, whose offset is where the clips end. The engine reads it from the
+// first voice archive; the updater writes it.
 constexpr uint32_t kVoiceIndexCountSize = 2;
 constexpr uint32_t kVoiceIndexEntrySize = 12;
 struct VoiceIndexEntry {
@@ -61,6 +66,33 @@ inline void Sync(SerialStream& s, VoiceIndexEntry& entry) {
   s.U32(entry.voiceFileNo);
   s.U32(entry.offset);
   s.U32(entry.size);
+}
+
+// The install container ("AdInst/<key>01.idf" under the game folder): a
+// header whose u32 at kInstallContainerRecordAt gives the place of a record
+// {u32, a length byte L, L bytes, u32}; a voice index follows the record
+// (the u16 count and count + 1 entries), then the clips, whose offsets
+// count from the start of that index.
+constexpr uint32_t kInstallContainerHeaderSize = 232;
+constexpr uint32_t kInstallContainerRecordAt = 136;
+constexpr uint32_t kInstallContainerRecordHeadSize = 5;
+constexpr uint32_t kInstallContainerRecordTailSize = 4;
+struct InstallContainerHeader {
+  uint32_t recordAt;  // the record's place in the file
+};
+inline void Sync(SerialStream& s, InstallContainerHeader& h) {
+  s.Reserved(kInstallContainerRecordAt);
+  s.U32(h.recordAt);
+  s.Reserved(kInstallContainerHeaderSize - kInstallContainerRecordAt - 4);
+}
+// The record's head; nameLength bytes and a u32 follow it.
+struct InstallContainerRecordHead {
+  uint32_t word0;  // not read
+  uint8_t nameLength;
+};
+inline void Sync(SerialStream& s, InstallContainerRecordHead& r) {
+  s.U32(r.word0);
+  s.U8(r.nameLength);
 }
 
 // The header of the main pack's index and one group pair.

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "data/bytes.h"
 
@@ -104,6 +105,24 @@ class SerialStream {
     size_t n = strnlen(text, width);
     out_->Bytes(text, n);
     out_->Zeros(width - n);
+  }
+
+  // Any bytes as a u32 length and the bytes. Read as "" with the error set
+  // when the length is above maxBytes or runs past the data.
+  void LengthString(std::string& text, uint32_t maxBytes) {
+    if (out_) {
+      out_->U32(static_cast<uint32_t>(text.size()));
+      out_->Bytes(text.data(), text.size());
+      return;
+    }
+    uint32_t n = in_->U32();
+    const uint8_t* p = n <= maxBytes ? in_->Take(n) : nullptr;
+    if (!p) {
+      in_->Fail();
+      text.clear();
+      return;
+    }
+    text.assign(reinterpret_cast<const char*>(p), n);
   }
 
   // Bytes the format reserves: skipped when reading, written as zeros.

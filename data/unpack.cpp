@@ -7,6 +7,7 @@
 
 #include "data/bytes.h"
 #include "data/pack.h"
+#include "data/packformat.h"
 
 namespace {
 
@@ -85,13 +86,76 @@ uint8_t* InflateBuffer(const uint8_t* data, size_t length, uint32_t* outLength) 
   return result;
 }
 
+namespace {
+
+constexpr size_t kLzChunk = 16;
+static_assert(kLzMaxCopy <= 2 * kLzChunk, "a match is at most two chunks");
+// The fast loop copies in whole chunks and may write up to a chunk past a
+// token's end (the bytes the next tokens write anyway), so it runs only while
+// that much room is left below both the header's size and the capacity, and
+// while the longest token with its chunk round-up is left in the source.
+constexpr size_t kLzOutMargin = static_cast<size_t>(kLzMaxLiteralRun) + kLzChunk;
+constexpr size_t kLzInMargin = 2 + static_cast<size_t>(kLzMaxLiteralRun) + kLzChunk;
+
+inline void CopyChunk(uint8_t* to, const uint8_t* from) { memcpy(to, from, kLzChunk); }
+
+// The bulk of a script: no token can reach either end, so the source is read
+// with plain pointers and every copy is a few fixed-size moves. A match may
+// overlap its own output; chunks are exact while the distance is at least a
+// chunk, and a shorter distance (a repeating pattern) goes byte by byte.
+// Returns false on a copy that reaches before the output's start.
+bool DecompressLzBulk(const uint8_t** inPos, const uint8_t* inEnd, uint8_t* destination,
+                      size_t* produced, size_t limit) {
+  const uint8_t* in = *inPos;
+  uint8_t* out = destination + *produced;
+  uint8_t* const outStop =
+      limit >= kLzOutMargin ? destination + (limit - kLzOutMargin) : destination;
+  bool ok = true;
+  while (out < outStop && static_cast<size_t>(inEnd - in) >= kLzInMargin) {
+    uint8_t token = in[0];
+    if (token < 0x80) {
+      size_t run = static_cast<size_t>(token) + 1;
+      for (size_t i = 0; i < run; i += kLzChunk) CopyChunk(out + i, in + 1 + i);
+      in += 1 + run;
+      out += run;
+      continue;
+    }
+    uint8_t next = in[1];
+    size_t count = static_cast<size_t>(next & 0x1F) + 1;
+    size_t distance = ((static_cast<size_t>(token & 0x7F) << 3) | (next >> 5)) + 1;
+    if (distance > static_cast<size_t>(out - destination)) {
+      ok = false;
+      break;
+    }
+    const uint8_t* from = out - distance;
+    if (distance >= kLzChunk) {
+      CopyChunk(out, from);
+      if (count > kLzChunk) CopyChunk(out + kLzChunk, from + kLzChunk);
+    } else {
+      for (size_t i = 0; i < count; i++) out[i] = from[i];
+    }
+    in += 2;
+    out += count;
+  }
+  *inPos = in;
+  *produced = static_cast<size_t>(out - destination);
+  return ok;
+}
+
+}  // namespace
+
 int64_t DecompressLz(const uint8_t* source, size_t sourceLength, uint8_t* destination,
                      size_t capacity) {
   if (!source) return -1;
-  ByteReader in(source, sourceLength);
-  uint32_t unpacked = in.U32();
-  if (in.Failed()) return -1;
+  ByteReader header(source, sourceLength);
+  uint32_t unpacked = header.U32();
+  if (header.Failed()) return -1;
   size_t produced = 0;
+  const uint8_t* bulk = source + header.Position();
+  if (!DecompressLzBulk(&bulk, source + sourceLength, destination, &produced,
+                        unpacked < capacity ? unpacked : capacity))
+    return -1;
+  ByteReader in(bulk, sourceLength - static_cast<size_t>(bulk - source));
   // The tokens are read only up to the end of the packed source, and a copy
   // may not reach before the output's start: a damaged script is refused
   // rather than read or written out of bounds. The capacity bounds the

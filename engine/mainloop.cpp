@@ -11,16 +11,18 @@
 #include "platform/platform.h"
 #include "screen/anim.h"
 #include "screen/buttons.h"
+#include "screen/frame_movie.h"
 #include "screen/icon.h"
+#include "screen/layers.h"
 #include "screen/mask.h"
 #include "screen/palette.h"
 #include "screen/particles.h"
 #include "screen/screen.h"
+#include "screen/text_canvas.h"
 #include "screen/text_window.h"
 #include "screen/transition.h"
 #include "script/machine.h"
 #include "script/message.h"
-#include "script/notbuilt.h"
 #include "script/services.h"
 #include "script/system_words.h"
 #include "script/vars.h"
@@ -99,7 +101,7 @@ static void ModeWaitClick() {
   if (!g_window.skipMode && !button && !click) return;
   ClearClickCursor();
   if (click) {
-    g_message.currentVoice = -1;
+    g_message.currentVoice = kNoMessageVoice;
     PopMode();
     PushMode(kModeWaitRelease, 0);
   }
@@ -141,7 +143,7 @@ static void ModeWaitVoice() {
 
 // The voice cursor goes back to the click cursor once the voice has ended.
 static void VoiceCursorCheck() {
-  if (!g_cursor.voiceCursor || GetChannelLoops(kVoiceChannel) == 0) return;
+  if (!g_cursor.voiceCursor || VoiceChannelPlaying()) return;
   g_cursor.voiceCursor = 0;
   UpdateCursorShape();
 }
@@ -212,6 +214,29 @@ static void ModeButtonRelease() {
   PopMode();
 }
 
+// 21: wait while the frame movie's fade runs.
+static void ModeMovieFade() {
+  if (!StepFrameMovieFade()) PopMode();
+}
+
+// 22: wait until the frame movie stops.
+static void ModeWaitMovie() {
+  if (!FrameMoviePlaying()) PopMode();
+}
+
+// 23: wait until the layer's track has played, or a click ends the wait
+// (the click state is the result word).
+static void ModeWaitLayerTrack() {
+  if (g_vars.localVars) g_vars.localVars[kWordResult] = 0;
+  if (!IsLayerTrackPlaying(TopParam())) {
+    PopMode();
+    return;
+  }
+  int click = GetClickState();
+  if (g_vars.localVars) g_vars.localVars[kWordResult] = click;
+  if (click != 0) PopMode();
+}
+
 // 24: a hover region's hook in the system script.
 static void ModeHoverHook() {
   int32_t key = TopParam();
@@ -280,9 +305,9 @@ const ModeRow g_modeHandlers[kModeCount] = {
     {"wait transition", ModeWaitTransition},
     {"wait palette", ModeWaitPalette},
     {"button release", ModeButtonRelease},
-    {"movie fade", ModeNotBuilt},
-    {"wait movie", ModeNotBuilt},
-    {"wait layer track", ModeNotBuilt},
+    {"movie fade", ModeMovieFade},
+    {"wait movie", ModeWaitMovie},
+    {"wait layer track", ModeWaitLayerTrack},
     {"hover hook", ModeHoverHook},
     {"hook return", ModeHookReturn},
     {"reset", ModeReset},
@@ -291,6 +316,31 @@ const ModeRow g_modeHandlers[kModeCount] = {
 
 // ---------------------------------------------------------------------------
 // The loop.
+
+// How long a waiting mode may sleep: until the next frame tick (every tick
+// has work: the frame counter the script reads counts it), the timed wait's
+// deadline or the cursor's next blink, whichever comes first. An event ends
+// the sleep sooner. While a transition, the raster wave, a pending system
+// call or the script's frame timer runs, the loop steps every millisecond.
+uint32_t IdleWaitMs() {
+  if (g_transition.transitionActive || g_rasterWave.rasterWaveOn || g_services.pendingCallArmed ||
+      g_machine.timerArmed)
+    return 1;
+  uint32_t now = PlatformMilliseconds();
+  uint32_t sinceTick = now - g_loop.lastTickTime;
+  uint32_t wait = sinceTick > kFrameTickMs ? 0 : kFrameTickMs + 1 - sinceTick;
+  if (g_modes.stack[g_modes.top].mode == kModeTimedWait) {
+    // Signed, as the wait itself compares: the deadline may lie past the wrap.
+    int32_t left = static_cast<int32_t>(static_cast<uint32_t>(TopParam()) - now) + 1;
+    if (left < static_cast<int32_t>(wait)) wait = left > 0 ? static_cast<uint32_t>(left) : 0;
+  }
+  if (g_cursor.cursorBlinking) {
+    uint32_t sinceBlink = now - g_cursor.cursorBlinkTime;
+    uint32_t blink = sinceBlink > kCursorBlinkMs ? 0 : kCursorBlinkMs + 1 - sinceBlink;
+    if (blink < wait) wait = blink;
+  }
+  return wait < 1 ? 1 : wait;
+}
 
 void RunModeHandler() {
   g_modes.runAgain = 0;
@@ -311,7 +361,8 @@ void RunModeHandler() {
   }
   g_loop.hookRunning = 0;
   g_modeHandlers[mode].handler();
-  if (ModeStackLive() && g_modes.stack[g_modes.top].mode >= kFirstSleepingMode) PlatformSleep(1);
+  if (ModeStackLive() && g_modes.stack[g_modes.top].mode >= kFirstSleepingMode)
+    g_platform->waitEvent(IdleWaitMs());
 }
 
 int MainLoop() {
@@ -373,7 +424,7 @@ void FrameTick() {
   uint32_t now = PlatformMilliseconds();
   // The difference, not now > last + 10, so the step survives the wrap of
   // the 32-bit clock after 49.7 days.
-  if (now - g_loop.lastTickTime > 10) {
+  if (now - g_loop.lastTickTime > kFrameTickMs) {
     if (g_vars.localVars) g_vars.localVars[kWordFrameCounter]++;
     AnimatePaletteStep();
     TickAnimSlots();
@@ -385,8 +436,8 @@ void FrameTick() {
   TrackHoverRegions();
   UpdateIcon1();
   UpdateIcon2();
-  UpdateLayersNotBuilt();
-  TickFrameMovieNotBuilt();
+  if (LayerModeOn() && !g_layers.updatesPaused) UpdateLayers();
+  TickFrameMovie();
   StepTransition();
 
   if (ScanKeys() == kKeyF1) {
@@ -397,7 +448,7 @@ void FrameTick() {
 
   if (g_rasterWave.rasterWaveOn) RasterWave();
 
-  if (g_cursor.cursorBlinking && now - g_cursor.cursorBlinkTime > 500 &&
+  if (g_cursor.cursorBlinking && now - g_cursor.cursorBlinkTime > kCursorBlinkMs &&
       !g_window.menuWindowShown) {
     if (!g_window.confirmOpen && !IsPointerOverButtons() && PointerInClient()) {
       g_cursor.cursorFrame = g_cursor.cursorFrame == 1 ? 2 : 1;

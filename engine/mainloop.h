@@ -5,6 +5,11 @@
 
 #include "core/modes.h"
 
+// The frame tick steps the animations once more than this many milliseconds
+// have passed; the text cursor blinks after this many.
+constexpr uint32_t kFrameTickMs = 10;
+constexpr uint32_t kCursorBlinkMs = 500;
+
 struct MainLoopState {
   int loopBusy = 0;  // a pass is running (a quit then ends through the modes)
   uint32_t lastTickTime = 0;
@@ -29,6 +34,9 @@ int MainLoop();
 void UpdateInputGate();
 void SetActiveState(int state);
 void FrameTick();
+// Milliseconds (at least 1) a waiting mode on top may sleep before the loop
+// has work again, unless an event comes first.
+uint32_t IdleWaitMs();
 
 // Restore every global of the main loop to its start state (tests).
 void ResetMainLoopState();

@@ -12,7 +12,4 @@ void ModeNotBuilt() {
   DebugTrace("mode %d (%s) not built", top->mode, g_modeHandlers[top->mode].name);
 }
 
-void UpdateLayersNotBuilt() {}
-void TickFrameMovieNotBuilt() {}
-void RequestFullLayerRedrawNotBuilt() {}
 void SettingsDialogNotBuilt() { DebugTrace("settings dialog not built"); }

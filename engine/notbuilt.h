@@ -6,12 +6,5 @@
 // Mode handlers whose waits belong to subsystems not built yet.
 void ModeNotBuilt();
 
-// Frame-tick work of other subsystems.
-void UpdateLayersNotBuilt();
-void TickFrameMovieNotBuilt();
-
-// Layered composition asked to compose the whole screen again.
-void RequestFullLayerRedrawNotBuilt();
-
 // Dialogs of the menu.
 void SettingsDialogNotBuilt();

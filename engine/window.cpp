@@ -11,10 +11,10 @@
 #include "engine/menu.h"
 #include "engine/notbuilt.h"
 #include "image/blend.h"
+#include "screen/layers.h"
 #include "screen/screen.h"
 #include "screen/text_canvas.h"
 #include "screen/text_window.h"
-#include "script/notbuilt.h"
 #include "script/services.h"
 #include "script/system_words.h"
 #include "script/vars.h"
@@ -251,7 +251,7 @@ int MainWndProc(const EngineEvent& e) {
     }
     case EventKind::Paint:
       if (LayerModeOn() && !g_window.confirmOpen)
-        RequestFullLayerRedrawNotBuilt();
+        RequestFullLayerRedraw();
       else
         PresentRect(0, 0, g_screen.frameWidth, g_screen.frameHeight, 0, 0);
       return 0;

@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -17,7 +19,33 @@
 
 namespace {
 
-int64_t g_writeBudget = -1;
+const int kFileOpKinds = static_cast<int>(FileOp::Count);
+
+// The test hooks' state (see file.h).
+struct FileFaults {
+  int64_t writeBudget = -1;
+  int64_t counts[kFileOpKinds] = {};
+  int64_t failAt[kFileOpKinds] = {};  // the count at which the kind fails; 0 none
+  int64_t changes = 0;
+  int64_t crashAtChange = 0;  // 0 none
+  bool linkRename = false;
+};
+FileFaults g_faults;
+bool g_skipSync = false;
+
+// Counts one operation; true when the hooks make this one fail.
+bool CountOp(FileOp op) {
+  int k = static_cast<int>(op);
+  int64_t n = ++g_faults.counts[k];
+  return g_faults.failAt[k] != 0 && n == g_faults.failAt[k];
+}
+
+// After an operation that changes the disk: the crash hook's moment.
+void AfterChange() {
+  g_faults.changes++;
+  if (g_faults.crashAtChange != 0 && g_faults.changes == g_faults.crashAtChange)
+    kill(getpid(), SIGKILL);
+}
 
 // Find name in dir case-insensitively; an exact match wins.
 bool FindComponent(const std::string& dir, const std::string& name, std::string* found) {
@@ -88,7 +116,19 @@ FileHandle FileOpen(const char* path, int mode) {
 
 FileHandle FileCreate(const char* path) {
   std::string p = ResolvePath(path);
-  return open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  FileHandle fd =
+      CountOp(FileOp::Create) ? -1 : open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  AfterChange();
+  return fd;
+}
+
+FileHandle FileCreateExclusive(const char* path) {
+  std::string p = ResolvePath(path);
+  FileHandle fd = CountOp(FileOp::Create)
+                      ? -1
+                      : open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  AfterChange();
+  return fd;
 }
 
 namespace {
@@ -117,7 +157,9 @@ FileHandle OpenRegularNoFollow(const char* path, int flags, bool truncate) {
 }  // namespace
 
 FileHandle FileCreateNoFollow(const char* path) {
-  return OpenRegularNoFollow(path, O_RDWR | O_CREAT, true);
+  FileHandle fd = CountOp(FileOp::Create) ? -1 : OpenRegularNoFollow(path, O_RDWR | O_CREAT, true);
+  AfterChange();
+  return fd;
 }
 
 FileHandle FileOpenNoFollow(const char* path, int mode) {
@@ -160,12 +202,14 @@ long FileRead(FileHandle file, void* buffer, size_t count) {
   return static_cast<long>(done);
 }
 
-long FileWrite(FileHandle file, const void* buffer, size_t count) {
-  if (file < 0) return -1;
+namespace {
+
+long WriteAll(FileHandle file, const void* buffer, size_t count) {
   size_t allowed = count;
-  if (g_writeBudget >= 0) {
-    if (static_cast<int64_t>(allowed) > g_writeBudget) allowed = static_cast<size_t>(g_writeBudget);
-    g_writeBudget -= static_cast<int64_t>(allowed);
+  if (g_faults.writeBudget >= 0) {
+    if (static_cast<int64_t>(allowed) > g_faults.writeBudget)
+      allowed = static_cast<size_t>(g_faults.writeBudget);
+    g_faults.writeBudget -= static_cast<int64_t>(allowed);
   }
   size_t done = 0;
   while (done < allowed) {
@@ -177,6 +221,15 @@ long FileWrite(FileHandle file, const void* buffer, size_t count) {
     done += static_cast<size_t>(n);
   }
   return static_cast<long>(done);
+}
+
+}  // namespace
+
+long FileWrite(FileHandle file, const void* buffer, size_t count) {
+  bool fail = CountOp(FileOp::Write);
+  long n = file < 0 ? -1 : WriteAll(file, buffer, fail ? count / 2 : count);
+  AfterChange();
+  return n;
 }
 
 int64_t FileSeek(FileHandle file, int64_t offset, int whence) {
@@ -192,7 +245,21 @@ int64_t FileSize(FileHandle file) {
   return static_cast<int64_t>(st.st_size);
 }
 
-bool FileFlush(FileHandle file) { return file >= 0 && fsync(file) == 0; }
+bool FileFlush(FileHandle file) {
+  bool fail = CountOp(FileOp::Flush);
+  return !fail && file >= 0 && (g_skipSync || fsync(file) == 0);
+}
+
+bool FolderFlush(const char* path) {
+  std::string p = ResolvePath(path);
+  int fd = open(p.empty() ? "." : p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = !CountOp(FileOp::Flush) && (g_skipSync || fsync(fd) == 0);
+  close(fd);
+  return ok;
+}
+
+bool FileTryLock(FileHandle file) { return file >= 0 && flock(file, LOCK_EX | LOCK_NB) == 0; }
 
 bool FileExists(const char* path) {
   struct stat st;
@@ -204,22 +271,64 @@ bool DirectoryExists(const char* path) {
   return stat(ResolvePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool PathTaken(const char* path) {
+  struct stat st;
+  return lstat(ResolvePath(path).c_str(), &st) == 0;
+}
+
 bool PathWritable(const char* path) { return access(ResolvePath(path).c_str(), W_OK) == 0; }
 
-bool FileDelete(const char* path) { return unlink(ResolvePath(path).c_str()) == 0; }
+bool FileDelete(const char* path) {
+  bool ok = !CountOp(FileOp::Delete) && unlink(ResolvePath(path).c_str()) == 0;
+  AfterChange();
+  return ok;
+}
+
+namespace {
+
+bool SameInode(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return lstat(a.c_str(), &sa) == 0 && lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+bool ReplacingRename(const std::string& a, const std::string& b) {
+  // rename() does nothing when both names are links to one file (as a
+  // no-replace rename by link and unlink leaves them when it is cut short).
+  bool links = a != b && SameInode(a, b);
+  if (rename(a.c_str(), b.c_str()) != 0) return false;
+  return !links || unlink(a.c_str()) == 0;
+}
+
+bool NoReplaceRename(const std::string& a, const std::string& b) {
+  if (!g_faults.linkRename) {
+    if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return true;
+    // Only a kernel or file system without the flag falls back.
+    if (errno != ENOSYS && errno != EINVAL && errno != ENOTSUP) return false;
+  }
+  // A link fails when the target exists; the source goes once the target
+  // stands.
+  if (link(a.c_str(), b.c_str()) != 0) return false;
+  if (unlink(a.c_str()) == 0) return true;
+  unlink(b.c_str());
+  return false;
+}
+
+}  // namespace
 
 bool FileRename(const char* from, const char* to, bool replace) {
   std::string a = ResolvePath(from), b = ResolvePath(to);
-  if (!replace) {
-    struct stat st;
-    if (stat(b.c_str(), &st) == 0) return false;
-  }
-  return rename(a.c_str(), b.c_str()) == 0;
+  bool ok = !CountOp(FileOp::Rename) && (replace ? ReplacingRename(a, b) : NoReplaceRename(a, b));
+  AfterChange();
+  return ok;
 }
 
 bool MakeDirectory(const char* path) {
   std::string p = ResolvePath(path);
-  return mkdir(p.c_str(), 0755) == 0 || (errno == EEXIST && DirectoryExists(path));
+  bool ok = !CountOp(FileOp::MakeFolder) &&
+            (mkdir(p.c_str(), 0755) == 0 || (errno == EEXIST && DirectoryExists(path)));
+  AfterChange();
+  return ok;
 }
 
 bool ListFolder(const char* path, std::vector<FolderEntry>* out) {
@@ -239,13 +348,21 @@ bool ListFolder(const char* path, std::vector<FolderEntry>* out) {
   return true;
 }
 
-uint64_t FreeDiskSpace(const char* path) {
+namespace {
+
+uint64_t FreeBytes(const char* path, bool reserved) {
   struct statvfs vs;
   if (statvfs(ResolvePath(path).c_str(), &vs) != 0) return 0;
-  uint64_t blocks = vs.f_bavail, size = vs.f_frsize;
+  uint64_t blocks = reserved ? vs.f_bfree : vs.f_bavail, size = vs.f_frsize;
   if (size != 0 && blocks > UINT64_MAX / size) return UINT64_MAX;
   return blocks * size;
 }
+
+}  // namespace
+
+uint64_t FreeDiskSpace(const char* path) { return FreeBytes(path, false); }
+
+uint64_t FreeDiskSpaceTotal(const char* path) { return FreeBytes(path, true); }
 
 std::string CurrentDirectory() {
   std::vector<char> buf(PATH_MAX + 1);
@@ -281,4 +398,23 @@ int WriteFileBytes(FileHandle file, const void* buffer, uint32_t count) {
   return n > 0 ? static_cast<int>(n) : 0;
 }
 
-void FileLimitWrites(int64_t bytes) { g_writeBudget = bytes; }
+void FileLimitWrites(int64_t bytes) { g_faults.writeBudget = bytes; }
+
+int64_t FileOpCount(FileOp op) {
+  int k = static_cast<int>(op);
+  return k >= 0 && k < kFileOpKinds ? g_faults.counts[k] : 0;
+}
+
+void FileFailNth(FileOp op, int64_t n) {
+  int k = static_cast<int>(op);
+  if (k < 0 || k >= kFileOpKinds) return;
+  g_faults.failAt[k] = n > 0 ? g_faults.counts[k] + n : 0;
+}
+
+void FileCrashAfter(int64_t n) { g_faults.crashAtChange = n > 0 ? g_faults.changes + n : 0; }
+
+void FileUseLinkRename(bool on) { g_faults.linkRename = on; }
+
+void FileResetFaults() { g_faults = FileFaults(); }
+
+void FileSkipSync(bool on) { g_skipSync = on; }

@@ -21,6 +21,9 @@ std::string ResolvePath(const char* path);
 FileHandle FileOpen(const char* path, int mode);
 // Create or truncate a file for writing (and reading); -1 on failure.
 FileHandle FileCreate(const char* path);
+// Create a file that must not exist yet (nor be a link), for writing and
+// reading; -1 when something stands at path or it cannot be made.
+FileHandle FileCreateExclusive(const char* path);
 
 // Files the engine writes in the game folder (the disk cache, the settings
 // and save files, screenshots) are opened through these two, which never
@@ -46,15 +49,27 @@ long FileWrite(FileHandle file, const void* buffer, size_t count);
 // Move the position; the new position from the start, or -1 on error.
 int64_t FileSeek(FileHandle file, int64_t offset, int whence);
 int64_t FileSize(FileHandle file);
+// Make what was written durable (fsync).
 bool FileFlush(FileHandle file);
+// Make a folder's entries durable (files made, renamed or deleted in it).
+bool FolderFlush(const char* path);
+// An exclusive advisory lock on the open file, held until it is closed;
+// false at once when another process holds one.
+bool FileTryLock(FileHandle file);
 
 bool FileExists(const char* path);
 bool DirectoryExists(const char* path);
+// Whether anything stands at path: a file, a folder, or a link (even one
+// that leads nowhere).
+bool PathTaken(const char* path);
 // Whether this program may write path: an existing file, or a folder that is
 // to take a new file. False on a read-only medium or without permission.
 bool PathWritable(const char* path);
 bool FileDelete(const char* path);
-// Rename; when replace is false an existing target makes it fail.
+// Rename. When replace is false an existing target (whatever the case of
+// its name) makes it fail, atomically: nothing can take the name between
+// the check and the rename. When from and to already name one file (two
+// links), from goes and to stays.
 bool FileRename(const char* from, const char* to, bool replace);
 bool MakeDirectory(const char* path);
 // The names in a folder (without "." and ".."), in the order the file
@@ -65,8 +80,11 @@ struct FolderEntry {
   bool isFolder;
 };
 bool ListFolder(const char* path, std::vector<FolderEntry>* out);
-// Free bytes on the file system holding path, saturating at UINT64_MAX.
+// Free bytes on the file system holding path, saturating at UINT64_MAX:
+// what this program may use (the blocks kept for the superuser left out).
 uint64_t FreeDiskSpace(const char* path);
+// The same counting every free block of the volume, reserved or not.
+uint64_t FreeDiskSpaceTotal(const char* path);
 std::string CurrentDirectory();
 bool SetCurrentDirectory(const char* path);
 
@@ -78,6 +96,33 @@ bool WriteWholeFile(const char* path, const void* data, size_t size);
 // Used by the BMP writer and the save code.
 int WriteFileBytes(FileHandle file, const void* buffer, uint32_t count);
 
-// Fault injection for tests: after this many more bytes have been written
-// through FileWrite, every write comes up short. Negative turns it off.
+// ---------------------------------------------------------------------------
+// Fault injection for tests.
+
+// After this many more bytes have been written through FileWrite, every
+// write comes up short. Negative turns it off.
 void FileLimitWrites(int64_t bytes);
+
+// The operations of the layer that the hooks below count. Every one but a
+// flush changes what is on disk.
+enum class FileOp : int { Create, Write, Rename, Delete, MakeFolder, Flush, Count };
+// How many operations of that kind have run (successful or not) since the
+// last FileResetFaults.
+int64_t FileOpCount(FileOp op);
+// The n-th operation of that kind from now (1 the next) fails: a create or
+// rename returns failure, a write writes half its bytes, a delete deletes
+// nothing. 0 turns it off. One fault per kind at a time.
+void FileFailNth(FileOp op, int64_t n);
+// Right after the n-th changing operation from now (any kind but a flush),
+// the process kills itself with SIGKILL, as a crash or a power cut would
+// leave it. 0 turns it off.
+void FileCrashAfter(int64_t n);
+// The no-replace rename without the kernel's own no-replace flag, by a
+// link and an unlink, as on kernels and file systems that lack it.
+void FileUseLinkRename(bool on);
+// Counts, faults and the rename's path back to their start.
+void FileResetFaults();
+// Flushes return at once without reaching the disk (they still count):
+// for tests that kill processes but never the machine, where what a
+// process wrote survives it anyway. Not touched by FileResetFaults.
+void FileSkipSync(bool on);

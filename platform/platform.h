@@ -246,6 +246,11 @@ struct PlatformBackend {
   // clock is virtual: it moves only through sleep and event polling.
   uint32_t (*milliseconds)();
   void (*sleep)(uint32_t ms);
+  // An idle wait: return after ms milliseconds, or sooner when an event
+  // arrives (or one is already pending). The headless backend moves its
+  // clock 1 ms a call whatever ms is, as the main loop's 1 ms sleep did, so
+  // scripted runs keep their timings.
+  void (*waitEvent)(uint32_t ms);
 
   // A modal message box; caption and text are UTF-8. Returns an Answer*.
   int (*messageBox)(const char* caption, const char* text, int flags);

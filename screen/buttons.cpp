@@ -276,11 +276,16 @@ void AddButtonDirt(int x, int y, int w, int h) {
   g_buttons.dirtyPending = 1;
 }
 
-void FlushButtonDirt() {
-  if (!g_buttons.dirtyPending) return;
-  ScreenRect d = g_buttons.dirty;
+ScreenRect TakeButtonDirt() {
+  ScreenRect d = g_buttons.dirtyPending ? g_buttons.dirty : ScreenRect{0, 0, 0, 0};
   g_buttons.dirtyPending = 0;
   g_buttons.dirty = {0, 0, 0, 0};
+  return d;
+}
+
+void FlushButtonDirt() {
+  if (!g_buttons.dirtyPending) return;
+  ScreenRect d = TakeButtonDirt();
   RefreshRect(0, d.left, d.top, d.right - d.left, d.bottom - d.top);
 }
 

@@ -124,6 +124,8 @@ void DrawFaceRow(int slot, int64_t row, int x, int y);
 // Hand the dirty rectangle to RefreshRect and empty it.
 void FlushButtonDirt();
 void AddButtonDirt(int x, int y, int w, int h);
+// The dirty rectangle, emptied (an empty rectangle when nothing is dirty).
+ScreenRect TakeButtonDirt();
 
 // Buttons.
 void AllocButtonList();
@@ -156,6 +158,9 @@ int SetWheelBinding(int32_t which, int32_t key);
 // shortcut held or the key under the point, 0 for none.
 int TrackHotspots(int x, int y);
 void RedrawHotspots();
+// Layer composition: every hot spot drawn onto the composed picture, hovered
+// when its key is hoveredKey; the area drawn is returned (and not flushed).
+ScreenRect DrawHotspotsComposed(int32_t hoveredKey);
 void DrawHotspotPressed(int pressed, int32_t key);
 int HotspotShortcut();
 // The key of the first hot spot holding the point, 0 none.

@@ -132,6 +132,23 @@ void RedrawHotspots() {
   FlushButtonDirt();
 }
 
+ScreenRect DrawHotspotsComposed(int32_t hoveredKey) {
+  const ButtonFace& face = g_buttons.faces[kHotspotFaceSlot];
+  for (int i = 0; i < g_buttons.hotspotCount; i++) {
+    if (!HotspotInUse(i)) continue;
+    const Hotspot& h = g_buttons.hotspots[i];
+    FaceRow look = h.key == hoveredKey ? kFaceHighlight : kFaceNormal;
+    // In layer mode a face row is drawn over the presented buffer; a colour
+    // face has nothing to draw there, only its area to show.
+    if (face.pixels)
+      DrawFaceRow(kHotspotFaceSlot, int64_t{h.row} * kRowsPerState + look, h.imageX, h.imageY);
+    else
+      AddButtonDirt(h.rect.left, h.rect.top, SaturateInt32(Width(h.rect)),
+                    SaturateInt32(Height(h.rect)));
+  }
+  return TakeButtonDirt();
+}
+
 void DrawHotspotPressed(int pressed, int32_t key) {
   if (key == kNoHotspotKey) return;
   for (int i = 0; i < g_buttons.hotspotCount; i++) {

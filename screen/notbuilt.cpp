@@ -1,9 +1,6 @@
 #include "screen/notbuilt.h"
 
-int MovieLayerOnNotBuilt() { return 0; }
-void PresentMovieLayerRectNotBuilt() {}
-void PresentLayersNotBuilt(int) {}
-void ClearLayerListNotBuilt() {}
-void FreeAllLayersNotBuilt() {}
 void Shutdown3DSceneNotBuilt() {}
-int VoicePlayingNotBuilt() { return 0; }
+int MeshFlyersRunningNotBuilt() { return 0; }
+void UpdateMeshFlyersNotBuilt() {}
+void DrawMeshFlyersNotBuilt() {}

@@ -18,9 +18,10 @@
 #include "screen/current_picture.h"
 #include "screen/digits.h"
 #include "screen/draw.h"
+#include "screen/frame_movie.h"
 #include "screen/icon.h"
+#include "screen/layers.h"
 #include "screen/mask.h"
-#include "screen/notbuilt.h"
 #include "screen/palette.h"
 #include "screen/particles.h"
 #include "screen/text_canvas.h"
@@ -31,21 +32,11 @@ ScreenState g_screen;
 
 namespace {
 
-bool RectEmpty(const ScreenRect& r) { return r.right <= r.left || r.bottom <= r.top; }
-
 // Rectangles come from scripts: their far edges are worked out in 64 bits
 // and held to the 32-bit range rather than wrapped.
 void UnionInto(ScreenRect* into, int64_t x, int64_t y, int64_t w, int64_t h) {
-  ScreenRect add = {SaturateInt32(x), SaturateInt32(y), SaturateInt32(x + w), SaturateInt32(y + h)};
-  if (RectEmpty(add)) return;
-  if (RectEmpty(*into)) {
-    *into = add;
-    return;
-  }
-  into->left = std::min(into->left, add.left);
-  into->top = std::min(into->top, add.top);
-  into->right = std::max(into->right, add.right);
-  into->bottom = std::max(into->bottom, add.bottom);
+  UnionScreenRect(into,
+                  {SaturateInt32(x), SaturateInt32(y), SaturateInt32(x + w), SaturateInt32(y + h)});
 }
 
 size_t FramePixels() {
@@ -90,6 +81,20 @@ PlatformFrame DisplayFrame() {
 
 }  // namespace
 
+bool ScreenRectEmpty(const ScreenRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+void UnionScreenRect(ScreenRect* into, const ScreenRect& add) {
+  if (ScreenRectEmpty(add)) return;
+  if (ScreenRectEmpty(*into)) {
+    *into = add;
+    return;
+  }
+  into->left = std::min(into->left, add.left);
+  into->top = std::min(into->top, add.top);
+  into->right = std::max(into->right, add.right);
+  into->bottom = std::max(into->bottom, add.bottom);
+}
+
 uint8_t* AllocFrameBuffer() {
   if (FramePixels() == 0) return nullptr;
   return AllocZeroed(FramePixels() * 3);
@@ -116,6 +121,8 @@ int AllocScreenBuffers() {
 
 int FreeScreenBuffers() {
   if (g_platform) g_platform->setCursorShape(kCursorArrow);
+  // The movie layer shows the back buffer in place of the presented one.
+  EndFrameMovieLayer();
   // A transition still running would step into the freed buffers.
   ResetTransitionState();
   free(g_screen.frameInfo);
@@ -158,8 +165,10 @@ int SetScreenSize(int width, int height) {
   // Sizes come from a script; refuse what no buffer could hold.
   if (!ValidFrameSize(width, height) || !g_screen.frameInfo) return 0;
   // A running transition points into the buffers about to be replaced: let
-  // it end first.
+  // it end first; so does the movie layer, which shows the back buffer in
+  // place of the presented one.
   FinishTransition();
+  EndFrameMovieLayer();
   g_screen.frameInfo->width = width;
   g_screen.frameInfo->height = height;
   free(g_screen.maskPlane);
@@ -204,8 +213,10 @@ int SetScreenSize(int width, int height) {
 int SetColorMode(int trueColor) {
   trueColor = trueColor ? 1 : 0;
   if (trueColor == g_screen.trueColor) return 1;
-  // A running transition works in the pixel size it started with.
+  // A running transition works in the pixel size it started with; the movie
+  // layer shows 24-bit frames in the back buffer.
   FinishTransition();
+  EndFrameMovieLayer();
   if (!trueColor) {
     g_screen.trueColor = 0;
     FillFrameInfo();
@@ -230,6 +241,8 @@ int SetColorMode(int trueColor) {
 }
 
 void ResetScreenLayer() {
+  ResetFrameMovieState();
+  ResetLayerState();
   ResetTextLayerRecords();
   ResetIconSets();
   ResetButtonState();
@@ -377,7 +390,7 @@ void CopyWindowArea(int srcX, int srcY, int width, int height, int dstX, int dst
 }
 
 void RefreshRect(int type, int x, int y, int width, int height) {
-  if (MovieLayerOnNotBuilt() || LayerDisplayOn()) {
+  if (FrameMovieLayerOn() || LayerDisplayOn()) {
     UnionDirtyRect(x, y, width, height);
     return;
   }
@@ -416,10 +429,10 @@ void RefreshRect(int type, int x, int y, int width, int height) {
 }
 
 void PresentPass() {
-  if (MovieLayerOnNotBuilt()) {
-    PresentMovieLayerRectNotBuilt();
+  if (FrameMovieLayerOn()) {
+    PresentMovieLayerRect();
   } else if (LayerDisplayOn()) {
-    PresentLayersNotBuilt(0);
+    PresentLayerPass();
   } else {
     if (IconSetsChanged()) {
       RedrawIconSets();

@@ -94,6 +94,11 @@ void ResetScreenState();
 // the layers below.
 void ResetScreenLayer();
 
+// A rectangle is empty when right <= left or bottom <= top; a union with an
+// empty one is the other.
+bool ScreenRectEmpty(const ScreenRect& r);
+void UnionScreenRect(ScreenRect* into, const ScreenRect& add);
+
 // Presentation.
 int ClipSpan(int length, int limit, int position);
 void UnionDirtyRect(int x, int y, int width, int height);

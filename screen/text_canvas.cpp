@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "screen/glyph.h"
 #include "screen/kanji.h"
+#include "screen/layers.h"
 #include "screen/notbuilt.h"
 #include "screen/screen.h"
 #include "screen/text_input.h"
@@ -147,6 +148,10 @@ void SetCanvasTextStyle(int backgroundOn, int shadowOn, int outlineWidth, uint32
   SetGlyphColor(kGlyphShadow, shadowColor | kOpaque);
 }
 
+void SetTextCanvasInUse(int on) {
+  if (g_textCanvas.exists) g_textCanvas.on = on != 0;
+}
+
 void SaveTextCanvas() {
   if (!CanvasOn()) return;
   if (g_textCanvas.snapshot)
@@ -174,7 +179,7 @@ void BeginLayerMode() {
     l.textRectX = l.textRectY = 0;
     l.textRectWidth = g_game.screenWidth;
     l.textRectHeight = g_game.screenHeight;
-    ClearLayerListNotBuilt();
+    FreeAllLayers();
     l.setUp = 1;
   }
   l.layerModeOn = 1;
@@ -185,10 +190,11 @@ void EndLayerMode() {
   if (l.setUp) {
     // The frame's size, which the buffers have, not the game's: a resized
     // frame would otherwise be read or written past its end.
-    if (g_screen.backBuffer && g_screen.displayBuffer)
+    if (g_screen.backBuffer && g_screen.displayBuffer &&
+        g_screen.backBuffer != g_screen.displayBuffer)
       memcpy(g_screen.backBuffer, g_screen.displayBuffer,
              size_t(g_screen.frameWidth) * size_t(g_screen.frameHeight) * 3);
-    FreeAllLayersNotBuilt();
+    FreeAllLayers();
   }
   EndTextCanvas();
   Shutdown3DSceneNotBuilt();
@@ -198,7 +204,7 @@ void EndLayerMode() {
 void SetLayerDisplay(int on) {
   if (!g_layerMode.setUp) return;
   g_layerMode.layerDisplayOn = on;
-  if (on) PresentLayersNotBuilt(1);
+  if (on) PresentLayers(1);
 }
 
 void ResetTextLayerRecords() {

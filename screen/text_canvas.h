@@ -55,6 +55,8 @@ void SetCanvasFont(const char* faceSjis, int width, int height, int spacingA, in
 // Colours are 0x00RRGGBB words; they are stored opaque.
 void SetCanvasTextStyle(int backgroundOn, int shadowOn, int outlineWidth, uint32_t textColor,
                         uint32_t backgroundColor, uint32_t outlineColor, uint32_t shadowColor);
+// Whether the message text goes to the canvas (while it exists).
+void SetTextCanvasInUse(int on);
 void SaveTextCanvas();
 // Copies the snapshot back; keep 0 then frees it.
 void RestoreTextCanvas(int keep);

@@ -45,36 +45,12 @@ void SelectScriptCode() {
     SetScriptCode(g_machine.scriptBuffer, g_machine.scriptLength);
 }
 
-static bool Available(uint32_t bytes) {
-  if (g_machine.scriptCode && g_machine.pc <= g_machine.scriptCodeSize &&
-      g_machine.scriptCodeSize - g_machine.pc >= bytes)
-    return true;
+uint32_t FetchPastEnd() {
   if (!g_machine.codeOverrun)
     DebugTrace("script read past the end of its code at %u", g_machine.pc);
   g_machine.codeOverrun = 1;
   g_machine.pc = g_machine.scriptCodeSize;
-  return false;
-}
-
-uint8_t FetchScriptByte() {
-  if (!Available(1)) return 0;
-  return g_machine.scriptCode[g_machine.pc++];
-}
-
-uint16_t FetchScriptWord() {
-  if (!Available(2)) return 0;
-  uint16_t v = static_cast<uint16_t>(g_machine.scriptCode[g_machine.pc] |
-                                     g_machine.scriptCode[g_machine.pc + 1] << 8);
-  g_machine.pc += 2;
-  return v;
-}
-
-uint32_t FetchScriptDword() {
-  if (!Available(4)) return 0;
-  const uint8_t* p = g_machine.scriptCode + g_machine.pc;
-  uint32_t v = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-  g_machine.pc += 4;
-  return v;
+  return 0;
 }
 
 void SkipScriptString(int unitSize) {

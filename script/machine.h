@@ -62,9 +62,32 @@ void SetScriptCode(const uint8_t* code, uint32_t size);
 // g_machine.scriptCode = the system block while a system call runs, else the script.
 void SelectScriptCode();
 
-uint8_t FetchScriptByte();
-uint16_t FetchScriptWord();
-uint32_t FetchScriptDword();
+// Whether bytes more can be read at the script position.
+inline bool ScriptBytesAvailable(uint32_t bytes) {
+  return g_machine.scriptCode && g_machine.pc <= g_machine.scriptCodeSize &&
+         g_machine.scriptCodeSize - g_machine.pc >= bytes;
+}
+// A read past the end of the code: marks the overrun, leaves the position at
+// the end and yields 0.
+uint32_t FetchPastEnd();
+// The fetches are inline: every operand of every instruction goes through
+// them, and the check is a compare or two.
+inline uint8_t FetchScriptByte() {
+  if (!ScriptBytesAvailable(1)) return static_cast<uint8_t>(FetchPastEnd());
+  return g_machine.scriptCode[g_machine.pc++];
+}
+inline uint16_t FetchScriptWord() {
+  if (!ScriptBytesAvailable(2)) return static_cast<uint16_t>(FetchPastEnd());
+  const uint8_t* p = g_machine.scriptCode + g_machine.pc;
+  g_machine.pc += 2;
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+inline uint32_t FetchScriptDword() {
+  if (!ScriptBytesAvailable(4)) return FetchPastEnd();
+  const uint8_t* p = g_machine.scriptCode + g_machine.pc;
+  g_machine.pc += 4;
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
 // Skip a 0-terminated string of units of the given size (1 or 2 bytes).
 void SkipScriptString(int unitSize);
 // Copy a 0-terminated Shift-JIS string into dst (capacity bytes, always

@@ -15,13 +15,13 @@
 #include "screen/digits.h"
 #include "screen/draw.h"
 #include "screen/kanji.h"
+#include "screen/layers.h"
 #include "screen/screen.h"
 #include "screen/text_canvas.h"
 #include "screen/text_window.h"
 #include "screen/transition.h"
 #include "script/machine.h"
 #include "script/message_text.h"
-#include "script/notbuilt.h"
 #include "script/services.h"
 #include "script/system_ops.h"
 #include "script/system_words.h"
@@ -202,7 +202,7 @@ Step PageEnd() {
   d.pageFastForward = 0;
   m.pageStartPc = g_machine.pc;
   if (GetClickState() == kClickStateBoth || SkipOn()) {
-    m.currentVoice = -1;
+    m.currentVoice = kNoMessageVoice;
     return step;
   }
   if (g_cursor.autoMode) {
@@ -467,7 +467,7 @@ int RevealMessageStep() {
 
 void BringScreenUpToDate(int layerTrack) {
   if (layerTrack)
-    PlayLayerTrackNotBuilt(-1, 0);
+    PlayLayerTrack(kAllLayers, 0);
   else
     RefreshRect(g_services.trackRequest ? kCatchUpTransition : 0, 0, 0, g_screen.frameWidth,
                 g_screen.frameHeight);

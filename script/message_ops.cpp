@@ -267,7 +267,7 @@ int OpReplayBacklog() {
   // newest entry.
   uint32_t n = uint32_t(EvalExpr());
   if (n >= uint32_t(kBacklogEntries)) n = 0;
-  g_message.currentVoice = -1;
+  g_message.currentVoice = kNoMessageVoice;
   const BacklogEntry entry = g_services.backlog[kBacklogEntries - 1 - n];
   if (entry.position == 0) return 0;
   const int skip = g_window.skipMode;

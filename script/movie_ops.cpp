@@ -1,12 +1,16 @@
 #include "script/movie_ops.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "core/modes.h"
+#include "data/pack.h"
 #include "engine/notbuilt.h"
 #include "platform/platform.h"
+#include "screen/frame_movie.h"
 #include "screen/screen.h"
 #include "script/machine.h"
+#include "script/picture_ops.h"
 #include "script/sound_ops.h"
 #include "sound/avi.h"
 #include "sound/channels.h"
@@ -34,4 +38,83 @@ int OpPlayMovie() {
   StartAviMovie();
   PushMode(kModeAviMovie, 0);
   return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Frame-sequence movies.
+
+int OpFrameMovieLayer() {
+  if (EvalExpr() == 1)
+    BeginFrameMovieLayer();
+  else
+    EndFrameMovieLayer();
+  return 0;
+}
+
+int OpOpenFrameMovie() {
+  ReadResourceRef();
+  if (!OpenFrameMovie(g_machine.currentScn, g_machine.currentGrp))
+    DebugTrace("frame movie %d:%d not opened: error %d", g_machine.currentScn, g_machine.currentGrp,
+               g_frameMovie.movieError);
+  return 0;
+}
+
+int OpFrameMovieOverlay() {
+  ReadResourceRef();
+  int32_t x = EvalExpr();
+  int32_t y = EvalExpr();
+  uint32_t length = 0;
+  uint8_t* data = LoadPackEntry(g_machine.currentScn, g_machine.currentGrp, &length);
+  if (data) DrawFrameMovieOverlay(data, length, x, y);
+  free(data);
+  return 0;
+}
+
+int OpPlayFrameMovie() {
+  int32_t index = EvalExpr();
+  int32_t play = EvalExpr();
+  PlayFrameMovie(play, index);
+  return 0;
+}
+
+int OpSeekFrameMovie() {
+  int32_t frame = EvalExpr();
+  int32_t index = EvalExpr();
+  SeekFrameMovie(index, frame);
+  return 0;
+}
+
+int OpFrameMovieComposeSwitch() {
+  g_frameMovie.useOverlay = EvalExpr();
+  return 0;
+}
+
+int OpFrameMovieFade() {
+  int32_t direction = EvalExpr();
+  int32_t duration = EvalExpr();
+  uint32_t colour = FetchScriptDword();
+  StartFrameMovieFade(direction, duration, colour);
+  if (duration != 0) PushMode(kModeMovieFade, 0);
+  return 0;
+}
+
+int OpFrameMovieLoopSwitch() {
+  g_frameMovie.loop = EvalExpr();
+  return 0;
+}
+
+int OpWaitFrameMovie() {
+  PushMode(kModeWaitMovie, 0);
+  return 0;
+}
+
+int OpFreeFrameMovies() {
+  FreeFrameMovies();
+  return 0;
+}
+
+int OpClearFrameMovieOverlay() {
+  ScriptRect r = ReadScriptRectOr(WholeFrameRect());
+  ClearFrameMovieOverlay(r.x, r.y, r.w, r.h);
+  return 0;
 }

@@ -1,4 +1,5 @@
-// The movie opcode: an AVI movie played full-window.
+// The movie opcodes: an AVI movie played full-window (183), and the
+// frame-sequence movies (226-236).
 #pragma once
 
 #include <cstddef>
@@ -7,3 +8,15 @@
 enum : size_t { kMovieNameBytes = 256 };
 
 int OpPlayMovie();
+
+int OpFrameMovieLayer();
+int OpOpenFrameMovie();
+int OpFrameMovieOverlay();
+int OpPlayFrameMovie();
+int OpSeekFrameMovie();
+int OpFrameMovieComposeSwitch();
+int OpFrameMovieFade();
+int OpFrameMovieLoopSwitch();
+int OpWaitFrameMovie();
+int OpFreeFrameMovies();
+int OpClearFrameMovieOverlay();

@@ -20,6 +20,7 @@
 #include "screen/draw.h"
 #include "screen/icon.h"
 #include "screen/kanji.h"
+#include "screen/layers.h"
 #include "screen/palette.h"
 #include "screen/particles.h"
 #include "screen/screen.h"
@@ -29,7 +30,6 @@
 #include "script/machine.h"
 #include "script/message.h"
 #include "script/message_ops.h"
-#include "script/notbuilt.h"
 #include "script/save_ops.h"
 #include "script/system_ops.h"
 #include "script/system_words.h"
@@ -173,7 +173,6 @@ int InitEngine() {
   SetTextDefaults();
   InitMessageWindows();
   g_screen.presentMode = 1;
-  g_message.currentVoice = -1;
   // The system script and the first scenario.
   int64_t n = LoadLzEntry(0, 2, g_machine.systemBlock, kSystemBlockSize);
   if (n < 0) return 0;
@@ -217,7 +216,7 @@ void TeardownScene() {
   DeleteIcon();
   DeleteIcon2();
   DestroyShortcutKeys();
-  FreeLayersAndFrameMoviesNotBuilt();
+  FreeLayersAndFrameMovies();
   RemoveHoverRegions(-1);
   SaveEnvSettings();
   CloseAviMovie();
@@ -267,7 +266,7 @@ int ResetGame() {
     StartSoundSystem();
   }
   if (top && top->mode == kModeChoiceInput) FreeHighlightBuffer();
-  FreeLayersAndFrameMoviesNotBuilt();
+  FreeLayersAndFrameMovies();
   free(g_services.screenCopy);
   g_services.screenCopy = nullptr;
   g_services.screenCopyBytes = 0;

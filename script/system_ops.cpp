@@ -10,13 +10,13 @@
 #include "engine/menu.h"
 #include "engine/window.h"
 #include "platform/platform.h"
+#include "screen/layers.h"
 #include "screen/particles.h"
 #include "screen/screen.h"
 #include "screen/text_canvas.h"
 #include "screen/text_window.h"
 #include "script/machine.h"
 #include "script/message.h"
-#include "script/notbuilt.h"
 #include "script/services.h"
 #include "script/system_words.h"
 #include "script/vars.h"
@@ -158,7 +158,7 @@ int OpEndDeferredRefresh() {
     if (how != 0xFF) {
       FlushWholeFrame(0);
     } else if (LayerModeOn() && g_services.trackRequest) {
-      PlayLayerTrackNotBuilt(-1, 0);
+      PlayLayerTrack(kAllLayers, 0);
     } else {
       FlushWholeFrame(7);
     }

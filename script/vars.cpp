@@ -68,27 +68,6 @@ const char16_t* ReadStringVar(int32_t slot) {
   return text;
 }
 
-int32_t ReadLocal(uint32_t index) {
-  return g_vars.localVars && index < static_cast<uint32_t>(kLocalCount) ? g_vars.localVars[index]
-                                                                        : 0;
-}
-
-void WriteLocal(uint32_t index, int32_t value) {
-  if (g_vars.localVars && index < static_cast<uint32_t>(kLocalCount))
-    g_vars.localVars[index] = value;
-}
-
-int32_t ReadGlobal(uint32_t index) {
-  return g_vars.globalVars && index < static_cast<uint32_t>(g_vars.globalCount)
-             ? g_vars.globalVars[index]
-             : 0;
-}
-
-void WriteGlobal(uint32_t index, int32_t value) {
-  if (g_vars.globalVars && index < static_cast<uint32_t>(g_vars.globalCount))
-    g_vars.globalVars[index] = value;
-}
-
 uint8_t ReadFlagByte(uint32_t byteIndex) {
   return g_vars.flagBits && byteIndex < static_cast<uint32_t>(g_vars.flagCount / 8)
              ? g_vars.flagBits[byteIndex]

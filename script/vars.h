@@ -42,10 +42,23 @@ void FreeVariableStore();
 
 // Checked access. An index outside its store reads 0 and a write to it is
 // dropped: the indices come from script data.
-int32_t ReadLocal(uint32_t index);
-void WriteLocal(uint32_t index, int32_t value);
-int32_t ReadGlobal(uint32_t index);
-void WriteGlobal(uint32_t index, int32_t value);
+inline int32_t ReadLocal(uint32_t index) {
+  return g_vars.localVars && index < static_cast<uint32_t>(kLocalCount) ? g_vars.localVars[index]
+                                                                        : 0;
+}
+inline void WriteLocal(uint32_t index, int32_t value) {
+  if (g_vars.localVars && index < static_cast<uint32_t>(kLocalCount))
+    g_vars.localVars[index] = value;
+}
+inline int32_t ReadGlobal(uint32_t index) {
+  return g_vars.globalVars && index < static_cast<uint32_t>(g_vars.globalCount)
+             ? g_vars.globalVars[index]
+             : 0;
+}
+inline void WriteGlobal(uint32_t index, int32_t value) {
+  if (g_vars.globalVars && index < static_cast<uint32_t>(g_vars.globalCount))
+    g_vars.globalVars[index] = value;
+}
 int ReadFlag(uint32_t bit);
 void WriteFlag(uint32_t bit, int on);
 uint8_t ReadFlagByte(uint32_t byteIndex);

@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-constexpr int kLzMaxDistance = 1024;
-constexpr int kLzMaxCopy = 32;
-constexpr int kLzMaxLiteralRun = 128;
+#include "data/packformat.h"
 
 // Pack size bytes of data (at most 4 GiB). Lazy matching over hash chains:
 // the output always unpacks to exactly the input.

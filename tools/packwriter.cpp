@@ -10,6 +10,7 @@
 #include "data/bytes.h"
 #include "platform/file.h"
 #include "tools/effectwriters.h"
+#include "tools/framemoviewriter.h"
 #include "tools/lzpack.h"
 #include "tools/overlaywriters.h"
 #include "tools/picenc.h"
@@ -335,6 +336,10 @@ const char* PacktoolUsage() {
          "      FILE lists icon images, one a line: NAME X Y NORMAL HOVER PRESSED\n"
          "      (picture files, read from the input folder); the entry is their\n"
          "      image set.\n"
+         "  Or in: movie\n"
+         "      FILE lists picture files, one a line (read from the input folder);\n"
+         "      the entry is their frame movie, a frame each. Keep it stored in the\n"
+         "      main pack: the engine reads its frames one at a time.\n"
          "  Or in: anim | sprites W H | digits cp8|cp32|plain\n"
          "      FILE becomes a cel-animation block (FILE is its text; see\n"
          "      tools/effectwriters.h), a sprite sheet (an 8-bit picture cut into\n"
@@ -393,6 +398,9 @@ bool ConvertOverlayEntry(std::vector<std::string>* w, const std::string& inDir, 
   if (w->size() >= 4 && w->back() == "iconset") {
     w->pop_back();
     if (!IconListToSet(*data, inDir, &entry, error)) return false;
+  } else if (w->size() >= 4 && w->back() == "movie") {
+    w->pop_back();
+    if (!FrameListToMovie(*data, inDir, &entry, error)) return false;
   } else if (w->size() >= 6 && (*w)[w->size() - 3] == "faces") {
     FaceLayout layout;
     int rows = atoi(w->back().c_str());

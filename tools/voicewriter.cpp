@@ -21,9 +21,9 @@ int VoiceArchiveWriter::Add(uint32_t archive, std::vector<uint8_t> clip) {
 
 std::map<std::string, std::vector<uint8_t>> VoiceArchiveWriter::Files() const {
   std::map<uint32_t, std::vector<uint8_t>> archives;
-  // Archive 0 holds the index first; its clips follow it.
+  // Archive 0 holds the index (with its end entry) first; its clips follow.
   std::vector<uint8_t>& first = archives[0];
-  first.resize(kVoiceIndexCountSize + kVoiceIndexEntrySize * clips.size());
+  first.resize(kVoiceIndexCountSize + kVoiceIndexEntrySize * (clips.size() + 1));
   std::vector<VoiceIndexEntry> entries;
   for (const Clip& c : clips) {
     std::vector<uint8_t>& file = archives[c.archive];
@@ -31,6 +31,7 @@ std::map<std::string, std::vector<uint8_t>> VoiceArchiveWriter::Files() const {
         {c.archive, static_cast<uint32_t>(file.size()), static_cast<uint32_t>(c.bytes.size())});
     file.insert(file.end(), c.bytes.begin(), c.bytes.end());
   }
+  entries.push_back({0, static_cast<uint32_t>(first.size()), 0});
   ByteWriter out(first.data(), first.size());
   out.U16(static_cast<uint16_t>(clips.size()));
   for (const VoiceIndexEntry& e : entries) WriteRecord(out, e);

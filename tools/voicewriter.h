@@ -1,6 +1,7 @@
 // The voice archives: "voice0.dat" starts with the voice index (a u16
-// count, then one 12-byte VoiceIndexEntry per voice, data/packformat.h) and
-// may hold clips after it; "voiceN.dat" holds the clips of archive N at the
+// count, then one 12-byte VoiceIndexEntry per voice and the end entry,
+// data/packformat.h: archive 0, the size of voice0.dat, size 0) and may
+// hold clips after it; "voiceN.dat" holds the clips of archive N at the
 // offsets the index gives. A clip is a whole RIFF WAVE or Ogg Vorbis image.
 #pragma once
 

@@ -8,8 +8,10 @@
 #include "platform/file.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "updater/apply.h"
 #include "updater/install_settings.h"
-#include "updater/notbuilt.h"
+#include "updater/journal.h"
+#include "updater/messages.h"
 #include "updater/search.h"
 #include "updater/state.h"
 
@@ -62,7 +64,6 @@ const char kFailedText[] =
 const char kFinishedText[] = "アップデートが終了しました";
 const char kRunFailedText[] = "アップデートに失敗しました";
 const char kCancelledText[] = "キャンセルされました";
-const char kErrorCaption[] = "Error";
 
 // A text of our own (UTF-8) around Shift-JIS words from the update file,
 // in Shift-JIS.
@@ -128,14 +129,15 @@ void StartRun(DialogHandle dialog) {
   bool readable = f >= 0 && ReadUpdateHeader(f, &h);
   if (readable) g_updater.updateHeader = h;
   int ok = 0;
-  if (readable && CheckDiskSpaceNotBuilt()) {
+  if (readable && CheckDiskSpace()) {
     // The file may have changed since it was checked: its records are
     // taken only when they all lie in it.
     readable = ReadUpdateEntries(f, &g_updater.updateEntries);
     if (readable) {
       g_updater.updateRunning = 1;
-      ok = ApplyUpdateNotBuilt(f);
-      FinishUpdateNotBuilt(ok);
+      ok = ApplyUpdate(f);
+      // A commit that cannot be made rolls the update back.
+      ok = FinishUpdate(ok);
     }
   }
   FileClose(f);

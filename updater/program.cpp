@@ -12,6 +12,8 @@
 #include "platform/run_options.h"
 #include "updater/dialogs.h"
 #include "updater/install_settings.h"
+#include "updater/journal.h"
+#include "updater/messages.h"
 #include "updater/search.h"
 #include "updater/state.h"
 
@@ -50,13 +52,19 @@ void PrintUsage(FILE* out) {
 // The start command the window posts itself once it exists.
 const int kStartCommand = 40001;
 
-const char kErrorCaption[] = "Error";
 const char kAlreadyUpdatedText[] = "既にアップデートされています。";
 const char kCannotUpdateText[] = "このバージョンはアップデートできません";
 
 // The window's work: find the update that fits and offer it, or say why
 // there is none. The window goes either way, and the program with it.
 void StartCommand() {
+  // An update cut short is finished or undone before anything is checked
+  // against the install; one that cannot be leaves nothing to search.
+  if (!RecoverUpdate()) {
+    PlatformMessageBox(kErrorCaption, kRecoveryFailedText, BoxOk);
+    DestroyUpdaterWindow();
+    return;
+  }
   if (FindApplicableUpdate()) {
     if (!g_updater.windowDestroyed) DialogRunModal(kUpdateDialog, UpdateDialogProc, nullptr, 0);
   } else if (!g_updater.windowDestroyed) {

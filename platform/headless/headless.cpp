@@ -20,6 +20,7 @@
 #include "platform/instance.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
+#include "platform/present.h"
 #include "platform/text.h"
 #include "platform/text_box.h"
 
@@ -391,25 +392,13 @@ void RaiseWindow() {}
 
 void Present(const PlatformFrame& f, const PlatformRect& rect, int dstX, int dstY) {
   HeadlessState* st = S();
-  if (!st->windowExists || !f.pixels) return;
-  for (int y = 0; y < rect.h; y++) {
-    int sy = rect.y + y, dy = dstY + y;
-    if (sy < 0 || sy >= f.height || dy < 0 || dy >= st->clientH) continue;
-    const uint8_t* src = f.pixels + static_cast<ptrdiff_t>(f.height - 1 - sy) * f.stride;
-    uint8_t* dst = st->image.data() + static_cast<size_t>(dy) * st->clientW * 3;
-    for (int x = 0; x < rect.w; x++) {
-      int sx = rect.x + x, dx = dstX + x;
-      if (sx < 0 || sx >= f.width || dx < 0 || dx >= st->clientW) continue;
-      uint8_t* d = dst + dx * 3;
-      if (f.bytesPerPixel == 1) {
-        const uint8_t* p = f.palette + src[sx] * 4;
-        d[0] = p[0];
-        d[1] = p[1];
-        d[2] = p[2];
-      } else {
-        memcpy(d, src + sx * 3, 3);
-      }
-    }
+  PresentSpan span;
+  if (!st->windowExists || !ClipPresent(f, rect, dstX, dstY, st->clientW, st->clientH, &span))
+    return;
+  for (int y = span.y0; y < span.y1; y++) {
+    uint8_t* dst =
+        st->image.data() + (static_cast<size_t>(dstY + y) * st->clientW + dstX + span.x0) * 3;
+    FrameRowToBgr(f, FrameRowAt(f, rect.y + y, rect.x + span.x0), span.x1 - span.x0, dst);
   }
 }
 
@@ -501,6 +490,8 @@ void Sleep(uint32_t ms) {
   AdvanceAudio(ms);
   RunScript();
 }
+
+void WaitEvent(uint32_t ms) { Sleep(1); }
 
 const char* ButtonsName(int flags) {
   switch (flags & BoxButtonsMask) {
@@ -688,6 +679,7 @@ const PlatformBackend kHeadless = {
     TextBoxClose,
     Milliseconds,
     Sleep,
+    WaitEvent,
     MessageBox,
     SetMenuItemEnabled,
     SetMenuItemLabel,

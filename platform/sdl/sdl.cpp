@@ -16,6 +16,7 @@
 #include <ctime>
 
 #include "platform/platform.h"
+#include "platform/present.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // SDL opens libdbus for input methods and the screen saver; libdbus keeps
@@ -88,18 +89,45 @@ void ApplyLayout() {
   if (s.renderer) SDL_RenderSetLogicalSize(s.renderer, s.clientW, s.clientH + SdlClientTop());
 }
 
-// A texture of the client size showing the whole kept image.
+// Copy rect of the kept image into the texture, converting to its format.
+void UploadImageRect(const SDL_Rect& rect) {
+  SdlState& s = Sdl();
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(s.texture, &rect, &pixels, &pitch) != 0) return;
+  for (int y = 0; y < rect.h; y++) {
+    const uint8_t* from =
+        s.image.data() + (static_cast<size_t>(rect.y + y) * s.clientW + rect.x) * 3;
+    uint8_t* to = static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch;
+    if (s.textureXrgb)
+      BgrRowToXrgb(from, rect.w, reinterpret_cast<uint32_t*>(to));
+    else
+      memcpy(to, from, static_cast<size_t>(rect.w) * 3);
+  }
+  SDL_UnlockTexture(s.texture);
+}
+
+// A texture of the client size showing the whole kept image. It takes the
+// window's own format where that is 32-bit blue-green-red (the usual), so
+// the renderer draws it with a plain copy; else the kept image's own.
 bool MakeTexture() {
   SdlState& s = Sdl();
   if (s.texture) SDL_DestroyTexture(s.texture);
-  s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING,
-                                s.clientW, s.clientH);
+  uint32_t native = SDL_GetWindowPixelFormat(s.window);
+  s.textureXrgb = native == SDL_PIXELFORMAT_RGB888 || native == SDL_PIXELFORMAT_ARGB8888;
+  s.texture =
+      SDL_CreateTexture(s.renderer, s.textureXrgb ? native : uint32_t{SDL_PIXELFORMAT_BGR24},
+                        SDL_TEXTUREACCESS_STREAMING, s.clientW, s.clientH);
   if (!s.texture) {
     fprintf(stderr, "vantor: SDL texture: %s\n", SDL_GetError());
     return false;
   }
+  SDL_SetTextureBlendMode(s.texture, SDL_BLENDMODE_NONE);
+  SDL_RendererInfo info;
+  s.keepsTarget =
+      SDL_GetRendererInfo(s.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
   ApplyLayout();
-  SDL_UpdateTexture(s.texture, nullptr, s.image.data(), s.clientW * 3);
+  UploadImageRect(SDL_Rect{0, 0, s.clientW, s.clientH});
   return SdlMenuMakeTextures();
 }
 
@@ -267,35 +295,29 @@ void RaiseWindow() {
   if (Sdl().window) SDL_RaiseWindow(Sdl().window);
 }
 
+// One pass over the rectangle's rows: each row is converted into the kept
+// image and from there, while it is still in the cache, into the texture.
 void Present(const PlatformFrame& f, const PlatformRect& rect, int dstX, int dstY) {
   SdlState& s = Sdl();
-  if (!s.window || !f.pixels) return;
-  // A paletted frame without its palette has no colours to show.
-  if (f.bytesPerPixel == 1 && !f.palette) return;
-  // The part of the rectangle that lies inside both the frame and the image.
-  int x0 = std::max({0, -rect.x, -dstX});
-  int x1 = std::min({rect.w, f.width - rect.x, s.clientW - dstX});
-  int y0 = std::max({0, -rect.y, -dstY});
-  int y1 = std::min({rect.h, f.height - rect.y, s.clientH - dstY});
-  if (x0 >= x1 || y0 >= y1) return;
-  for (int y = y0; y < y1; y++) {
-    int sy = rect.y + y;
-    const uint8_t* src = f.pixels + static_cast<ptrdiff_t>(f.height - 1 - sy) * f.stride;
-    uint8_t* dst = s.image.data() + (static_cast<size_t>(dstY + y) * s.clientW + dstX) * 3;
-    if (f.bytesPerPixel == 1) {
-      for (int x = x0; x < x1; x++) {
-        const uint8_t* p = f.palette + src[rect.x + x] * 4;
-        memcpy(dst + x * 3, p, 3);
-      }
-    } else {
-      memcpy(dst + x0 * 3, src + (rect.x + x0) * 3, static_cast<size_t>(x1 - x0) * 3);
-    }
+  PresentSpan span;
+  if (!s.window || !ClipPresent(f, rect, dstX, dstY, s.clientW, s.clientH, &span)) return;
+  SDL_Rect changed = {dstX + span.x0, dstY + span.y0, span.x1 - span.x0, span.y1 - span.y0};
+  void* pixels = nullptr;
+  int pitch = 0;
+  bool locked = SDL_LockTexture(s.texture, &changed, &pixels, &pitch) == 0;
+  for (int y = 0; y < changed.h; y++) {
+    uint8_t* kept =
+        s.image.data() + (static_cast<size_t>(changed.y + y) * s.clientW + changed.x) * 3;
+    FrameRowToBgr(f, FrameRowAt(f, rect.y + span.y0 + y, rect.x + span.x0), changed.w, kept);
+    if (!locked) continue;
+    uint8_t* to = static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch;
+    if (s.textureXrgb)
+      BgrRowToXrgb(kept, changed.w, reinterpret_cast<uint32_t*>(to));
+    else
+      memcpy(to, kept, static_cast<size_t>(changed.w) * 3);
   }
-  SDL_Rect changed = {dstX + x0, dstY + y0, x1 - x0, y1 - y0};
-  const uint8_t* first =
-      s.image.data() + (static_cast<size_t>(changed.y) * s.clientW + changed.x) * 3;
-  SDL_UpdateTexture(s.texture, &changed, first, s.clientW * 3);
-  SdlRedraw();
+  if (locked) SDL_UnlockTexture(s.texture);
+  SdlRedrawArea(changed);
 }
 
 bool WindowImage(const uint8_t** pixels, int* w, int* h) {
@@ -349,6 +371,7 @@ const PlatformBackend kSdl = {
     .textBoxClose = SdlTextBoxClose,
     .milliseconds = Milliseconds,
     .sleep = Sleep,
+    .waitEvent = SdlWaitEvent,
     .messageBox = SdlMessageBox,
     .setMenuItemEnabled = SdlSetMenuItemEnabled,
     .setMenuItemLabel = SdlSetMenuItemLabel,
@@ -375,6 +398,24 @@ void SdlRedraw() {
   SDL_RenderCopy(s.renderer, s.texture, nullptr, &client);
   SdlComposeTextBoxes();
   SdlComposeMenu();
+  SDL_RenderPresent(s.renderer);
+}
+
+// The software renderer draws into the window's own surface, which keeps
+// what was drawn: only the changed part of the client area is drawn again,
+// with the boxes and the strip over it (all opaque, so drawing them again
+// leaves the same pixels). Other renderers start each frame afresh.
+void SdlRedrawArea(const SDL_Rect& changed) {
+  SdlState& s = Sdl();
+  if (!s.renderer || !s.texture) return;
+  if (!s.keepsTarget) return SdlRedraw();
+  SDL_Rect area = {changed.x, changed.y + SdlClientTop(), changed.w, changed.h};
+  SDL_RenderSetClipRect(s.renderer, &area);
+  SDL_Rect client = {0, SdlClientTop(), s.clientW, s.clientH};
+  SDL_RenderCopy(s.renderer, s.texture, nullptr, &client);
+  SdlComposeTextBoxes();
+  SdlComposeMenu();
+  SDL_RenderSetClipRect(s.renderer, nullptr);
   SDL_RenderPresent(s.renderer);
 }
 

@@ -34,7 +34,9 @@ struct SdlState {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
-  bool imageMade = false;  // a window was made since init: the kept image is valid
+  bool textureXrgb = false;  // the texture holds 32-bit pixels (else blue-green-red bytes)
+  bool keepsTarget = false;  // the renderer's target keeps its pixels from one present to the next
+  bool imageMade = false;    // a window was made since init: the kept image is valid
   int clientW = 1, clientH = 1;
   std::vector<uint8_t> image;  // top-down blue-green-red, clientW x clientH
   bool fullScreen = false;
@@ -90,6 +92,8 @@ void SdlFreeCursors();
 // Move SDL's pending events and a pending raise request into our queue.
 void SdlPumpEvents();
 bool SdlPeekEvent(EngineEvent* event, bool remove);
+// Up to ms milliseconds for an event (none waits while one is pending).
+void SdlWaitEvent(uint32_t ms);
 // While a script runs without waiting: take in SDL's events, at most every
 // few milliseconds; whether any are pending.
 bool SdlBusy(uint32_t steps);
@@ -126,6 +130,8 @@ void SdlDropTextBoxes();
 // --- window (sdl.cpp) ---
 // Draw the kept image into the window again (after an expose or a resize).
 void SdlRedraw();
+// The same after a change inside rect of the client area.
+void SdlRedrawArea(const SDL_Rect& rect);
 SDL_Window* SdlMainWindow();
 
 // --- the menu strip (sdl_menu.cpp) ---

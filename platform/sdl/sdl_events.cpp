@@ -217,6 +217,17 @@ void SdlDropPosted() {
     delete static_cast<EngineEvent*>(in.user.data1);
 }
 
+void SdlWaitEvent(uint32_t ms) {
+  if (!Sdl().queue.empty()) return;
+  {
+    std::lock_guard<std::mutex> hold(g_overflowLock);
+    if (!g_overflow.empty()) return;
+  }
+  // Events posted from the sound thread go through SDL's queue and end the
+  // wait as input does.
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+}
+
 void SdlPostEvent(const EngineEvent& event) {
   if (g_postedType) {
     SDL_Event in;

@@ -38,14 +38,55 @@ TEST(FileLayer, NewFilesKeepTheAskedNameUnderTheExistingFolder) {
 }
 
 TEST(FileLayer, RenameWithoutReplaceRefusesAnExistingTarget) {
+  // By the kernel's no-replace flag, and by a link and an unlink where the
+  // kernel lacks it.
+  for (bool linkRename : {false, true}) {
+    SCOPED_TRACE(linkRename ? "link and unlink" : "renameat2");
+    TempDir dir;
+    FileUseLinkRename(linkRename);
+    ASSERT_TRUE(WriteWholeFile(dir.file("a").c_str(), "1", 1));
+    ASSERT_TRUE(WriteWholeFile(dir.file("b").c_str(), "2", 1));
+    EXPECT_FALSE(FileRename(dir.file("a").c_str(), dir.file("B").c_str(), false));
+    std::string content;
+    ASSERT_TRUE(ReadWholeFile(dir.file("b").c_str(), &content));
+    EXPECT_EQ(content, "2") << "the target is untouched";
+    EXPECT_TRUE(FileExists(dir.file("a").c_str())) << "the source stays";
+    EXPECT_TRUE(FileRename(dir.file("a").c_str(), dir.file("c").c_str(), false));
+    EXPECT_FALSE(FileExists(dir.file("a").c_str()));
+    EXPECT_TRUE(FileRename(dir.file("c").c_str(), dir.file("b").c_str(), true));
+    ASSERT_TRUE(ReadWholeFile(dir.file("b").c_str(), &content));
+    EXPECT_EQ(content, "1");
+    EXPECT_FALSE(FileExists(dir.file("c").c_str()));
+    FileResetFaults();
+  }
+}
+
+TEST(FileLayer, AReplacingRenameOverASecondLinkLeavesOneName) {
+  // What a link-and-unlink rename cut short leaves: two names, one file.
   TempDir dir;
   ASSERT_TRUE(WriteWholeFile(dir.file("a").c_str(), "1", 1));
-  ASSERT_TRUE(WriteWholeFile(dir.file("b").c_str(), "2", 1));
-  EXPECT_FALSE(FileRename(dir.file("a").c_str(), dir.file("B").c_str(), false));
+  ASSERT_EQ(0, link(dir.file("a").c_str(), dir.file("b").c_str()));
   EXPECT_TRUE(FileRename(dir.file("a").c_str(), dir.file("b").c_str(), true));
-  std::string content;
-  ASSERT_TRUE(ReadWholeFile(dir.file("b").c_str(), &content));
-  EXPECT_EQ(content, "1");
+  EXPECT_FALSE(PathTaken(dir.file("a").c_str()));
+  EXPECT_TRUE(FileExists(dir.file("b").c_str()));
+}
+
+TEST(FileLayer, HooksFailTheNthCreateAndRename) {
+  TempDir dir;
+  FileResetFaults();
+  FileFailNth(FileOp::Create, 2);
+  FileHandle first = FileCreate(dir.file("x").c_str());
+  EXPECT_GE(first, 0);
+  FileClose(first);
+  EXPECT_EQ(-1, FileCreateNoFollow(dir.file("y").c_str()));
+  EXPECT_FALSE(PathTaken(dir.file("y").c_str()));
+  FileFailNth(FileOp::Rename, 1);
+  EXPECT_FALSE(FileRename(dir.file("x").c_str(), dir.file("z").c_str(), false));
+  EXPECT_TRUE(FileExists(dir.file("x").c_str()));
+  EXPECT_TRUE(FileRename(dir.file("x").c_str(), dir.file("z").c_str(), false));
+  EXPECT_EQ(2, FileOpCount(FileOp::Create));
+  EXPECT_EQ(2, FileOpCount(FileOp::Rename));
+  FileResetFaults();
 }
 
 TEST(FileLayer, LimitedWritesComeUpShort) {
@@ -60,6 +101,8 @@ TEST(FileLayer, LimitedWritesComeUpShort) {
   EXPECT_EQ(FileSize(f), 7);
   FileClose(f);
   EXPECT_GT(FreeDiskSpace(dir.path().c_str()), 0u);
+  // Every free block, also those kept back for the superuser.
+  EXPECT_GE(FreeDiskSpaceTotal(dir.path().c_str()), FreeDiskSpace(dir.path().c_str()));
 }
 
 TEST(Text, Cp932ConversionsKeepBackslashAndJapanese) {

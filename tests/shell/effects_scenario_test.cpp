@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "platform/file.h"
 #include "screen/tone.h"
@@ -120,27 +119,8 @@ ScenarioResult RunUntil(const TempDir& dir, uint32_t ms, const std::string& shot
   return RunVantorIn(VANTOR_EXE, dir.path(), options);
 }
 
-// The screenshot against its golden image (or, on purpose, the golden
-// image rewritten).
 ::testing::AssertionResult MatchesGolden(const std::string& shot, const std::string& name) {
-  const std::string golden = kHere + name;
-  const char* update = getenv("VANTOR_UPDATE_GOLDEN");
-  std::string bytes;
-  if (!ReadWholeFile(shot.c_str(), &bytes)) return ::testing::AssertionFailure() << "no " << shot;
-  if (update && *update == '1') {
-    WriteWholeFile(golden.c_str(), bytes.data(), bytes.size());
-    return ::testing::AssertionSuccess();
-  }
-  WindowImage want, got;
-  if (!ReadWindowImage(golden, &want)) return ::testing::AssertionFailure() << "no " << golden;
-  ReadWindowImage(shot, &got);
-  if (want.width == got.width && want.height == got.height && want.rgb == got.rgb)
-    return ::testing::AssertionSuccess();
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(kKeep).parent_path(), ec);
-  WriteWholeFile((kKeep + name).c_str(), bytes.data(), bytes.size());
-  return ::testing::AssertionFailure()
-         << "the window differs from " << golden << "; actual image kept in " << kKeep + name;
+  return MatchGoldenImage(shot, kHere + name, kKeep + name);
 }
 
 }  // namespace

@@ -69,9 +69,12 @@ TEST_F(UpdaterDialogs, ARunThatFailsIsReportedAndNotOfferedAgain) {
   s_seen = Seen();
   Script("pump 1 dialog press 1\npump 2 dialog press 1\npump 3 dialog press 2\n");
   EXPECT_EQ(0, DialogRunModal(kUpdateDialog, Watch, nullptr, 0));
-  // RUN loaded the listed files and started the application, which is
-  // not built: it fails, and says so from inside RUN.
-  EXPECT_EQ(std::vector<std::string>{"Error: アップデートに失敗しました"}, BoxLines());
+  // RUN loaded the listed files and started the application; the file
+  // ends after them, without its sections: it fails, and says so from
+  // inside RUN.
+  EXPECT_EQ((std::vector<std::string>{"Error: アップデートファイルが壊れています",
+                                      "Error: アップデートに失敗しました"}),
+            BoxLines());
   ASSERT_EQ(2u, g_updater.updateEntries.size());
   EXPECT_STREQ("sub\\", g_updater.updateEntries[1].subDir);
   EXPECT_EQ(1, g_updater.updateRunning);

@@ -8,60 +8,31 @@
 #include "platform/file.h"
 #include "tests/support/run.h"
 #include "tests/support/tempdir.h"
+#include "tests/updater/program_fixture.h"
 #include "tools/updatewriter.h"
 
 namespace {
-
-const std::string kUpdater = std::string(VANTOR_BINARY_DIR) + "/updater";
 
 TEST(UpdaterProgram, TakesTheRunOptionsAndSaysWhereItsSettingsAre) {
   std::string out;
   TempDir windows;
   ASSERT_EQ(0, RunIn("/tmp",
                      "VANTOR_WINDOWS_DIR=" + ShellQuote(windows.path()) + " " +
-                         ShellQuote(kUpdater) + " --help",
+                         ShellQuote(kUpdaterProgram) + " --help",
                      &out));
   for (const char* opt : {"--headless", "--run-ms", "--input", "--transcript", "VantorInstall.ini",
                           "VANTOR_WINDOWS_DIR", "XDG_CONFIG_HOME", "~/.config/vantor"})
     EXPECT_NE(out.find(opt), std::string::npos) << opt;
   EXPECT_NE(out.find("  " + windows.path() + "\n"), std::string::npos) << out;
-  EXPECT_EQ(2, RunIn("/tmp", ShellQuote(kUpdater) + " --bogus"));
-  EXPECT_EQ(2, RunIn("/tmp", ShellQuote(kUpdater) + " --headless --input"));
-  EXPECT_EQ(2, RunIn("/tmp", ShellQuote(kUpdater) + " --headless --run-ms -1", &out));
+  EXPECT_EQ(2, RunIn("/tmp", ShellQuote(kUpdaterProgram) + " --bogus"));
+  EXPECT_EQ(2, RunIn("/tmp", ShellQuote(kUpdaterProgram) + " --headless --input"));
+  EXPECT_EQ(2, RunIn("/tmp", ShellQuote(kUpdaterProgram) + " --headless --run-ms -1", &out));
   EXPECT_NE(out.find("usage: updater"), std::string::npos) << out;
   TempDir dir;
   ASSERT_TRUE(WriteWholeFile(dir.file("in.txt").c_str(), "pump 1 dialog poke 1\n", 21));
-  EXPECT_EQ(2, RunIn(dir.path(), ShellQuote(kUpdater) + " --headless --input in.txt", &out));
+  EXPECT_EQ(2, RunIn(dir.path(), ShellQuote(kUpdaterProgram) + " --headless --input in.txt", &out));
   EXPECT_NE(out.find("pump 1 dialog poke 1"), std::string::npos) << out;
 }
-
-// A working folder, an install folder and a settings folder.
-class UpdaterRun : public ::testing::Test {
- protected:
-  void Ini(const std::string& text) {
-    ASSERT_TRUE(
-        WriteWholeFile(windows_.file("VantorInstall.ini").c_str(), text.data(), text.size()));
-  }
-  void Installed(const char* version) {
-    Ini("[GAME]\r\nInstDIR=" + install_.path() + "\r\nVerson=" + version + "\r\n");
-  }
-  void Update(const char* name, int from, int to) {
-    ASSERT_TRUE(WriteUpdateFile(folder_.file(name), MakeUpdateHeader("月の庭", "GAME", from, to),
-                                {MakeUpdateEntry("", "ArchPac.Dat", 0x01020304, 0x05060708)}));
-  }
-  // Runs the updater with these input lines; its transcript.
-  std::string Run(const std::string& input) {
-    EXPECT_TRUE(WriteWholeFile(folder_.file("in.txt").c_str(), input.data(), input.size()));
-    std::string command = "VANTOR_WINDOWS_DIR=" + ShellQuote(windows_.path()) + " " +
-                          ShellQuote(kUpdater) + " --headless --input in.txt --transcript t.txt";
-    status_ = RunIn(folder_.path(), command, &output_);
-    return ReadFileText(folder_.file("t.txt"));
-  }
-
-  TempDir folder_, install_, windows_;
-  int status_ = -1;
-  std::string output_;
-};
 
 TEST_F(UpdaterRun, NoUpdateSaysItCannotUpdate) {
   Installed("100");
@@ -132,6 +103,7 @@ TEST_F(UpdaterRun, TheEndButtonEndsTheProgram) {
   EXPECT_EQ(0, status_) << output_;
 }
 
+// The update file ends after its listed files: the run fails.
 TEST_F(UpdaterRun, AnUpdateRunsAndItsFailureIsShown) {
   Installed("100");
   Update("Game_Update1.DAT", 100, 101);
@@ -144,9 +116,10 @@ TEST_F(UpdaterRun, AnUpdateRunsAndItsFailureIsShown) {
 3 dialog RUN init
 3 dialog RUN centred 751 491
 4 dialog RUN command 40001 posted
-4 trace the free-space check is not built yet
-4 trace applying an update is not built yet
-4 trace the rollback is not built yet
+4 dialog RUN range 1002 0 1 value 0
+4 dialog RUN caption "Ver 1.00 -> Ver 1.01 アップデート中"
+4 box "Error" "アップデートファイルが壊れています"
+4 answer ok
 4 box "Error" "アップデートに失敗しました"
 4 answer ok
 4 dialog RUN end 0

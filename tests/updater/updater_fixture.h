@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,29 @@ inline uint32_t ReferenceSum(const std::string& s) {
     sum += w;
   }
   return sum;
+}
+
+// Every regular file under dir, by its path below dir, with its bytes.
+// Folders alone do not show.
+inline void SnapshotInto(const std::string& dir, const std::string& prefix,
+                         std::map<std::string, std::string>* out) {
+  std::vector<FolderEntry> names;
+  ListFolder(dir.c_str(), &names);
+  for (const FolderEntry& e : names) {
+    std::string full = dir + "/" + e.name;
+    if (e.isFolder) {
+      SnapshotInto(full, prefix + e.name + "/", out);
+      continue;
+    }
+    std::string bytes;
+    ReadWholeFile(full.c_str(), &bytes);
+    (*out)[prefix + e.name] = bytes;
+  }
+}
+inline std::map<std::string, std::string> Snapshot(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  SnapshotInto(dir, "", &out);
+  return out;
 }
 
 class UpdaterTest : public ::testing::Test {

@@ -1,6 +1,6 @@
 // The real updater on a real X server (Xvfb): UPDATE shows its Japanese
 // text legibly (a screenshot goes to the build tree), a click on
-// "アップデート" opens RUN, whose failure box Return answers, and a click on
+// "アップデート" opens RUN, whose failure boxes Return answers, and a click on
 // "終了" ends the program with status 0. Skips itself where Xvfb or xdotool
 // is not installed.
 #include <gtest/gtest.h>
@@ -106,8 +106,9 @@ TEST(UpdaterXvfb, UpdateIsLegibleAndItsButtonsWork) {
     EXPECT_GE(DarkPixels(shot, attr.width, r), id == kUpdateText ? 400 : 40) << id << " in " << png;
   }
 
-  // "アップデート": RUN opens and fails (applying is not built); Return
-  // answers its box.
+  // "アップデート": RUN opens and fails (the update file ends after its
+  // listed files): Return answers its two boxes, the damaged file's and
+  // the failure's.
   auto click = [&](int id) {
     DialogRect r = ControlPixels(metrics, id);
     return RunIn(folder.path(), xdotool + "mousemove --window " + std::to_string(xid) + " " +
@@ -116,12 +117,15 @@ TEST(UpdaterXvfb, UpdateIsLegibleAndItsButtonsWork) {
                                     " mousedown 1 sleep 0.2 mouseup 1");
   };
   ASSERT_EQ(0, click(kButtonUpdate));
-  Window box = 0;
-  EXPECT_TRUE(PollFor([&] { return (box = FindMappedWindow(dpy, "Error")) != 0; }, 10000))
-      << ReadFileText(log);
-  if (box) {
+  for (int i = 0; i < 2; i++) {
+    SCOPED_TRACE(i);
+    Window box = 0;
+    EXPECT_TRUE(PollFor([&] { return (box = FindMappedWindow(dpy, "Error")) != 0; }, 10000))
+        << ReadFileText(log);
+    if (!box) break;
     EXPECT_EQ(0, RunIn(folder.path(),
                        xdotool + "windowfocus --sync " + std::to_string(box) + " key Return"));
+    EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, "Error") != box; }, 10000));
   }
   EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, "Error") == 0; }, 10000));
   // RUN's window goes once its box is answered.
@@ -132,6 +136,7 @@ TEST(UpdaterXvfb, UpdateIsLegibleAndItsButtonsWork) {
   EXPECT_EQ(0, updater.Wait(15000)) << ReadFileText(log);
   std::string t = ReadFileText(folder.file("t.txt"));
   for (const char* line : {"dialog UPDATE press 1", "dialog RUN open \"処理中です\" modal 239x65",
+                           "box \"Error\" \"アップデートファイルが壊れています\"",
                            "box \"Error\" \"アップデートに失敗しました\"",
                            "dialog UPDATE text 1000 "
                            "\"アップデートは失敗しました。\\nインストールしなおして実行してみてく"

@@ -1,6 +1,6 @@
 // The seeds are made with the project's writers, so the short fuzzing runs
 // of CI start from inputs that reach deep: assembled scripts, packs, packed
-// pictures, picture containers and sound images.
+// pictures, frame movies, picture containers and sound images.
 #include "tools/game/fuzzseeds.h"
 
 #include <algorithm>
@@ -16,7 +16,9 @@
 #include "image/bmp.h"
 #include "image/surface.h"
 #include "platform/file.h"
+#include "screen/frame_movie.h"
 #include "script/opcodes.h"
+#include "tools/framemoviewriter.h"
 #include "tools/game/mkdemo.h"
 #include "tools/game/mutants.h"
 #include "tools/game/vasm.h"
@@ -259,6 +261,43 @@ void PackedSeeds(Seeds* s) {
   }
 }
 
+// Frame movies of small show-side pictures of three kinds: whole, with a
+// frame buffer too small for the last frame, and claiming more frames than
+// they hold.
+void FrameMovieSeeds(Seeds* s) {
+  const int w = 8, h = 6;
+  Bytes index(w * h), bgr(w * h * 3), bgra(w * h * 4);
+  uint8_t palette[2 * 3] = {0, 0, 0, 250, 200, 40};
+  FrameMovieSource movie;
+  for (int f = 0; f < 6; f++) {
+    for (int i = 0; i < w * h; i++) {
+      index[i] = static_cast<uint8_t>((i + f) & 1);
+      bgr[i * 3] = bgra[i * 4] = static_cast<uint8_t>(i * 5 + f * 40);
+      bgr[i * 3 + 1] = bgra[i * 4 + 1] = static_cast<uint8_t>(f * 30);
+      bgr[i * 3 + 2] = bgra[i * 4 + 2] = static_cast<uint8_t>(200 - i);
+      bgra[i * 4 + 3] = static_cast<uint8_t>(i * 5);
+    }
+    PackedPictureSource source;
+    source.kind = f % 3 == 0 ? PackedKind::CF : f % 3 == 1 ? PackedKind::CX : PackedKind::CB;
+    source.width = w;
+    source.height = h;
+    source.pixels = source.kind == PackedKind::CF   ? bgr.data()
+                    : source.kind == PackedKind::CX ? bgra.data()
+                                                    : index.data();
+    source.paletteRgb = palette;
+    source.paletteCount = 2;
+    movie.frames.push_back(EncodePackedPicture(source, PackedSide::Show, false));
+  }
+  s->Put("frame_movie", "six-frames", WriteFrameMovie(movie));
+  FrameMovieSource shortBuffer = movie;
+  Bytes whole = WriteFrameMovie(movie);
+  shortBuffer.bufferSize = int64_t(whole.size() - kFrameMovieHeaderSize) - 3;
+  s->Put("frame_movie", "short-buffer", WriteFrameMovie(shortBuffer));
+  FrameMovieSource moreFrames = movie;
+  moreFrames.frameCount = 9;
+  s->Put("frame_movie", "more-frames-claimed", WriteFrameMovie(moreFrames));
+}
+
 // BMP files of 8 and 24 bits as the engine's screenshots write them (a
 // 32-bit picture is written as 24 bits).
 void BmpSeeds(Seeds* s, const std::string& work) {
@@ -390,6 +429,35 @@ void UpdaterSeeds(Seeds* s) {
     many.resize(size);
     s->Put("update_head", "cut-" + std::to_string(size), many);
   }
+  // Whole updates for the application: a pack rebuild with every op, a
+  // cache rebuild, voices from the old index and from the install
+  // container (odd fromVersion), new files; and one cut in its sections.
+  auto text = [](const char* t) { return Bytes(t, t + strlen(t)); };
+  UpdateBody pack;
+  pack.archive = UpdateArchive::Pack;
+  pack.packOps = {PackCopy(10, 20, 0), PackWrite(20, text("new bytes")), PackCopy(0, 8, 29),
+                  UpdatePackOp{7, 0, 0, 0, {}}};
+  pack.finalTarget = 37;
+  pack.finalData = text("end");
+  pack.voice = true;
+  pack.voiceOps = {{kVoiceOpKeep, {}}, {kVoiceOpInsert, text("clip X")}, {1, text("clip Y")}};
+  pack.newFiles = {{"data\\", "x.txt", text("new x")}, {"sub\\", "n.txt", text("n")}};
+  Bytes packUpdate =
+      UpdateFileBytes(header, {MakeUpdateEntry("data\\", "x.txt", 0, 0)}, UpdateBodyBytes(pack));
+  s->Put("update_apply", "pack", packUpdate);
+  packUpdate.resize(packUpdate.size() - 5);
+  s->Put("update_apply", "pack-cut", packUpdate);
+  UpdateFileHeader cacheHeader = MakeUpdateHeader("ゲーム", "GAME", 101, 102);
+  cacheHeader.cacheFlag = 1;
+  UpdateBody cache;
+  cache.archive = UpdateArchive::Cache;
+  cache.cacheEntries = 4;
+  cache.cachePayloads = {{1, text("payload one")}, {3, text("three")}, {1, text("again")}};
+  cache.voice = true;
+  cache.voiceOps = {{kVoiceOpKeep, {}}, {kVoiceOpKeep, {}}, {kVoiceOpKeep, {}}};
+  cache.newFiles = {{"", "GAME.idf", text("listed")}};
+  s->Put("update_apply", "cache-container",
+         UpdateFileBytes(cacheHeader, {}, UpdateBodyBytes(cache)));
   const char* const settings[][2] = {
       {"game", "[GAME]\r\nInstDIR=C:\\Games\\Vantor\r\nVerson=100\r\nVoice=1\r\nVoiceCD=0\r\n"},
       {"two-sections", "[OTHER]\nVerson=7\n\n[GAME]\nVerson = 100 \nInstDIR=/games/v\n; note\n"},
@@ -471,6 +539,7 @@ bool WriteFuzzSeeds(const std::string& root, std::string* error) {
     OpcodeSweepSeeds(&s);
     PackSeeds(&s);
     PackedSeeds(&s);
+    FrameMovieSeeds(&s);
     BmpSeeds(&s, game);
     ContainerSeeds(&s);
     SoundSeeds(&s);

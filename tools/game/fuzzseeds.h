@@ -17,8 +17,8 @@ inline constexpr PersistentRange kFuzzEnvRanges[] = {{-2, 3}, {5, 6}, {0, 1}};
 inline constexpr SaveLayout kFuzzSaveLayout = {72, 5, 29, 24, 32 + kGreyscalePaletteBytes, 256};
 
 // Write root/<target>/<name> for the targets that have seeds (script, lz,
-// pack_index, env_file, save_file, packed, bmp, tiles, psd, wave, wavefile, ogg, update_head,
-// install_settings); root must exist.
+// pack_index, env_file, save_file, packed, bmp, tiles, psd, wave, wavefile, ogg,
+// update_head, update_apply, install_settings); root must exist.
 bool WriteFuzzSeeds(const std::string& root, std::string* error);
 
 int MkfuzzseedsMain(int argc, char** argv);

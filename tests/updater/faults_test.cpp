@@ -1,0 +1,176 @@
+// The rich update under faults the file layer injects: a short write at
+// each write of a run, a full disk, a failure of each create and of each
+// rename; and killed outright after each of its file operations, and again
+// after each operation of the recovery that follows. Whatever happens, the
+// install and the settings end as they were before the update or as the
+// update leaves them, both the same way, and nothing else is left behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "tests/updater/apply_support.h"
+
+namespace {
+
+class UpdaterFaults : public RichApplyTest {
+ protected:
+  void SetUp() override {
+    RichApplyTest::SetUp();
+    before_ = Install();
+    beforeSettings_ = Settings();
+    PutUpdate(RichUpdate());
+    FileResetFaults();
+    ASSERT_EQ(1, RunFile());
+    for (int k = 0; k < static_cast<int>(FileOp::Count); k++)
+      counts_[k] = FileOpCount(static_cast<FileOp>(k));
+    FileResetFaults();
+    after_ = Install();
+    afterSettings_ = Settings();
+    ASSERT_EQ(RichAfter(), after_);
+    ASSERT_NE(beforeSettings_, afterSettings_);
+  }
+  int64_t Count(FileOp op) const { return counts_[static_cast<int>(op)]; }
+  int64_t Changes() const {
+    int64_t n = 0;
+    for (FileOp op :
+         {FileOp::Create, FileOp::Write, FileOp::Rename, FileOp::Delete, FileOp::MakeFolder})
+      n += Count(op);
+    return n;
+  }
+  // A fresh install with the update beside it, faults off, no boxes.
+  void Fresh() {
+    MakeInstall();
+    PutUpdate(RichUpdate());
+    HeadlessReset();
+    FileResetFaults();
+  }
+  void ExpectBefore() {
+    EXPECT_EQ(before_, Install());
+    EXPECT_EQ(beforeSettings_, Settings());
+    EXPECT_TRUE(SettingsLeftovers().empty());
+  }
+  // Before, or after, both the install and the settings; nothing left.
+  void ExpectBeforeOrAfter() {
+    auto install = Install();
+    std::string settings = Settings();
+    bool before = install == before_ && settings == beforeSettings_;
+    bool after = install == after_ && settings == afterSettings_;
+    EXPECT_TRUE(before || after);
+    EXPECT_TRUE(SettingsLeftovers().empty());
+  }
+  bool SomeBoxEndsWith(const std::string& text) {
+    for (const std::string& line : BoxLines())
+      if (line.size() >= text.size() &&
+          line.compare(line.size() - text.size(), text.size(), text) == 0)
+        return true;
+    return false;
+  }
+
+  int64_t counts_[static_cast<int>(FileOp::Count)] = {};
+  std::map<std::string, std::string> before_, after_;
+  std::string beforeSettings_, afterSettings_;
+};
+
+const char kDiskFull[] = "HDD容量が足りなくなりました。　容量を確保してアップデートして下さい";
+const char kNotCreated[] = "ファイルが作成ではませんでした";
+
+TEST_F(UpdaterFaults, AFailureOfAnyWriteCreateOrRenameFailsTheRunAndChangesNothing) {
+  struct Case {
+    FileOp op;
+    int64_t atLeast;  // operations of that kind in a whole run
+    const char* box;
+  } cases[] = {
+      // A short write, wherever it falls: the files, the journal, the draft.
+      {FileOp::Write, 11, kDiskFull},
+      // The journal, the pack, the voice index, the new files, the list,
+      // the draft.
+      {FileOp::Create, 6, kNotCreated},
+      // Backups of the listed file, the pack, the voice index, the replaced
+      // file and the list; then the settings draft over the settings.
+      {FileOp::Rename, 6, kNotCreated},
+  };
+  for (const Case& c : cases) {
+    ASSERT_GE(Count(c.op), c.atLeast);
+    for (int64_t n = 1; n <= Count(c.op); n++) {
+      SCOPED_TRACE(testing::Message() << "op " << static_cast<int>(c.op) << " #" << n);
+      Fresh();
+      FileFailNth(c.op, n);
+      EXPECT_EQ(0, RunFile());
+      EXPECT_TRUE(SomeBoxEndsWith(c.box)) << testing::PrintToString(BoxLines());
+      EXPECT_EQ(1, RecoverUpdate()) << "the run left nothing to finish";
+      ExpectBefore();
+    }
+  }
+  EXPECT_EQ(6, Count(FileOp::Rename));
+}
+
+TEST_F(UpdaterFaults, AFullDiskFailsTheRunWhereverItFills) {
+  // The run writes more than the files it leaves (its journal too):
+  // every budget up to their size fails it somewhere.
+  int64_t written = 0;
+  for (const auto& [name, bytes] : RichAfter()) written += static_cast<int64_t>(bytes.size());
+  for (int64_t budget : {int64_t{0}, int64_t{3}, int64_t{40}, int64_t{100}, written / 2, written}) {
+    SCOPED_TRACE(budget);
+    Fresh();
+    FileLimitWrites(budget);
+    EXPECT_EQ(0, RunFile());
+    FileLimitWrites(-1);
+    EXPECT_TRUE(SomeBoxEndsWith(kDiskFull));
+    ExpectBefore();
+  }
+}
+
+// Runs work in a child that the file layer kills after its n-th change;
+// true when the child was killed, false when it finished first.
+template <typename Work>
+bool KilledAfter(int64_t n, Work work) {
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    FileResetFaults();
+    FileCrashAfter(n);
+    work();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status)) {
+    EXPECT_EQ(SIGKILL, WTERMSIG(status));
+    return true;
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return false;
+}
+
+TEST_F(UpdaterFaults, KilledAfterAnyFileOperationTheNextStartEndsBeforeOrAfter) {
+  int64_t changes = Changes();
+  ASSERT_GT(changes, 30);
+  int ended[2] = {0, 0};  // before, after
+  for (int64_t k = 1; k <= changes; k++) {
+    // Then the recovery from there is killed after its j-th operation,
+    // until it finishes on its own; a fresh start follows.
+    bool recovered = false;
+    for (int64_t j = 1; !recovered; j++) {
+      SCOPED_TRACE(testing::Message() << "run killed after " << k << ", recovery after " << j);
+      Fresh();
+      ASSERT_TRUE(KilledAfter(k, [&] { RunFile(); }));
+      recovered = !KilledAfter(j, [] { RecoverUpdate(); });
+      ASSERT_EQ(1, RecoverUpdate());
+      ExpectBeforeOrAfter();
+      ended[Install() == after_ ? 1 : 0]++;
+    }
+  }
+  EXPECT_GT(ended[0], 0);
+  EXPECT_GT(ended[1], 0);
+  // Killed after its last operation, the run is complete.
+  Fresh();
+  EXPECT_FALSE(KilledAfter(changes + 1, [&] { RunFile(); }));
+  EXPECT_EQ(after_, Install());
+}
+
+}  // namespace

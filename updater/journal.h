@@ -1,0 +1,104 @@
+// The backup journal: a small file of our own beside the install settings
+// file that records, before each change an application makes, what the
+// change is (a file moved to its backup, a file about to be made), flushed
+// to disk before the change. The commit writes the install settings as
+// they will be (the draft) beside them, records that the draft is whole,
+// and renames it over them: that rename is the moment the update takes
+// effect. After it the backups are deleted and the journal removed; before
+// it the backups go back, the files made are deleted and, last of all, the
+// draft. So the journal tells the two apart by the draft alone: a commit
+// record with its draft gone is a commit made. A run cut short (a crash, a
+// power cut, a kill) leaves the journal, and the next start finishes it one
+// way or the other, so every file of the install and the install settings
+// end as they were before the update or as it left them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/serial.h"
+#include "platform/file.h"
+
+// Kinds of journal records.
+enum : uint8_t {
+  kJournalBackup = 1,   // path was about to move to other, its backup
+  kJournalCreated = 2,  // path was about to be made; it did not exist
+  kJournalUndone = 3,   // the backup of record index was about to go back
+  kJournalDraft = 4,    // path, the settings as the commit leaves them, was
+                        // about to be written beside the settings file
+  kJournalCommit = 5,   // the draft other is whole: its rename over the
+                        // settings file path is the commit
+};
+
+// Longest path a record holds.
+constexpr uint32_t kJournalMaxPath = 1 << 16;
+
+struct JournalRecord {
+  uint8_t kind = 0;
+  std::string path;
+  std::string other;
+  uint32_t index = 0;
+};
+void Sync(SerialStream& s, JournalRecord& r);
+
+struct JournalState {
+  std::string path;  // the journal file while a run writes it
+  FileHandle file = -1;
+  std::vector<JournalRecord> records;
+  // For each record: a backup that was made and stands (not put back).
+  std::vector<bool> made;
+  // An append failed: the file may end in a torn record, and nothing more
+  // may be written after it.
+  bool broken = false;
+};
+extern JournalState g_journal;
+
+// Closes the journal of a run without touching the disk.
+void ResetJournal();
+
+// The journal's path: beside the install settings file.
+std::string JournalPath();
+
+// Starts a run's journal. False after a box when it cannot be made (or
+// another run's journal stands there).
+bool JournalBegin();
+
+// What BackupFile did.
+enum class BackupResult { NoFile, Made, Failed };
+// Moves live to backup (never over an existing file), journaled first.
+// NoFile when live does not exist; Failed, after a box, when the backup
+// name is taken or the journal or the rename failed (the file then stays
+// where it was).
+BackupResult BackupFile(const std::string& live, const std::string& backup);
+// Puts the backup of live made by this run back to its name. False when
+// there is none or it cannot go back.
+bool PutBackBackup(const std::string& live);
+// Journals that path, which does not exist, is about to be made.
+bool JournalCreated(const std::string& path);
+
+// Whether this run may write path as it stands: a backup of it was made, or
+// the run made it.
+bool CoveredByRun(const std::string& path);
+// The path as the install spells it: the name a backup of this run moved
+// it from, else as it is found on disk.
+std::string LiveSpelling(const std::string& path);
+// Whether path is a backup this run made or plans (a new file must not take
+// its place).
+bool IsRunBackup(const std::string& path);
+
+// Commit (ok 1) or roll back (ok 0) the application journaled. Commit: the
+// settings file gets "VoiceCD" and "Verson" in one rewrite, the backups go,
+// the journal goes. Returns 1 when the update is in; 0 after a rollback
+// (also when the commit could not be made: the update is then rolled back
+// after a box).
+int FinishUpdate(int ok);
+
+// At start, before the search: a journal left by a run cut short is
+// finished (a commit record stands) or rolled back, then removed. 1 when
+// there was none or it is done; 0 when it could not be completed (it
+// stays for the next start) or another updater holds it.
+int RecoverUpdate();
+
+// Two paths name one file, whatever the case of their names.
+bool SamePath(const std::string& a, const std::string& b);

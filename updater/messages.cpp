@@ -1,0 +1,17 @@
+#include "updater/messages.h"
+
+#include "platform/platform.h"
+#include "platform/text.h"
+
+const char kErrorCaption[] = "Error";
+const char kDiskFullText[] = "HDD容量が足りなくなりました。　容量を確保してアップデートして下さい";
+const char kNotCreatedText[] = "ファイルが作成ではませんでした";
+const char kNotOpenedText[] = "ファイルが開けませんでした";
+const char kNotReadText[] = "ファイルが読めませんでした";
+const char kDamagedText[] = "アップデートファイルが壊れています";
+const char kRecoveryFailedText[] = "前回のアップデートを終えることができませんでした";
+const char kBackupTakenText[] = "バックアップの名前のファイルが既にあります";
+
+void UpdaterBox(const std::string& captionSjis, const char* textUtf8) {
+  PlatformMessageBoxSjis(captionSjis.c_str(), Utf8ToCp932(textUtf8).c_str(), BoxOk);
+}

@@ -1,0 +1,27 @@
+// The boxes of an application and of its commit or rollback: every one has
+// an OK button; its caption is "Error", a path or a file's name.
+#pragma once
+
+#include <string>
+
+extern const char kErrorCaption[];
+// A write came up short.
+extern const char kDiskFullText[];
+// A file could not be made.
+extern const char kNotCreatedText[];
+// A file could not be opened.
+extern const char kNotOpenedText[];
+// A file that should hold what the update asks of it does not.
+extern const char kNotReadText[];
+// The update file is shorter than what it declares, or names something it
+// must not.
+extern const char kDamagedText[];
+// A backup name is taken by a file this run did not make.
+extern const char kBackupTakenText[];
+
+// The journal of an update cut short could not be finished or undone.
+extern const char kRecoveryFailedText[];
+
+// A box with a caption in Shift-JIS (a path, as the install names it) and
+// one of the texts above.
+void UpdaterBox(const std::string& captionSjis, const char* textUtf8);
