@@ -15,4 +15,3 @@ void ModeNotBuilt() {
 void UpdateLayersNotBuilt() {}
 void TickFrameMovieNotBuilt() {}
 void RequestFullLayerRedrawNotBuilt() {}
-void SettingsDialogNotBuilt() { DebugTrace("settings dialog not built"); }

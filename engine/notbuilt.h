@@ -12,6 +12,3 @@ void TickFrameMovieNotBuilt();
 
 // Layered composition asked to compose the whole screen again.
 void RequestFullLayerRedrawNotBuilt();
-
-// Dialogs of the menu.
-void SettingsDialogNotBuilt();

@@ -10,8 +10,8 @@
 #include "platform/file.h"
 #include "platform/platform.h"
 #include "platform/text.h"
-#include "script/machine.h"
 #include "screen/text_window.h"
+#include "script/machine.h"
 #include "script/notbuilt.h"
 #include "script/services.h"
 #include "script/system_words.h"
@@ -121,6 +121,7 @@ int OpLoadMusic() {
 
 int OpPlayMusic() {
   int loop = FetchScriptByte() == 1;
+  g_soundOps.musicLoop = loop;
   g_mci.devices[kMciMidi].loop = loop;
   g_mci.devices[kMciCd].loop = loop;
   if (!MusicOn()) return 1;
