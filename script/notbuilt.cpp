@@ -3,6 +3,4 @@
 #include "platform/platform.h"
 
 void FreeLayersAndFrameMoviesNotBuilt() {}
-void InitEnvFileNotBuilt() {}
-void WriteEnvFileNotBuilt() {}
 void PlayLayerTrackNotBuilt(int, int) {}

@@ -12,8 +12,5 @@
 // that step belongs.
 // Layers and frame movies (ending the layer mode).
 void FreeLayersAndFrameMoviesNotBuilt();
-// The settings file.
-void InitEnvFileNotBuilt();
-void WriteEnvFileNotBuilt();
 // The system opcodes' and the message display's calls into the layers.
 void PlayLayerTrackNotBuilt(int id, int flags);

@@ -7,6 +7,7 @@
 #include "script/anim_ops.h"
 #include "script/button_ops.h"
 #include "script/effect_ops.h"
+#include "script/env_settings.h"
 #include "script/handlers.h"
 #include "script/machine.h"
 #include "script/message_ops.h"
@@ -212,8 +213,8 @@ const OpcodeRow g_opcodeTable[kOpcodeCount] = {
     /* 189 */ {"write_save", "e", OpNotBuilt},
     /* 190 */ {"read_save", "e", OpNotBuilt},
     /* 191 */ {"query_save", "e", OpNotBuilt},
-    /* 192 */ {"write_settings", "", OpNotBuilt},
-    /* 193 */ {"read_settings", "", OpNotBuilt},
+    /* 192 */ {"write_settings", "", OpWriteSettings},
+    /* 193 */ {"read_settings", "", OpReadSettings},
     /* 194 */ {"nop_194", "", OpNop},
     /* 195 */ {"thumbnail_divisors", "2e", OpNotBuilt},
     /* 196 */ {"capture_thumbnail", "", OpNotBuilt},

@@ -49,8 +49,6 @@ struct TintRamp {
 
 struct ScriptServices {
   GameHeader header;
-  int32_t persistentRangeCount;
-  int32_t persistentTotal;
   NameRow* musicNames;   // table A, kNameRows rows
   NameRow* effectNames;  // table B, kNameRows rows
   DataBuffer dataBuffers[kDataBufferSlots];

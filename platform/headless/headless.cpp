@@ -654,6 +654,8 @@ bool TakeEvent(bool (*match)(const EngineEvent& event), EngineEvent* out) {
   return false;
 }
 
+void LocalTime(PlatformLocalTime* out) { *out = kHeadlessLocalTime; }
+
 const PlatformBackend kHeadless = {
     "headless",
     Init,
@@ -698,6 +700,7 @@ const PlatformBackend kHeadless = {
     OpenAudio,
     Busy,
     TakeEvent,
+    LocalTime,
 };
 
 // The rest of a dialog line: "press ID", "set ID VALUE" (the value may hold
