@@ -9,13 +9,13 @@
 
 #include "data/pack.h"
 #include "engine/menu.h"
-#include "engine/settings_stand_in.h"  // TEMPORARY: script/env_settings.h once merged
 #include "engine/window.h"
 #include "platform/file.h"
 #include "platform/font/font.h"
 #include "platform/text.h"
 #include "screen/text_canvas.h"
 #include "screen/text_window.h"
+#include "script/env_settings.h"
 #include "script/message.h"
 #include "script/services.h"
 #include "script/sound_ops.h"

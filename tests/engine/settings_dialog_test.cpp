@@ -11,13 +11,13 @@
 
 #include "data/pack.h"
 #include "engine/menu.h"
-#include "engine/settings_stand_in.h"  // TEMPORARY: script/env_settings.h once merged
 #include "engine/window.h"
 #include "platform/dialog/dialog.h"
 #include "platform/file.h"
 #include "platform/headless/headless.h"
 #include "platform/text.h"
 #include "screen/text_window.h"
+#include "script/env_settings.h"
 #include "script/message.h"
 #include "script/services.h"
 #include "script/sound_ops.h"
@@ -208,6 +208,9 @@ TEST_F(SettingsDialogTest, SaveFilesOfTheFolderAreListed) {
   // Choosing one of them.
   Run("dialog set 1103 old\ndialog press 1\n");
   EXPECT_STREQ(CurrentEnvHeader().saveFileName, "old.sav");
+  // A name that would leave the folder is not taken.
+  Run("dialog set 1103 ../old\ndialog press 1\n");
+  EXPECT_STREQ(CurrentEnvHeader().saveFileName, "save.sav");
 }
 
 TEST_F(SettingsDialogTest, TheTrackbarChangesOnlyTheSpeed) {
