@@ -12,4 +12,3 @@ void ModeNotBuilt() {
   DebugTrace("mode %d (%s) not built", top->mode, g_modeHandlers[top->mode].name);
 }
 
-void SettingsDialogNotBuilt() { DebugTrace("settings dialog not built"); }

@@ -6,5 +6,3 @@
 // Mode handlers whose waits belong to subsystems not built yet.
 void ModeNotBuilt();
 
-// Dialogs of the menu.
-void SettingsDialogNotBuilt();
