@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/screen_support.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "screen/draw.h"
@@ -24,18 +25,11 @@ const int kW = 800, kH = 600, kParticles = 200, kSprite = 32;
 const size_t kFrameBytes = size_t(kW) * kH * 3;
 
 void Setup() {
-  HeadlessReset();
-  PlatformStart(PlatformHeadlessBackend());
-  g_platform->createWindow("bench", kW, kH);
-  ResetScreenLayer();
-  InitScreenWithSize(kW, kH);
+  StartBenchScreen(kW, kH);
   for (size_t i = 0; i < kFrameBytes; i++) g_screen.backBuffer[i] = uint8_t(i * 7);
 }
 
-void Teardown() {
-  ResetScreenLayer();
-  PlatformStop();
-}
+void Teardown() { StopBenchScreen(); }
 
 void BM_ApplyToneRect(benchmark::State& state) {
   Setup();

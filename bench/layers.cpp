@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/screen_support.h"
 #include "data/pack.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
@@ -33,18 +34,9 @@ const size_t kPixels = size_t(kW) * kH;
 // What the composition reads: eight 32-bit layers and the 32-bit canvas.
 const size_t kComposedBytes = (kLayers + 1) * kPixels * 4;
 
-void Setup() {
-  HeadlessReset();
-  PlatformStart(PlatformHeadlessBackend());
-  g_platform->createWindow("bench", kW, kH);
-  ResetScreenLayer();
-  InitScreenWithSize(kW, kH);
-}
+void Setup() { StartBenchScreen(kW, kH); }
 
-void Teardown() {
-  ResetScreenLayer();
-  PlatformStop();
-}
+void Teardown() { StopBenchScreen(); }
 
 // Pixels with alpha and colour varying across the screen, so every blend
 // does work.

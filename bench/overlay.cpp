@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/screen_support.h"
 #include "image/blit.h"
 #include "image/surface.h"
 #include "image/view.h"
@@ -56,11 +57,7 @@ void FillIconSet(Icon* icon, int top) {
 }
 
 void Setup() {
-  HeadlessReset();
-  PlatformStart(PlatformHeadlessBackend());
-  g_platform->createWindow("bench", kW, kH);
-  ResetScreenLayer();
-  InitScreenWithSize(kW, kH);
+  StartBenchScreen(kW, kH);
   for (size_t i = 0; i < size_t(kW) * kH * 3; i++) {
     g_screen.backBuffer[i] = uint8_t(i * 7);
     g_screen.savedBuffer[i] = uint8_t(i * 13);
@@ -81,10 +78,7 @@ void Setup() {
   FillIconSet(g_iconSets.second, 420);
 }
 
-void Teardown() {
-  ResetScreenLayer();
-  PlatformStop();
-}
+void Teardown() { StopBenchScreen(); }
 
 void BM_OverlayPass(benchmark::State& state) {
   Setup();

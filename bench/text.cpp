@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/screen_support.h"
 #include "core/game.h"
 #include "platform/font/font.h"
 #include "platform/headless/headless.h"
@@ -48,18 +49,9 @@ const std::string& Mincho() {
   return face;
 }
 
-void Start(int w, int h) {
-  HeadlessReset();
-  PlatformStart(PlatformHeadlessBackend());
-  g_platform->createWindow("bench", w, h);
-  ResetScreenLayer();
-  InitScreenWithSize(w, h);
-}
+void Start(int w, int h) { StartBenchScreen(w, h); }
 
-void Stop() {
-  ResetScreenLayer();
-  PlatformStop();
-}
+void Stop() { StopBenchScreen(); }
 
 // Glyphs through the renderer onto the canvas with shadow and outline 2:
 // cycling 400 characters through a cache of 256 misses every time; 200

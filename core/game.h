@@ -1,5 +1,6 @@
 // Facts about the running game that every layer reads: the game's screen
-// size from the scenario pack and the words that choose the pointer's shape.
+// size from the scenario pack, whether it ended by a fault, and the words
+// that choose the pointer's shape.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,10 @@ struct GameFacts {
   // buffers may be resized later, this stays the game's own size.
   int32_t screenWidth = 0;
   int32_t screenHeight = 0;
+  // Set when the game ends after a fatal condition (damaged or missing
+  // data, no memory): the program's exit status then tells that end from
+  // the game's own.
+  int endedByFault = 0;
 };
 extern GameFacts g_game;
 

@@ -20,6 +20,7 @@ int32_t PushMode(int32_t mode, int32_t param) {
     void* grown = realloc(g_modes.stack, sizeof(ModeEntry) * static_cast<size_t>(top + 1));
     if (!grown) {
       PlatformMessageBox("Error", "メモリの取得に失敗しました", BoxOk);
+      g_game.endedByFault = 1;
       g_modes.capacity = 0;
       if (g_modeStackFullHook) g_modeStackFullHook();
       return param;
@@ -89,4 +90,7 @@ void ResetCoreLayer() {
   ResetRandom();
 }
 
-void EndGameAfterFatal() { SetTopMode(kModeEnd, 0); }
+void EndGameAfterFatal() {
+  g_game.endedByFault = 1;
+  SetTopMode(kModeEnd, 0);
+}

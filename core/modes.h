@@ -88,5 +88,6 @@ void ResetModeStackState();
 void ResetCoreLayer();
 
 // End the game after a fatal condition's box: the top mode becomes the end
-// mode, which closes the window at the next pass.
+// mode, which closes the window at the next pass, and the run counts as
+// failed (g_game.endedByFault).
 void EndGameAfterFatal();

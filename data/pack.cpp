@@ -3,6 +3,7 @@
 #include "data/pack.h"
 
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,11 +68,14 @@ uint8_t* ReadOpenEntry(int64_t length, uint32_t* outLength, bool* damaged) {
   int64_t pos = FileSeek(g_packs.fileHandle, 0, SeekCur);
   int64_t fileSize = FileSize(g_packs.fileHandle);
   if (length < kPackEntryFlagSize || pos < 0 || fileSize < 0 || length > fileSize - pos) {
+    NotePackDamage("its length %lld runs past the end of the file or leaves no room for its flag",
+                   static_cast<long long>(length));
     *damaged = true;
     return nullptr;
   }
   uint8_t flagBytes[kPackEntryFlagSize];
   if (!ReadExact(g_packs.fileHandle, flagBytes, sizeof flagBytes)) {
+    NotePackDamage("it cannot be read");
     *damaged = true;
     return nullptr;
   }
@@ -79,7 +83,10 @@ uint8_t* ReadOpenEntry(int64_t length, uint32_t* outLength, bool* damaged) {
   PackEntryHeader entryHeader;
   ReadRecord(flagReader, &entryHeader);
   size_t payloadLength = static_cast<size_t>(length - kPackEntryFlagSize);
-  if (payloadLength == 0) return nullptr;
+  if (payloadLength == 0) {
+    NotePackDamage("it is empty");
+    return nullptr;
+  }
   uint8_t* payload = static_cast<uint8_t*>(malloc(payloadLength));
   if (!payload) {
     ShowMemoryError();
@@ -87,12 +94,14 @@ uint8_t* ReadOpenEntry(int64_t length, uint32_t* outLength, bool* damaged) {
   }
   if (!ReadExact(g_packs.fileHandle, payload, payloadLength)) {
     free(payload);
+    NotePackDamage("it cannot be read");
     *damaged = true;
     return nullptr;
   }
   if (entryHeader.flag != kPackFlagStored) {
     uint8_t* inflated = InflateBuffer(payload, payloadLength, outLength);
     free(payload);
+    if (!inflated) NotePackDamage("its zlib data is damaged or holds nothing");
     return inflated;
   }
   *outLength = static_cast<uint32_t>(payloadLength);
@@ -106,6 +115,7 @@ int64_t OpenScenarioEntry(int grp) {
   FileHandle file = FileOpen(DataPath("scnpac.dat").c_str(), OpenRead);
   if (file < 0) {
     PlatformMessageBox(kPackCaption, "File Not Found. [ScnPac.Dat]", BoxOk);
+    g_packs.fault.kind = kPackFaultShown;
     return -1;
   }
   // The table ends where the first entry begins; an entry number from a
@@ -122,6 +132,8 @@ int64_t OpenScenarioEntry(int grp) {
        ReadExact(file, pair, sizeof pair);
   if (!ok) {
     FileClose(file);
+    NotePackDamage("it is not in the entry table (%lld entries)",
+                   static_cast<long long>(tableEnd > 8 ? (tableEnd - 8) / 4 : 0));
     return -1;
   }
   ByteReader in(pair, sizeof pair);
@@ -129,6 +141,7 @@ int64_t OpenScenarioEntry(int grp) {
   int64_t next = in.U32();
   if (FileSeek(file, offset, SeekSet) != offset) {
     FileClose(file);
+    NotePackDamage("its offset %lld cannot be reached", static_cast<long long>(offset));
     return -1;
   }
   g_packs.fileHandle = file;
@@ -253,11 +266,15 @@ bool GameFilePath(const char* name, std::string* path) {
 
 uint8_t* LoadPackEntry(int scn, int grp, uint32_t* length) {
   *length = 0;
+  BeginPackFault(scn != 0 ? kMainPackName : kScenarioPackName, grp);
   int64_t entryLength;
   if (scn != 0) {
     // An entry number beyond the index, or any before an index was loaded,
     // is not found.
-    if (!ValidEntryNumber(grp)) return nullptr;
+    if (!ValidEntryNumber(grp)) {
+      NotePackDamage("it is not in the index (%d entries)", g_packs.archiveEntryCount);
+      return nullptr;
+    }
     int opened = g_packs.archiveIndex[grp].cached && g_packs.cacheEnabled
                      ? OpenCachedEntry(grp)
                      : OpenArchiveEntry(grp) && CacheArchiveEntry(grp);
@@ -269,6 +286,7 @@ uint8_t* LoadPackEntry(int scn, int grp, uint32_t* length) {
   } else {
     entryLength = OpenScenarioEntry(grp);
     if (entryLength < 0) {
+      if (g_packs.fault.kind == kPackFaultNone) NotePackDamage("it ends before it begins");
       ClosePackFile();
       return nullptr;
     }
@@ -290,11 +308,13 @@ int OpenArchiveEntry(int index) {
   FileHandle file = FileOpen(ArchivePath().c_str(), OpenRead);
   if (file < 0) {
     PlatformMessageBox(kPackCaption, "File Not Found. [ArchPac.Dat]", BoxOk);
+    g_packs.fault.kind = kPackFaultShown;
     return 0;
   }
   int64_t offset = g_packs.archiveIndex[index].packOffset;
   if (FileSeek(file, offset, SeekSet) != offset) {
     FileClose(file);
+    NotePackDamage("its offset %lld cannot be reached", static_cast<long long>(offset));
     return 0;
   }
   g_packs.fileHandle = file;
@@ -303,27 +323,36 @@ int OpenArchiveEntry(int index) {
 }
 
 int LoadArchiveIndex(int32_t offset) {
+  BeginPackFault(kMainPackName, -1);
   FileHandle file = FileOpen(ArchivePath().c_str(), OpenRead);
-  if (file < 0) return 0;
+  if (file < 0) {
+    g_packs.fault.kind = kPackFaultMissing;
+    return 0;
+  }
   int64_t fileSize = FileSize(file);
   // Everything below comes from the file: the group count is bounded by the
   // format, the group counts must add up to the total, and the offset lists
   // must lie within the file, or the index is refused (the old one kept).
   uint8_t headerBytes[kArchiveIndexHeaderSize];
   ArchiveIndexHeader header = {0, 0};
+  // What is wrong, for the box of the end a refused index causes.
+  const char* why = "lies outside the file";
   bool ok = offset >= 0 && FileSeek(file, offset, SeekSet) == offset &&
             ReadExact(file, headerBytes, sizeof headerBytes);
   if (ok) {
     ByteReader in(headerBytes, sizeof headerBytes);
     ReadRecord(in, &header);
     ok = header.groupCount <= kArchiveMaxGroups;
+    if (!ok) why = "names more than 64 groups";
   }
   ArchiveGroup groups[kArchiveMaxGroups];
   uint8_t groupBytes[kArchiveMaxGroups * kArchiveGroupRecordSize];
   size_t groupBytesLength = header.groupCount * kArchiveGroupRecordSize;
+  if (ok) why = "runs past the end of the file";
   ok = ok && ReadExact(file, groupBytes, groupBytesLength);
   uint64_t total = 0;
   if (ok) {
+    why = "has group counts that do not add up to its entry count";
     ByteReader in(groupBytes, groupBytesLength);
     SerialStream s(in);
     for (uint32_t g = 0; g < header.groupCount; g++) {
@@ -334,6 +363,7 @@ int LoadArchiveIndex(int32_t offset) {
   }
   uint64_t listBytes = 4 * (total + header.groupCount);
   int64_t listStart = offset + static_cast<int64_t>(kArchiveIndexHeaderSize + groupBytesLength);
+  if (ok) why = "runs past the end of the file";
   ok = ok && listStart <= fileSize && listBytes <= static_cast<uint64_t>(fileSize - listStart);
   std::vector<uint8_t> lists;
   if (ok) {
@@ -341,7 +371,10 @@ int LoadArchiveIndex(int32_t offset) {
     ok = ReadExact(file, lists.data(), lists.size());
   }
   FileClose(file);
-  if (!ok) return 0;
+  if (!ok) {
+    NotePackDamage("the index at offset %d %s", offset, why);
+    return 0;
+  }
 
   size_t count = static_cast<size_t>(total);
   ArchiveEntry* index = static_cast<ArchiveEntry*>(calloc(count ? count : 1, sizeof(ArchiveEntry)));
@@ -500,6 +533,7 @@ int OpenCachedEntry(int index) {
       // the entry outside the main pack: the main pack is damaged, not the
       // cache (a length the updater recorded in the cache is the cache's).
       PlatformMessageBox(kPackCaption, "File Damaged. [ArchPac.Dat]", BoxOk);
+      g_packs.fault.kind = kPackFaultShown;
       return 0;
     }
     return RebuildArchiveCache(index);
@@ -549,5 +583,39 @@ void ShowMemoryError() {
   // The message has no caption of its own; "Error" is what the system shows
   // for a box without one.
   PlatformMessageBox("Error", "メモリ取得エラー", BoxOk);
+  g_packs.fault.kind = kPackFaultShown;
+  EndGameAfterFatal();
+}
+
+void BeginPackFault(const char* file, int32_t entry) {
+  g_packs.fault = PackFault{};
+  g_packs.fault.file = file;
+  g_packs.fault.entry = entry;
+}
+
+void NotePackDamage(const char* format, ...) {
+  PackFault& f = g_packs.fault;
+  f.kind = kPackFaultDamaged;
+  va_list args;
+  va_start(args, format);
+  vsnprintf(f.what, sizeof f.what, format, args);
+  va_end(args);
+  DebugTrace("%s entry %d: %s", f.file, f.entry, f.what);
+}
+
+void EndForPackFault() {
+  const PackFault& f = g_packs.fault;
+  char text[320];
+  if (f.kind == kPackFaultMissing) {
+    snprintf(text, sizeof text, "File Not Found. [%s]", f.file);
+    PlatformMessageBox(kPackCaption, text, BoxOk);
+  } else if (f.kind != kPackFaultShown) {
+    const char* what = f.kind == kPackFaultDamaged ? f.what : "it cannot be read";
+    if (f.entry >= 0)
+      snprintf(text, sizeof text, "File Damaged. [%s] entry %d: %s", f.file, f.entry, what);
+    else
+      snprintf(text, sizeof text, "File Damaged. [%s] %s", f.file, what);
+    PlatformMessageBox(kPackCaption, text, BoxOk);
+  }
   EndGameAfterFatal();
 }

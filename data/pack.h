@@ -29,6 +29,40 @@ uint8_t* InflateBuffer(const uint8_t* data, size_t length, uint32_t* outLength);
 void ShowMemoryError();
 
 // ---------------------------------------------------------------------------
+// Why data from a pack could not be used, kept for the box of an end that it
+// causes. Every load starts a new record (file and entry) and notes its own
+// failure; a caller that finds loaded data unusable notes that in turn.
+
+// The packs' names as the boxes show them.
+inline constexpr const char kScenarioPackName[] = "ScnPac.Dat";
+inline constexpr const char kMainPackName[] = "ArchPac.Dat";
+
+enum : int {
+  kPackFaultNone = 0,
+  kPackFaultMissing = 1,  // the file does not exist, and no box said so yet
+  kPackFaultDamaged = 2,  // what tells what is wrong
+  kPackFaultShown = 3,    // the failure has shown its own box (missing pack, no memory)
+};
+
+struct PackFault {
+  int kind = kPackFaultNone;
+  const char* file = "";  // the pack's name as the boxes show it ("ScnPac.Dat")
+  int32_t entry = -1;     // the entry concerned; -1 for the pack as a whole
+  char what[160] = "";
+};
+
+// A new record for file (and entry, or -1), nothing wrong yet.
+void BeginPackFault(const char* file, int32_t entry);
+// What is wrong with the data of the record's file and entry (printf-style).
+void NotePackDamage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// End the game over the recorded fault: one box in the style of the pack's
+// boxes (caption "Vantor.exe"): "File Not Found. [FILE]" for a missing
+// file, or "File Damaged. [FILE] entry N: what is wrong"; none when the
+// failure has shown its own box. Then the game ends as after any fatal
+// condition, and the run's exit status tells it from a normal end.
+void EndForPackFault();
+
+// ---------------------------------------------------------------------------
 // The main data pack's index and its disk cache.
 
 // One entry of the in-memory index (not a file record).
@@ -63,6 +97,7 @@ struct PackState {
   // Set: the main pack is basePath + "ArchPac.Dat"; clear: "ArchPac.Dat" in
   // the current directory.
   int archiveAvailable = 1;
+  PackFault fault;  // why the last load failed
 };
 extern PackState g_packs;
 

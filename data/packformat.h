@@ -18,6 +18,11 @@ constexpr uint32_t kArchiveGroupRecordSize = 8;
 constexpr uint32_t kArchiveCacheRecordSize = 9;
 constexpr uint32_t kGameHeaderSize = 40;
 constexpr uint32_t kPersistentRangesHeaderSize = 8;
+// Scenario pack entries with a fixed role.
+constexpr int32_t kGameHeaderEntry = 0;
+constexpr int32_t kPersistentRangesEntry = 1;
+constexpr int32_t kSystemScriptEntry = 2;
+constexpr int32_t kFirstScenarioEntry = 3;
 
 // What starts every entry (and every cached copy).
 struct PackEntryHeader {
@@ -40,6 +45,22 @@ inline void Sync(SerialStream& s, ArchiveCacheRecord& record) {
   s.U32(record.offset);
   s.U8(record.state);
   s.U32(record.size);
+}
+
+// The voice index: a u16 count, then one 12-byte entry per voice (entry n
+// at kVoiceIndexCountSize + kVoiceIndexEntrySize x n). The engine reads it
+// from the first voice archive; the updater writes it.
+constexpr uint32_t kVoiceIndexCountSize = 2;
+constexpr uint32_t kVoiceIndexEntrySize = 12;
+struct VoiceIndexEntry {
+  uint32_t voiceFileNo;  // the numbered archive holding the clip
+  uint32_t offset;       // of the clip in that archive
+  uint32_t size;         // of the clip in bytes
+};
+inline void Sync(SerialStream& s, VoiceIndexEntry& entry) {
+  s.U32(entry.voiceFileNo);
+  s.U32(entry.offset);
+  s.U32(entry.size);
 }
 
 // The header of the main pack's index and one group pair.

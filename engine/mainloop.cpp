@@ -25,6 +25,7 @@
 #include "script/system_words.h"
 #include "script/vars.h"
 #include "sound/avi.h"
+#include "sound/channels.h"
 
 MainLoopState g_loop;
 
@@ -36,11 +37,24 @@ static int32_t TopParam() {
   return top ? top->param : 0;
 }
 
+// What a script that runs without waiting must still answer: the close
+// box, the menu's quit, and the end of a headless run or an end signal.
+static bool IsEndRequest(const EngineEvent& e) {
+  return e.kind == EventKind::Close || e.kind == EventKind::Quit ||
+         (e.kind == EventKind::MenuCommand && e.command == kMenuQuit);
+}
+
 // 0: the script, one instruction a call; it runs on until an instruction
-// pushes a wait or clears the run-again flag to let a frame pass.
+// pushes a wait or clears the run-again flag to let a frame pass. A damaged
+// script may never do either, and then no pass would come to take the end
+// of the game: so every so many instructions the end requests alone are
+// looked for and answered as the window would answer them, while the
+// script's own course (no frame tick, no other message) stays as it is.
 static void ModeScript() {
   g_modes.runAgain = 1;
   StepScript();
+  if (++g_loop.busySteps % kBusyCheckSteps == 0)
+    PlatformAnswerWhileBusy(g_loop.busySteps, IsEndRequest);
 }
 
 // 5: timed wait until the deadline has passed or a button reports a click.
@@ -108,6 +122,19 @@ static void ModeWaitRelease() {
 // 15: wait for the MCI notification.
 static void ModeWaitMci() {
   if (g_loop.mciNotified) PopMode();
+}
+
+// 16: wait until the sound of the channel in the param has played through
+// once.
+static void ModeWaitVoice() {
+  if (GetChannelLoops(TopParam()) != 0) PopMode();
+}
+
+// The voice cursor goes back to the click cursor once the voice has ended.
+static void VoiceCursorCheck() {
+  if (!g_cursor.voiceCursor || GetChannelLoops(kVoiceChannel) == 0) return;
+  g_cursor.voiceCursor = 0;
+  UpdateCursorShape();
 }
 
 // 17: wait for a click, then take the saved screen back.
@@ -231,7 +258,7 @@ static void ModeAviMovie() {
   CloseAviMovie();
   RefreshRect(0, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
   PopMode();
-  StartSoundSystemNotBuilt();
+  StartSoundSystem();
 }
 
 // 26: reset the game.
@@ -262,7 +289,7 @@ const ModeRow g_modeHandlers[kModeCount] = {
     {"slider return", ModeSliderReturn},
     {"name entry", ModeNotBuilt},
     {"wait mci", ModeWaitMci},
-    {"wait voice", ModeNotBuilt},
+    {"wait voice", ModeWaitVoice},
     {"click reload", ModeClickReload},
     {"wait transition", ModeWaitTransition},
     {"wait palette", ModeWaitPalette},
@@ -308,6 +335,7 @@ int MainLoop() {
   while (ModeStackLive() && g_modes.stack[g_modes.top].mode != kModeLoopEnd &&
          !g_window.endRequested) {
     g_loop.loopBusy = 1;
+    g_loop.busySteps = 0;
     g_modes.runAgain = 1;
     UpdateInputGate();
     while (g_modes.runAgain) RunModeHandler();
@@ -364,7 +392,7 @@ void FrameTick() {
     AnimatePaletteStep();
     TickAnimSlots();
     UpdateParticles();
-    VoiceCursorCheckNotBuilt();
+    VoiceCursorCheck();
     g_loop.lastTickTime = now;
   }
 

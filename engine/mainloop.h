@@ -13,6 +13,7 @@ struct MainLoopState {
   int mciNotified = 0;
   int restartRequested = 0;
   int lastClickState = 0;  // mode 7's click state at the previous pass
+  uint32_t busySteps = 0;  // script instructions run in this pass (without a wait)
 };
 extern MainLoopState g_loop;
 

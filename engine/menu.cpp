@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "script/system_words.h"
 #include "script/vars.h"
+#include "sound/volume_dialogs.h"
 
 MenuState g_menu;
 
@@ -75,7 +76,10 @@ void RunMenuCommand(int id) {
       break;
     case kMenuVolume:
       EnableMenuItems(0);
-      VolumeDialogNotBuilt();
+      if (g_menu.volumeDialogKind)
+        ShowVolumeDxDialog();
+      else
+        ShowVolumeDialog();
       EnableMenuItems(1);
       break;
     case kMenuRestart:

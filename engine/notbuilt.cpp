@@ -12,10 +12,6 @@ void ModeNotBuilt() {
   DebugTrace("mode %d (%s) not built", top->mode, g_modeHandlers[top->mode].name);
 }
 
-void VoiceCursorCheckNotBuilt() {}
 void SettingsDialogNotBuilt() { DebugTrace("settings dialog not built"); }
-void VolumeDialogNotBuilt() { DebugTrace("volume dialog not built"); }
-void StartSoundSystemNotBuilt() {}
-void FreeAllChannelsNotBuilt() {}
 
 void SetMessageVoiceNotBuilt(int) {}

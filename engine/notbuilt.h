@@ -6,16 +6,8 @@
 // Mode handlers whose waits belong to subsystems not built yet.
 void ModeNotBuilt();
 
-// Frame-tick work of other subsystems.
-void VoiceCursorCheckNotBuilt();
-
 // Dialogs of the menu.
 void SettingsDialogNotBuilt();
-void VolumeDialogNotBuilt();
-
-// Start-up and shut-down steps of other subsystems.
-void StartSoundSystemNotBuilt();
-void FreeAllChannelsNotBuilt();
 
 // The message display's voice word, set to -1 when a click ends a message
 // wait.

@@ -22,6 +22,7 @@
 #include "platform/run_options.h"
 #include "platform/snapshot.h"
 #include "script/vars.h"
+#include "sound/channels.h"
 #include "sound/wave.h"
 
 namespace {
@@ -36,7 +37,9 @@ const char kUsage[] =
     "  --headless         no window system: a virtual clock, scripted input and\n"
     "                     a kept window image; runs are deterministic\n"
     "  --run-ms N         end after N milliseconds of (virtual) time, as the\n"
-    "                     window's close would, without asking\n"
+    "                     window's close would, without asking. A script that\n"
+    "                     runs without waiting counts 1 ms of virtual time for\n"
+    "                     every 4,096 instructions\n"
     "  --input FILE       scripted input, one event a line at a virtual time:\n"
     "                       500 click 320 240      900 key space\n"
     "                       1200 menu quit         1300 answer yes\n"
@@ -59,6 +62,8 @@ const char kUsage[] =
     "  --no-audio         (headless) run as on a machine without a sound device\n"
     "  --help             show this text\n";
 
+static_assert(kBusyBlockSteps == 4096 && kBusyBlockMs == 1, "the usage text gives the busy time");
+
 struct Options {
   RunOptions run;
   const char* screenshot = nullptr;
@@ -71,14 +76,14 @@ bool ParseOptions(int argc, char** argv, Options* o, int* exitCode) {
   for (int i = 1; i < argc; i++) {
     const char* a = argv[i];
     auto value = [&](const char** out) {
-      if (i + 1 >= argc) {
-        fprintf(stderr, "vantor: %s needs a value\n", a);
+      if (!OptionValuePresent(argc, argv, i)) {
+        fprintf(stderr, "vantor: %s needs a value\n%s", a, kUsage);
         return false;
       }
       *out = argv[++i];
       return true;
     };
-    RunOptionResult shared = ParseRunOption("vantor", argc, argv, &i, &o->run);
+    RunOptionResult shared = ParseRunOption("vantor", kUsage, argc, argv, &i, &o->run);
     if (shared == RunOptionResult::Bad) {
       *exitCode = 2;
       return false;
@@ -194,6 +199,7 @@ int RunProgram(int argc, char** argv) {
     TranscriptLine("another instance runs");
   } else {
     ParseCommandLine(o.words.c_str());
+    CopySoundFolders();
     g_packs.fileHandle = -1;  // no pack file open
     if (!CheckDesktopDepth() || !CreateMainWindow()) {
       // The messages have been shown; a run that could not start is no
@@ -201,6 +207,8 @@ int RunProgram(int argc, char** argv) {
       result = 1;
     } else {
       MainLoop();
+      // A game ended by damaged data (or a want of memory) is no normal end.
+      if (g_game.endedByFault) result = 1;
       DumpVariables();
       if (o.screenshot && !SaveWindowImage(o.screenshot)) {
         fprintf(stderr, "vantor: cannot write %s\n", o.screenshot);

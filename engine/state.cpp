@@ -17,10 +17,19 @@
 #include "screen/screen.h"
 #include "script/machine.h"
 #include "script/services.h"
+#include "script/sound_ops.h"
 #include "script/system_ops.h"
+#include "script/system_words.h"
 #include "script/vars.h"
 #include "script/wait_ops.h"
+#include "sound/channels.h"
 #include "sound/state.h"
+
+namespace {
+
+int32_t MusicSourceWord() { return g_vars.localVars ? g_vars.localVars[kWordMusicSource] : 0; }
+
+}  // namespace
 
 void ResetEngineState() {
   // The script machine and the engine, which drive everything below.
@@ -28,6 +37,7 @@ void ResetEngineState() {
   ResetScriptMachine();
   FreeVariableStore();
   ResetSystemOps();
+  ResetSoundOps();
   ResetScriptTimers();
   ResetPictureState();
   ResetChoiceState();
@@ -41,4 +51,8 @@ void ResetEngineState() {
   ResetSoundLayer();
   // The screen's clickable elements ask the engine for input and hooks.
   InstallUiHooks();
+  // The sound layer's calls up into the engine are wiring, not state: they
+  // are made again after every reset.
+  g_soundEngineCalls.updateCursorShape = UpdateCursorShape;
+  g_soundEngineCalls.musicSource = MusicSourceWord;
 }

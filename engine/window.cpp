@@ -20,6 +20,8 @@
 #include "script/system_words.h"
 #include "script/vars.h"
 #include "sound/avi.h"
+#include "sound/channels.h"
+#include "sound/mci.h"
 
 WindowState g_window;
 
@@ -44,11 +46,19 @@ bool StartUp() {
   g_packs.cacheEnabled = 0;
   g_menu.volumeDialogKind = 1;
   TranscriptLine("start sound");
-  StartSoundSystemNotBuilt();
+  StartSoundSystem();
+  // Either fails only for damaged or missing data (or memory): the end
+  // says which file and what is wrong.
   TranscriptLine("start screen");
-  if (!InitScreen()) return false;
+  if (!InitScreen()) {
+    EndForPackFault();
+    return false;
+  }
   TranscriptLine("start engine");
-  if (!InitEngine()) return false;
+  if (!InitEngine()) {
+    EndForPackFault();
+    return false;
+  }
 
   PlatformDesktop desktop;
   g_platform->getDesktop(&desktop);
@@ -142,7 +152,10 @@ bool CreateMainWindow() {
   // buttons or skips.
   g_textHooks = TextHooks{GetClickState, SkipModeOn};
   if (!g_platform->createWindow("Miravel", kFirstWidth, kFirstHeight)) return false;
-  if (StartUp()) return true;
+  g_window.startingUp = 1;
+  bool started = StartUp();
+  g_window.startingUp = 0;
+  if (started) return true;
   // Start-up failed after its messages: end without entering the script.
   DestroyMainWindow();
   return false;
@@ -153,7 +166,7 @@ void DestroyMainWindow() {
   SetTopMode(kModeLoopEnd, 0);
   g_window.destroying = 1;
   TeardownScene();
-  FreeAllChannelsNotBuilt();
+  FreeAllChannels();
   FreeScreenBuffers();
   FreeModeStack();
   g_platform->destroyWindow();
@@ -185,6 +198,13 @@ int ConfirmQuit() {
 }
 
 void EndWithoutAsking() {
+  // Start-up dispatches messages of its own (the sound's set-up does): the
+  // window cannot go while it is being set up, so the end waits for the
+  // loop, which then does not start.
+  if (g_window.startingUp) {
+    g_window.endRequested = 1;
+    return;
+  }
   ClearDirtyRect();
   if (g_loop.loopBusy && TopMode())
     SetTopMode(kModeEnd, 0);
@@ -236,6 +256,13 @@ int MainWndProc(const EngineEvent& e) {
       else
         PresentRect(0, 0, g_screen.frameWidth, g_screen.frameHeight, 0, 0);
       return 0;
+    case EventKind::MciNotify: {
+      // The device that finished plays again or stops; the end of the
+      // music is what the music wait and the script's flag look for.
+      int device = HandleMciNotify(e.x, e.y);
+      if (device == kMciMidi || device == kMciCd) g_loop.mciNotified = 1;
+      return 0;
+    }
     case EventKind::MenuCommand:
       // While presentation is held back the command waits its turn: post it
       // again rather than lose it.

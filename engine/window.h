@@ -24,6 +24,7 @@ struct WindowState {
   int destroying = 0;
   // Set by a Yes to quit; the main loop ends on it whatever the stack says.
   int endRequested = 0;
+  int startingUp = 0;  // the window's start-up runs
 };
 extern WindowState g_window;
 

@@ -73,6 +73,14 @@ bool PumpOnePending(int* result) {
   return true;
 }
 
+bool PlatformAnswerWhileBusy(uint32_t steps, bool (*match)(const EngineEvent& event)) {
+  if (!g_platform->busy(steps) || DialogModalOpen()) return false;
+  EngineEvent event;
+  if (!g_platform->takeEvent(match, &event)) return false;
+  if (g_windowProc) g_windowProc(event);
+  return true;
+}
+
 int PumpOneMessage() {
   int result = 0;
   PumpOnePending(&result);

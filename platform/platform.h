@@ -77,6 +77,7 @@ enum class EventKind : int {
   Raise,        // another instance asked this one to come to the front
   TextInput,    // text: UTF-8 of typed characters (only while text input is on)
   WaveOutDone,  // the sound queue played a buffer to its end: x its tag, y the queue's generation
+  MciNotify,    // a music device finished playing: x the device's id, y the play it ends
 };
 
 struct EngineEvent {
@@ -160,6 +161,12 @@ typedef void (*AudioPull)(int16_t* frames, int count);
 // headless backend calls it: before each pulled block and after the last,
 // so that what the workers write lands at the same frame in every run.
 typedef void (*AudioSettle)();
+
+// A script that never waits keeps the engine from polling for events. It
+// looks in every kBusyCheckSteps instructions run without a wait (see
+// PlatformAnswerWhileBusy); a headless run counts kBusyBlockMs of virtual
+// time for each kBusyBlockSteps of them, so that its end time comes.
+enum : uint32_t { kBusyCheckSteps = 256, kBusyBlockSteps = 4096, kBusyBlockMs = 1 };
 
 // ---------------------------------------------------------------------------
 struct PlatformBackend {
@@ -265,6 +272,18 @@ struct PlatformBackend {
   // nothing is pulled; the headless backend pulls frame floor(t x 44.1) by
   // virtual time t, counted from the call that opened it.
   bool (*openAudio)(AudioPull pull, AudioSettle settle);
+
+  // The engine has run steps script instructions since it last waited
+  // (called at every kBusyCheckSteps-th). The headless backend counts
+  // kBusyBlockMs of virtual time at each whole kBusyBlockSteps, which fires
+  // the scripted input, the end time and the end signals as a sleep does;
+  // the SDL backend takes the window system's events into its queue, at
+  // most every few milliseconds of real time. Nothing is dispatched.
+  // Returns whether events are pending.
+  bool (*busy)(uint32_t steps);
+  // Remove and return the first pending event that match accepts; the
+  // others keep their order. false when none does.
+  bool (*takeEvent)(bool (*match)(const EngineEvent& event), EngineEvent* out);
 };
 
 extern const PlatformBackend* g_platform;
@@ -291,6 +310,14 @@ int PumpOneMessage();
 // The same, telling whether anything was pending (the dialog loops sleep
 // when nothing was).
 bool PumpOnePending(int* result);
+// For a script that runs without waiting, at every kBusyCheckSteps-th
+// instruction with the count since its last wait: the backend takes in what
+// the window system has (headless: counts the busy time), and the first
+// pending event that match accepts is removed and dispatched to the window
+// procedure ahead of the others, which wait for the loop's next pass.
+// Nothing is taken while a modal dialog is open. Returns whether an event
+// was dispatched.
+bool PlatformAnswerWhileBusy(uint32_t steps, bool (*match)(const EngineEvent& event));
 
 // The top-left corner that centres a window of w x h pixels on the primary
 // screen: (screen size - window size) / 2 on each axis, each division

@@ -14,6 +14,7 @@ int InitScreen() {
   if (!header) return 0;
   if (length < 36) {
     free(header);
+    NotePackDamage("the game header is %u bytes long, not 40", length);
     return 0;
   }
   uint32_t width, height;
@@ -21,7 +22,14 @@ int InitScreen() {
   memcpy(&height, header + 32, 4);
   free(header);
   // InitScreenWithSize refuses sizes outside 1..kMaxFrameSide.
-  if (width > static_cast<uint32_t>(kMaxFrameSide) || height > static_cast<uint32_t>(kMaxFrameSide))
+  if (width < 1 || height < 1 || width > static_cast<uint32_t>(kMaxFrameSide) ||
+      height > static_cast<uint32_t>(kMaxFrameSide)) {
+    NotePackDamage("the game header's screen of %u x %u lies outside 1 x 1 to %d x %d", width,
+                   height, kMaxFrameSide, kMaxFrameSide);
     return 0;
-  return InitScreenWithSize(static_cast<int>(width), static_cast<int>(height));
+  }
+  if (InitScreenWithSize(static_cast<int>(width), static_cast<int>(height))) return 1;
+  // The size is sound: only the buffers' memory can have failed.
+  ShowMemoryError();
+  return 0;
 }

@@ -147,7 +147,8 @@ int OpLoadPackIndex() {
     ModeEntry* top = TopMode();
     if (top) top->param = 0;
   } else {
-    SetTopMode(kModeEnd, 0);
+    // The game cannot go on without its main pack: say why it ends.
+    EndForPackFault();
   }
   return 0;
 }

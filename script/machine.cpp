@@ -1,9 +1,12 @@
 #include "script/machine.h"
 
 #include <climits>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "core/random.h"
+#include "data/pack.h"
 #include "engine/input.h"
 #include "engine/mainloop.h"
 #include "engine/menu.h"
@@ -660,6 +663,20 @@ void ReadResourceRef() {
 
 static void EndScript() { SetTopMode(kModeEnd, 0); }
 
+void EndForDamagedScript(const char* format, ...) {
+  bool system = g_machine.systemDepth != 0;
+  int32_t scn = system ? 0 : g_services.scriptScn;
+  int32_t grp = system ? kSystemScriptEntry : g_services.scriptGrp;
+  BeginPackFault(scn != 0 ? kMainPackName : kScenarioPackName, grp);
+  char what[128];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(what, sizeof what, format, args);
+  va_end(args);
+  NotePackDamage("%s", what);
+  EndForPackFault();
+}
+
 int StepScript() {
   if (g_machine.interruptPending) {
     while (g_machine.callDepth > g_machine.interruptDepth && PopCallFrame(nullptr, nullptr)) {
@@ -670,11 +687,11 @@ int StepScript() {
   }
   if (g_window.skipMode && GetClickState() != 0) ToggleSkip();
   g_machine.codeOverrun = 0;
+  uint32_t start = g_machine.pc;
   uint16_t opcode = FetchScriptWord();
   g_machine.currentOpcode = opcode;
   if (g_machine.codeOverrun) {
-    DebugTrace("script ran off the end of its code");
-    EndScript();
+    EndForDamagedScript("the script runs past its end (%u bytes)", g_machine.scriptCodeSize);
     return 0;
   }
   if (opcode == 0xFFFF) {
@@ -683,8 +700,8 @@ int StepScript() {
   }
   DispatchOpcode(opcode);
   if (g_machine.codeOverrun) {
-    DebugTrace("script ran off the end of its code in opcode %u", opcode);
-    EndScript();
+    EndForDamagedScript("opcode %u at %u runs past the end of the script (%u bytes)", opcode, start,
+                        g_machine.scriptCodeSize);
     return 0;
   }
   if (g_machine.timerArmed) g_machine.timerResumePc = g_machine.pc;

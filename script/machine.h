@@ -89,6 +89,9 @@ void ReadResourceRef();
 
 // One instruction; 0 when the script ended.
 int StepScript();
+// End the game over damage found in the running script (printf-style: what
+// is wrong): the box names the pack and the entry the code came from.
+void EndForDamagedScript(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // A typed read of a data-buffer field: the address of `bytes` bytes at
 // table + recordSize * record + offset, or null when the slot is not

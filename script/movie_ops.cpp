@@ -12,7 +12,9 @@
 #include "script/machine.h"
 #include "script/notbuilt.h"
 #include "script/picture_ops.h"
+#include "script/sound_ops.h"
 #include "sound/avi.h"
+#include "sound/channels.h"
 
 int OpPlayMovie() {
   char name[kMovieNameBytes];
@@ -26,8 +28,8 @@ int OpPlayMovie() {
     return 1;
   }
   // The movie takes the sound output and the whole window.
-  StopMusicBySourceNotBuilt();
-  FreeAllChannelsNotBuilt();
+  StopMusicBySource();
+  FreeAllChannels();
   if (uint8_t* target = PresentTarget())
     memset(target, 0,
            static_cast<size_t>(g_screen.frameWidth) * g_screen.frameHeight * ScreenBpp());

@@ -17,18 +17,12 @@ void RestoreTextSettingNotBuilt();
 // at a reset.
 void InitMessageWindowsNotBuilt();
 void ReleaseMessageWindowsNotBuilt();
-// Sound channels 0-3, the music devices and the system sound.
-void FreeChannelsAndMciNotBuilt();
-// The music, stopped as its source plays it (CD audio, a ".wav" stream on
-// channel 1, or MIDI), with the music-ended flag cleared: before a movie.
-void StopMusicBySourceNotBuilt();
 // The settings file.
 void InitEnvFileNotBuilt();
 void WriteEnvFileNotBuilt();
-// Sound device presence (the voice and music system words' defaults).
-int SoundAvailableNotBuilt();
-int VoiceAvailableNotBuilt();
 void AllowPictureRefreshNotBuilt();
 // The system opcodes' calls into the message code: its automatic-mode wait
 // word.
 void ClearAutoWaitNotBuilt();
+// The voice number of the message being shown (-1 when it has none).
+int32_t CurrentMessageVoiceNotBuilt();

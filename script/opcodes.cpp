@@ -14,6 +14,7 @@
 #include "script/picture_ops.h"
 #include "script/services.h"
 #include "script/signature.h"
+#include "script/sound_ops.h"
 #include "script/system_ops.h"
 #include "script/wait_ops.h"
 
@@ -78,7 +79,7 @@ const OpcodeRow g_opcodeTable[kOpcodeCount] = {
     /*  56 */ {"load_data_buffer", "r w w", OpLoadDataBuffer},
     /*  57 */ {"transition_timing", "e b(=0:e)", OpTransitionTiming},
     /*  58 */ {"cursor_switch", "e", OpCursorSwitch},
-    /*  59 */ {"set_cd_track", "e", OpNotBuilt},
+    /*  59 */ {"set_cd_track", "e", OpSetCdTrack},
     /*  60 */ {"wait", "e", OpWait},
     /*  61 */ {"set_timer", "2e", OpSetTimer},
     /*  62 */ {"wait_timer", "e", OpWaitTimer},
@@ -183,25 +184,25 @@ const OpcodeRow g_opcodeTable[kOpcodeCount] = {
     /* 161 */ {"clear_saved_buffer", "", OpClearSavedBuffer},
     /* 162 */ {"copy_rect", "7e", OpCopyRect},
     /* 163 */ {"copy_buffer", "e", OpCopyBuffer},
-    /* 164 */ {"load_music", "e", OpNotBuilt},
-    /* 165 */ {"play_music", "b", OpNotBuilt},
-    /* 166 */ {"stop_music", "", OpNotBuilt},
-    /* 167 */ {"free_music", "", OpNotBuilt},
-    /* 168 */ {"wait_midi", "", OpNotBuilt},
-    /* 169 */ {"music_ended", "", OpNotBuilt},
-    /* 170 */ {"set_music_position", "e", OpNotBuilt},
-    /* 171 */ {"play_effect", "3e", OpNotBuilt},
-    /* 172 */ {"free_channel", "e", OpNotBuilt},
-    /* 173 */ {"play_voice", "e b(!255:d)", OpNotBuilt},
-    /* 174 */ {"wait_voice", "", OpNotBuilt},
-    /* 175 */ {"play_wave_file", "t", OpNotBuilt},
-    /* 176 */ {"stop_wave_file", "", OpNotBuilt},
-    /* 177 */ {"play_looping_sound", "e", OpNotBuilt},
-    /* 178 */ {"free_music_channel", "", OpNotBuilt},
-    /* 179 */ {"skip_expr", "e", OpNotBuilt},
+    /* 164 */ {"load_music", "e", OpLoadMusic},
+    /* 165 */ {"play_music", "b", OpPlayMusic},
+    /* 166 */ {"stop_music", "", OpStopMusic},
+    /* 167 */ {"free_music", "", OpFreeMusic},
+    /* 168 */ {"wait_midi", "", OpWaitMidi},
+    /* 169 */ {"music_ended", "", OpMusicEnded},
+    /* 170 */ {"set_music_position", "e", OpSetMusicPosition},
+    /* 171 */ {"play_effect", "3e", OpPlayEffect},
+    /* 172 */ {"free_channel", "e", OpFreeChannel},
+    /* 173 */ {"play_voice", "e b(!255:d)", OpPlayVoice},
+    /* 174 */ {"wait_voice", "", OpWaitVoice},
+    /* 175 */ {"play_wave_file", "t", OpPlayWaveFile},
+    /* 176 */ {"stop_wave_file", "", OpStopWaveFile},
+    /* 177 */ {"play_looping_sound", "e", OpPlayLoopingSound},
+    /* 178 */ {"free_music_channel", "", OpFreeMusicChannel},
+    /* 179 */ {"skip_expr", "e", OpSkipExpr},
     /* 180 */ {"nop_180", "", OpNop},
-    /* 181 */ {"read_volume", "e", OpNotBuilt},
-    /* 182 */ {"set_volume", "2e", OpNotBuilt},
+    /* 181 */ {"read_volume", "e", OpReadVolume},
+    /* 182 */ {"set_volume", "2e", OpSetVolume},
     /* 183 */ {"play_movie", "t", OpPlayMovie},
     /* 184 */ {"load_script", "r b(=2:d)", OpLoadScript},
     /* 185 */ {"call_script", "r b(=2:d)", OpLoadScript},
@@ -363,8 +364,8 @@ int OpNotBuilt() {
 
 int DispatchOpcode(uint16_t opcode) {
   if (opcode >= kOpcodeCount) {
-    DebugTrace("opcode %u outside the table ends the script", opcode);
-    SetTopMode(kModeEnd, 0);
+    EndForDamagedScript("opcode %u at %u is not an opcode", opcode,
+                        g_machine.pc - static_cast<uint32_t>(sizeof opcode));
     return 0;
   }
   return g_opcodeTable[opcode].handler();

@@ -87,7 +87,8 @@ int OpFillRect() {
 int OpLoadPictureSet() {
   ReadResourceRef();
   if (PushDataBuffer() < 0) {
-    SetTopMode(kModeEnd, 0);
+    // PushDataBuffer has said why in its box.
+    EndGameAfterFatal();
     return 0;
   }
   if (ModeEntry* top = TopMode()) top->param = 0;

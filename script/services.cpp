@@ -33,6 +33,7 @@
 #include "script/vars.h"
 #include "script/wait_ops.h"
 #include "sound/avi.h"
+#include "sound/channels.h"
 
 ScriptServices g_services;
 
@@ -68,10 +69,12 @@ int64_t LoadLzEntry(int scn, int grp, uint8_t* dst, uint32_t capacity) {
   uint8_t* work = static_cast<uint8_t*>(malloc(capacity));
   if (!work) {
     free(packed);
+    ShowMemoryError();
     return -1;
   }
   int64_t n = DecompressLz(packed, length, work, capacity);
   free(packed);
+  if (n < 0) NotePackDamage("its LZ data is damaged");
   if (n >= 0) {
     if (n > capacity) n = capacity;
     memcpy(dst, work, static_cast<size_t>(n));
@@ -96,8 +99,8 @@ bool LoadGameHeader() {
   uint8_t* entry = LoadPackEntry(0, 0, &length);
   // The header is 40 bytes; a shorter entry would be read past its end.
   if (!entry || length < kGameHeaderSize) {
+    if (entry) NotePackDamage("the game header is %u bytes long, not 40", length);
     free(entry);
-    DebugTrace("game header missing or short (%u bytes)", length);
     return false;
   }
   ByteReader in(entry, length);
@@ -106,7 +109,8 @@ bool LoadGameHeader() {
   free(entry);
   if (h.screenWidth <= 0 || h.screenHeight <= 0 || h.screenWidth > kMaxScreenSide ||
       h.screenHeight > kMaxScreenSide) {
-    DebugTrace("game header screen %d x %d refused", h.screenWidth, h.screenHeight);
+    NotePackDamage("the game header's screen of %d x %d is not a screen", h.screenWidth,
+                   h.screenHeight);
     return false;
   }
   g_services.header = h;
@@ -120,8 +124,8 @@ int InitEngine() {
   uint32_t length = 0;
   uint8_t* ranges = LoadPackEntry(0, 1, &length);
   if (!ranges || length < kPersistentRangesHeaderSize) {
+    if (ranges) NotePackDamage("the settings file's ranges are %u bytes long", length);
     free(ranges);
-    DebugTrace("scenario entry 1 missing or short");
     return 0;
   }
   ByteReader in(ranges, length);
@@ -131,16 +135,22 @@ int InitEngine() {
   g_services.persistentTotal = rangesHeader.persistentTotal;
   free(ranges);
   if (g_services.persistentRangeCount < 0 || g_services.persistentTotal < 0) {
-    DebugTrace("persistent range counts refused");
+    NotePackDamage("the settings file's range count %d or total %d is negative",
+                   g_services.persistentRangeCount, g_services.persistentTotal);
     return 0;
   }
   // The game header: the screen size and the greyscale switch.
   if (!LoadGameHeader()) return 0;
-  // The variable block. Absurd counts stop the start-up here instead of
-  // running on with a null store.
-  if (!CreateVariableStore(g_services.header.flagBitCount, g_services.header.globalCount)) {
-    if (g_services.header.flagBitCount >= 0 && g_services.header.globalCount >= 0)
-      ShowMemoryError();
+  // The variable block. Absurd counts are damage, not a want of memory:
+  // they stop the start-up here instead of running on with a null store.
+  int32_t flagBits = g_services.header.flagBitCount, globals = g_services.header.globalCount;
+  if (!VariableCountsValid(flagBits, globals)) {
+    NotePackDamage("the game header's counts of %d flags and %d globals are out of range", flagBits,
+                   globals);
+    return 0;
+  }
+  if (!CreateVariableStore(flagBits, globals)) {
+    ShowMemoryError();
     return 0;
   }
   g_vars.localBase = kLocalBaseStart;
@@ -168,9 +178,9 @@ int InitEngine() {
   g_services.pendingCallArmed = 0;
   g_services.backlogRecording = 1;
   for (int i = 0; i < kSystemWordCount; i++) g_vars.localVars[i] = 0;
-  g_vars.localVars[kWordVoice] = VoiceAvailableNotBuilt() ? 1 : kWordNoSoundDevice;
+  g_vars.localVars[kWordVoice] = g_channels.voiceAvailable ? 1 : kWordNoSoundDevice;
   g_vars.localVars[kWordSoundEffects] = 1;
-  g_vars.localVars[kWordMusic] = SoundAvailableNotBuilt() ? 1 : kWordNoSoundDevice;
+  g_vars.localVars[kWordMusic] = g_channels.soundAvailable ? 1 : kWordNoSoundDevice;
   g_vars.localVars[kWordGraphicEffects] = kGraphicEffectsFull;
   g_vars.localVars[kWordMusicSource] = kMusicSourceSMid;
   g_screen.maskPlaneEnabled = 1;
@@ -180,18 +190,12 @@ int InitEngine() {
   SetMessageVoiceNotBuilt(-1);
   // The system script and the first scenario.
   int64_t n = LoadLzEntry(0, 2, g_machine.systemBlock, kSystemBlockSize);
-  if (n < 0) {
-    DebugTrace("system script (scenario entry 2) missing or damaged");
-    return 0;
-  }
+  if (n < 0) return 0;
   g_machine.systemLength = static_cast<uint32_t>(n);
   g_machine.currentScn = 0;
   g_machine.currentGrp = 3;
   n = LoadLzEntry(0, 3, g_machine.scriptBuffer, kScriptBufferSize);
-  if (n < 0) {
-    DebugTrace("first scenario (scenario entry 3) missing or damaged");
-    return 0;
-  }
+  if (n < 0) return 0;
   g_machine.scriptLength = static_cast<uint32_t>(n);
   g_services.scriptScn = 0;
   g_services.scriptGrp = 3;
@@ -232,7 +236,7 @@ void TeardownScene() {
   WriteEnvFileNotBuilt();
   CloseAviMovie();
   EndParticleEffect();
-  FreeChannelsAndMciNotBuilt();
+  FreeChannelsAndMci();
   FreeAllAnimSlots();
   FreeChoiceState();
   FreeButtonHitMap();
@@ -272,7 +276,7 @@ int ResetGame() {
     StopAviMovie();
     CloseAviMovie();
     RefreshRect(0, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
-    StartSoundSystemNotBuilt();
+    StartSoundSystem();
   }
   if (top && top->mode == kModeChoiceInput) FreeHighlightBuffer();
   FreeLayersAndFrameMovies();
@@ -281,7 +285,7 @@ int ResetGame() {
   g_services.screenCopyBytes = 0;
   WriteEnvFileNotBuilt();
   EndParticleEffect();
-  FreeChannelsAndMciNotBuilt();
+  FreeChannelsAndMci();
   FinishRunningAnimSlots();
   FreeButtonHitMap();
   FreeButtonFaces(1);
@@ -410,7 +414,7 @@ void ReadNameTable(NameRow* table) {
 int32_t PushDataBuffer() {
   // The stack is a fixed table; a push onto a full one is refused.
   if (g_services.bufferStackCount >= kBufferStackCapacity) {
-    DebugTrace("data buffer stack full");
+    EndForDamagedScript("it loads more than %d picture sets at once", kBufferStackCapacity);
     return -1;
   }
   uint32_t length = 0;

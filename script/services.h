@@ -99,6 +99,8 @@ int ResetGame();
 bool LoadScenario();
 void RunJumpTable();
 void ReadNameTable(NameRow* table);
+// Load the current reference onto the picture-set stack; its index, or -1
+// after a box that says why (the entry cannot be read, or the stack is full).
 int32_t PushDataBuffer();
 void PopDataBuffers(int which);
 void FreeDataBuffers();

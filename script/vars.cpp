@@ -14,8 +14,13 @@ const int32_t kMaxFlagBits = 8 * 1024 * 1024;
 const int32_t kMaxGlobals = 4 * 1024 * 1024;
 }  // namespace
 
+bool VariableCountsValid(int32_t flagBits, int32_t globalCount) {
+  return flagBits >= 0 && globalCount >= 0 && flagBits <= kMaxFlagBits &&
+         globalCount <= kMaxGlobals;
+}
+
 bool CreateVariableStore(int32_t flagBits, int32_t globalCount) {
-  if (flagBits < 0 || globalCount < 0 || flagBits > kMaxFlagBits || globalCount > kMaxGlobals) {
+  if (!VariableCountsValid(flagBits, globalCount)) {
     DebugTrace("variable counts %d flags, %d globals refused", flagBits, globalCount);
     return false;
   }

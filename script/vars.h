@@ -19,6 +19,9 @@ struct VariableStore {
 };
 extern VariableStore g_vars;
 
+// Whether a game header's counts can describe a variable block: neither
+// negative nor beyond what any game holds.
+bool VariableCountsValid(int32_t flagBits, int32_t globalCount);
 // Make the block for the game header's counts: flagBits / 8 bytes of flags,
 // globalCount integers and the local words, all zero. False when the counts
 // are absurd or the allocation fails; the old block is kept then.

@@ -27,6 +27,8 @@ struct SoundBuffer {
   int notifyCount, nextNotify;
   SoundEvent** stopEvents;
   int stopCount;
+  BufferEndHook endHook;
+  void* endContext;
   SoundBuffer *prev, *next;
 };
 
@@ -36,6 +38,9 @@ struct MixerState {
   std::mutex lock;
   SoundBuffer* buffers;
   bool created;
+  int32_t waveGain = kLineGainFull, synthGain = kLineGainFull;
+  SoundGenerator generator;
+  void* generatorContext;
 };
 
 MixerState& Mx() {
@@ -125,6 +130,7 @@ void MixVoiceAs(SoundBuffer* b, int32_t* acc, int n) {
         b->playing = false;
         b->position = 0;
         NotifyStop(b);
+        if (b->endHook) b->endHook(b->endContext);
         return;
       }
       position %= end;
@@ -194,6 +200,25 @@ bool SoundDeviceExists() {
 
 PcmFormat SoundDeviceFormat() { return Pcm16Format(kAudioChannels, kAudioRate); }
 
+namespace {
+
+// acc scaled by a line's gain; at full gain the samples pass unchanged.
+void ApplyLineGain(int32_t* acc, int samples, int32_t gain) {
+  if (gain == kLineGainFull) return;
+  for (int i = 0; i < samples; i++)
+    acc[i] = static_cast<int32_t>((static_cast<int64_t>(acc[i]) * gain) >> 16);
+}
+
+void MixGenerator(MixerState& m, int32_t* acc, int n) {
+  int16_t frames[kMixChunk * 2];
+  m.generator(m.generatorContext, frames, n);
+  const int64_t gain = m.synthGain;
+  for (int i = 0; i < 2 * n; i++)
+    acc[i] += gain == kLineGainFull ? frames[i] : static_cast<int32_t>((frames[i] * gain) >> 16);
+}
+
+}  // namespace
+
 void MixSound(int16_t* out, int count) {
   MixerState& m = Mx();
   std::lock_guard<std::mutex> hold(m.lock);
@@ -201,15 +226,33 @@ void MixSound(int16_t* out, int count) {
   while (count > 0) {
     int n = std::min(count, kMixChunk);
     memset(acc, 0, sizeof(int32_t) * 2 * static_cast<size_t>(n));
-    if (m.created)
+    if (m.created) {
       for (SoundBuffer* b = m.buffers; b; b = b->next)
         if (b->playing) MixVoice(b, acc, n);
+      ApplyLineGain(acc, 2 * n, m.waveGain);
+    }
+    // The synthesizer is a device of its own: it plays while the buffers'
+    // device is released too (around a movie).
+    if (m.generator) MixGenerator(m, acc, n);
+    // The movie's sound queue is a device of its own too.
     MixWaveOut(acc, n);
     for (int i = 0; i < 2 * n; i++)
       out[i] = static_cast<int16_t>(std::clamp(acc[i], int32_t{-32768}, int32_t{32767}));
     out += 2 * n;
     count -= n;
   }
+}
+
+void SetSoundLineGains(int32_t wave, int32_t synthesizer) {
+  std::lock_guard<std::mutex> hold(Mx().lock);
+  Mx().waveGain = std::clamp(wave, int32_t{0}, int32_t{kLineGainFull});
+  Mx().synthGain = std::clamp(synthesizer, int32_t{0}, int32_t{kLineGainFull});
+}
+
+void SetSoundGenerator(SoundGenerator render, void* context) {
+  std::lock_guard<std::mutex> hold(Mx().lock);
+  Mx().generator = render;
+  Mx().generatorContext = context;
 }
 
 // --- buffers ---
@@ -363,6 +406,12 @@ BufferResult SetSoundBufferPan(SoundBuffer* b, int pan) {
   return kBufferOk;
 }
 
+void SetSoundBufferEndHook(SoundBuffer* b, BufferEndHook hook, void* context) {
+  std::lock_guard<std::mutex> hold(Mx().lock);
+  b->endHook = hook;
+  b->endContext = context;
+}
+
 BufferResult SetSoundBufferNotifications(SoundBuffer* b, const BufferNotify* list, int count) {
   if (count < 0 || (count && !list)) return kBufferBadParam;
   int stops = 0;
@@ -411,6 +460,9 @@ void ResetMixer() {
   }
   m.created = false;
   ResetWaveOutState();
+  m.waveGain = m.synthGain = kLineGainFull;
+  m.generator = nullptr;
+  m.generatorContext = nullptr;
 }
 
 // --- events ---

@@ -63,6 +63,21 @@ PcmFormat SoundDeviceFormat();
 // Mix count frames of 16-bit stereo output (the platform's pull routine).
 void MixSound(int16_t* out, int count);
 
+// --- the lines of the output ---
+// Every voice is heard through one of two lines: the sound buffers through
+// the wave line, the generator through the synthesizer line. A line's gain
+// has 16 fraction bits; kLineGainFull (the start) passes samples unchanged.
+enum : int32_t { kLineGainFull = 65536 };
+void SetSoundLineGains(int32_t wave, int32_t synthesizer);
+
+// --- the generator ---
+// A voice that renders its own frames at the output's rate (the MIDI
+// synthesizer); there is one at most. render is called on the mixing
+// thread, under the mixer's lock, for every mixed block while it is set.
+// Setting another (or null) returns once no mix uses the old one.
+typedef void (*SoundGenerator)(void* context, int16_t* frames, int count);
+void SetSoundGenerator(SoundGenerator render, void* context);
+
 // --- buffers ---
 // A buffer of bytes bytes in format, silent (zero bytes), stopped, cursor 0,
 // level 0, pan 0. Refuses formats other than 8/16-bit PCM of one or two
@@ -106,6 +121,11 @@ void MarkSoundBufferLost(SoundBuffer* buffer);
 BufferResult SetSoundBufferVolume(SoundBuffer* buffer, int level);
 int SoundBufferVolume(const SoundBuffer* buffer);
 BufferResult SetSoundBufferPan(SoundBuffer* buffer, int pan);
+
+// Called on the mixing thread, under the mixer's lock, when the buffer,
+// played once, reaches its end (not when it is stopped). null removes it.
+typedef void (*BufferEndHook)(void* context);
+void SetSoundBufferEndHook(SoundBuffer* buffer, BufferEndHook hook, void* context);
 
 // Notifications: at each offset (bytes, below the size, or kNotifyAtStop)
 // signal its event. Replaces earlier ones; only while stopped.

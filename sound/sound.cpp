@@ -11,6 +11,10 @@
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "sound/avi.h"
+#include "sound/channels.h"
+#include "sound/mci.h"
+#include "sound/system_mixer.h"
+#include "sound/volume_dialogs.h"
 #include "sound/wave.h"
 
 SoundState g_sound;
@@ -257,6 +261,12 @@ void ResetSound() {
 
 void ResetSoundLayer() {
   ResetAviState();
+  // The channels, the MCI devices and the dialogs hold sound objects and
+  // buffers: they go first, then the objects, the mixer and its lines.
+  ResetVolumeDialogs();
+  ResetMci();
+  ResetChannels();
   ResetSound();
+  ResetSystemMixer();
   ResetScreenLayer();
 }

@@ -25,5 +25,6 @@ extern SoundState g_sound;
 // Stop every stream's worker, free every sound object and buffer, and put
 // the state back as at program start.
 void ResetSound();
-// The sound layer and, below it, the screen layer.
+// The sound layer (channels, MCI devices, the system mixer, the volume
+// dialogs, the sound objects) and, below it, the screen layer.
 void ResetSoundLayer();

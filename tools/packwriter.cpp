@@ -15,6 +15,7 @@
 #include "tools/meshwriter.h"
 #include "tools/overlaywriters.h"
 #include "tools/picenc.h"
+#include "tools/voicewriter.h"
 
 std::vector<uint8_t> ZlibCompress(const void* data, size_t size) {
   uLongf bound = compressBound(static_cast<uLong>(size));
@@ -352,7 +353,11 @@ const char* PacktoolUsage() {
          "      place GROUP at absolute offset BASE (else groups follow each other).\n"
          "  index OFFSET|auto\n"
          "      where the main pack's index lies (auto: after the data); the\n"
-         "      script loads the index from this offset.\n";
+         "      script loads the index from this offset.\n"
+         "  voice ARCHIVE FILE\n"
+         "      the next voice (0, 1, ... in line order): FILE, a RIFF WAVE or Ogg\n"
+         "      Vorbis clip, goes into voiceARCHIVE.dat; voice0.dat holds the\n"
+         "      index (and archive 0's clips after it).\n";
 }
 
 namespace {
@@ -474,6 +479,8 @@ bool BuildPacksFromManifest(const std::string& manifest, const std::string& inDi
   ArchivePackWriter arch;
   std::vector<ArchLine> archLines;
   std::vector<int64_t> groupBases;
+  VoiceArchiveWriter voices;
+  std::vector<std::string> voiceFiles;
   int lineNo = 0;
   size_t pos = 0;
   auto fail = [&](const std::string& why) {
@@ -538,6 +545,15 @@ bool BuildPacksFromManifest(const std::string& manifest, const std::string& inDi
         return fail("bad group line");
       if (groupBases.size() <= static_cast<size_t>(a)) groupBases.resize(a + 1, -1);
       groupBases[static_cast<size_t>(a)] = b;
+    } else if (w[0] == "voice" && w.size() == 3) {
+      if (!ParseNumber(w[1], UINT32_MAX, &a)) return fail("bad archive number");
+      std::string data;
+      if (!ReadWholeFile(JoinPath(inDir, w[2]).c_str(), &data)) return fail("cannot read " + w[2]);
+      if (data.compare(0, 4, "RIFF") != 0 && data.compare(0, 4, "OggS") != 0)
+        return fail(w[2] + " is neither a RIFF WAVE nor an Ogg Vorbis file");
+      if (voices.Add(static_cast<uint32_t>(a), std::vector<uint8_t>(data.begin(), data.end())) < 0)
+        return fail("more voices than the index holds");
+      voiceFiles.push_back(w[2]);
     } else if (w[0] == "index" && w.size() == 2) {
       if (w[1] == "auto")
         arch.indexOffset = -1;
@@ -554,7 +570,7 @@ bool BuildPacksFromManifest(const std::string& manifest, const std::string& inDi
     while (arch.groups.size() <= g) arch.AddGroup();
     arch.groups[g].base = groupBases[g];
   }
-  if (!anyScn && arch.groups.empty()) {
+  if (!anyScn && arch.groups.empty() && voices.clips.empty()) {
     *error = "the manifest names no entries";
     return false;
   }
@@ -579,6 +595,12 @@ bool BuildPacksFromManifest(const std::string& manifest, const std::string& inDi
       *report += "arch entry " + std::to_string(arch.EntryNumber(l.group, k)) + ": group " +
                  std::to_string(l.group) + " #" + std::to_string(k) + " " + l.file + "\n";
     }
+  }
+  if (!voices.clips.empty()) {
+    if (!voices.Write(outDir, error)) return false;
+    for (size_t n = 0; n < voiceFiles.size(); n++)
+      *report += "voice " + std::to_string(n) + ": " + VoiceArchiveName(voices.clips[n].archive) +
+                 " " + voiceFiles[n] + "\n";
   }
   return true;
 }

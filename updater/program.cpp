@@ -99,7 +99,7 @@ int RunUpdater(int argc, char** argv) {
       PrintUsage(stdout);
       return 0;
     }
-    RunOptionResult r = ParseRunOption("updater", argc, argv, &i, &options);
+    RunOptionResult r = ParseRunOption("updater", kUsage, argc, argv, &i, &options);
     if (r == RunOptionResult::Bad) return 2;
     if (r == RunOptionResult::NotOurs) {
       fprintf(stderr, "updater: unknown option %s\n", argv[i]);

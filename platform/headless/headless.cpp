@@ -631,6 +631,29 @@ bool OpenAudio(AudioPull pull, AudioSettle settle) {
   return true;
 }
 
+// The virtual time a script spends without waiting: a block of
+// instructions counts a fixed time, so the end time and the scripted input
+// come however long the script runs.
+bool Busy(uint32_t steps) {
+  HeadlessState* st = S();
+  if (steps == 0 || steps % kBusyBlockSteps != 0) return false;
+  st->now += kBusyBlockMs;
+  AdvanceAudio(kBusyBlockMs);
+  RunScript();
+  return !st->queue.empty();
+}
+
+bool TakeEvent(bool (*match)(const EngineEvent& event), EngineEvent* out) {
+  std::deque<EngineEvent>& queue = S()->queue;
+  for (auto it = queue.begin(); it != queue.end(); ++it)
+    if (match(*it)) {
+      *out = *it;
+      queue.erase(it);
+      return true;
+    }
+  return false;
+}
+
 const PlatformBackend kHeadless = {
     "headless",
     Init,
@@ -673,6 +696,8 @@ const PlatformBackend kHeadless = {
     DialogViewChange,
     DialogPump,
     OpenAudio,
+    Busy,
+    TakeEvent,
 };
 
 // The rest of a dialog line: "press ID", "set ID VALUE" (the value may hold

@@ -351,6 +351,8 @@ const PlatformBackend kSdl = {
     .dialogClose = SdlDialogClose,
     .dialogPump = SdlDialogPump,
     .openAudio = SdlOpenAudio,
+    .busy = SdlBusy,
+    .takeEvent = SdlTakeEvent,
 };
 
 }  // namespace

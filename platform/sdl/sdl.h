@@ -60,6 +60,7 @@ struct SdlState {
   int listHover = -1;
   Uint32 menuButtons = 0;       // buttons pressed on the menu: their releases are its too
   bool menuEscapeHeld = false;  // the Escape that closed a list: its release is the menu's
+  Uint32 busyPumpTime = 0;      // when a busy script last had SDL's events taken in
 };
 
 SdlState& Sdl();
@@ -89,6 +90,10 @@ void SdlFreeCursors();
 // Move SDL's pending events and a pending raise request into our queue.
 void SdlPumpEvents();
 bool SdlPeekEvent(EngineEvent* event, bool remove);
+// While a script runs without waiting: take in SDL's events, at most every
+// few milliseconds; whether any are pending.
+bool SdlBusy(uint32_t steps);
+bool SdlTakeEvent(bool (*match)(const EngineEvent& event), EngineEvent* out);
 // The event goes through SDL's queue, behind what is pending there, so
 // it may also be posted from another thread while SDL runs.
 void SdlPostEvent(const EngineEvent& event);

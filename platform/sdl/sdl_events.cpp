@@ -178,6 +178,29 @@ bool SdlPeekEvent(EngineEvent* event, bool remove) {
   return true;
 }
 
+bool SdlBusy(uint32_t) {
+  SdlState& s = Sdl();
+  // Taking the events in costs a trip to the window system; a tenth of the
+  // time the close box may take to answer is soon enough.
+  const Uint32 kBusyPumpMs = 10;
+  Uint32 now = SDL_GetTicks();
+  if (now - s.busyPumpTime < kBusyPumpMs) return false;
+  s.busyPumpTime = now;
+  SdlPumpEvents();
+  return !s.queue.empty();
+}
+
+bool SdlTakeEvent(bool (*match)(const EngineEvent& event), EngineEvent* out) {
+  std::deque<EngineEvent>& queue = Sdl().queue;
+  for (auto it = queue.begin(); it != queue.end(); ++it)
+    if (match(*it)) {
+      *out = *it;
+      queue.erase(it);
+      return true;
+    }
+  return false;
+}
+
 void SdlStartPosting() {
   if (!g_postedType) g_postedType = SDL_RegisterEvents(1);
   if (g_postedType == static_cast<Uint32>(-1)) g_postedType = 0;

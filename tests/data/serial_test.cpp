@@ -94,6 +94,16 @@ TEST(PackRecords, BytesInTheFiles) {
   EXPECT_EQ(read.offset, 0x12345678u);
   EXPECT_EQ(read.state, kCachePresent);
   EXPECT_EQ(read.size, 0xAABBCCDDu);
+
+  // Voice index entry: archive number, offset, size.
+  const std::vector<uint8_t> voiceBytes = {0x0A, 0,    0,    0,    0x04, 0x03,
+                                           0x02, 0x01, 0x88, 0x77, 0x66, 0xF5};
+  EXPECT_EQ(RecordBytes(VoiceIndexEntry{10, 0x01020304, 0xF5667788}), voiceBytes);
+  VoiceIndexEntry voice =
+      RoundTrip(VoiceIndexEntry{10, 0x01020304, 0xF5667788}, kVoiceIndexEntrySize);
+  EXPECT_EQ(voice.voiceFileNo, 10u);
+  EXPECT_EQ(voice.offset, 0x01020304u);
+  EXPECT_EQ(voice.size, 0xF5667788u);
 }
 
 // A record of the kinds the other files hold: a fixed string, reserved

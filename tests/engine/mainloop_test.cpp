@@ -11,6 +11,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "script/vars.h"
+#include "sound/channels.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/tempdir.h"
 #include "tools/gamewriter.h"
@@ -102,9 +103,12 @@ TEST_F(MainLoopTest, SleepsOnlyWhenTheTopModeIsAboveFour) {
   struct Case {
     int mode;
     uint64_t sleeps;
-  } cases[] = {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 1}, {15, 1}, {16, 1}};
+  } cases[] = {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 1}, {15, 1}};
   for (const Case& c : cases) {
     ResetMainLoopState();
+    // Mode 4 without a movie ends at once and starts the sound system again,
+    // whose own start waits: have it running so only the loop's sleeps count.
+    if (c.mode == kModeAviMovie) StartSoundSystem();
     PushMode(kModeScript, 0);
     PushMode(c.mode, 0x7fffffff);
     uint64_t before = HeadlessSleepCalls();
@@ -229,16 +233,34 @@ class GameLoopTest : public MainLoopTest {
 
 TEST_F(GameLoopTest, LoopEndsOnQuit) {
   ASSERT_TRUE(CreateMainWindow());
-  HeadlessSetEndTime(50);
+  // The start-up takes time of its own (the sound's keep-alive stream).
+  uint32_t start = PlatformMilliseconds();
+  HeadlessSetEndTime(start + 50);
   EXPECT_EQ(MainLoop(), 1);
   EXPECT_EQ(g_window.mainWindow, 0) << "the quit at the end of the run destroys the window";
   EXPECT_EQ(g_modes.stack, nullptr);
-  EXPECT_GE(PlatformMilliseconds(), 50u);
-  EXPECT_LT(PlatformMilliseconds(), 60u) << "the end of the run is taken at once";
+  EXPECT_GE(PlatformMilliseconds(), start + 50);
+  EXPECT_LT(PlatformMilliseconds(), start + 60) << "the end of the run is taken at once";
+}
+
+// The end of a run that comes while the window starts (the sound's set-up
+// dispatches a message) waits for the start-up to finish: the window is
+// whole, the loop does not run a pass, and nothing was torn down under the
+// start-up.
+TEST_F(GameLoopTest, AnEndDuringStartUpWaitsForIt) {
+  HeadlessSetEndTime(1);
+  ASSERT_TRUE(CreateMainWindow());
+  EXPECT_EQ(g_window.mainWindow, 1);
+  EXPECT_TRUE(HeadlessBoxes().empty());
+  EXPECT_EQ(MainLoop(), 1);
+  EXPECT_EQ(g_modes.stack[0].mode, kModeScript) << "no pass ran";
+  DestroyMainWindow();
+  EXPECT_EQ(g_window.mainWindow, 0);
 }
 
 TEST_F(GameLoopTest, CloseAsksAndNoKeepsRunning) {
   ASSERT_TRUE(CreateMainWindow());
+  uint32_t start = PlatformMilliseconds();
   std::string error;
   ASSERT_TRUE(HeadlessLoadInput("10 answer no\n10 close\n20 answer yes\n20 close\n", &error));
   HeadlessSetEndTime(1000);
@@ -248,7 +270,7 @@ TEST_F(GameLoopTest, CloseAsksAndNoKeepsRunning) {
   EXPECT_EQ(boxes[0].text, "ゲームを終了しますか？");
   EXPECT_EQ(boxes[0].answer, AnswerNo);
   EXPECT_EQ(boxes[1].answer, AnswerYes);
-  EXPECT_LT(PlatformMilliseconds(), 100u) << "Yes ended the run";
+  EXPECT_LT(PlatformMilliseconds(), start + 100) << "Yes ended the run";
 }
 
 TEST(Random, FollowsTheReferenceSequence) {

@@ -44,6 +44,41 @@ TEST(Program, HelpListsTheHeadlessOptions) {
   EXPECT_EQ(RunIn("/tmp", ShellQuote(kVantor) + " --bogus"), 2);
 }
 
+// A bad value is refused before anything runs: status 2 and the usage
+// text. Values that pass start a run, which ends with 1 here for want of a
+// game.
+TEST(Program, BadOptionValuesExitTwoWithTheUsage) {
+  struct Case {
+    const char* args;
+    int status;
+  } cases[] = {
+      {"--headless --run-ms", 2},
+      {"--headless --run-ms -5", 2},
+      {"--headless --run-ms +5", 2},
+      {"--headless --run-ms 0", 2},
+      {"--headless --run-ms 4294967296", 2},
+      {"--headless --run-ms 99999999999999999999999", 2},
+      {"--headless --run-ms 12x", 2},
+      {"--headless --run-ms ''", 2},
+      {"--headless --run-ms ' 5'", 2},
+      {"--run-ms --headless", 2},
+      {"--headless --transcript", 2},
+      {"--headless --input --run-ms 5", 2},
+      {"--headless --screenshot", 2},
+      {"--headless --audio --no-audio", 2},
+      {"--headless --run-ms 4294967295", 1},
+      {"--headless --run-ms 1", 1},
+  };
+  TempDir empty;
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(RunIn(empty.path(), ShellQuote(kVantor) + " " + c.args, &out), c.status) << c.args;
+    if (c.status == 2) {
+      EXPECT_NE(out.find("usage: vantor"), std::string::npos) << c.args << out;
+    }
+  }
+}
+
 TEST(Program, HeadlessRunsAreDeterministic) {
   TempDir game;
   ASSERT_TRUE(game.path() != "/tmp");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/font/menu_strip.h"
 #include "platform/sdl/sdl.h"
 #include "platform/snapshot.h"
 #include "tests/support/run.h"
@@ -225,6 +226,111 @@ TEST(SdlDemoXvfb, MovieFillsTheGameArea) {
   WriteImageFile(VANTOR_BINARY_DIR "/sdl_movie.png", shot.data(), w, h);
   run.vantor.Signal(SIGTERM);
   EXPECT_EQ(0, run.vantor.Wait(15000)) << ReadFileText(run.log);
+}
+
+// Where the strip's "環境設定" list puts "音量調節", in the window's
+// coordinates (the strip at the top): laid out as the backend lays it out.
+void VolumeItemPoint(int* x, int* y) {
+  MenuStripItem strip[kSdlStripEntryCount];
+  const char* labels[kSdlStripEntryCount] = {"メニュー", "環境設定", "スキップ"};
+  for (int i = 0; i < kSdlStripEntryCount; i++) strip[i].label = labels[i];
+  std::vector<uint8_t> image(static_cast<size_t>(kGameW) * kSdlStripHeight * 3);
+  MenuStripHit hits[kSdlStripEntryCount];
+  RenderMenuStrip(strip, kSdlStripEntryCount, kGameW, kSdlStripHeight, image.data(), hits);
+  MenuPopupItem items[2];
+  items[0].label = "コンフィグ";
+  items[1].label = "音量調節";
+  int w, h;
+  MeasureMenuPopup(items, 2, kSdlStripHeight, &w, &h);
+  std::vector<uint8_t> list(static_cast<size_t>(w) * h * 3);
+  MenuPopupHit item[2];
+  RenderMenuPopup(items, 2, kSdlStripHeight, w, h, list.data(), item);
+  *x = hits[1].x0 + item[1].x + item[1].width / 2;
+  *y = kSdlStripHeight + item[1].y + item[1].height / 2;
+}
+
+// Columns of a row that differ from the row's first pixel (the dialog's
+// background), taken as runs: the trackbars cut a row through their
+// middle into one run each.
+int Runs(const std::vector<uint8_t>& shot, int w, int y) {
+  const uint8_t* row = &shot[static_cast<size_t>(y) * w * 3];
+  int runs = 0;
+  bool in = false;
+  for (int x = 0; x < w; x++) {
+    bool other = memcmp(row + x * 3, row, 3) != 0;
+    if (other && !in) runs++;
+    in = other;
+  }
+  return runs;
+}
+
+// The menu's volume command in the real program: the level dialog, titled
+// "ボリュームの調整", with its four trackbars. Its picture goes to the build
+// tree.
+TEST(SdlDemoXvfb, TheMenuShowsTheVolumeDialog) {
+  std::string xvfb = FindProgram("Xvfb");
+  if (xvfb.empty()) GTEST_SKIP() << "Xvfb not installed; volume dialog test skipped";
+  if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool not installed";
+  TempDir game;
+  std::string out;
+  ASSERT_EQ(0, RunIn(game.path(), ShellQuote(VANTOR_BINARY_DIR "/mkdemo") + " .", &out)) << out;
+  XvfbServer server;
+  std::string why;
+  ASSERT_TRUE(server.Start(xvfb, &why)) << why;
+  std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(server.display.c_str()),
+                                                         XCloseDisplay);
+  Display* dpy = connection.get();
+  ASSERT_NE(nullptr, dpy) << server.display;
+  std::string log = game.file("vantor.log");
+  ChildProcess vantor;
+  ASSERT_TRUE(vantor.Start({VANTOR_BINARY_DIR "/vantor", "demo", kCaption}, game.path(),
+                           server.display, log));
+  Window xid = 0;
+  ASSERT_TRUE(PollFor([&] { return (xid = FindMappedWindow(dpy, kCaption)) != 0; }, 15000))
+      << ReadFileText(log);
+  std::string xdotool = "DISPLAY=" + server.display + " xdotool ";
+  std::string id = std::to_string(xid);
+  ASSERT_EQ(0, RunIn(game.path(), xdotool + "windowfocus --sync " + id));
+  auto clickAt = [&](int x, int y) {
+    return RunIn(game.path(), xdotool + "mousemove --window " + id + " " + std::to_string(x) + " " +
+                                  std::to_string(y) + " mousedown 1 sleep 0.3 mouseup 1");
+  };
+  int itemX, itemY;
+  VolumeItemPoint(&itemX, &itemY);
+  ASSERT_EQ(0, clickAt(itemX, kSdlStripHeight / 2));  // opens the list
+  usleep(300000);
+  ASSERT_EQ(0, clickAt(itemX, itemY));
+  Window dialog = 0;
+  ASSERT_TRUE(
+      PollFor([&] { return (dialog = FindMappedWindow(dpy, "ボリュームの調整")) != 0; }, 10000))
+      << ReadFileText(log);
+  XWindowAttributes attr;
+  ASSERT_TRUE(XGetWindowAttributes(dpy, dialog, &attr));
+  int dx = 0, dy = 0;
+  Window child;
+  XTranslateCoordinates(dpy, dialog, DefaultRootWindow(dpy), 0, 0, &dx, &dy, &child);
+  std::vector<uint8_t> shot, last;
+  // Drawn, and no longer changing.
+  PollFor(
+      [&] {
+        last = shot;
+        shot = Screenshot(dpy, dx, dy, attr.width, attr.height);
+        return !shot.empty() && shot == last;
+      },
+      5000);
+  ASSERT_FALSE(shot.empty());
+  WriteImageFile(VANTOR_BINARY_DIR "/volume_dialog.png", shot.data(), attr.width, attr.height);
+  // A row through the trackbars' middle crosses the four of them (and the
+  // group boxes' frames on either side of each).
+  int most = 0;
+  for (int y = attr.height / 3; y < attr.height * 2 / 3; y++)
+    most = std::max(most, Runs(shot, attr.width, y));
+  EXPECT_GE(most, 4) << "see " VANTOR_BINARY_DIR "/volume_dialog.png";
+  // OK ends the dialog; the game goes on until it is told to end.
+  RunIn(game.path(), xdotool + "windowfocus --sync " + std::to_string(dialog) + " key Return");
+  EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, "ボリュームの調整") == 0; }, 5000));
+  vantor.Signal(SIGTERM);
+  EXPECT_EQ(0, vantor.Wait(15000)) << ReadFileText(log);
 }
 
 #else

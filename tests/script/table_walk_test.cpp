@@ -153,9 +153,9 @@ TEST_F(TableWalkTest, EveryOpcodeInEveryFormLandsOnTheNextInstruction) {
 }
 
 TEST_F(TableWalkTest, NotBuiltOpcodesTraceOnce) {
-  Load("set_cd_track 5\nset_cd_track 6\nend");
+  Load("raster_amplitude 5\nraster_amplitude 6\nend");
   Run();
-  EXPECT_EQ(g_services.notBuiltSaid[59], 1);
+  EXPECT_EQ(g_services.notBuiltSaid[217], 1);
   EXPECT_EQ(TopModeNumber(), 27);
 }
 

@@ -163,7 +163,7 @@ TEST(LayersScenario, ALayerMovesAndFadesOnItsCurveWhileTheScriptWaitsForIt) {
                         Packed(Box(), PackedSide::Library), Packed(Badge(), PackedSide::Library)},
                        &error))
       << error;
-  ScenarioResult last = RunAtTimes("layer_track", dir, {300, 700, 1600});
+  ScenarioResult last = RunAtTimes("layer_track", dir, {401, 801, 1600});
   // The wait ended with the track: local 30 is set after it.
   EXPECT_EQ(DumpedLocal(last.transcript, 30), 1);
   // Facts of the images, so the golden files are known to be right: the box
@@ -199,7 +199,7 @@ TEST(LayersScenario, AMovieWithAnOverlayFadesInPlaysOnceAndFadesToWhite) {
                  "load_pack_index " + std::to_string(image.indexOffset));
   ASSERT_TRUE(WritePictureGame(dir.path(), kW, kH, script, {}, &error)) << error;
   ASSERT_TRUE(WriteBytesToFile(dir.file("ArchPac.Dat"), image.bytes));
-  ScenarioResult last = RunAtTimes("frame_movie", dir, {150, 420, 900});
+  ScenarioResult last = RunAtTimes("frame_movie", dir, {251, 521, 900});
   EXPECT_EQ(DumpedLocal(last.transcript, 30), 1);
   // At the end the movie has stopped on its last frame and faded to white.
   WindowImage end;
@@ -209,7 +209,7 @@ TEST(LayersScenario, AMovieWithAnOverlayFadesInPlaysOnceAndFadesToWhite) {
   EXPECT_GE(white.blue, 250);
   // Midway the movie runs under its overlay.
   WindowImage mid;
-  ASSERT_TRUE(ReadWindowImage(dir.file("at_420.png"), &mid));
+  ASSERT_TRUE(ReadWindowImage(dir.file("at_521.png"), &mid));
   EXPECT_NE(mid.At(20, 20).blue, mid.At(200, 20).blue);
 }
 

@@ -37,7 +37,8 @@ bool ReadWindowImage(const std::string& path, WindowImage* image) {
 }
 
 GameRun RunPictureGame(const std::string& script, const std::vector<std::vector<uint8_t>>& entries,
-                       const std::string& input, uint32_t runMs, int width, int height) {
+                       const std::string& input, uint32_t runMs, int width, int height,
+                       int exitStatus) {
   GameRun run;
   TempDir dir;
   std::string error;
@@ -50,7 +51,7 @@ GameRun RunPictureGame(const std::string& script, const std::vector<std::vector<
   options.input = input;
   options.extraArgs = {"--screenshot", "shot.png"};
   run.result = RunVantorIn(VANTOR_EXE, dir.path(), options);
-  EXPECT_EQ(run.result.exitStatus, 0) << run.result.output;
+  EXPECT_EQ(run.result.exitStatus, exitStatus) << run.result.output;
   EXPECT_TRUE(ReadWindowImage(dir.file("shot.png"), &run.image));
   return run;
 }

@@ -34,9 +34,11 @@ struct GameRun {
 
 // Build a game of width x height from the script text and the picture
 // entries (4 on) in a fresh folder, run vantor headless there for runMs
-// with the scripted input, and read its transcript and window image.
+// with the scripted input, and read its transcript and window image. The
+// run must end with exitStatus (1: the game ends by a fatal condition).
 GameRun RunPictureGame(const std::string& script, const std::vector<std::vector<uint8_t>>& entries,
-                       const std::string& input, uint32_t runMs, int width = 320, int height = 240);
+                       const std::string& input, uint32_t runMs, int width = 320, int height = 240,
+                       int exitStatus = 0);
 
 // The time of the first transcript line that reads `what` after its time
 // stamp, or -1.

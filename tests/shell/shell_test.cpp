@@ -107,10 +107,13 @@ TEST(TimedWaits, EndAtTheirDeadlineNotOnAClickWithoutButtons) {
   const std::string& t = run.result.transcript;
   std::vector<int64_t> pops = LineTimes(t, "pop 5");
   ASSERT_EQ(pops.size(), 4u) << t;
-  ASSERT_EQ(LineTime(t, "push 5 500"), 0) << t;
+  // The script starts once the start-up (the sound's among it) is done.
+  int64_t start = LineTime(t, "push 0 0");
+  ASSERT_GE(start, 0) << t;
+  ASSERT_EQ(LineTime(t, "push 5 " + std::to_string(start + 500)), start) << t;
   // Due strictly after the deadline, within a pass or two.
-  EXPECT_GT(pops[0], 500) << t;
-  EXPECT_LT(pops[0], 510) << t;
+  EXPECT_GT(pops[0], start + 500) << t;
+  EXPECT_LT(pops[0], start + 510) << t;
   // The wait from the noted time ends at once, reporting how late it is.
   int32_t late = DumpedLocal(t, 20);
   EXPECT_GE(late, 50) << t;
@@ -146,8 +149,8 @@ TEST(ClickWaits, ClickReturnRightClickAndEscapeEndTheWaitSpaceDoesNot) {
 }
 
 TEST(ScreenRects, GrabPutFreeAndTheSlotTakenTwice) {
-  GameRun run =
-      RunPictureGame(Script("screen_rects"), {EncodeCanvas(Marked(40, 20), 0, 0)}, "", 5000);
+  GameRun run = RunPictureGame(Script("screen_rects"), {EncodeCanvas(Marked(40, 20), 0, 0)}, "",
+                               5000, 320, 240, 1);
   const WindowImage& im = run.image;
   // The grab kept only the part on the frame: 20 x 10 from the top-left,
   // which lay 10 columns and 5 rows into the rectangle asked for; put at
@@ -175,7 +178,7 @@ TEST(ScreenRects, GrabPutFreeAndTheSlotTakenTwice) {
 }
 
 TEST(ScreenRects, AGrabOffTheFrameStillTakesItsSlot) {
-  GameRun run = RunPictureGame(Script("screen_rect_offframe"), {}, "", 5000);
+  GameRun run = RunPictureGame(Script("screen_rect_offframe"), {}, "", 5000, 320, 240, 1);
   ExpectColor(run.image, 10, 10, kBlack);
   const std::string& t = run.result.transcript;
   EXPECT_NE(t.find("box \"Error\" \"その番号は、すでにゲットされています\""), std::string::npos)
@@ -210,7 +213,7 @@ TEST(PictureSets, ShowByIndexAndRefuseAnIndexPastTheSet) {
   GameRun run = RunPictureGame(Script("picture_sets"),
                                {EncodeCanvas(MakeCanvas(20, 10, kYellow), 0, 0),
                                 EncodeCanvas(MakeCanvas(10, 10, kWhite), 0, 0)},
-                               "", 5000);
+                               "", 5000, 320, 240, 1);
   const WindowImage& im = run.image;
   ExpectColor(im, 30, 40, kWhite);
   ExpectColor(im, 79, 49, kYellow);

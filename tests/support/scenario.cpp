@@ -42,7 +42,8 @@ ScenarioResult RunVantorIn(const std::string& exe, const std::string& dir,
   return r;
 }
 
-std::vector<std::string> ComparableLines(const std::string& transcript, bool wholeTranscript) {
+std::vector<std::string> ComparableLines(const std::string& transcript, bool wholeTranscript,
+                                         const std::vector<std::string>& keptLines) {
   std::vector<std::string> out;
   for (const std::string& line : Lines(transcript)) {
     if (wholeTranscript) {
@@ -57,19 +58,19 @@ std::vector<std::string> ComparableLines(const std::string& transcript, bool who
             : line;
     static const char* const kKept[] = {"push ",   "pop ",   "set ", "reset", "flag[",
                                         "global[", "local[", "box ", "warp ", "end"};
-    for (const char* k : kKept)
-      if (StartsWith(rest, k)) {
-        out.push_back(rest);
-        break;
-      }
+    bool kept = false;
+    for (const char* k : kKept) kept = kept || StartsWith(rest, k);
+    for (const std::string& k : keptLines) kept = kept || StartsWith(rest, k.c_str());
+    if (kept) out.push_back(rest);
   }
   return out;
 }
 
 ::testing::AssertionResult MatchTranscript(const std::string& transcript,
                                            const std::string& expectedPath,
-                                           const std::string& keepPath, bool wholeTranscript) {
-  std::vector<std::string> actual = ComparableLines(transcript, wholeTranscript);
+                                           const std::string& keepPath, bool wholeTranscript,
+                                           const std::vector<std::string>& keptLines) {
+  std::vector<std::string> actual = ComparableLines(transcript, wholeTranscript, keptLines);
   const char* update = getenv("VANTOR_UPDATE_EXPECTED");
   if (update && *update == '1') {
     std::string text;
@@ -125,5 +126,6 @@ std::vector<std::string> ComparableLines(const std::string& transcript, bool who
     return ::testing::AssertionFailure() << name << ": vantor exited " << r.exitStatus << "\n"
                                          << r.output << "transcript kept in " << keep;
   }
-  return MatchTranscript(r.transcript, base + "/expected.txt", keep, options.wholeTranscript);
+  return MatchTranscript(r.transcript, base + "/expected.txt", keep, options.wholeTranscript,
+                         options.keptLines);
 }

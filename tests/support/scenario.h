@@ -34,6 +34,8 @@ struct ScenarioOptions {
   // pop, set, reset), the pointer warps, the variable dump, message boxes
   // and "end", each without its time stamp.
   bool wholeTranscript = false;
+  // Further line beginnings compared beside those (e.g. "channel ").
+  std::vector<std::string> keptLines;
   // Called on the game folder after the scenario pack is written, to add
   // what else the game needs (a main pack, loose files).
   std::function<bool(const std::string& dir, std::string* error)> prepare;
@@ -51,11 +53,13 @@ bool BuildScenarioGame(const std::string& gameText, const std::string& dir, std:
 ScenarioResult RunVantorIn(const std::string& exe, const std::string& dir,
                            const ScenarioOptions& options);
 // The lines compared for the options.
-std::vector<std::string> ComparableLines(const std::string& transcript, bool wholeTranscript);
+std::vector<std::string> ComparableLines(const std::string& transcript, bool wholeTranscript,
+                                         const std::vector<std::string>& keptLines = {});
 // Compare the actual transcript with the expected file's lines.
 ::testing::AssertionResult MatchTranscript(const std::string& transcript,
                                            const std::string& expectedPath,
-                                           const std::string& keepPath, bool wholeTranscript);
+                                           const std::string& keepPath, bool wholeTranscript,
+                                           const std::vector<std::string>& keptLines = {});
 // The whole scenario: scenarioDir/name/game.vg (a game text), or else
 // scenarioDir/name/script.vs (the first scenario; the system script is the
 // end word alone), and input.txt when present, is built and run; the transcript must match

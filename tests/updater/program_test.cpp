@@ -27,6 +27,8 @@ TEST(UpdaterProgram, TakesTheRunOptionsAndSaysWhereItsSettingsAre) {
   EXPECT_NE(out.find("  " + windows.path() + "\n"), std::string::npos) << out;
   EXPECT_EQ(2, RunIn("/tmp", ShellQuote(kUpdater) + " --bogus"));
   EXPECT_EQ(2, RunIn("/tmp", ShellQuote(kUpdater) + " --headless --input"));
+  EXPECT_EQ(2, RunIn("/tmp", ShellQuote(kUpdater) + " --headless --run-ms -1", &out));
+  EXPECT_NE(out.find("usage: updater"), std::string::npos) << out;
   TempDir dir;
   ASSERT_TRUE(WriteWholeFile(dir.file("in.txt").c_str(), "pump 1 dialog poke 1\n", 21));
   EXPECT_EQ(2, RunIn(dir.path(), ShellQuote(kUpdater) + " --headless --input in.txt", &out));

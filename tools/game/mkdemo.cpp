@@ -1,6 +1,7 @@
 #include "tools/game/mkdemo.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +10,9 @@
 #include "tools/gamewriter.h"
 #include "tools/picenc.h"
 #include "tools/picwriters.h"
+#include "tools/smfwriter.h"
+#include "tools/soundwriters.h"
+#include "tools/voicewriter.h"
 
 namespace {
 
@@ -258,8 +262,14 @@ std::vector<uint8_t> DemoIconSet() {
 std::string DemoScriptText() {
   // Transition steps are paced by the delay of transition_timing (in ms),
   // so each reveal takes about a second.
-  return "; The title, centred on the black screen, with two icons: START goes\n"
-         "; on, QUIT (or a right click) ends the game.\n"
+  return "; The music (demoS.Mid: the default music source reads the S.Mid\n"
+         "; file) and the chime's name.\n"
+         "  fill_music_names 0, \"demo\", 1, 255\n"
+         "  fill_effect_names 0, \"chime\", 1, 255\n"
+         "  load_music 0\n"
+         "  play_music 1\n"
+         "; The title, centred on the black screen, with two icons: START goes\n"
+         "; on with a chime, QUIT (or a right click) ends the game.\n"
          "  show_picture 0:4, 0, 0, 0, 0, 1, -1, -1\n"
          "  grab_area -1, 0, 0, 640, 480      ; the icons restore their areas from it\n"
          "  load_icon_images 0:8\n"
@@ -270,8 +280,10 @@ std::string DemoScriptText() {
          "  icon_result\n"
          "  if L[0] == 1, quit                 ; \"if\" jumps when false\n"
          "  hide_icons\n"
-         "; Dawn fades in (crossfade, 16 steps).\n"
+         "  play_effect 0, 2, 0\n"
+         "; Dawn fades in (crossfade, 16 steps) with a voice.\n"
          "  transition_timing 0, 0, 40\n"
+         "  play_voice 0, 0, 0\n"
          "  show_picture 0:5, 0, 30, 0, 0, 255\n"
          "  wait_transition\n"
          "  wait 40\n"
@@ -308,11 +320,68 @@ bool WritePictureGame(const std::string& dir, int width, int height, const std::
   return true;
 }
 
+std::vector<uint8_t> DemoSong() {
+  // Eight bars at 120 beats a minute: a vibraphone tune over a bass line.
+  const int kTune[] = {72, 76, 79, 76, 74, 77, 81, 77, 72, 76, 79, 84, 83, 79, 74, 71};
+  const int kBass[] = {48, 53, 55, 43};
+  const uint32_t quarter = 480;
+  SmfTrack conductor, tune, bass;
+  conductor.events.push_back(SmfTempo(0, 500000));
+  tune.events.push_back(SmfProgram(0, 0, 11));
+  bass.events.push_back(SmfProgram(0, 1, 32));
+  for (uint32_t i = 0; i < 32; i++) {
+    int key = kTune[i % 16];
+    tune.events.push_back(SmfNoteOn(i * quarter, 0, key, 90));
+    tune.events.push_back(SmfNoteOff(i * quarter + quarter - 20, 0, key));
+  }
+  for (uint32_t bar = 0; bar < 8; bar++) {
+    int key = kBass[bar % 4];
+    bass.events.push_back(SmfNoteOn(bar * 4 * quarter, 1, key, 100));
+    bass.events.push_back(SmfNoteOff(bar * 4 * quarter + 4 * quarter - 20, 1, key));
+  }
+  return WriteSmf({conductor, tune, bass}, quarter, 1);
+}
+
+std::vector<uint8_t> DemoChime() {
+  // A bell-like 880 Hz tone fading out over 0.6 s.
+  const int rate = 22050, frames = rate * 6 / 10;
+  std::vector<int16_t> s = ToneSamples16(1, rate, frames, 880, 0.5);
+  for (int i = 0; i < frames; i++)
+    s[static_cast<size_t>(i)] =
+        static_cast<int16_t>(s[static_cast<size_t>(i)] * (frames - i) / frames);
+  return WritePcmWave(1, rate, 16, Pcm16Bytes(s));
+}
+
+std::vector<uint8_t> DemoVoice() {
+  // A second of a gliding tone stands for a line of speech.
+  const int rate = 22050, frames = rate;
+  std::vector<float> s(static_cast<size_t>(frames));
+  double phase = 0;
+  for (int i = 0; i < frames; i++) {
+    phase += 2 * 3.14159265358979 * (300 + 200.0 * i / frames) / rate;
+    s[static_cast<size_t>(i)] = static_cast<float>(0.4 * std::sin(phase));
+  }
+  return EncodeOggVorbis(s, 1, rate, 0.3f);
+}
+
+bool WriteDemoSounds(const std::string& dir, std::string* error) {
+  std::vector<uint8_t> song = DemoSong(), chime = DemoChime();
+  if (!WriteWholeFile((dir + "/demoS.Mid").c_str(), song.data(), song.size()) ||
+      !WriteWholeFile((dir + "/chime.wav").c_str(), chime.data(), chime.size())) {
+    if (error) *error = "cannot write the demo's sounds in " + dir;
+    return false;
+  }
+  VoiceArchiveWriter voices;
+  voices.Add(1, DemoVoice());
+  return voices.Write(dir, error);
+}
+
 bool BuildDemoGame(const std::string& dir, std::string* error) {
   std::vector<std::vector<uint8_t>> entries;
   for (const DemoCanvas& c : DemoPictures()) entries.push_back(EncodeCanvas(c, 0, 0));
   entries.push_back(DemoIconSet());
   if (!WritePictureGame(dir, 640, 480, DemoScriptText(), entries, error)) return false;
+  if (!WriteDemoSounds(dir, error)) return false;
   // Scripted input for headless runs (vantor --input demo-input.txt): the
   // pointer over START, then the click on it that ends the title.
   static const char kInput[] =
@@ -329,8 +398,9 @@ int MkdemoMain(int argc, char** argv) {
   if (argc != 2 || argv[1][0] == '-') {
     fputs(
         "usage: mkdemo DIR\n"
-        "Writes the demo game (ScnPac.Dat and demo-input.txt) into DIR, which must\n"
-        "exist; run vantor in DIR to play it.\n",
+        "Writes the demo game (ScnPac.Dat, its music, effect and voice archives,\n"
+        "and demo-input.txt) into DIR, which must exist; run vantor in DIR to\n"
+        "play it.\n",
         argc == 2 && strcmp(argv[1], "--help") == 0 ? stdout : stderr);
     return argc == 2 && strcmp(argv[1], "--help") == 0 ? 0 : 2;
   }

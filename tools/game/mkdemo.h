@@ -1,9 +1,10 @@
 // mkdemo: the demo game the README's first command runs. A 640 x 480 game
 // whose scenario pack holds a title picture and three scene pictures
 // (generated art, packed by our picture encoder, entries 4-7), the title's
-// icon image set (entry 8) and a script assembled by vasm: the title centred
-// with two icons, START and QUIT, then (after START) each scene revealed by
-// another transition with a pause between them.
+// icon image set (entry 8) and a script assembled by vasm: music from the
+// start, the title centred with two icons, START and QUIT, then (after
+// START and a chime) each scene revealed by another transition with a pause
+// between them, the first with a voice.
 //
 // The drawing helpers make small generated pictures for tests as well.
 #pragma once
@@ -57,6 +58,11 @@ enum : int {
 // system script only ends), pictures as scenario entries from 4 on.
 bool WritePictureGame(const std::string& dir, int width, int height, const std::string& firstScript,
                       const std::vector<std::vector<uint8_t>>& entries, std::string* error);
+// The demo's sounds: the song (a Standard MIDI File), the chime (a WAVE)
+// and the voice (an Ogg Vorbis clip).
+std::vector<uint8_t> DemoSong();
+std::vector<uint8_t> DemoChime();
+std::vector<uint8_t> DemoVoice();
 bool BuildDemoGame(const std::string& dir, std::string* error);
 
 int MkdemoMain(int argc, char** argv);

@@ -1,6 +1,6 @@
 ; Timed waits end at their deadline; a click (no buttons shown) does not end
 ; one early. A wait from a noted time already past ends at once.
-  wait 50                   ; 500 ms; the click at 100 ms does not end it
+  wait 50                   ; 500 ms; the click at 300 ms does not end it
   note_time
   wait 10
   wait_from_noted 5         ; due 50 ms after the note, 100 ms ago

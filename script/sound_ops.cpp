@@ -1,0 +1,273 @@
+#include "script/sound_ops.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/mainloop.h"
+#include "engine/window.h"
+#include "platform/file.h"
+#include "platform/platform.h"
+#include "platform/text.h"
+#include "script/machine.h"
+#include "script/notbuilt.h"
+#include "script/services.h"
+#include "script/system_words.h"
+#include "script/vars.h"
+#include "sound/channels.h"
+#include "sound/mci.h"
+#include "sound/mixer.h"
+
+SoundOpState g_soundOps;
+
+namespace {
+
+// Kinds of opcodes 181 and 182 (any other kind is the effects level).
+enum : int32_t { kVolumeKindMaster = -1, kVolumeKindVoice = 0, kVolumeKindMusic = 1 };
+// Opcode 173's modes.
+enum : int32_t { kVoiceModeMessage = -1, kVoiceModeWait = 1 };
+// Opcode 173's byte that takes the voice number of opcode 34.
+enum : uint8_t { kVoiceFromOpcode34 = 255 };
+// Opcode 175's name, and the path built from it.
+enum : size_t { kWaveNameBytes = 256 };
+
+int32_t Word(int index) { return g_vars.localVars ? g_vars.localVars[index] : 0; }
+
+bool MusicOn() { return Word(kWordMusic) == 1 && g_channels.soundAvailable; }
+bool FromCd() { return Word(kWordMusicSource) == kMusicSourceCd; }
+bool MusicIsWave() { return strstr(g_soundOps.musicName, ".wav") != nullptr; }
+
+// Name table rows come from the script: one outside the table names nothing.
+const NameRow* NameTableRow(const NameRow* table, int32_t index) {
+  if (!table || index < 0 || index >= kNameRows) return nullptr;
+  return &table[index];
+}
+
+// An effect's file: its name in table B and ".wav"; false when the row is
+// missing or the name does not fit the buffer.
+bool EffectFileName(int32_t index, char* out, size_t size) {
+  const NameRow* row = NameTableRow(g_services.effectNames, index);
+  if (!row) return false;
+  int n =
+      snprintf(out, size, "%.*s.wav", static_cast<int>(strnlen(row->name, kNameLength)), row->name);
+  return n >= 0 && static_cast<size_t>(n) < size;
+}
+
+bool ChannelOk(int32_t channel) { return channel >= 0 && channel < kChannelCount; }
+
+// The CD device starts over: stopped, closed and opened again.
+void ReopenCd() {
+  StopCdAudio();
+  CloseCdAudio();
+  OpenCdAudio();
+}
+
+int* VolumeOf(int32_t kind) {
+  SoundLevels& v = g_channels.volumes;
+  switch (kind) {
+    case kVolumeKindMaster:
+      return &v.master;
+    case kVolumeKindVoice:
+      return &v.voice;
+    case kVolumeKindMusic:
+      return &v.stream;
+    default:
+      return &v.effect;
+  }
+}
+
+}  // namespace
+
+void LowerCaseSjisName(char* name) {
+  for (size_t i = 0; name[i]; i++) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (IsCp932LeadByte(c)) {
+      if (name[i + 1]) i++;
+    } else if (c >= 'A' && c <= 'Z') {
+      name[i] = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+}
+
+int OpSetCdTrack() {
+  g_mci.cdTrack = EvalExpr();
+  return 1;
+}
+
+int OpLoadMusic() {
+  int32_t index = EvalExpr();
+  const NameRow* row = NameTableRow(g_services.musicNames, index);
+  if (!row) return 1;
+  g_soundOps.musicIndex = index;
+  snprintf(g_soundOps.musicName, sizeof g_soundOps.musicName, "%.*s",
+           static_cast<int>(strnlen(row->name, kNameLength)), row->name);
+  LowerCaseSjisName(g_soundOps.musicName);
+  if (!MusicOn()) return 1;
+  if (FromCd()) {
+    ReopenCd();
+  } else if (MusicIsWave()) {
+    LoadChannelSound(g_soundOps.musicName, kMusicChannel, 0, 1);
+    SetStreamChannelPosition(row->value);
+  } else {
+    StopMidi();
+    CloseMidi();
+    snprintf(g_mci.midiName, sizeof g_mci.midiName, "%s", g_soundOps.musicName);
+    OpenMidi();
+  }
+  return 1;
+}
+
+int OpPlayMusic() {
+  int loop = FetchScriptByte() == 1;
+  g_mci.devices[kMciMidi].loop = loop;
+  g_mci.devices[kMciCd].loop = loop;
+  if (!MusicOn()) return 1;
+  if (FromCd())
+    PlayCdTrack();
+  else if (MusicIsWave())
+    PlayChannel(kMusicChannel, loop);
+  else
+    PlayMidi();
+  g_loop.mciNotified = 0;
+  return 1;
+}
+
+void StopMusicBySource() {
+  if (FromCd())
+    StopCdAudio();
+  else if (MusicIsWave())
+    FreeChannel(kMusicChannel);
+  else
+    StopMidi();
+  g_loop.mciNotified = 0;
+}
+
+int OpStopMusic() {
+  StopMidi();
+  StopChannel(kMusicChannel);
+  StopCdAudio();
+  g_loop.mciNotified = 0;
+  return 1;
+}
+
+int OpFreeMusic() {
+  if (FromCd()) {
+    CloseCdAudio();
+  } else {
+    CloseMidi();
+    FreeChannel(kMusicChannel);
+  }
+  return 1;
+}
+
+int OpWaitMidi() {
+  if ((Word(kWordMusic) == 1 || g_channels.soundAvailable) && MidiPlaying())
+    PushMode(kModeWaitMci, 0);
+  return 1;
+}
+
+int OpMusicEnded() {
+  if (g_vars.localVars) g_vars.localVars[kWordResult] = g_loop.mciNotified;
+  return 1;
+}
+
+int OpSetMusicPosition() {
+  SetStreamChannelPosition(EvalExpr());
+  return 1;
+}
+
+int OpPlayEffect() {
+  int32_t index = EvalExpr();
+  int32_t channel = EvalExpr();
+  int32_t loop = EvalExpr();
+  char name[kMusicNameBytes];
+  if (Word(kWordSoundEffects) == 0 || !ChannelOk(channel) ||
+      !EffectFileName(index, name, sizeof name))
+    return 1;
+  StopChannel(channel);
+  PlayChannelSound(name, channel, loop);
+  return 1;
+}
+
+int OpFreeChannel() {
+  int32_t channel = EvalExpr();
+  if (ChannelOk(channel)) FreeChannel(channel);
+  return 1;
+}
+
+int OpPlayVoice() {
+  int32_t mode = EvalExpr();
+  int32_t voice = FetchScriptByte() == kVoiceFromOpcode34
+                      ? g_services.voiceNumber
+                      : static_cast<int32_t>(FetchScriptDword());
+  if (Word(kWordVoice) != 1 || g_window.skipMode || !g_channels.voiceAvailable) return 1;
+  if (mode == kVoiceModeMessage) voice = CurrentMessageVoiceNotBuilt();
+  if (voice < 0) return 1;
+  PlayVoice(voice, 1);
+  if (mode == kVoiceModeWait) PushMode(kModeWaitVoice, kVoiceChannel);
+  return 1;
+}
+
+int OpWaitVoice() {
+  PushMode(kModeWaitVoice, kVoiceChannel);
+  return 1;
+}
+
+int OpPlayWaveFile() {
+  char name[kWaveNameBytes];
+  size_t length = FetchScriptText(name, sizeof name);
+  // A name the buffer cannot hold whole, or one that leaves the data
+  // folder, opens nothing.
+  if (length >= sizeof name || !IsSafeGameName(name)) return 1;
+  std::string path =
+      std::string(g_channels.musicFolder ? g_channels.musicFolder : "") + "\\" + name;
+  OpenWaveMci(path.c_str());
+  PlayWaveMci();
+  return 1;
+}
+
+int OpStopWaveFile() {
+  StopWaveMci();
+  CloseWaveMci();
+  return 1;
+}
+
+int OpPlayLoopingSound() {
+  int32_t index = EvalExpr();
+  char name[kMusicNameBytes];
+  if (Word(kWordSoundEffects) == 0 || g_window.skipMode ||
+      !EffectFileName(index, name, sizeof name))
+    return 1;
+  LoadChannelSound(name, kMusicChannel, 1, 1);
+  PlayChannel(kMusicChannel, 1);
+  return 1;
+}
+
+int OpFreeMusicChannel() {
+  FreeChannel(kMusicChannel);
+  return 1;
+}
+
+int OpSkipExpr() {
+  EvalExpr();
+  return 1;
+}
+
+int OpReadVolume() {
+  int32_t kind = EvalExpr();
+  if (g_vars.localVars) g_vars.localVars[kWordResult] = -*VolumeOf(kind);
+  return 1;
+}
+
+int OpSetVolume() {
+  int32_t kind = EvalExpr();
+  int64_t value = EvalExpr();
+  // Levels run from silence to full; a value beyond (or one whose negation
+  // does not fit) is taken at the nearer end.
+  *VolumeOf(kind) = static_cast<int>(std::clamp<int64_t>(-value, kLevelSilent, kLevelFull));
+  ReapplyChannelVolumes();
+  return 1;
+}
+
+void ResetSoundOps() { g_soundOps = SoundOpState(); }

@@ -1,0 +1,217 @@
+// Damaged or missing data ends the game with one box that names the file and
+// what is wrong, and the program's exit status says the run failed. Each
+// class of damage is built with the project's writers and run by the real
+// binary.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/bytes.h"
+#include "tests/support/run.h"
+#include "tests/support/tempdir.h"
+#include "tools/game/vasm.h"
+#include "tools/lzpack.h"
+#include "tools/packwriter.h"
+
+namespace {
+
+const std::string kVantor = VANTOR_EXE;
+
+// The scripts of a sound game: the system script and the first scenario end.
+ScenarioBasics SoundBasics() {
+  ScenarioBasics b;
+  b.header = DefaultGameHeader();
+  b.header.screenWidth = 320;
+  b.header.screenHeight = 240;
+  b.systemScript = {0xFF, 0xFF};
+  b.firstScript = {0xFF, 0xFF};
+  return b;
+}
+
+bool WritePack(const std::string& dir, const ScenarioPackWriter& pack) {
+  return pack.Write(dir + "/ScnPac.Dat");
+}
+
+// A sound scenario pack changed by edit before it is written.
+std::function<bool(const std::string&)> EditedBasics(std::function<void(ScenarioBasics*)> edit) {
+  return [edit](const std::string& dir) {
+    ScenarioBasics b = SoundBasics();
+    edit(&b);
+    return WritePack(dir, MakeScenarioPack(b));
+  };
+}
+
+// A sound pack whose bytes are changed by edit (the table, the lengths).
+std::function<bool(const std::string&)> EditedBytes(
+    std::function<void(std::vector<uint8_t>*)> edit) {
+  return [edit](const std::string& dir) {
+    std::vector<uint8_t> bytes = MakeScenarioPack(SoundBasics()).Bytes();
+    edit(&bytes);
+    return WriteBytesToFile(dir + "/ScnPac.Dat", bytes);
+  };
+}
+
+// A sound pack with entry index replaced by a whole entry as given.
+std::function<bool(const std::string&)> RawEntry(int index, std::vector<uint8_t> entry) {
+  return [index, entry](const std::string& dir) {
+    ScenarioPackWriter pack = MakeScenarioPack(SoundBasics());
+    pack.SetRawEntry(index, entry);
+    return WritePack(dir, pack);
+  };
+}
+
+// A game from a game text (vasm), with more files written by extra.
+std::function<bool(const std::string&)> Game(const std::string& text,
+                                             std::function<bool(const std::string&)> extra = {}) {
+  return [text, extra](const std::string& dir) {
+    std::string error;
+    if (!BuildGameFromText(text, dir, &error)) {
+      ADD_FAILURE() << error;
+      return false;
+    }
+    return !extra || extra(dir);
+  };
+}
+
+std::function<bool(const std::string&)> File(const std::string& name, const std::string& bytes) {
+  return [name, bytes](const std::string& dir) {
+    return WriteBytesToFile(dir + "/" + name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  };
+}
+
+// LZ data whose first copy reaches before the start of the output.
+std::vector<uint8_t> BrokenLzEntry() { return {0, 0, 0, 0, 0x10, 0, 0, 0, 0x85, 0x01}; }
+
+const char kLoadIndex[] =
+    ".game width=320 height=240\n.script 2\n  end\n.script 3\n  load_pack_index 0\n  end\n";
+
+struct Case {
+  const char* name;
+  std::function<bool(const std::string&)> make;
+  const char* box;  // the whole text of the one box shown
+};
+
+std::vector<std::string> BoxLines(const std::string& transcript) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while ((at = transcript.find(" box \"", at)) != std::string::npos) {
+    size_t end = transcript.find('\n', at);
+    lines.push_back(transcript.substr(at + 1, end - at - 1));
+    at = end;
+  }
+  return lines;
+}
+
+}  // namespace
+
+TEST(DamagedData, EachClassShowsOneBoxAndFails) {
+  const uint32_t kTable = kScenarioTableStart;
+  Case cases[] = {
+      {"empty pack", File("ScnPac.Dat", ""),
+       "File Damaged. [ScnPac.Dat] entry 0: it is not in the entry table (0 entries)"},
+      {"table cut short", EditedBytes([](std::vector<uint8_t>* b) { b->resize(10); }),
+       "File Damaged. [ScnPac.Dat] entry 0: it is not in the entry table (0 entries)"},
+      {"entry 3 missing",
+       [](const std::string& dir) {
+         ScenarioPackWriter pack = MakeScenarioPack(SoundBasics());
+         pack.entries.pop_back();
+         return WritePack(dir, pack);
+       },
+       "File Damaged. [ScnPac.Dat] entry 3: it is not in the entry table (3 entries)"},
+      {"entry past the end of the file",
+       EditedBytes([](std::vector<uint8_t>* b) { b->resize(b->size() - 3); }),
+       "File Damaged. [ScnPac.Dat] entry 3: its length 11 runs past the end of the file or leaves "
+       "no room for its flag"},
+      {"entry ending before it begins",
+       EditedBytes([=](std::vector<uint8_t>* b) { StoreLe32(b->data() + kTable + 8, 0); }),
+       "File Damaged. [ScnPac.Dat] entry 1: it ends before it begins"},
+      {"header short",
+       RawEntry(kGameHeaderEntry, MakePackEntry("0123456789", 10, PackStore::Stored)),
+       "File Damaged. [ScnPac.Dat] entry 0: the game header is 10 bytes long, not 40"},
+      {"header screen", EditedBasics([](ScenarioBasics* b) { b->header.screenWidth = 0; }),
+       "File Damaged. [ScnPac.Dat] entry 0: the game header's screen of 0 x 240 lies outside 1 x "
+       "1 to 4096 x 4096"},
+      // Absurd counts are damage, not a want of memory.
+      {"header counts huge",
+       EditedBasics([](ScenarioBasics* b) { b->header.globalCount = 1 << 30; }),
+       "File Damaged. [ScnPac.Dat] entry 0: the game header's counts of 2048 flags and 1073741824 "
+       "globals are out of range"},
+      {"header counts negative",
+       EditedBasics([](ScenarioBasics* b) { b->header.flagBitCount = -8; }),
+       "File Damaged. [ScnPac.Dat] entry 0: the game header's counts of -8 flags and 1024 globals "
+       "are out of range"},
+      {"header zlib", RawEntry(kGameHeaderEntry, {1, 0, 0, 0, 0x78, 0x9c, 0xff, 0xff}),
+       "File Damaged. [ScnPac.Dat] entry 0: its zlib data is damaged or holds nothing"},
+      {"ranges short", RawEntry(kPersistentRangesEntry, MakePackEntry("ab", 2, PackStore::Stored)),
+       "File Damaged. [ScnPac.Dat] entry 1: the settings file's ranges are 2 bytes long"},
+      {"ranges negative",
+       RawEntry(kPersistentRangesEntry,
+                MakePackEntry("\xff\xff\xff\xff\0\0\0\0", 8, PackStore::Stored)),
+       "File Damaged. [ScnPac.Dat] entry 1: the settings file's range count -1 or total 0 is "
+       "negative"},
+      {"system script LZ", RawEntry(kSystemScriptEntry, BrokenLzEntry()),
+       "File Damaged. [ScnPac.Dat] entry 2: its LZ data is damaged"},
+      {"first scenario LZ", RawEntry(kFirstScenarioEntry, BrokenLzEntry()),
+       "File Damaged. [ScnPac.Dat] entry 3: its LZ data is damaged"},
+      {"script runs past its end",
+       Game(".game width=320 height=240\n.script 2\n  end\n.script 3\n  G[0] = 1\n"),
+       "File Damaged. [ScnPac.Dat] entry 3: the script runs past its end (13 bytes)"},
+      {"not an opcode",
+       Game(".game width=320 height=240\n.script 2\n  end\n.script 3\n  nop_2\n  .dw 999\n"),
+       "File Damaged. [ScnPac.Dat] entry 3: opcode 999 at 2 is not an opcode"},
+      {"main pack missing", Game(kLoadIndex), "File Not Found. [ArchPac.Dat]"},
+      {"main pack index",
+       Game(kLoadIndex, File("ArchPac.Dat", std::string("\xff\0\0\0\0\0\0\0", 8))),
+       "File Damaged. [ArchPac.Dat] the index at offset 0 names more than 64 groups"},
+      {"main pack index past the end",
+       Game(kLoadIndex, File("ArchPac.Dat", std::string("\1\0\0\0\5\0\0\0\0\0\0\0\5\0\0\0", 16))),
+       "File Damaged. [ArchPac.Dat] the index at offset 0 runs past the end of the file"},
+      {"picture sets without end",
+       Game(".game width=320 height=240\n.script 2\n  end\n.script 3\nmore:\n"
+            "  load_picture_set 0:0\n  goto more\n"),
+       "File Damaged. [ScnPac.Dat] entry 3: it loads more than 64 picture sets at once"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    ASSERT_TRUE(c.make(dir.path())) << c.name;
+    std::string out;
+    int status = RunIn(dir.path(),
+                       ShellQuote(kVantor) + " --headless --run-ms 3000 --transcript t.txt", &out);
+    EXPECT_EQ(status, 1) << c.name << "\n" << out;
+    std::vector<std::string> boxes = BoxLines(ReadFileText(dir.file("t.txt")));
+    ASSERT_EQ(boxes.size(), 1u) << c.name << "\n" << out;
+    EXPECT_EQ(boxes[0], std::string("box \"Vantor.exe\" \"") + c.box + "\"") << c.name;
+  }
+}
+
+// Where the game has boxes of its own for missing data, they stand, and the
+// run still fails.
+TEST(DamagedData, OwnBoxesStandAndTheRunFails) {
+  struct Own {
+    const char* name;
+    std::function<bool(const std::string&)> make;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"scenario pack missing",
+       [](const std::string&) { return true; },
+       {"box \"Vantor.exe\" \"File Not Found. [ScnPac.Dat]\"",
+        "box \"Vantor.exe\" \"File Not Found. [ScnPac.Dat]\""}},
+      {"picture set missing",
+       Game(".game width=320 height=240\n.script 2\n  end\n.script 3\n  load_picture_set 0:9\n"
+            "  end\n"),
+       {"box \"Miravel\" \"Graphics No Error Scn[0] Grp[9]\""}},
+  };
+  for (const Own& c : cases) {
+    TempDir dir;
+    ASSERT_TRUE(c.make(dir.path())) << c.name;
+    std::string out;
+    EXPECT_EQ(RunIn(dir.path(),
+                    ShellQuote(kVantor) + " --headless --run-ms 3000 --transcript t.txt", &out),
+              1)
+        << c.name << "\n"
+        << out;
+    EXPECT_EQ(BoxLines(ReadFileText(dir.file("t.txt"))), c.boxes) << c.name;
+  }
+}

@@ -1,0 +1,300 @@
+// The sound, music and CD-track opcodes over the real sound layer (headless
+// device): what each plays under the switches of system words 6, 7, 8 and
+// 11, the sound availability, skip mode and the kind of music name.
+#include "script/sound_ops.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/modes.h"
+#include "engine/window.h"
+#include "platform/file.h"
+#include "platform/midi/midi.h"
+#include "script/system_words.h"
+#include "sound/channels.h"
+#include "sound/mci.h"
+#include "sound/sound.h"
+#include "tests/script/fixture.h"
+#include "tests/support/tempdir.h"
+#include "tools/smfwriter.h"
+#include "tools/soundwriters.h"
+#include "tools/voicewriter.h"
+
+namespace {
+
+class SoundOpsTest : public ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    SetBasePath((dir_.path() + "/").c_str());
+    CopySoundFolders();
+    StartSoundSystem();
+    std::vector<uint8_t> wave =
+        WritePcmWave(1, 22050, 16, Pcm16Bytes(ToneSamples16(1, 22050, 22050, 440, 0.3)));
+    Write("bgm.wav", wave);
+    Write("se.wav", wave);
+    Write("titleS.Mid", SmfTune(4));
+    Write("titleM.Mid", SmfTune(4));
+    VoiceArchiveWriter voices;
+    voices.Add(1, wave);
+    voices.Add(1, wave);
+    std::string error;
+    ASSERT_TRUE(voices.Write(dir_.path(), &error)) << error;
+    SetName(g_services.musicNames, 0, "BGM.WAV", 1500);
+    SetName(g_services.musicNames, 1, "Title", 0);
+    SetName(g_services.effectNames, 0, "se", 0);
+    Words(1, 1, 1, kMusicSourceSMid);
+    ASSERT_TRUE(TranscriptOpen(dir_.file("t.txt").c_str()));
+  }
+  void TearDown() override {
+    TranscriptClose();
+    SetBasePath("");
+    ScriptTest::TearDown();
+  }
+  void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    ASSERT_TRUE(WriteWholeFile(dir_.file(name).c_str(), bytes.data(), bytes.size()));
+  }
+  static void SetName(NameRow* table, int row, const char* name, int32_t value) {
+    snprintf(table[row].name, sizeof table[row].name, "%s", name);
+    table[row].value = value;
+  }
+  static void Words(int voice, int effects, int music, int source) {
+    g_vars.localVars[kWordVoice] = voice;
+    g_vars.localVars[kWordSoundEffects] = effects;
+    g_vars.localVars[kWordMusic] = music;
+    g_vars.localVars[kWordMusicSource] = source;
+  }
+  // Run a piece of script to its end; the end word leaves mode 27 on top,
+  // which the next piece starts from again.
+  void RunScript(const std::string& text) {
+    ModeEntry* top = TopMode();
+    if (top && top->mode == kModeEnd) ResetModeStack();
+    Load(text + "\nend");
+    Run();
+  }
+  std::string Transcript() {
+    TranscriptClose();
+    std::string t;
+    ReadWholeFile(dir_.file("t.txt").c_str(), &t);
+    TranscriptOpen(dir_.file("t.txt").c_str());
+    return t;
+  }
+  // What plays now: the music channel, the MIDI song, a request of the CD.
+  std::string Music() {
+    std::string out;
+    SoundObject* s = g_channels.channelSounds[kMusicChannel];
+    if (s && s->playing) out += s->sourceKind == kSourceStatic ? "static " : "stream ";
+    if (MidiPlaying()) out += "midi ";
+    if (Transcript().find("mci cd play") != std::string::npos) out += "cd ";
+    return out.empty() ? "nothing" : out.substr(0, out.size() - 1);
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(SoundOpsTest, MusicPlaysByTheSwitchesAndTheKindOfName) {
+  if (!MidiSoundFontPath()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  struct Case {
+    const char* what;
+    int music, available, source, skip, row;
+    const char* plays;
+  } cases[] = {
+      {"wave music", 1, 1, kMusicSourceSMid, 0, 0, "stream"},
+      {"wave music from memory", 1, 1, kMusicSourceXMid, 0, 0, "stream"},
+      {"music off", 0, 1, kMusicSourceSMid, 0, 0, "nothing"},
+      {"no device", -1, 1, kMusicSourceSMid, 0, 0, "nothing"},
+      {"not available", 1, 0, kMusicSourceSMid, 0, 0, "nothing"},
+      {"midi music", 1, 1, kMusicSourceSMid, 0, 1, "midi"},
+      {"midi through M", 1, 1, 0, 0, 1, "midi"},
+      {"midi, skipping", 1, 1, kMusicSourceSMid, 1, 1, "midi"},
+      {"cd for a wave name", 1, 1, kMusicSourceCd, 0, 0, "cd"},
+      {"cd for a midi name", 1, 1, kMusicSourceCd, 0, 1, "cd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunScript("stop_music\nfree_music");
+    Transcript();
+    TranscriptClose();
+    FileDelete(dir_.file("t.txt").c_str());
+    TranscriptOpen(dir_.file("t.txt").c_str());
+    Words(1, 1, c.music, c.source);
+    g_channels.soundAvailable = c.available;
+    g_window.skipMode = c.skip;
+    RunScript("load_music " + std::to_string(c.row) + "\nplay_music 1");
+    EXPECT_EQ(Music(), c.plays);
+    g_channels.soundAvailable = 1;
+    g_window.skipMode = 0;
+  }
+}
+
+TEST_F(SoundOpsTest, LoadMusicRecordsTheNameWhateverTheSwitch) {
+  Words(1, 1, 0, kMusicSourceSMid);
+  RunScript("load_music 0");
+  EXPECT_EQ(g_soundOps.musicIndex, 0);
+  EXPECT_STREQ(g_soundOps.musicName, "bgm.wav");
+  EXPECT_EQ(Music(), "nothing");
+  // Switched on later, the music recorded plays, its loop point from the
+  // name table's value.
+  Words(1, 1, 1, kMusicSourceSMid);
+  RunScript("load_music 0\nplay_music 1");
+  EXPECT_EQ(Music(), "stream");
+  // 1500 ms of 22,050 Hz mono 16-bit.
+  EXPECT_EQ(g_channels.channelSounds[kMusicChannel]->loopPoint, 1500u * 44100 / 2000 * 2);
+  // Rows outside the table are refused; the operands are still read.
+  RunScript("load_music 128\nload_music -1\nL[30] = 7");
+  EXPECT_STREQ(g_soundOps.musicName, "bgm.wav");
+  EXPECT_EQ(g_vars.localVars[30], 7);
+}
+
+TEST_F(SoundOpsTest, MusicNamesAreLowerCasedInSingleBytesOnly) {
+  // "Ａ" is 0x82 0x60: its second byte is the letter '`', and "ア" (0x83
+  // 0x41) has 'A' as its second byte, which must stay.
+  char name[] = "ABC\x83\x41Z\x82\x60.WAV";
+  LowerCaseSjisName(name);
+  EXPECT_STREQ(name, "abc\x83\x41z\x82\x60.wav");
+  char halfWidth[] = "\xb1Q";  // a half-width katakana is one byte
+  LowerCaseSjisName(halfWidth);
+  EXPECT_STREQ(halfWidth, "\xb1q");
+}
+
+TEST_F(SoundOpsTest, TheCdTrackOfOpcode59IsWhatPlayCdTrackIsAskedFor) {
+  Words(1, 1, 1, kMusicSourceCd);
+  RunScript("set_cd_track 5\nload_music 1\nplay_music 1");
+  std::string t = Transcript();
+  EXPECT_NE(t.find("mci cd open failed"), std::string::npos) << t;
+  EXPECT_NE(t.find("mci cd play track 5"), std::string::npos) << t;
+  EXPECT_TRUE(HeadlessBoxes().empty()) << "no drive, and errors are not shown";
+}
+
+TEST_F(SoundOpsTest, StopFreeAndTheEndedFlag) {
+  Words(1, 1, 1, kMusicSourceSMid);
+  g_loop.mciNotified = 1;
+  RunScript("load_music 0\nplay_music 0\nmusic_ended");
+  EXPECT_EQ(g_vars.localVars[kWordResult], 0) << "play clears it";
+  EXPECT_EQ(g_channels.soundChannels[kMusicChannel].loop, 0);
+  g_loop.mciNotified = 1;
+  RunScript("music_ended");
+  EXPECT_EQ(g_vars.localVars[kWordResult], 1);
+  RunScript("stop_music");
+  EXPECT_EQ(g_loop.mciNotified, 0);
+  EXPECT_EQ(Music(), "nothing");
+  ASSERT_NE(g_channels.channelSounds[kMusicChannel], nullptr);
+  RunScript("free_music");
+  EXPECT_EQ(g_channels.channelSounds[kMusicChannel], nullptr);
+}
+
+TEST_F(SoundOpsTest, WaitMidiWaitsOnlyWhileASongPlays) {
+  RunScript("wait_midi");
+  EXPECT_EQ(TopModeNumber(), kModeEnd) << "ran on to the end";
+  if (!MidiSoundFontPath()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  ResetModeStack();
+  RunScript("load_music 1\nplay_music 0\nwait_midi");
+  EXPECT_EQ(TopModeNumber(), kModeWaitMci);
+}
+
+TEST_F(SoundOpsTest, EffectsByTheirSwitchAndTheirTable) {
+  struct Case {
+    const char* what;
+    std::string script;
+    int effects, skip, channel;
+    bool plays;
+  } cases[] = {
+      {"effect", "play_effect 0, 4, 0", 1, 0, 4, true},
+      {"effects off", "play_effect 0, 4, 0", 0, 0, 4, false},
+      {"effect while skipping", "play_effect 0, 4, 0", 1, 1, 4, true},
+      {"row outside the table", "play_effect 200, 4, 0", 1, 0, 4, false},
+      {"channel outside the table", "play_effect 0, 16, 0", 1, 0, 4, false},
+      {"looping sound", "play_looping_sound 0", 1, 0, 1, true},
+      {"looping sound, effects off", "play_looping_sound 0", 0, 0, 1, false},
+      {"looping sound while skipping", "play_looping_sound 0", 1, 1, 1, false},
+      {"looping sound outside the table", "play_looping_sound -1", 1, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunScript("free_channel 4\nfree_music_channel");
+    Words(1, c.effects, 1, kMusicSourceSMid);
+    g_window.skipMode = c.skip;
+    RunScript(c.script + "\nL[30] = 9");
+    SoundObject* s = g_channels.channelSounds[c.channel];
+    EXPECT_EQ(s != nullptr && s->playing, c.plays);
+    EXPECT_EQ(g_vars.localVars[30], 9) << "the operands are read whatever is refused";
+    g_vars.localVars[30] = 0;
+    g_window.skipMode = 0;
+  }
+  RunScript("play_looping_sound 0");
+  EXPECT_EQ(g_channels.soundChannels[kMusicChannel].loop, 1);
+  EXPECT_EQ(g_channels.soundChannels[kMusicChannel].isStream, 1);
+  RunScript("free_channel 99\nfree_channel -4\nfree_music_channel");
+  EXPECT_EQ(g_channels.channelSounds[kMusicChannel], nullptr);
+}
+
+TEST_F(SoundOpsTest, VoicesByTheirSwitchAndMode) {
+  struct Case {
+    const char* what;
+    std::string script;
+    int voice, skip, available;
+    bool plays;
+    int topMode;
+  } cases[] = {
+      {"voice", "play_voice 0, 0, 1", 1, 0, 1, true, kModeEnd},
+      {"voice and wait", "play_voice 1, 0, 1", 1, 0, 1, true, kModeWaitVoice},
+      {"voice of opcode 34", "set_voice_number 1, 255\nplay_voice 0, 255", 1, 0, 1, true, kModeEnd},
+      {"the message's voice (none)", "play_voice -1, 0, 1", 1, 0, 1, false, kModeEnd},
+      {"voice off", "play_voice 0, 0, 1", 0, 0, 1, false, kModeEnd},
+      {"no device", "play_voice 0, 0, 1", -1, 0, 1, false, kModeEnd},
+      {"skipping", "play_voice 0, 0, 1", 1, 1, 1, false, kModeEnd},
+      {"not available", "play_voice 0, 0, 1", 1, 0, 0, false, kModeEnd},
+      {"negative voice", "play_voice 0, 0, -1", 1, 0, 1, false, kModeEnd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetModeStack();
+    FreeChannel(kVoiceChannel);
+    Words(c.voice, 1, 1, kMusicSourceSMid);
+    g_window.skipMode = c.skip;
+    g_channels.voiceAvailable = c.available;
+    RunScript(c.script);
+    EXPECT_EQ(g_channels.channelSounds[kVoiceChannel] != nullptr, c.plays);
+    EXPECT_EQ(TopModeNumber(), c.topMode);
+    g_window.skipMode = 0;
+    g_channels.voiceAvailable = 1;
+  }
+  ResetModeStack();
+  RunScript("wait_voice");
+  EXPECT_EQ(TopModeNumber(), kModeWaitVoice);
+  EXPECT_EQ(TopMode()->param, kVoiceChannel);
+}
+
+TEST_F(SoundOpsTest, VolumesReadBackNegatedAsTheyWereSet) {
+  struct Case {
+    int kind, value, read;
+  } cases[] = {
+      {0, 1000, 1000}, {1, 2500, 2500}, {-1, 0, 0},        {2, 10000, 10000},
+      {7, 300, 300},   {0, -50, 0},     {1, 20000, 10000}, {-1, INT32_MIN, 0},
+  };
+  for (const Case& c : cases) {
+    RunScript("set_volume " + std::to_string(c.kind) + ", " + std::to_string(c.value) +
+              "\nread_volume " + std::to_string(c.kind));
+    EXPECT_EQ(g_vars.localVars[kWordResult], c.read) << c.kind << " " << c.value;
+  }
+  EXPECT_EQ(g_channels.volumes.effect, -300) << "kinds other than -1, 0, 1 are the effects";
+  EXPECT_EQ(g_sound.masterVolume, 0) << "applied at once";
+}
+
+TEST_F(SoundOpsTest, WaveFilesThroughTheMciDevice) {
+  RunScript("play_wave_file \"se.wav\"");
+  EXPECT_EQ(g_mci.devices[kMciWave].playing, 1);
+  RunScript("stop_wave_file");
+  EXPECT_EQ(g_mci.devices[kMciWave].opened, 0);
+  // A name that leaves the folder, or is longer than its buffer, opens
+  // nothing; the script goes on after it.
+  RunScript("play_wave_file \"../se.wav\"\nplay_wave_file \"" + std::string(300, 'a') +
+            "\"\nL[30] = 5");
+  EXPECT_EQ(g_mci.devices[kMciWave].opened, 0);
+  EXPECT_EQ(g_vars.localVars[30], 5);
+  RunScript("skip_expr 3 + 4\nL[31] = 6");
+  EXPECT_EQ(g_vars.localVars[31], 6);
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+// The MCI devices on the headless backend: the MIDI sequencer rendering a
+// song written by the SMF writer, the wave device, CD audio without a
+// drive, and the notification each play posts at its end.
+#include "sound/mci.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/pack.h"
+#include "platform/file.h"
+#include "platform/midi/midi.h"
+#include "sound/channels.h"
+#include "sound/sound.h"
+#include "tests/sound/sound_fixture.h"
+#include "tests/support/tempdir.h"
+#include "tools/smfwriter.h"
+#include "tools/soundwriters.h"
+
+namespace {
+
+int32_t g_musicSource = 0;
+int32_t MusicSource() { return g_musicSource; }
+
+// Notifications waiting in the main window's queue (taken out).
+std::vector<EngineEvent> TakeNotifications() {
+  std::vector<EngineEvent> out;
+  EngineEvent e;
+  while (g_platform->peekEvent(&e, true))
+    if (e.kind == EventKind::MciNotify) out.push_back(e);
+  return out;
+}
+
+int64_t Energy(const std::vector<int16_t>& frames) {
+  int64_t sum = 0;
+  for (int16_t s : frames) sum += s < 0 ? -s : s;
+  return sum;
+}
+
+class MciTest : public SoundTest {
+ protected:
+  void SetUp() override {
+    SoundTest::SetUp();
+    if (!MidiSoundFontPath()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+    SetBasePath((dir_.path() + "/").c_str());
+    CopySoundFolders();
+    g_musicSource = 0;
+    g_soundEngineCalls.musicSource = MusicSource;
+    StartSoundSystem();
+  }
+  void TearDown() override {
+    SetBasePath("");
+    SoundTest::TearDown();
+  }
+  void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    ASSERT_TRUE(WriteWholeFile(dir_.file(name).c_str(), bytes.data(), bytes.size()));
+  }
+  // A two-note song (1 s) named Title for the music source's suffix.
+  void OpenTitle() {
+    Write("TitleM.Mid", SmfTune(2));
+    snprintf(g_mci.midiName, sizeof g_mci.midiName, "title");
+    OpenMidi();
+    ASSERT_EQ(g_mci.devices[kMciMidi].open, 1);
+  }
+  TempDir dir_;
+};
+
+TEST(MidiSuffix, ByMusicSource) {
+  EXPECT_STREQ(MidiSuffix(1), "X.Mid");
+  EXPECT_STREQ(MidiSuffix(2), "S.Mid");
+  for (int source : {0, 3, -1, 4}) EXPECT_STREQ(MidiSuffix(source), "M.Mid") << source;
+}
+
+TEST_F(MciTest, TheMusicSourceChoosesTheFile) {
+  Write("TitleX.Mid", SmfTune(1));
+  Write("TitleS.Mid", SmfTune(1));
+  Write("TitleM.Mid", SmfTune(1));
+  snprintf(g_mci.midiName, sizeof g_mci.midiName, "Title");
+  for (int32_t source : {1, 2, 0, 3}) {
+    g_musicSource = source;
+    OpenMidi();
+    EXPECT_EQ(g_mci.devices[kMciMidi].open, 1) << source;
+    CloseMidi();
+    EXPECT_EQ(g_mci.devices[kMciMidi].open, 0);
+  }
+  EXPECT_TRUE(HeadlessBoxes().empty());
+}
+
+TEST_F(MciTest, AMissingSongShowsBothBoxesWhateverTheErrorSetting) {
+  ASSERT_EQ(g_mci.showErrors, 0);
+  snprintf(g_mci.midiName, sizeof g_mci.midiName, "gone");
+  OpenMidi();
+  ASSERT_EQ(HeadlessBoxes().size(), 2u);
+  EXPECT_EQ(HeadlessBoxes()[0].caption, "Midi Open Error");
+  EXPECT_EQ(HeadlessBoxes()[1].caption, "Midi Open");
+  EXPECT_EQ(HeadlessBoxes()[1].text, dir_.path() + "/goneM.Mid");
+  EXPECT_EQ(g_mci.devices[kMciMidi].opened, 0);
+  // Not a song, and a name that leaves the folder: the same.
+  Write("junkM.Mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96});
+  snprintf(g_mci.midiName, sizeof g_mci.midiName, "junk");
+  OpenMidi();
+  snprintf(g_mci.midiName, sizeof g_mci.midiName, "../title");
+  OpenMidi();
+  EXPECT_EQ(HeadlessBoxes().size(), 6u);
+  EXPECT_EQ(g_mci.devices[kMciMidi].opened, 0);
+}
+
+TEST_F(MciTest, ASongRendersAndPostsOneNotificationAtItsEnd) {
+  OpenTitle();
+  PlayMidi();
+  EXPECT_TRUE(MidiPlaying());
+  EXPECT_GT(Energy(Render(900)), 0) << "the song is heard";
+  EXPECT_TRUE(TakeNotifications().empty());
+  Render(300);  // past the last note's end at 1 s
+  std::vector<EngineEvent> ends = TakeNotifications();
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0].x, g_mci.devices[kMciMidi].id);
+  Render(2000);
+  EXPECT_TRUE(TakeNotifications().empty()) << "one notification a play";
+
+  // Without the loop flag the end stops the device; with it the song
+  // plays again and ends again.
+  EXPECT_EQ(HandleMciNotify(ends[0].x, ends[0].y), kMciMidi);
+  EXPECT_FALSE(MidiPlaying());
+  PlayMidi();
+  g_mci.devices[kMciMidi].loop = 1;
+  Render(1200);
+  ends = TakeNotifications();
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(HandleMciNotify(ends[0].x, ends[0].y), kMciMidi);
+  EXPECT_TRUE(MidiPlaying());
+  EXPECT_GT(Energy(Render(500)), 0) << "played again";
+  Render(700);
+  EXPECT_EQ(TakeNotifications().size(), 1u);
+  // A notification of an earlier play, or for another device, is nobody's.
+  EXPECT_EQ(HandleMciNotify(ends[0].x, ends[0].y), -1);
+  EXPECT_EQ(HandleMciNotify(ends[0].x + 5, ends[0].y + 1), -1);
+}
+
+TEST_F(MciTest, StopAndClosePostNothingAndSilenceTheSong) {
+  OpenTitle();
+  PlayMidi();
+  int64_t playing = Energy(Render(200));
+  StopMidi();
+  EXPECT_FALSE(MidiPlaying());
+  // The released notes fade away.
+  Render(1500);
+  EXPECT_LT(Energy(Render(200)) * 20, playing);
+  EXPECT_TRUE(TakeNotifications().empty());
+  PlayMidi();
+  Render(200);
+  CloseMidi();
+  EXPECT_EQ(Energy(Render(1500)), 0);
+  EXPECT_TRUE(TakeNotifications().empty());
+}
+
+TEST_F(MciTest, OperationsInTheWrongStateDoNothing) {
+  PlayMidi();
+  StopMidi();
+  CloseMidi();
+  PlayWaveMci();
+  StopWaveMci();
+  CloseWaveMci();
+  PlayCdTrack();
+  StopCdAudio();
+  CloseCdAudio();
+  EXPECT_FALSE(MidiPlaying());
+  for (const MciDeviceState& d : g_mci.devices) EXPECT_EQ(d.opened, 0);
+  OpenTitle();
+  int id = g_mci.devices[kMciMidi].id;
+  OpenMidi();  // open already
+  EXPECT_EQ(g_mci.devices[kMciMidi].id, id);
+  EXPECT_TRUE(HeadlessBoxes().empty());
+  EXPECT_TRUE(TakeNotifications().empty());
+}
+
+TEST_F(MciTest, TheWaveDevicePlaysAFileOnceAndNotifiesAtItsEnd) {
+  Write("jingle.wav",
+        WritePcmWave(1, 22050, 16, Pcm16Bytes(ToneSamples16(1, 22050, 11025, 440, 0.5))));
+  OpenWaveMci(dir_.file("jingle.wav").c_str());
+  ASSERT_EQ(g_mci.devices[kMciWave].open, 1);
+  PlayWaveMci();
+  EXPECT_GT(Energy(Render(400)), 0);
+  EXPECT_TRUE(TakeNotifications().empty());
+  Render(200);
+  std::vector<EngineEvent> ends = TakeNotifications();
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(HandleMciNotify(ends[0].x, ends[0].y), kMciWave);
+  EXPECT_EQ(g_mci.devices[kMciWave].playing, 0) << "no loop: stopped";
+  PlayWaveMci();
+  Render(100);
+  StopWaveMci();
+  EXPECT_EQ(Energy(Render(800)), 0);
+  EXPECT_TRUE(TakeNotifications().empty());
+  CloseWaveMci();
+  EXPECT_EQ(g_mci.waveBuffer, nullptr);
+  // Files it cannot play leave it closed, silently with errors off.
+  Write("not.wav", {'R', 'I', 'F', 'F', 1, 2});
+  OpenWaveMci(dir_.file("not.wav").c_str());
+  OpenWaveMci(dir_.file("none.wav").c_str());
+  EXPECT_EQ(g_mci.devices[kMciWave].opened, 0);
+  EXPECT_TRUE(HeadlessBoxes().empty());
+  g_mci.showErrors = 1;
+  OpenWaveMci(dir_.file("none.wav").c_str());
+  ASSERT_EQ(HeadlessBoxes().size(), 1u);
+  EXPECT_EQ(HeadlessBoxes()[0].caption, "Wave Open Error");
+}
+
+TEST_F(MciTest, TheCdNeverOpensAndLeavesTheOtherDevicesAlone) {
+  Write("jingle.wav",
+        WritePcmWave(1, 22050, 16, Pcm16Bytes(ToneSamples16(1, 22050, 100, 440, 0.5))));
+  OpenWaveMci(dir_.file("jingle.wav").c_str());
+  OpenCdAudio();
+  EXPECT_EQ(g_mci.devices[kMciCd].opened, 0);
+  EXPECT_EQ(g_mci.devices[kMciWave].open, 1);
+  EXPECT_TRUE(HeadlessBoxes().empty());
+  g_mci.showErrors = 1;
+  OpenCdAudio();
+  ASSERT_EQ(HeadlessBoxes().size(), 1u);
+  EXPECT_EQ(HeadlessBoxes()[0].caption, "CD Open Error");
+}
+
+TEST(CdPlayRange, FromTheTrackToTheNextOrTheDiscsEnd) {
+  struct Case {
+    int track, count, offset, toEnd;
+    bool plays;
+    int from, to;
+  } cases[] = {
+      {2, 5, 0, 0, true, 2, 3},          {2, 5, 1, 0, true, 3, 4},  {4, 5, 0, 0, true, 4, 5},
+      {5, 5, 0, 0, true, 5, 0},          {5, 5, 1, 0, false, 0, 0}, {2, 5, 0, 1, true, 2, 0},
+      {6, 5, 0, 0, false, 0, 0},         {0, 5, 0, 0, false, 0, 0}, {-3, 5, 0, 0, false, 0, 0},
+      {INT32_MAX, 5, 1, 0, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    int from = 0, to = 0;
+    EXPECT_EQ(CdPlayRange(c.track, c.count, c.offset, c.toEnd, &from, &to), c.plays) << c.track;
+    if (!c.plays) continue;
+    EXPECT_EQ(from, c.from) << c.track;
+    EXPECT_EQ(to, c.to) << c.track;
+  }
+}
+
+}  // namespace
