@@ -12,7 +12,6 @@
 #include "tests/support/tempdir.h"
 #include "tools/framemoviewriter.h"
 #include "tools/game/mkdemo.h"
-#include "tools/meshwriter.h"
 #include "tools/packwriter.h"
 #include "tools/picenc.h"
 
@@ -73,42 +72,6 @@ DemoCanvas Overlay() {
   DemoCanvas c = MakeCanvas(120, 30, {10, 10, 60});
   DrawBlockText(&c, 6, 8, 2, "OVERLAY", {255, 255, 0});
   return c;
-}
-
-// A 40 x 24 texture: a warm gradient with a dark frame.
-DemoCanvas MeshTexture() {
-  DemoCanvas c = MakeCanvas(40, 24, {40, 20, 10});
-  for (int y = 2; y < 22; y++) FillDemoRect(&c, 2, y, 36, 1, {250, uint8_t(60 + 8 * y), 30});
-  return c;
-}
-
-// A kite of four triangles, drawn both ways round so every turn shows it:
-// its texture stretched over the whole padded 64 x 32 texture, so the grey
-// margin shows too; a solid blue tail in a second batch.
-std::vector<uint8_t> KiteMesh() {
-  MeshSource m;
-  m.vertices = {MakeMeshVertex(0, 0, 0),    MakeMeshVertex(-300, 0, 0),
-                MakeMeshVertex(0, 450, 0),  MakeMeshVertex(300, 0, 0),
-                MakeMeshVertex(0, -450, 0), MakeMeshVertex(-60, -700, 0),
-                MakeMeshVertex(60, -700, 0)};
-  MeshSourceBatch face;
-  face.textureIndex = 0;
-  const int32_t tris[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}};
-  const float corner[5][2] = {{32, 16}, {0, 16}, {32, 0}, {64, 16}, {32, 32}};
-  for (const auto& t : tris)
-    for (int way = 0; way < 2; way++) {
-      const int32_t a = t[0], b = way ? t[2] : t[1], c = way ? t[1] : t[2];
-      const float su[3] = {corner[a][0], corner[b][0], corner[c][0]};
-      const float sv[3] = {corner[a][1], corner[b][1], corner[c][1]};
-      face.triangles.push_back(MakeMeshTriangle(a, b, c, su, sv, 64));
-    }
-  MeshSourceBatch tail;
-  tail.colour = 0xFF2040E0;
-  const float none[3] = {0, 0, 0};
-  tail.triangles = {MakeMeshTriangle(4, 5, 6, none, none, 0),
-                    MakeMeshTriangle(4, 6, 5, none, none, 0)};
-  m.batches = {face, tail};
-  return WriteMeshEntry(m);
 }
 
 // Pixels of the window image in the texture's margin grey.
@@ -217,18 +180,18 @@ TEST(LayersScenario, MeshesFlyOverAPictureLayerUntilTheScriptEndsTheEffect) {
   TempDir dir;
   std::string error;
   ASSERT_TRUE(WritePictureGame(dir.path(), kW, kH, ReadText(kScenarios + "flyers/script.vs"),
-                               {Packed(Background(), PackedSide::Library), KiteMesh(),
-                                Packed(MeshTexture(), PackedSide::Library)},
+                               {Packed(Background(), PackedSide::Library), DemoKiteMesh(),
+                                Packed(DemoKiteTexture(), PackedSide::Library)},
                                &error))
       << error;
-  ScenarioResult last = RunAtTimes("flyers", dir, {400, 900, 1300, 1800});
+  ScenarioResult last = RunAtTimes("flyers", dir, {501, 1001, 1401, 1901});
   EXPECT_EQ(DumpedLocal(last.transcript, 30), 1);
   EXPECT_EQ(DumpedLocal(last.transcript, 31), 1);
   // Facts of the images: while they fly, the texture's grey margin (grey
   // 128 with alpha 0, which Replace draws as it is) shows on the meshes;
-  // once stopped (1,300) and after the scene's end, only the layer shows.
-  const int greys[] = {GreyPixels(dir.file("at_900.png")), GreyPixels(dir.file("at_1300.png")),
-                       GreyPixels(dir.file("at_1800.png"))};
+  // once stopped (1,401) and after the scene's end, only the layer shows.
+  const int greys[] = {GreyPixels(dir.file("at_1001.png")), GreyPixels(dir.file("at_1401.png")),
+                       GreyPixels(dir.file("at_1901.png"))};
   EXPECT_GT(greys[0], 0);
   EXPECT_EQ(greys[1], 0);
   EXPECT_EQ(greys[2], 0);
