@@ -4,7 +4,11 @@
 // kanji, beside the glyph source's bare render of the same characters at
 // the 4x size the renderer asks for; the direct drawing per character; and
 // the composition of a 1280 x 720 canvas beside pixman's OVER. One
-// iteration is one glyph (one character), so Time is the time per glyph.
+// iteration is one glyph (one character), so Time is the time per glyph;
+// but for the message pages (in milliseconds): a 400-character page shown at
+// once by the message display through the direct drawing and through the
+// canvas, one iteration a page, beside 400 draws of cached glyphs onto the
+// canvas.
 #include "platform/text.h"
 
 #include <benchmark/benchmark.h>
@@ -17,6 +21,7 @@
 
 #include "bench/screen_support.h"
 #include "core/game.h"
+#include "engine/mainloop.h"
 #include "platform/font/font.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
@@ -25,6 +30,11 @@
 #include "screen/screen.h"
 #include "screen/text_canvas.h"
 #include "screen/text_window.h"
+#include "script/machine.h"
+#include "script/message.h"
+#include "script/services.h"
+#include "script/vars.h"
+#include "tools/game/vasm.h"
 
 namespace {
 
@@ -174,6 +184,82 @@ void BM_PixmanOver1280x720(benchmark::State& state) {
   pixman_image_unref(d);
 }
 
+// A page of 400 characters as a message block holds it: a new page, then
+// two texts of 200 (the pending text holds 255), shown at once.
+const int kPageCell = 24;
+
+bool StartMessagePage(bool canvas) {
+  Start(800, 600);
+  g_game.screenWidth = 800;
+  g_game.screenHeight = 600;
+  DetectGlyphOutlineSupport();
+  SetMessageFontFace(Utf8ToCp932("ＭＳゴシック").c_str());
+  CreateVariableStore(256, 16);
+  g_machine.scriptBuffer = static_cast<uint8_t*>(calloc(1, kScriptBufferSize));
+  const std::u16string& text = Kanji400();
+  std::string block = ".msg 23, 5(24), 6(24), 9(1), 3(1), 2(15), 11(1), \"" +
+                      Utf16ToUtf8(text.substr(0, 200)) + "\", \"" +
+                      Utf16ToUtf8(text.substr(200, 200)) + "\", 255\n";
+  std::vector<uint8_t> code;
+  std::string error;
+  if (!AssembleScript(block, &code, &error)) return false;
+  memcpy(g_machine.scriptBuffer, code.data(), code.size());
+  g_machine.scriptLength = uint32_t(code.size());
+  SetScriptCode(g_machine.scriptBuffer, g_machine.scriptLength);
+  // 30 columns of 24 pixels, 16 lines of 28: the page fits without a scroll.
+  DefineTextWindow(0, 20, 60, 30, 16, kPageCell, 28);
+  g_screen.colorTable[15] = ColorEntry{255, 255, 255, 0};
+  if (canvas) {
+    BeginTextCanvas();
+    SetCanvasFont(g_message.fontFace, kPageCell, kPageCell, kPageCell, 28);
+  }
+  ResetModeStack();
+  return true;
+}
+
+void StopMessagePage() {
+  ResetScriptServices();
+  ResetScriptMachine();
+  FreeVariableStore();
+  ResetMessageDisplay();
+  ResetMainLoopState();
+  Stop();
+}
+
+void ShowPage(benchmark::State& state, bool canvas) {
+  if (!StartMessagePage(canvas)) {
+    state.SkipWithError("the page's block did not assemble");
+    return;
+  }
+  for (auto _ : state) {
+    g_machine.pc = 0;
+    PushMode(kModeMessageBlock, 0);
+    while (TopMode() && TopMode()->mode == kModeMessageBlock) ExecMessageCommands();
+    ClearDirtyRect();
+  }
+  StopMessagePage();
+}
+
+void BM_MessagePageKanjiPut(benchmark::State& s) { ShowPage(s, false); }
+void BM_MessagePageCanvas(benchmark::State& s) { ShowPage(s, true); }
+
+// The reference: 400 draws of glyphs already in the cache (200 characters
+// twice), shadow on, at the same cell, onto the canvas.
+void BM_CachedGlyphDraws400(benchmark::State& state) {
+  Start(800, 600);
+  BeginTextCanvas();
+  SetCanvasFont(Mincho().c_str(), kPageCell, kPageCell, kPageCell, kPageCell);
+  SetCanvasTextStyle(0, 1, 0, 0xFFFFFF, 0, 0, 0x101830);
+  const std::u16string& text = Kanji400();
+  for (size_t i = 0; i < 200; i++) DrawGlyph(g_textCanvas.canvas, 100, 100, text[i]);
+  for (auto _ : state) {
+    for (int i = 0; i < 400; i++)
+      DrawGlyph(g_textCanvas.canvas, 32 + (i % 30) * kPageCell, 72 + (i / 30) * 28, text[i % 200]);
+    benchmark::ClobberMemory();
+  }
+  Stop();
+}
+
 }  // namespace
 
 BENCHMARK(BM_GlyphMiss16);
@@ -185,5 +271,8 @@ BENCHMARK(BM_SourceRender24);
 BENCHMARK(BM_KanjiPutPerCharacter);
 BENCHMARK(BM_ComposeTextCanvas1280x720);
 BENCHMARK(BM_PixmanOver1280x720);
+BENCHMARK(BM_MessagePageKanjiPut)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MessagePageCanvas)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CachedGlyphDraws400)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

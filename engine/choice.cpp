@@ -133,6 +133,11 @@ static void DrawHighlight(int x, int y, int width, int height) {
   g_choice.savedWidth = width;
   g_choice.savedHeight = height;
   g_choice.savedBpp = bpp;
+  TintHighlight(x, y, width, height);
+}
+
+void TintHighlight(int x, int y, int width, int height) {
+  const int bpp = ScreenBpp();
   const int8_t* table = OpacityTable(kHighlightPercent);
   for (int row = 0; row < height; row++) {
     uint8_t* p = ScreenRow(g_screen.backBuffer, y + row, bpp) + static_cast<size_t>(x) * bpp;

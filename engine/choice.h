@@ -55,6 +55,10 @@ void FreeChoiceState();
 // onto it (or onto the first choice) when mouse auto-follow is on.
 void LayoutChoices(const ChoiceArea& area);
 void HighlightChoice(int x, int y, int width, int height);
+// The highlight's tint over a rectangle of the back buffer that lies inside
+// the frame: halfway toward the highlight colour in 24-bit mode, bit 0 set
+// in 8-bit mode.
+void TintHighlight(int x, int y, int width, int height);
 void UnhighlightChoice();
 // The first choice whose line holds the point, or -1.
 int ChoiceAtPoint(int x, int y);

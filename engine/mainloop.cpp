@@ -5,6 +5,7 @@
 #include "engine/choice.h"
 #include "engine/input.h"
 #include "engine/menu.h"
+#include "engine/name_entry.h"
 #include "engine/notbuilt.h"
 #include "engine/window.h"
 #include "platform/platform.h"
@@ -18,8 +19,10 @@
 #include "screen/particles.h"
 #include "screen/screen.h"
 #include "screen/text_canvas.h"
+#include "screen/text_window.h"
 #include "screen/transition.h"
 #include "script/machine.h"
+#include "script/message.h"
 #include "script/notbuilt.h"
 #include "script/services.h"
 #include "script/system_words.h"
@@ -57,6 +60,15 @@ static void ModeScript() {
     PlatformAnswerWhileBusy(g_loop.busySteps, IsEndRequest);
 }
 
+// 1: the message block goes on; text drawn at once lets it go on in the
+// same pass.
+static void ModeMessageBlock() {
+  if (ExecMessageCommands() == 0) g_modes.runAgain = 1;
+}
+
+// 2: one step of the typed text.
+static void ModeMessageTyping() { RevealMessageStep(); }
+
 // 5: timed wait until the deadline has passed or a button reports a click.
 static void ModeTimedWait() {
   uint32_t deadline = static_cast<uint32_t>(TopParam());
@@ -90,7 +102,7 @@ static void ModeWaitClick() {
   if (!g_window.skipMode && !button && !click) return;
   ClearClickCursor();
   if (click) {
-    SetMessageVoiceNotBuilt(-1);
+    g_message.currentVoice = kNoMessageVoice;
     PopMode();
     PushMode(kModeWaitRelease, 0);
   }
@@ -132,7 +144,7 @@ static void ModeWaitVoice() {
 
 // The voice cursor goes back to the click cursor once the voice has ended.
 static void VoiceCursorCheck() {
-  if (!g_cursor.voiceCursor || GetChannelLoops(kVoiceChannel) == 0) return;
+  if (!g_cursor.voiceCursor || VoiceChannelPlaying()) return;
   g_cursor.voiceCursor = 0;
   UpdateCursorShape();
 }
@@ -274,8 +286,8 @@ static void ModeEnd() {
 
 const ModeRow g_modeHandlers[kModeCount] = {
     {"script", ModeScript},
-    {"message block", ModeNotBuilt},
-    {"message typing", ModeNotBuilt},
+    {"message block", ModeMessageBlock},
+    {"message typing", ModeMessageTyping},
     {"tint ramp", ModeTintRamp},
     {"avi movie", ModeAviMovie},
     {"timed wait", ModeTimedWait},
@@ -287,7 +299,7 @@ const ModeRow g_modeHandlers[kModeCount] = {
     {"icon hook", ModeIconHook},
     {"slider callback", ModeSliderCallback},
     {"slider return", ModeSliderReturn},
-    {"name entry", ModeNotBuilt},
+    {"name entry", RunNameEntry},
     {"wait mci", ModeWaitMci},
     {"wait voice", ModeWaitVoice},
     {"click reload", ModeClickReload},

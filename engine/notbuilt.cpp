@@ -13,5 +13,3 @@ void ModeNotBuilt() {
 }
 
 void SettingsDialogNotBuilt() { DebugTrace("settings dialog not built"); }
-
-void SetMessageVoiceNotBuilt(int) {}

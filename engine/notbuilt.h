@@ -8,7 +8,3 @@ void ModeNotBuilt();
 
 // Dialogs of the menu.
 void SettingsDialogNotBuilt();
-
-// The message display's voice word, set to -1 when a click ends a message
-// wait.
-void SetMessageVoiceNotBuilt(int voice);

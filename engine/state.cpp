@@ -7,6 +7,7 @@
 #include "engine/input.h"
 #include "engine/mainloop.h"
 #include "engine/menu.h"
+#include "engine/name_entry.h"
 #include "engine/picture.h"
 #include "engine/shortcut.h"
 #include "engine/ui_hooks.h"
@@ -16,6 +17,8 @@
 #include "screen/mask.h"
 #include "screen/screen.h"
 #include "script/machine.h"
+#include "script/message.h"
+#include "script/message_ops.h"
 #include "script/services.h"
 #include "script/sound_ops.h"
 #include "script/system_ops.h"
@@ -37,10 +40,13 @@ void ResetEngineState() {
   ResetScriptMachine();
   FreeVariableStore();
   ResetSystemOps();
+  ResetMessageDisplay();
+  ResetMessageOps();
   ResetSoundOps();
   ResetScriptTimers();
   ResetPictureState();
   ResetChoiceState();
+  ResetNameEntry();
   DestroyShortcutKeys();
   ResetMenuState();
   ResetInputState();

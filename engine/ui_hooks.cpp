@@ -7,6 +7,7 @@
 #include "script/machine.h"
 #include "script/services.h"
 #include "script/vars.h"
+#include "sound/channels.h"
 
 namespace {
 
@@ -23,9 +24,10 @@ void ChoiceHighlight(int* x, int* y, int* width, int* height) {
 }
 
 const UiHooks kEngineUiHooks = {
-    GetClickState,  GetCursorX,       GetCursorY,      ScanKeys,       FindPressedShortcut,
-    GetWheelDelta,  SetWheelDelta,    MoveCursorTo,    ReadSystemWord, WriteSystemWord,
-    EnterHoverHook, SystemScriptRuns, ChoiceHighlight,
+    GetClickState,       GetCursorX,          GetCursorY,     ScanKeys,
+    FindPressedShortcut, GetWheelDelta,       SetWheelDelta,  MoveCursorTo,
+    ReadSystemWord,      WriteSystemWord,     EnterHoverHook, SystemScriptRuns,
+    ChoiceHighlight,     VoiceChannelPlaying,
 };
 
 }  // namespace

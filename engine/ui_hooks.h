@@ -1,5 +1,5 @@
 // The engine's answers to what the screen's buttons, hot spots, hover
-// regions and icon sets ask (screen/ui_hooks.h).
+// regions, icon sets and cel animations ask (screen/ui_hooks.h).
 #pragma once
 
 // Point the screen's table at the engine's input, system words and hooks.

@@ -13,9 +13,10 @@
 #include "screen/clip64.h"
 #include "screen/current_picture.h"
 #include "screen/draw.h"
-#include "screen/notbuilt.h"
 #include "screen/palette.h"
 #include "screen/screen.h"
+#include "screen/text_window.h"
+#include "screen/ui_hooks.h"
 
 AnimState g_anim;
 
@@ -118,11 +119,11 @@ void DrawCommand(const AnimSlot& s) {
 bool CheckHolds(int condition) {
   switch (condition) {
     case kAnimNoVoice:
-      return !VoicePlayingNotBuilt();
+      return !g_uiHooks->voicePlaying();
     case kAnimNoMessage:
-      return !MessageBlockRunningNotBuilt();
+      return !g_message.blockRunning;
     case kAnimNoVoiceNoMessage:
-      return !VoicePlayingNotBuilt() && !MessageBlockRunningNotBuilt();
+      return !g_uiHooks->voicePlaying() && !g_message.blockRunning;
     default:
       return false;
   }

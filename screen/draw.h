@@ -47,6 +47,7 @@ struct WindowSave {
   // The part of the box that lay on the frame, which pixels hold: a box from
   // a script may be far larger than anything shown.
   int keptX, keptY, keptWidth, keptHeight;
+  int window;  // the number of the message window the save belongs to
 };
 struct FrameBoxState {
   uint8_t windowSkin[kWindowSkinSize];  // all 255 until a skin is loaded
@@ -62,6 +63,14 @@ void DrawFrameBox(int window);
 void SaveUnderWindowAt(int x, int y, int innerWidth, int innerHeight);
 void SaveUnderWindow(int window, int mode);
 void RestoreUnderWindow(int ignored);
+// SaveUnderWindow(record, mode) kept as the save of window `number`; false
+// when the stack is full.
+bool SaveUnderWindowAs(int number, int record, int mode);
+// The stack index of a window's save, newest first, or -1.
+int FindWindowSave(int number);
+// The save at index moves to the top of the stack; the others keep their
+// order.
+void RaiseWindowSave(int index);
 void ResetWindowSaves();
 
 // Clip a rectangle to the frame; false when nothing is left. The source

@@ -149,6 +149,29 @@ void SaveUnderWindow(int window, int mode) {
   SaveUnderWindowAt(x, y, w, h);
 }
 
+bool SaveUnderWindowAs(int number, int record, int mode) {
+  int before = g_frameBoxes.textWindowSaveCount;
+  SaveUnderWindow(record, mode);
+  if (g_frameBoxes.textWindowSaveCount == before) return false;
+  g_frameBoxes.textWindowSaves[before].window = number;
+  return true;
+}
+
+int FindWindowSave(int number) {
+  for (int i = g_frameBoxes.textWindowSaveCount - 1; i >= 0; i--)
+    if (g_frameBoxes.textWindowSaves[i].window == number) return i;
+  return -1;
+}
+
+void RaiseWindowSave(int index) {
+  int top = g_frameBoxes.textWindowSaveCount - 1;
+  if (index < 0 || index >= top) return;
+  WindowSave raised = g_frameBoxes.textWindowSaves[index];
+  memmove(&g_frameBoxes.textWindowSaves[index], &g_frameBoxes.textWindowSaves[index + 1],
+          sizeof(WindowSave) * size_t(top - index));
+  g_frameBoxes.textWindowSaves[top] = raised;
+}
+
 void RestoreUnderWindow(int) {
   if (g_frameBoxes.textWindowSaveCount <= 0) return;
   WindowSave& save = g_frameBoxes.textWindowSaves[--g_frameBoxes.textWindowSaveCount];

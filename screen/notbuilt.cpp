@@ -1,4 +1,1 @@
 #include "screen/notbuilt.h"
-
-int VoicePlayingNotBuilt() { return 0; }
-int MessageBlockRunningNotBuilt() { return 0; }

@@ -42,6 +42,8 @@ void SetTextDefaults() {
   memcpy(g_message.fontFace, face, sizeof face);
   g_message.textColorIndex = kDefaultTextColorIndex;
   g_message.cellWidth = g_message.cellHeight = kDefaultTextCell;
+  // No voice yet: a replay of the message's voice plays nothing, not clip 0.
+  g_message.currentVoice = kNoMessageVoice;
 }
 
 void DefineTextWindow(int window, int x, int y, int columns, int rows, int cellWidth,

@@ -40,6 +40,7 @@ struct TextWindows {
 extern TextWindows g_textWindows;
 
 // The message state.
+enum : int32_t { kNoMessageVoice = -1 };
 struct MessageState {
   int32_t penX, penY;
   int32_t cellWidth, cellHeight;
@@ -53,8 +54,7 @@ struct MessageState {
   int32_t autoWrap;
   int32_t forceTyping;
   int32_t centreNext;
-  int32_t numberWidth;
-  int32_t currentVoice;
+  int32_t currentVoice;  // the block's last voice number, or kNoMessageVoice
   int32_t blockRunning;
   uint32_t pageStartPc;
   char16_t pendingText[kPendingTextUnits];  // what still has to appear, 0-terminated

@@ -14,12 +14,13 @@ void IgnoreSystemWord(int, int32_t) {}
 int NoHoverHook() { return 0; }
 int NoSystemScript() { return 0; }
 void NoChoiceHighlight(int* x, int* y, int* width, int* height) { *x = *y = *width = *height = 0; }
+int NoVoice() { return 0; }
 
 // The table of routines that answer "nothing happens".
 const UiHooks kNoUiHooks = {
     NoClick,     NoCursor,       NoCursor,          NoKey,        NoShortcut,
     NoWheel,     IgnoreWheel,    IgnoreCursorMove,  NoSystemWord, IgnoreSystemWord,
-    NoHoverHook, NoSystemScript, NoChoiceHighlight,
+    NoHoverHook, NoSystemScript, NoChoiceHighlight, NoVoice,
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // What the screen's clickable elements (buttons, hot spots, hover regions,
-// icon sets) ask of the layers above it: the polled input, the system words
-// and the hook scripts. The engine fills the table at start-up; until then
-// every entry answers "nothing happens" (no click, no key, no hook).
+// icon sets) and its cel animations ask of the layers above it: the polled
+// input, the system words, the hook scripts and the voice channel. The
+// engine fills the table at start-up; until then every entry answers
+// "nothing happens" (no click, no key, no hook, no voice).
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,8 @@ struct UiHooks {
   // The choice wait's highlight for layered composition (width 0 when
   // none); every choice line is marked for redrawing.
   void (*choiceHighlight)(int* x, int* y, int* width, int* height);
+  // The voice channel still plays its clip (a cel animation's check).
+  int (*voicePlaying)();
 };
 
 extern const UiHooks* g_uiHooks;

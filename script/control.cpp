@@ -9,7 +9,7 @@
 #include "screen/screen.h"
 #include "script/handlers.h"
 #include "script/machine.h"
-#include "script/notbuilt.h"
+#include "script/message.h"
 #include "script/services.h"
 #include "script/system_words.h"
 #include "script/vars.h"
@@ -248,7 +248,7 @@ int OpSetPresentOffset() {
 int OpLoadScript() {
   bool call = g_machine.currentOpcode == 185;
   ClearScriptWork();
-  AllowPictureRefreshNotBuilt();
+  AllowPictureRefresh();
   StopPaletteAnimation(-1, 1);
   ReadResourceRef();
   uint8_t mode = FetchScriptByte();

@@ -12,7 +12,7 @@
 #include "screen/icon.h"
 #include "screen/screen.h"
 #include "script/machine.h"
-#include "script/notbuilt.h"
+#include "script/message.h"
 #include "script/services.h"
 #include "script/system_words.h"
 #include "script/vars.h"
@@ -166,6 +166,6 @@ void RestoreScreen() {
   free(g_services.screenCopy);
   g_services.screenCopy = nullptr;
   g_services.screenCopyBytes = 0;
-  RestoreTextSettingNotBuilt();
+  RestoreTextSetting();
   RefreshRect(0, 0, 0, g_screen.frameWidth, g_screen.frameHeight);
 }

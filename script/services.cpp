@@ -27,6 +27,8 @@
 #include "screen/text_window.h"
 #include "screen/tone.h"
 #include "script/machine.h"
+#include "script/message.h"
+#include "script/message_ops.h"
 #include "script/notbuilt.h"
 #include "script/system_ops.h"
 #include "script/system_words.h"
@@ -185,9 +187,8 @@ int InitEngine() {
   g_vars.localVars[kWordMusicSource] = kMusicSourceSMid;
   g_screen.maskPlaneEnabled = 1;
   SetTextDefaults();
-  InitMessageWindowsNotBuilt();
+  InitMessageWindows();
   g_screen.presentMode = 1;
-  SetMessageVoiceNotBuilt(-1);
   // The system script and the first scenario.
   int64_t n = LoadLzEntry(0, 2, g_machine.systemBlock, kSystemBlockSize);
   if (n < 0) return 0;
@@ -250,6 +251,7 @@ void TeardownScene() {
   g_services.screenCopyBytes = 0;
   StopPaletteAnimation(-1, 0);
   UnwindWindowSaves();
+  ResetMessageOps();
   PopDataBuffers(0);
   FreeDigitSheets(1);
   FreeDataBuffers();
@@ -294,7 +296,7 @@ int ResetGame() {
   ClearIconItems(g_iconSets.second);
   StopPaletteAnimation(-1, 0);
   UnwindWindowSaves();
-  ReleaseMessageWindowsNotBuilt();
+  ReleaseMessageWindows();
   PopDataBuffers(0);
   FreeDigitSheets(1);
   FreeDataBuffers();

@@ -10,8 +10,8 @@
 #include "platform/file.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "screen/text_window.h"
 #include "script/machine.h"
-#include "script/notbuilt.h"
 #include "script/services.h"
 #include "script/system_words.h"
 #include "script/vars.h"
@@ -202,7 +202,7 @@ int OpPlayVoice() {
                       ? g_services.voiceNumber
                       : static_cast<int32_t>(FetchScriptDword());
   if (Word(kWordVoice) != 1 || g_window.skipMode || !g_channels.voiceAvailable) return 1;
-  if (mode == kVoiceModeMessage) voice = CurrentMessageVoiceNotBuilt();
+  if (mode == kVoiceModeMessage) voice = g_message.currentVoice;
   if (voice < 0) return 1;
   PlayVoice(voice, 1);
   if (mode == kVoiceModeWait) PushMode(kModeWaitVoice, kVoiceChannel);

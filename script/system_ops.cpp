@@ -16,6 +16,7 @@
 #include "screen/text_canvas.h"
 #include "screen/text_window.h"
 #include "script/machine.h"
+#include "script/message.h"
 #include "script/notbuilt.h"
 #include "script/services.h"
 #include "script/system_words.h"
@@ -86,7 +87,7 @@ int OpToggleSkip() {
 int OpAutoMode() {
   int on = FetchScriptByte();
   g_cursor.autoMode = on;
-  if (on) ClearAutoWaitNotBuilt();
+  if (on) ClearAutoWait();
   SetCursorState(on != 0);
   return 0;
 }
@@ -166,7 +167,7 @@ int OpEndDeferredRefresh() {
   g_services.deferredRefresh = 0;
   g_services.buttonEvent = 0;
   g_services.trackRequest = 0;
-  AllowPictureRefreshNotBuilt();
+  AllowPictureRefresh();
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 
 VariableStore g_vars;
+StringVariables g_stringVars;
 
 namespace {
 // Far beyond any game (the save slot stores the whole block), small enough
@@ -57,6 +58,14 @@ void FreeVariableStore() {
   g_vars.flagCount = 0;
   g_vars.globalCount = 0;
   g_vars.localBase = kLocalBaseStart;
+  g_stringVars = StringVariables{};
+}
+
+const char16_t* ReadStringVar(int32_t slot) {
+  if (slot < 0 || slot >= kStringVarCount) return nullptr;
+  char16_t* text = g_stringVars.slots[slot];
+  text[kStringVarUnits - 1] = 0;
+  return text;
 }
 
 int32_t ReadLocal(uint32_t index) {

@@ -19,6 +19,18 @@ struct VariableStore {
 };
 extern VariableStore g_vars;
 
+// The string variables: 32 slots of 17 UTF-16 units (16 characters and the
+// terminator). Slots 0-23 go into every save slot; 24-31 receive a queried
+// slot's preview. The message display shows them as its name table. They
+// belong to the variables: freeing the store clears them.
+enum : int { kStringVarCount = 32, kStringVarUnits = 17 };
+struct StringVariables {
+  char16_t slots[kStringVarCount][kStringVarUnits];
+};
+extern StringVariables g_stringVars;
+// A slot's text, always terminated, or null for a slot outside the area.
+const char16_t* ReadStringVar(int32_t slot);
+
 // Whether a game header's counts can describe a variable block: neither
 // negative nor beyond what any game holds.
 bool VariableCountsValid(int32_t flagBits, int32_t globalCount);

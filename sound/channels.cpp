@@ -256,6 +256,8 @@ int GetChannelLoops(int channel) {
   return GetSoundLoops(g_channels.channelSounds[channel]);
 }
 
+int VoiceChannelPlaying() { return GetChannelLoops(kVoiceChannel) == 0; }
+
 void SetStreamChannelPosition(int milliseconds) {
   SetStreamLoopPoint(g_channels.channelSounds[kMusicChannel], milliseconds);
 }

@@ -94,6 +94,8 @@ void ReapplyChannelVolumes();
 // How often channel's sound has played through since it started (1 for an
 // empty channel or one outside the table).
 int GetChannelLoops(int channel);
+// Whether channel 0 holds a voice that has not played through yet.
+int VoiceChannelPlaying();
 void SetStreamChannelPosition(int milliseconds);
 
 void ResetChannels();

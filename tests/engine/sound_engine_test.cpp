@@ -1,6 +1,6 @@
 // Where the engine meets the sound layer: the menu's volume dialog, the
 // main window's MCI notification, the voice wait (mode 16) and the voice
-// cursor of the frame tick.
+// cursor of the frame tick, and the voice as the screen's calls up see it.
 #include <gtest/gtest.h>
 
 #include "data/pack.h"
@@ -12,6 +12,7 @@
 #include "platform/file.h"
 #include "platform/headless/headless.h"
 #include "platform/midi/midi.h"
+#include "screen/ui_hooks.h"
 #include "script/vars.h"
 #include "sound/channels.h"
 #include "sound/mci.h"
@@ -83,8 +84,11 @@ TEST_F(SoundEngineTest, TheVoiceWaitAndTheVoiceCursorLastAsLongAsTheVoice) {
   voices.Add(1, WritePcmWave(1, 22050, 16, Pcm16Bytes(ToneSamples16(1, 22050, 11025, 440, 0.3))));
   std::string error;
   ASSERT_TRUE(voices.Write(dir_.path(), &error)) << error;
+  EXPECT_EQ(g_uiHooks->voicePlaying(), 0);
   ASSERT_EQ(PlayVoice(0, 1), 1);
   EXPECT_EQ(g_cursor.voiceCursor, 1);
+  // The cel animations' check asks the same channel.
+  EXPECT_EQ(g_uiHooks->voicePlaying(), 1);
   PushMode(kModeScript, 0);
   PushMode(kModeWaitVoice, kVoiceChannel);
   g_loop.lastTickTime = PlatformMilliseconds();
@@ -99,6 +103,7 @@ TEST_F(SoundEngineTest, TheVoiceWaitAndTheVoiceCursorLastAsLongAsTheVoice) {
   FrameTick();
   EXPECT_EQ(TopMode()->mode, kModeScript);
   EXPECT_EQ(g_cursor.voiceCursor, 0);
+  EXPECT_EQ(g_uiHooks->voicePlaying(), 0);
   // A channel with nothing on it, or none at all, ends the wait at once.
   PushMode(kModeWaitVoice, 7);
   RunModeHandler();

@@ -16,6 +16,8 @@
 #include "platform/headless/headless.h"
 #include "screen/palette.h"
 #include "screen/screen.h"
+#include "screen/text_window.h"
+#include "screen/ui_hooks.h"
 #include "tests/support/packed_entries.h"
 #include "tests/support/screen_pixels.h"
 #include "tests/support/tempdir.h"
@@ -366,22 +368,39 @@ TEST_F(Anim, ProgramsAreBoundedByTheirBlock) {
   EXPECT_EQ(LoadAnimSlot(-1, nullptr, 0), 0);
 }
 
+// The voice channel as the check command sees it through the screen's
+// table of calls up.
+int g_voiceOn;
+int VoiceOn() { return g_voiceOn; }
+
 TEST_F(Anim, CheckCommandRequestsTheStopWhenItsConditionHolds) {
+  UiHooks hooks = *g_uiHooks;
+  hooks.voicePlaying = VoiceOn;
+  const UiHooks* saved = g_uiHooks;
+  g_uiHooks = &hooks;
   uint32_t now = 1000;
-  for (int condition : {0, 1, 2, 3, 4}) {
-    std::vector<uint8_t> p;
-    AnimLoopPoint(&p);
-    AnimCheck(&p, condition);
-    AnimEndByte(&p);
-    Load(0, p);
-    StartAnimSlot(0);
-    TickAt(now += 100);
-    // With no voice and no message running, conditions 1-3 hold.
-    bool holds = condition >= 1 && condition <= 3;
-    EXPECT_EQ(Slot(0).state, holds ? kAnimStopAtEnd : kAnimRunning) << condition;
-    TickAt(now += 10);
-    EXPECT_EQ(Slot(0).state, holds ? kAnimOff : kAnimRunning) << condition;
-  }
+  for (int voice : {0, 1})
+    for (int message : {0, 1})
+      for (int condition : {0, 1, 2, 3, 4}) {
+        g_voiceOn = voice;
+        g_message.blockRunning = message;
+        std::vector<uint8_t> p;
+        AnimLoopPoint(&p);
+        AnimCheck(&p, condition);
+        AnimEndByte(&p);
+        Load(0, p);
+        StartAnimSlot(0);
+        TickAt(now += 100);
+        bool holds = (condition == kAnimNoVoice && !voice) ||
+                     (condition == kAnimNoMessage && !message) ||
+                     (condition == kAnimNoVoiceNoMessage && !voice && !message);
+        EXPECT_EQ(Slot(0).state, holds ? kAnimStopAtEnd : kAnimRunning)
+            << condition << " voice " << voice << " message " << message;
+        TickAt(now += 10);
+        EXPECT_EQ(Slot(0).state, holds ? kAnimOff : kAnimRunning) << condition;
+      }
+  g_message.blockRunning = 0;
+  g_uiHooks = saved;
 }
 
 TEST_F(Anim, TheActiveListHoldsEachSlotOnce) {

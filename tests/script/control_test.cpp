@@ -1,5 +1,6 @@
 #include "screen/screen.h"
 #include "script/opcodes.h"
+#include "script/signature.h"
 #include "script/system_words.h"
 #include "tests/script/fixture.h"
 
@@ -393,10 +394,12 @@ TEST_F(ControlTest, HookScriptReturnPopsItsMode) {
 // A message block whose expression jumps back into the block would be
 // skipped for ever; the script ends instead.
 TEST_F(ScriptTest, MessageBlockThatLeadsBackToItselfEndsTheScript) {
-  // Opcode 72's block: at 2 an item whose expression jumps (code 9) to the
-  // end mark at 8; at 9 an item whose expression jumps to 8 again.
+  // Opcode 72's block skipped as its signature says: at 2 an item whose
+  // expression jumps (code 9) to the end mark at 8; at 9 an item whose
+  // expression jumps to 8 again.
   LoadBytes({72, 0, 1, 9, 8, 0, 0, 0, 0xFF, 1, 9, 8, 0, 0, 0});
-  StepScript();
+  g_machine.pc = 2;
+  SkipOperands(g_opcodeTable[72].signature);
   EXPECT_EQ(g_machine.codeOverrun, 1);
   EXPECT_EQ(g_machine.pc, g_machine.scriptCodeSize);
 }

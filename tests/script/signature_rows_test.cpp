@@ -7,6 +7,7 @@
 #include <string>
 
 #include "script/opcodes.h"
+#include "script/signature.h"
 #include "tests/script/fixture.h"
 
 namespace {
@@ -153,9 +154,10 @@ TEST_F(SignatureRowsTest, MessageBlockIsSkippedToItsEndByte) {
   Code block;
   block.b(0).wtext("hi").b(1).e(5).b(2).e(3).b(19).e(1).b(20).b(21).b(22).b(23);
   block.b(24).d(1234).b(25).b(26).b(254).b(255);
-  StepOne(72, block.v);
+  LoadBytes(block.v);
+  SkipOperands(g_opcodeTable[72].signature);
   EXPECT_FALSE(g_machine.codeOverrun);
-  EXPECT_EQ(g_machine.pc, 2 + block.v.size());
+  EXPECT_EQ(g_machine.pc, block.v.size());
 }
 
 // The text choice: five expressions and the end offset; its blocks of

@@ -11,6 +11,7 @@
 #include "engine/window.h"
 #include "platform/file.h"
 #include "platform/midi/midi.h"
+#include "screen/text_window.h"
 #include "script/system_words.h"
 #include "sound/channels.h"
 #include "sound/mci.h"
@@ -236,11 +237,13 @@ TEST_F(SoundOpsTest, VoicesByTheirSwitchAndMode) {
     int voice, skip, available;
     bool plays;
     int topMode;
+    int32_t messageVoice = kNoMessageVoice;  // what the message display last voiced
   } cases[] = {
       {"voice", "play_voice 0, 0, 1", 1, 0, 1, true, kModeEnd},
       {"voice and wait", "play_voice 1, 0, 1", 1, 0, 1, true, kModeWaitVoice},
       {"voice of opcode 34", "set_voice_number 1, 255\nplay_voice 0, 255", 1, 0, 1, true, kModeEnd},
       {"the message's voice (none)", "play_voice -1, 0, 1", 1, 0, 1, false, kModeEnd},
+      {"the message's voice", "play_voice -1, 0, 7", 1, 0, 1, true, kModeEnd, 1},
       {"voice off", "play_voice 0, 0, 1", 0, 0, 1, false, kModeEnd},
       {"no device", "play_voice 0, 0, 1", -1, 0, 1, false, kModeEnd},
       {"skipping", "play_voice 0, 0, 1", 1, 1, 1, false, kModeEnd},
@@ -251,6 +254,7 @@ TEST_F(SoundOpsTest, VoicesByTheirSwitchAndMode) {
     SCOPED_TRACE(c.what);
     ResetModeStack();
     FreeChannel(kVoiceChannel);
+    g_message.currentVoice = c.messageVoice;
     Words(c.voice, 1, 1, kMusicSourceSMid);
     g_window.skipMode = c.skip;
     g_channels.voiceAvailable = c.available;

@@ -1,8 +1,10 @@
 // Every opcode of the table, in every form its signature allows, assembled
-// from the signature and run for one step: the script position must land on
-// the next instruction, built handlers and not-built ones alike.
+// from the signature and run for one step (a message block to its end): the
+// script position must land on the next instruction, built handlers and
+// not-built ones alike.
 #include <functional>
 
+#include "script/message.h"
 #include "script/opcodes.h"
 #include "script/signature.h"
 #include "tests/script/fixture.h"
@@ -144,6 +146,18 @@ TEST_F(TableWalkTest, EveryOpcodeInEveryFormLandsOnTheNextInstruction) {
       g_vars.localBase = kLocalBaseStart;
       SelectScriptCode();
       StepScript();
+      // A message block runs in mode 1 until its end byte, its typing (an
+      // opcode before may have left automatic mode on) shown at once.
+      for (int pass = 0; pass < 64; pass++) {
+        if (TopModeNumber() == kModeMessageBlock)
+          ExecMessageCommands();
+        else if (TopModeNumber() == kModeMessageTyping)
+          RevealMessageStep();
+        else if (TopModeNumber() == kModeTimedWait && g_modes.top > 0)
+          PopMode();
+        else
+          break;
+      }
       EXPECT_FALSE(g_machine.codeOverrun);
       EXPECT_EQ(g_machine.pc, Label("next"));
       forms++;

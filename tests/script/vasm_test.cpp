@@ -48,8 +48,38 @@ TEST(Vasm, EncodesOperandsAsTheInterpreterReadsThem) {
       {".ref 1:2", {1, 2, 0}},
       {".msg \"A\", 20, 2(3), voice(7), 255",
        {0, 'A', 0, 0, 0, 20, 2, 6, 3, 0, 0, 0, 0xFF, 24, 7, 0, 0, 0, 255}},
+      // Choice blocks: the condition bytes (or 254), the count, the offset
+      // of the next block, the strings; 255 ends the list.
+      {".choice always, \"a\", \"b\"", {254, 2, 14, 0, 0, 0, 'a', 0, 0, 0, 'b', 0, 0, 0}},
+      {".db 9\n.choice [1, 2], \"x\"\n.choice end",
+       {9, 1, 2, 255, 1, 13, 0, 0, 0, 'x', 0, 0, 0, 255}},
   };
   for (const Case& c : cases) EXPECT_EQ(Asm(c.text), c.bytes) << c.text;
+}
+
+// A text choice as opcode 88 reads it: the blocks between the operands and
+// the end label, each pointing at the next.
+TEST(Vasm, ChoiceBlocksChainToTheEndLabel) {
+  VasmOutput out;
+  std::string error;
+  ASSERT_TRUE(
+      AssembleScriptLabels("begin_choice 1, L[5], 0, 0, 1, done\n"
+                           "first: .choice [3], \"A\"\n"
+                           "second: .choice always, \"B\", \"C\"\n"
+                           "last: .choice end\n"
+                           "done: end\n",
+                           &out, &error))
+      << error;
+  auto dword = [&](uint32_t at) {
+    return uint32_t(out.code[at]) | uint32_t(out.code[at + 1]) << 8 |
+           uint32_t(out.code[at + 2]) << 16 | uint32_t(out.code[at + 3]) << 24;
+  };
+  EXPECT_EQ(dword(out.labels["first"] - 4), out.labels["done"]);
+  // [3] 255, count 1, then the offset of the next block.
+  EXPECT_EQ(dword(out.labels["first"] + 3), out.labels["second"]);
+  EXPECT_EQ(dword(out.labels["second"] + 2), out.labels["last"]);
+  EXPECT_EQ(out.code[out.labels["last"]], 255);
+  EXPECT_EQ(out.labels["done"], out.labels["last"] + 1);
 }
 
 TEST(Vasm, LabelsForwardAndBackward) {
@@ -81,6 +111,11 @@ TEST(Vasm, ErrorsNameTheLineAndTheFault) {
       {"call 0, 1", "[list]"},
       {"L[1] = \"s\"", "strings go into field()"},
       {"fill_music_names 1, \"a\", 0, 5", "missing operand"},
+      {".choice", "always, [keys] or end"},
+      {".choice [], \"a\"", "condition byte"},
+      {".choice [254], \"a\"", "out of range"},
+      {".choice end, \"a\"", "nothing more"},
+      {".choice sometimes, \"a\"", "[list]"},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> code;

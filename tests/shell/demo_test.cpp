@@ -20,7 +20,7 @@ struct DemoRun {
 
 DemoRun RunDemo(const TempDir& dir) {
   ScenarioOptions options;
-  options.runMs = 8000;
+  options.runMs = 10000;
   options.extraArgs = {"--input", "demo-input.txt", "--screenshot", "final.png"};
   DemoRun run;
   run.result = RunVantorIn(VANTOR_EXE, dir.path(), options);
@@ -41,6 +41,11 @@ TEST(DemoGame, RunsDeterministicallyToTheGoldenImage) {
   // The script ran to its end, through every scene.
   EXPECT_NE(first.result.transcript.find("set 27 0"), std::string::npos);
   EXPECT_EQ(LineTimes(first.result.transcript, "push 18 0").size(), 3u);
+  // The message window waited at its two pages, the choice took the second
+  // line from the keys.
+  EXPECT_EQ(LineTimes(first.result.transcript, "push 6 0").size(), 2u);
+  EXPECT_EQ(LineTimes(first.result.transcript, "push 8 0").size(), 1u);
+  EXPECT_EQ(DumpedLocal(first.result.transcript, 0), 2);
 
   const std::string golden = std::string(VANTOR_SOURCE_DIR) + "/tests/scenarios/demo/final.png";
   const char* update = getenv("VANTOR_UPDATE_GOLDEN");
@@ -80,7 +85,7 @@ TEST(DemoGame, ASecondGameInTheSameProcessStartsAfresh) {
 
   const std::string home = CurrentDirectory();
   ASSERT_TRUE(SetCurrentDirectory(dir.path().c_str()));
-  const char* cut[] = {"1500", "8000"};
+  const char* cut[] = {"1500", "10000"};
   for (const char* runMs : cut) {
     std::vector<std::string> args = {"vantor",       "--headless",     "--run-ms",     runMs,
                                      "--input",      "demo-input.txt", "--screenshot", "again.png",

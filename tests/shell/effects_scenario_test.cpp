@@ -120,7 +120,7 @@ ScenarioResult RunUntil(const TempDir& dir, uint32_t ms, const std::string& shot
 }
 
 ::testing::AssertionResult MatchesGolden(const std::string& shot, const std::string& name) {
-  return MatchesGoldenImage(shot, kHere + name, kKeep + name);
+  return MatchGoldenImage(shot, kHere + name, kKeep + name);
 }
 
 }  // namespace

@@ -107,8 +107,8 @@ ScenarioResult RunAtTimes(const std::string& scenario, const TempDir& dir,
     std::string name = "at_" + std::to_string(ms) + ".png";
     last = RunUntil(dir, ms, dir.file(name));
     EXPECT_EQ(last.exitStatus, 0) << last.output;
-    EXPECT_TRUE(MatchesGoldenImage(dir.file(name), kScenarios + scenario + "/" + name,
-                                   kKeep + scenario + "-" + name));
+    EXPECT_TRUE(MatchGoldenImage(dir.file(name), kScenarios + scenario + "/" + name,
+                                 kKeep + scenario + "-" + name));
   }
   EXPECT_TRUE(MatchTranscript(last.transcript, kScenarios + scenario + "/expected.txt",
                               kKeep + scenario + "-transcript.txt", false));

@@ -9,6 +9,7 @@
 #include "engine/window.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "screen/text_window.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {
@@ -53,6 +54,7 @@ TEST_F(WaitClickMode, ClickReturnSpaceRightClickAndEscapeEndIt) {
     ResetModeStack();
     PushMode(kModeWaitClick, 0);
     g_cursor.cursorBlinking = 1;
+    g_message.currentVoice = 12;
     HeadlessSetButtons(c.buttons);
     if (c.key >= 0) HeadlessSetKeyDown(c.key, true);
     RunModeHandler();
@@ -60,6 +62,8 @@ TEST_F(WaitClickMode, ClickReturnSpaceRightClickAndEscapeEndIt) {
     EXPECT_EQ(Modes(), (std::vector<int>{0, 9}));
     EXPECT_EQ(g_cursor.cursorBlinking, 0);
     EXPECT_EQ(g_cursor.cursorFrame, 0);
+    // The message's voice is forgotten.
+    EXPECT_EQ(g_message.currentVoice, -1);
     HeadlessSetButtons(0);
     if (c.key >= 0) HeadlessSetKeyDown(c.key, false);
   }
@@ -74,7 +78,9 @@ TEST_F(WaitClickMode, ClickOutsideTheWindowIsNotCounted) {
 
 TEST_F(WaitClickMode, SkipClearsTheCursorButKeepsWaiting) {
   g_window.skipMode = 1;
+  g_message.currentVoice = 12;
   RunModeHandler();
+  EXPECT_EQ(g_message.currentVoice, 12);
   EXPECT_EQ(Modes(), (std::vector<int>{0, 6}));
   EXPECT_EQ(g_cursor.cursorBlinking, 0);
 }

@@ -80,23 +80,26 @@ int32_t DumpedLocal(const std::string& transcript, int n) {
   return static_cast<int32_t>(strtol(transcript.c_str() + at + key.size(), nullptr, 10));
 }
 
-::testing::AssertionResult MatchesGoldenImage(const std::string& shot, const std::string& golden,
-                                              const std::string& keepPath) {
-  const char* update = getenv("VANTOR_UPDATE_GOLDEN");
+::testing::AssertionResult MatchGoldenImage(const std::string& shotPath,
+                                            const std::string& goldenPath,
+                                            const std::string& keepPath) {
   std::string bytes;
-  if (!ReadWholeFile(shot.c_str(), &bytes)) return ::testing::AssertionFailure() << "no " << shot;
+  if (!ReadWholeFile(shotPath.c_str(), &bytes))
+    return ::testing::AssertionFailure() << "no " << shotPath;
+  const char* update = getenv("VANTOR_UPDATE_GOLDEN");
   if (update && *update == '1') {
-    WriteWholeFile(golden.c_str(), bytes.data(), bytes.size());
-    return ::testing::AssertionSuccess();
+    WriteWholeFile(goldenPath.c_str(), bytes.data(), bytes.size());
+    return ::testing::AssertionSuccess() << "golden image rewritten";
   }
   WindowImage want, got;
-  if (!ReadWindowImage(golden, &want)) return ::testing::AssertionFailure() << "no " << golden;
-  ReadWindowImage(shot, &got);
+  if (!ReadWindowImage(goldenPath, &want))
+    return ::testing::AssertionFailure() << "no golden image " << goldenPath;
+  ReadWindowImage(shotPath, &got);
   if (want.width == got.width && want.height == got.height && want.rgb == got.rgb)
     return ::testing::AssertionSuccess();
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(keepPath).parent_path(), ec);
   WriteWholeFile(keepPath.c_str(), bytes.data(), bytes.size());
   return ::testing::AssertionFailure()
-         << "the window differs from " << golden << "; actual image kept in " << keepPath;
+         << "the window differs from " << goldenPath << "; actual image kept in " << keepPath;
 }

@@ -20,12 +20,12 @@ struct WindowImage {
 
 // Read a PNG file (a vantor screenshot); false when it cannot be read.
 bool ReadWindowImage(const std::string& path, WindowImage* image);
-
-// The screenshot's pixels against the golden image; on a mismatch the
-// screenshot is kept at keepPath. With VANTOR_UPDATE_GOLDEN=1 in the
-// environment the golden image is rewritten instead (on purpose only).
-::testing::AssertionResult MatchesGoldenImage(const std::string& shot, const std::string& golden,
-                                              const std::string& keepPath);
+// A screenshot against its golden image; with VANTOR_UPDATE_GOLDEN=1 the
+// golden image is rewritten instead (on purpose only). On a mismatch the
+// screenshot is kept at keepPath.
+::testing::AssertionResult MatchGoldenImage(const std::string& shotPath,
+                                            const std::string& goldenPath,
+                                            const std::string& keepPath);
 
 struct GameRun {
   ScenarioResult result;

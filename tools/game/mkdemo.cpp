@@ -171,6 +171,14 @@ DemoCanvas NightPicture() {
   return c;
 }
 
+// The message window's panel: the area its framed window keeps, dark blue
+// inside a light edge.
+DemoCanvas PanelPicture() {
+  DemoCanvas c = MakeCanvas(kDemoPanelW, kDemoPanelH, {210, 220, 245});
+  FillDemoRect(&c, 3, 3, c.width - 6, c.height - 6, {18, 28, 64});
+  return c;
+}
+
 }  // namespace
 
 DemoCanvas MakeCanvas(int width, int height, DemoColor fill) {
@@ -331,6 +339,33 @@ std::string DemoScriptText() {
          "  show_picture 0:5, 0, 30, 0, 0, 255\n"
          "  wait_transition\n"
          "  wait 40\n"
+         "; A message window over dawn: the area under it kept, its panel drawn,\n"
+         "; the text typed into the mask plane (text mode 2), a click at the\n"
+         "; page's end, then a two-way choice and a reply that depends on it.\n"
+         "  fill_color_table 15, 0xFFFFFF, 1, 0x101830, 255\n"
+         "  add_message_window 60, 372, 26, 2, 20, 30\n"
+         "  open_message_window 1, 1\n"
+         "  show_picture 0:9, 0, 0, 0, 0, 255\n"
+         "  show_message\n"
+         "  .msg 23, 10(2), 11(1), 5(20), 6(20), 2(15), 3(1), 9(1), 8(3),\n"
+         "       \"夜明けの丘に着いた。\", 20, \"道が二つに分かれている。\", 21, 255\n"
+         "  clear_window_area 1, 255, 255\n"
+         "  begin_choice 1, 0, 0, 0, 0, chosen\n"
+         "  .choice always, \"右の道へ\", \"左の道へ\"\n"
+         "  .choice end\n"
+         "chosen:\n"
+         "  select_message_window 1, 1           ; the choice left record 0 two lines high\n"
+         "  show_picture 0:9, 0, 0, 0, 0, 255    ; the panel again, without the highlight\n"
+         "  if L[0] == 1, left\n"
+         "  show_message\n"
+         "  .msg 23, \"右の道は市松模様の広場へ続いていた。\", 21, 255\n"
+         "  goto onward\n"
+         "left:\n"
+         "  show_message\n"
+         "  .msg 23, \"左の道は遠回りして広場へ出た。\", 21, 255\n"
+         "onward:\n"
+         "  fill_screen_area 255, 100, 255       ; the text leaves the mask plane\n"
+         "  close_message_window 0\n"
          "; The checker comes in from the left (soft wipe).\n"
          "  transition_timing 0, 0, 25\n"
          "  show_picture 0:6, 0, 25, 0, 0, 255\n"
@@ -339,12 +374,12 @@ std::string DemoScriptText() {
          "; Kites fly over the checker, now a layer (layer mode composes the\n"
          "; screen), then the scene and layer mode end.\n"
          "  layer_mode 1\n"
-         "  create_image_layer 1, 0:9, 0, 320, 240, 0, 255, 0\n"
+         "  create_image_layer 1, 0:10, 0, 320, 240, 0, 255, 0\n"
          "  set_layer_visible 1, 1\n"
          "  layer_display 1\n"
          "  setup_3d\n"
-         "  load_mesh 0:10\n"
-         "  load_mesh_texture 0:11\n"
+         "  load_mesh 0:11\n"
+         "  load_mesh_texture 0:12\n"
          "  start_flyers\n"
          "  wait 150\n"
          "  end_3d\n"
@@ -437,16 +472,22 @@ bool BuildDemoGame(const std::string& dir, std::string* error) {
   std::vector<std::vector<uint8_t>> entries;
   for (const DemoCanvas& c : DemoPictures()) entries.push_back(EncodeCanvas(c, 0, 0));
   entries.push_back(DemoIconSet());
+  entries.push_back(EncodeCanvas(PanelPicture(), kDemoPanelX, kDemoPanelY));
   entries.push_back(EncodeLayerCanvas(DemoPictures()[2]));
   entries.push_back(DemoKiteMesh());
   entries.push_back(EncodeLayerCanvas(DemoKiteTexture()));
   if (!WritePictureGame(dir, 640, 480, DemoScriptText(), entries, error)) return false;
   if (!WriteDemoSounds(dir, error)) return false;
   // Scripted input for headless runs (vantor --input demo-input.txt): the
-  // pointer over START, then the click on it that ends the title.
+  // pointer over START, then the click on it that ends the title; a click
+  // at the message's page end, Down twice and Return for the second
+  // choice, a click at the reply's page end.
   static const char kInput[] =
       "0 activate\n# START lights up under the pointer; the click starts the demo\n"
-      "500 move 250 330\n800 click 250 330\n";
+      "500 move 250 330\n800 click 250 330\n"
+      "# The message has been typed by 2800 ms\n3200 click 250 330\n"
+      "3700 key down\n3900 key down\n4200 key return\n"
+      "5400 click 250 330\n";
   if (!WriteWholeFile((dir + "/demo-input.txt").c_str(), kInput, sizeof kInput - 1)) {
     if (error) *error = "cannot write " + dir + "/demo-input.txt";
     return false;

@@ -1,12 +1,13 @@
 // mkdemo: the demo game the README's first command runs. A 640 x 480 game
 // whose scenario pack holds a title picture and three scene pictures
 // (generated art, packed by our picture encoder, entries 4-7), the title's
-// icon image set (entry 8), the checker again as a layer picture, a kite
-// mesh and its texture (entries 9-11) and a script assembled by vasm: music
-// from the start, the title centred with two icons, START and QUIT, then
-// (after START and a chime) each scene revealed by another transition with
-// a pause between them, the first with a voice, and kites flying over the
-// checker before the last.
+// icon image set (entry 8), a message window's panel (entry 9), the checker
+// again as a layer picture, a kite mesh and its texture (entries 10-12) and
+// a script assembled by vasm: music from the start, the title centred with
+// two icons, START and QUIT, then (after START and a chime) each scene
+// revealed by another transition with a pause between them, the first with
+// a voice and a message window over it with typed text, a page wait and a
+// choice, and kites flying over the checker before the last.
 //
 // The drawing helpers make small generated pictures for tests as well.
 #pragma once
@@ -43,7 +44,8 @@ std::vector<uint8_t> EncodeCanvas(const DemoCanvas& c, int x, int y);
 // The demo's pictures in entry order (4: title, 5-7: scenes), the title's
 // icon image set (entry 8: "start" and "quit", each with normal, hover and
 // pressed images, centred at (kDemoStartX, kDemoIconY) and (kDemoQuitX,
-// kDemoIconY)) and the script.
+// kDemoIconY)), the message window's panel (entry 9, at kDemoPanelX,
+// kDemoPanelY) and the script.
 std::vector<DemoCanvas> DemoPictures();
 std::vector<uint8_t> DemoIconSet();
 // The flying-mesh scene's kite: a "C3" mesh of a textured face (drawn both
@@ -61,6 +63,10 @@ enum : int {
   kDemoStartX = 250,
   kDemoQuitX = 390,
   kDemoIconY = 330,
+  kDemoPanelX = 44,
+  kDemoPanelY = 364,
+  kDemoPanelW = 552,
+  kDemoPanelH = 78,
 };
 
 // A game folder: the first scenario assembled from script text (the

@@ -854,6 +854,42 @@ bool MessageItems(Asm* a, const std::vector<std::string>& items) {
   return true;
 }
 
+// A choice block after begin_choice: "always" (the byte 254) or [k, ...]
+// (condition bytes, 255 after them), then the choices' strings. The count
+// and the offset of the next block are worked out; "end" ends the list.
+bool ChoiceBlock(Asm* a, const std::vector<std::string>& ops) {
+  if (ops.empty()) return a->Fail(".choice needs always, [keys] or end");
+  const std::string head = Trim(ops[0]);
+  if (head == "end") {
+    if (ops.size() != 1) return a->Fail(".choice end takes nothing more");
+    a->Byte(255);
+    return true;
+  }
+  if (ops.size() - 1 > 255) return a->Fail("more than 255 choices in a block");
+  if (head == "always") {
+    a->Byte(254);
+  } else {
+    std::vector<std::string> keys;
+    if (!BracketList(a, head, &keys)) return false;
+    if (keys.empty()) return a->Fail("a choice block needs a condition byte");
+    int64_t v;
+    for (const std::string& key : keys) {
+      // 254 and 255 would read as "always" and as the list's end.
+      if (!ParseConst(a, key, 0, 253, &v)) return false;
+      a->Byte(static_cast<uint32_t>(v));
+    }
+    a->Byte(255);
+  }
+  a->Byte(static_cast<uint32_t>(ops.size() - 1));
+  size_t next = a->out.size();
+  a->Dword(0);
+  for (size_t i = 1; i < ops.size(); i++)
+    if (!AssembleText(a, ops[i], true)) return false;
+  uint32_t end = a->Here();
+  for (int i = 0; i < 4; i++) a->out[next + i] = static_cast<uint8_t>(end >> (8 * i));
+  return true;
+}
+
 bool Directive(Asm* a, const std::string& name, const std::string& rest) {
   std::vector<std::string> ops = SplitOperands(rest);
   int64_t v;
@@ -879,6 +915,7 @@ bool Directive(Asm* a, const std::string& name, const std::string& rest) {
   }
   if (name == ".expr") return AssembleExpr(a, rest);
   if (name == ".msg") return MessageItems(a, ops);
+  if (name == ".choice") return ChoiceBlock(a, ops);
   if (name == ".ref") return AssembleRef(a, rest);
   return a->Fail("unknown directive " + name);
 }
@@ -1152,6 +1189,10 @@ const char* VasmUsage() {
          "  .msg item, ...                 message block commands: \"text\" (command 0\n"
          "                                 and the text), N (the byte N), N(expr) for\n"
          "                                 the commands 1-19, voice(n); 255 ends a block\n"
+         "  .choice always|[k, ...], \"s\", ...  a choice block after begin_choice: always\n"
+         "                                 or when the key is the (last) condition byte;\n"
+         "                                 its count and next-block offset are worked out\n"
+         "  .choice end                    ends the choice blocks (before the end label)\n"
          "\n"
          "Operands by signature kind:\n"
          "  b w d     constants: numbers (123, 0x7b, 'c'), labels, + - * & |\n"
