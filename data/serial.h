@@ -65,6 +65,13 @@ class SerialStream {
     else
       out_->I32(v);
   }
+  // An IEEE single-precision float, bit for bit (NaNs included).
+  void F32(float& v) {
+    uint32_t bits = 0;
+    if (out_) memcpy(&bits, &v, 4);
+    U32(bits);
+    memcpy(&v, &bits, 4);
+  }
 
   // n bytes stored as they are.
   void Bytes(void* data, size_t n) {
@@ -145,6 +152,7 @@ inline void Sync(SerialStream& s, uint16_t& v) { s.U16(v); }
 inline void Sync(SerialStream& s, uint32_t& v) { s.U32(v); }
 inline void Sync(SerialStream& s, int16_t& v) { s.I16(v); }
 inline void Sync(SerialStream& s, int32_t& v) { s.I32(v); }
+inline void Sync(SerialStream& s, float& v) { s.F32(v); }
 // UTF-16 code units, as the string variables of the save file hold them.
 inline void Sync(SerialStream& s, char16_t& v) {
   uint16_t u = static_cast<uint16_t>(v);

@@ -10,9 +10,9 @@
 #include "image/blit.h"
 #include "render3d/arith.h"
 #include "screen/buttons.h"
+#include "screen/flyers.h"
 #include "screen/icon.h"
 #include "screen/layers.h"
-#include "screen/notbuilt.h"
 #include "screen/text_canvas.h"
 #include "screen/ui_hooks.h"
 
@@ -199,7 +199,7 @@ ScreenRect ComposeLayers(ScreenRect rect) {
       if (order[j]->priority < order[i]->priority) std::swap(order[i], order[j]);
   for (size_t i = 0; i < count; i++)
     if (order[i]->visible && order[i]->priority != kPriorityOverText) DrawLayer(order[i], canvas);
-  if (MeshFlyersRunningNotBuilt()) DrawMeshFlyersNotBuilt();
+  if (g_meshEffect.drawn) DrawMeshFlyers();
   if (g_layers.copyToBack && g_screen.backBuffer && g_screen.backBuffer != g_screen.displayBuffer)
     memcpy(g_screen.backBuffer, g_screen.displayBuffer, FrameBytes());
   UnionScreenRect(&rect, DrawOverlays());

@@ -9,8 +9,8 @@
 #include "core/clip.h"
 #include "platform/platform.h"
 #include "render3d/arith.h"
+#include "screen/flyers.h"
 #include "screen/layers.h"
-#include "screen/notbuilt.h"
 #include "screen/text_canvas.h"
 #include "screen/ui_hooks.h"
 
@@ -467,8 +467,8 @@ void UpdateLayers() {
     if (StepTrack(l, now, effects, &change)) continue;
     if (l->trackPlaying && !l->loop) onceThrough++;
   }
-  if (MeshFlyersRunningNotBuilt()) {
-    UpdateMeshFlyersNotBuilt();
+  if (MeshFlyersRunning()) {
+    UpdateMeshFlyers();
     change = WholeFrame();
   } else if (ScreenRectEmpty(change)) {
     if (!onceThrough) g_layers.copyToBack = 1;

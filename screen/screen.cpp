@@ -18,6 +18,7 @@
 #include "screen/current_picture.h"
 #include "screen/digits.h"
 #include "screen/draw.h"
+#include "screen/flyers.h"
 #include "screen/frame_movie.h"
 #include "screen/icon.h"
 #include "screen/layers.h"
@@ -123,8 +124,10 @@ int FreeScreenBuffers() {
   if (g_platform) g_platform->setCursorShape(kCursorArrow);
   // The movie layer shows the back buffer in place of the presented one.
   EndFrameMovieLayer();
-  // A transition still running would step into the freed buffers.
+  // A transition still running would step into the freed buffers; the 3D
+  // renderer draws into the presented one.
   ResetTransitionState();
+  ReleaseMeshSceneTarget();
   free(g_screen.frameInfo);
   g_screen.frameInfo = nullptr;
   free(g_screen.backBuffer);
@@ -205,6 +208,9 @@ int SetScreenSize(int width, int height) {
   free(g_screen.savedBuffer);
   g_screen.savedBuffer = AllocFrameBuffer();
   g_screen.displayBuffer = AllocFrameBuffer();
+  // The 3D scene draws into the presented buffer at the frame's size: it
+  // follows the new one rather than keep the freed one.
+  RebindMeshScene();
   if (!g_screen.backBuffer || !g_screen.savedBuffer || !g_screen.displayBuffer) return 0;
   RefreshRect(0, 0, 0, width, height);
   return 1;
@@ -243,6 +249,7 @@ int SetColorMode(int trueColor) {
 void ResetScreenLayer() {
   ResetFrameMovieState();
   ResetLayerState();
+  ResetMeshEffect();
   ResetTextLayerRecords();
   ResetIconSets();
   ResetButtonState();

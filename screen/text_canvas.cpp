@@ -9,10 +9,10 @@
 #include "image/fill.h"
 #include "image/view.h"
 #include "platform/platform.h"
+#include "screen/flyers.h"
 #include "screen/glyph.h"
 #include "screen/kanji.h"
 #include "screen/layers.h"
-#include "screen/notbuilt.h"
 #include "screen/screen.h"
 #include "screen/text_input.h"
 #include "screen/text_window.h"
@@ -197,7 +197,7 @@ void EndLayerMode() {
     FreeAllLayers();
   }
   EndTextCanvas();
-  Shutdown3DSceneNotBuilt();
+  Shutdown3DScene();
   l.layerDisplayOn = l.layerModeOn = l.setUp = 0;
 }
 

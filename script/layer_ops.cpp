@@ -5,7 +5,9 @@
 #include "core/clip.h"
 #include "core/game.h"
 #include "core/modes.h"
+#include "screen/flyers.h"
 #include "screen/layers.h"
+#include "screen/mesh.h"
 #include "screen/screen.h"
 #include "screen/text_canvas.h"
 #include "screen/text_window.h"
@@ -422,5 +424,38 @@ int OpFinishLayerTrack() {
 
 int OpApplyLayerKey() {
   SetLayerTrackState(EvalExpr(), kTrackApplyNow);
+  return 0;
+}
+
+int OpSetup3D() {
+  Setup3DScene();
+  return 0;
+}
+
+int OpLoadMesh() {
+  ReadResourceRef();
+  LoadMesh(kFlyerMeshKey, g_machine.currentScn, g_machine.currentGrp);
+  return 0;
+}
+
+int OpLoadMeshTexture() {
+  ReadResourceRef();
+  LoadMeshTexture(0, g_machine.currentScn, g_machine.currentGrp);
+  return 0;
+}
+
+int OpStartFlyers() {
+  StartMeshFlyers();
+  return 0;
+}
+
+int OpStopFlyers() {
+  StopMeshFlyers();
+  return 0;
+}
+
+int OpEnd3D() {
+  StopMeshFlyers();
+  Shutdown3DScene();
   return 0;
 }

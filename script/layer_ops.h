@@ -56,3 +56,11 @@ int OpPlayLayerTrack();
 int OpWaitLayerTrack();
 int OpFinishLayerTrack();
 int OpApplyLayerKey();
+
+// The flying-mesh effect over the layers (opcodes 290-295).
+int OpSetup3D();
+int OpLoadMesh();
+int OpLoadMeshTexture();
+int OpStartFlyers();
+int OpStopFlyers();
+int OpEnd3D();

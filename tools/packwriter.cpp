@@ -12,6 +12,7 @@
 #include "tools/effectwriters.h"
 #include "tools/framemoviewriter.h"
 #include "tools/lzpack.h"
+#include "tools/meshwriter.h"
 #include "tools/overlaywriters.h"
 #include "tools/picenc.h"
 #include "tools/voicewriter.h"
@@ -340,6 +341,9 @@ const char* PacktoolUsage() {
          "      FILE lists picture files, one a line (read from the input folder);\n"
          "      the entry is their frame movie, a frame each. Keep it stored in the\n"
          "      main pack: the engine reads its frames one at a time.\n"
+         "  Or in: mesh\n"
+         "      FILE describes a mesh as text (see tools/meshwriter.h); the entry is\n"
+         "      its \"C3\" mesh.\n"
          "  Or in: anim | sprites W H | digits cp8|cp32|plain\n"
          "      FILE becomes a cel-animation block (FILE is its text; see\n"
          "      tools/effectwriters.h), a sprite sheet (an 8-bit picture cut into\n"
@@ -401,6 +405,9 @@ bool ConvertOverlayEntry(std::vector<std::string>* w, const std::string& inDir, 
   } else if (w->size() >= 4 && w->back() == "movie") {
     w->pop_back();
     if (!FrameListToMovie(*data, inDir, &entry, error)) return false;
+  } else if (w->size() >= 4 && w->back() == "mesh") {
+    w->pop_back();
+    if (!MeshTextToEntry(*data, &entry, error)) return false;
   } else if (w->size() >= 6 && (*w)[w->size() - 3] == "faces") {
     FaceLayout layout;
     int rows = atoi(w->back().c_str());

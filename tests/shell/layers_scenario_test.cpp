@@ -74,6 +74,16 @@ DemoCanvas Overlay() {
   return c;
 }
 
+// Pixels of the window image in the texture's margin grey.
+int GreyPixels(const std::string& path) {
+  WindowImage image;
+  EXPECT_TRUE(ReadWindowImage(path, &image)) << path;
+  int n = 0;
+  for (size_t i = 0; i + 2 < image.rgb.size(); i += 3)
+    n += image.rgb[i] == 0x80 && image.rgb[i + 1] == 0x80 && image.rgb[i + 2] == 0x80;
+  return n;
+}
+
 std::string ReadText(const std::string& path) {
   std::string text;
   EXPECT_TRUE(ReadWholeFile(path.c_str(), &text)) << path;
@@ -164,4 +174,25 @@ TEST(LayersScenario, AMovieWithAnOverlayFadesInPlaysOnceAndFadesToWhite) {
   WindowImage mid;
   ASSERT_TRUE(ReadWindowImage(dir.file("at_521.png"), &mid));
   EXPECT_NE(mid.At(20, 20).blue, mid.At(200, 20).blue);
+}
+
+TEST(LayersScenario, MeshesFlyOverAPictureLayerUntilTheScriptEndsTheEffect) {
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(WritePictureGame(dir.path(), kW, kH, ReadText(kScenarios + "flyers/script.vs"),
+                               {Packed(Background(), PackedSide::Library), DemoKiteMesh(),
+                                Packed(DemoKiteTexture(), PackedSide::Library)},
+                               &error))
+      << error;
+  ScenarioResult last = RunAtTimes("flyers", dir, {501, 1001, 1401, 1901});
+  EXPECT_EQ(DumpedLocal(last.transcript, 30), 1);
+  EXPECT_EQ(DumpedLocal(last.transcript, 31), 1);
+  // Facts of the images: while they fly, the texture's grey margin (grey
+  // 128 with alpha 0, which Replace draws as it is) shows on the meshes;
+  // once stopped (1,401) and after the scene's end, only the layer shows.
+  const int greys[] = {GreyPixels(dir.file("at_1001.png")), GreyPixels(dir.file("at_1401.png")),
+                       GreyPixels(dir.file("at_1901.png"))};
+  EXPECT_GT(greys[0], 0);
+  EXPECT_EQ(greys[1], 0);
+  EXPECT_EQ(greys[2], 0);
 }

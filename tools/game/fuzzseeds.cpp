@@ -1,6 +1,6 @@
 // The seeds are made with the project's writers, so the short fuzzing runs
 // of CI start from inputs that reach deep: assembled scripts, packs, packed
-// pictures, frame movies, picture containers and sound images.
+// pictures, frame movies, meshes, picture containers and sound images.
 #include "tools/game/fuzzseeds.h"
 
 #include <algorithm>
@@ -17,12 +17,14 @@
 #include "image/surface.h"
 #include "platform/file.h"
 #include "screen/frame_movie.h"
+#include "screen/mesh.h"
 #include "script/opcodes.h"
 #include "tools/framemoviewriter.h"
 #include "tools/game/mkdemo.h"
 #include "tools/game/mutants.h"
 #include "tools/game/vasm.h"
 #include "tools/lzpack.h"
+#include "tools/meshwriter.h"
 #include "tools/packwriter.h"
 #include "tools/picenc.h"
 #include "tools/picwriters.h"
@@ -298,6 +300,45 @@ void FrameMovieSeeds(Seeds* s) {
   s->Put("frame_movie", "more-frames-claimed", WriteFrameMovie(moreFrames));
 }
 
+// "C3" meshes: the demo's kite (a textured batch and a solid one), a grid
+// whose texture index names no texture, three batches (one disabled, one
+// empty), and damaged kites: a vertex index of n, a batch count past the
+// entry.
+void MeshSeeds(Seeds* s) {
+  const Bytes kite = DemoKiteMesh();
+  s->Put("mesh", "kite", kite);
+  MeshSource grid;
+  for (int r = 0; r <= 4; r++)
+    for (int c = 0; c <= 4; c++)
+      grid.vertices.push_back(MakeMeshVertex(c * 200.0f - 400, r * 200.0f - 400, (r + c) * 10.0f));
+  MeshSourceBatch cells;
+  cells.textureIndex = 3;
+  const float su[3] = {0, 8, 8}, sv[3] = {0, 0, 8};
+  for (int r = 0; r < 4; r++)
+    for (int c = 0; c < 4; c++) {
+      const int32_t a = r * 5 + c;
+      cells.triangles.push_back(MakeMeshTriangle(a, a + 1, a + 6, su, sv, 8));
+      cells.triangles.push_back(MakeMeshTriangle(a, a + 6, a + 5, su, sv, 8));
+    }
+  grid.batches = {cells};
+  s->Put("mesh", "grid", WriteMeshEntry(grid));
+  MeshSourceBatch off = cells, empty;
+  off.enabled = 0;
+  off.depthBiasFlag = 1;
+  grid.batches = {cells, off, empty};
+  s->Put("mesh", "three-batches", WriteMeshEntry(grid));
+  // The kite has 7 vertices and 2 batches; its first triangle follows the
+  // batch table.
+  const size_t batchCountAt = 6 + 7 * kMeshVertexSize;
+  const size_t firstIndexAt = batchCountAt + 4 + 2 * kMeshBatchSize + 4;
+  Bytes badIndex = kite;
+  StoreLe32(&badIndex[firstIndexAt], 7);
+  s->Put("mesh", "bad-index", badIndex);
+  Bytes badCount = kite;
+  StoreLe32(&badCount[batchCountAt], 1000);
+  s->Put("mesh", "bad-batch-count", badCount);
+}
+
 // BMP files of 8 and 24 bits as the engine's screenshots write them (a
 // 32-bit picture is written as 24 bits).
 void BmpSeeds(Seeds* s, const std::string& work) {
@@ -540,6 +581,7 @@ bool WriteFuzzSeeds(const std::string& root, std::string* error) {
     PackSeeds(&s);
     PackedSeeds(&s);
     FrameMovieSeeds(&s);
+    MeshSeeds(&s);
     BmpSeeds(&s, game);
     ContainerSeeds(&s);
     SoundSeeds(&s);

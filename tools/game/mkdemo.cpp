@@ -10,6 +10,7 @@
 #include "platform/file.h"
 #include "tools/game/vasm.h"
 #include "tools/gamewriter.h"
+#include "tools/meshwriter.h"
 #include "tools/picenc.h"
 #include "tools/picwriters.h"
 #include "tools/smfwriter.h"
@@ -252,6 +253,49 @@ std::vector<DemoCanvas> DemoPictures() {
   return {TitlePicture(), DawnPicture(), CheckerPicture(), NightPicture()};
 }
 
+DemoCanvas DemoKiteTexture() {
+  DemoCanvas c = MakeCanvas(40, 24, {40, 20, 10});
+  for (int y = 2; y < 22; y++) FillDemoRect(&c, 2, y, 36, 1, {250, uint8_t(60 + 8 * y), 30});
+  return c;
+}
+
+std::vector<uint8_t> DemoKiteMesh() {
+  MeshSource m;
+  m.vertices = {MakeMeshVertex(0, 0, 0),    MakeMeshVertex(-300, 0, 0),
+                MakeMeshVertex(0, 450, 0),  MakeMeshVertex(300, 0, 0),
+                MakeMeshVertex(0, -450, 0), MakeMeshVertex(-60, -700, 0),
+                MakeMeshVertex(60, -700, 0)};
+  // The texture's 40 x 24 pixels sit centred on a 64 x 32 texture; the kite
+  // takes the whole of it, margin and all.
+  MeshSourceBatch face;
+  face.textureIndex = 0;
+  const int32_t tris[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}};
+  const float corner[5][2] = {{32, 16}, {0, 16}, {32, 0}, {64, 16}, {32, 32}};
+  for (const auto& t : tris)
+    for (int way = 0; way < 2; way++) {
+      const int32_t a = t[0], b = way ? t[2] : t[1], c = way ? t[1] : t[2];
+      const float su[3] = {corner[a][0], corner[b][0], corner[c][0]};
+      const float sv[3] = {corner[a][1], corner[b][1], corner[c][1]};
+      face.triangles.push_back(MakeMeshTriangle(a, b, c, su, sv, 64));
+    }
+  MeshSourceBatch tail;
+  tail.colour = 0xFF2040E0;
+  const float none[3] = {0, 0, 0};
+  tail.triangles = {MakeMeshTriangle(4, 5, 6, none, none, 0),
+                    MakeMeshTriangle(4, 6, 5, none, none, 0)};
+  m.batches = {face, tail};
+  return WriteMeshEntry(m);
+}
+
+std::vector<uint8_t> EncodeLayerCanvas(const DemoCanvas& c) {
+  PackedPictureSource source;
+  source.kind = PackedKind::CF;
+  source.width = c.width;
+  source.height = c.height;
+  source.pixels = c.bgr.data();
+  return EncodePackedPicture(source, PackedSide::Library, false);
+}
+
 std::vector<uint8_t> DemoIconSet() {
   std::vector<std::vector<uint8_t>> pixels;
   std::vector<IconImageSource> images(2);
@@ -329,6 +373,19 @@ std::string DemoScriptText() {
          "  show_picture 0:6, 0, 25, 0, 0, 255\n"
          "  wait_transition\n"
          "  wait 40\n"
+         "; Kites fly over the checker, now a layer (layer mode composes the\n"
+         "; screen), then the scene and layer mode end.\n"
+         "  layer_mode 1\n"
+         "  create_image_layer 1, 0:10, 0, 320, 240, 0, 255, 0\n"
+         "  set_layer_visible 1, 1\n"
+         "  layer_display 1\n"
+         "  setup_3d\n"
+         "  load_mesh 0:11\n"
+         "  load_mesh_texture 0:12\n"
+         "  start_flyers\n"
+         "  wait 150\n"
+         "  end_3d\n"
+         "  layer_mode 0\n"
          "; Night comes down from the top (soft wipe).\n"
          "  transition_timing 0, 0, 30\n"
          "  show_picture 0:7, 0, 27, 0, 0, 255\n"
@@ -418,6 +475,9 @@ bool BuildDemoGame(const std::string& dir, std::string* error) {
   for (const DemoCanvas& c : DemoPictures()) entries.push_back(EncodeCanvas(c, 0, 0));
   entries.push_back(DemoIconSet());
   entries.push_back(EncodeCanvas(PanelPicture(), kDemoPanelX, kDemoPanelY));
+  entries.push_back(EncodeLayerCanvas(DemoPictures()[2]));
+  entries.push_back(DemoKiteMesh());
+  entries.push_back(EncodeLayerCanvas(DemoKiteTexture()));
   if (!WritePictureGame(dir, 640, 480, DemoScriptText(), entries, error)) return false;
   if (!WriteDemoSounds(dir, error)) return false;
   // The demo starts in a window: a settings file of the default settings

@@ -1,11 +1,13 @@
 // mkdemo: the demo game the README's first command runs. A 640 x 480 game
 // whose scenario pack holds a title picture and three scene pictures
 // (generated art, packed by our picture encoder, entries 4-7), the title's
-// icon image set (entry 8), a message window's panel (entry 9) and a script
-// assembled by vasm: music from the start, the title centred with two icons,
-// START and QUIT, then (after START and a chime) each scene revealed by
-// another transition with a pause between them, the first with a voice and
-// a message window over it with typed text, a page wait and a choice.
+// icon image set (entry 8), a message window's panel (entry 9), the checker
+// again as a layer picture, a kite mesh and its texture (entries 10-12) and
+// a script assembled by vasm: music from the start, the title centred with
+// two icons, START and QUIT, then (after START and a chime) each scene
+// revealed by another transition with a pause between them, the first with
+// a voice and a message window over it with typed text, a page wait and a
+// choice, and kites flying over the checker before the last.
 //
 // The drawing helpers make small generated pictures for tests as well.
 #pragma once
@@ -46,6 +48,13 @@ std::vector<uint8_t> EncodeCanvas(const DemoCanvas& c, int x, int y);
 // kDemoPanelY) and the script.
 std::vector<DemoCanvas> DemoPictures();
 std::vector<uint8_t> DemoIconSet();
+// The flying-mesh scene's kite: a "C3" mesh of a textured face (drawn both
+// ways round) and a solid blue tail, and its 40 x 24 texture, whose sides
+// are not powers of two.
+std::vector<uint8_t> DemoKiteMesh();
+DemoCanvas DemoKiteTexture();
+// The canvas as a library-side packed picture ("CF"), as layers load them.
+std::vector<uint8_t> EncodeLayerCanvas(const DemoCanvas& c);
 std::string DemoScriptText();
 enum : int {
   kDemoFirstPictureEntry = 4,
