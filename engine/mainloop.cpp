@@ -6,7 +6,6 @@
 #include "engine/input.h"
 #include "engine/menu.h"
 #include "engine/name_entry.h"
-#include "engine/notbuilt.h"
 #include "engine/window.h"
 #include "platform/platform.h"
 #include "screen/anim.h"

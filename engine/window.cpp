@@ -9,7 +9,6 @@
 #include "engine/input.h"
 #include "engine/mainloop.h"
 #include "engine/menu.h"
-#include "engine/notbuilt.h"
 #include "image/blend.h"
 #include "screen/layers.h"
 #include "screen/screen.h"

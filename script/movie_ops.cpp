@@ -5,7 +5,6 @@
 
 #include "core/modes.h"
 #include "data/pack.h"
-#include "engine/notbuilt.h"
 #include "platform/platform.h"
 #include "screen/frame_movie.h"
 #include "screen/screen.h"

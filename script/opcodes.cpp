@@ -354,17 +354,6 @@ const OpcodeRow g_opcodeTable[kOpcodeCount] = {
 
 int OpNop() { return 0; }
 
-int OpNotBuilt() {
-  uint16_t op = g_machine.currentOpcode;
-  if (op >= kOpcodeCount) return 0;
-  SkipOperands(g_opcodeTable[op].signature);
-  if (!g_services.notBuiltSaid[op]) {
-    g_services.notBuiltSaid[op] = 1;
-    DebugTrace("opcode %u (%s) not built", op, g_opcodeTable[op].name);
-  }
-  return 0;
-}
-
 int DispatchOpcode(uint16_t opcode) {
   if (opcode >= kOpcodeCount) {
     EndForDamagedScript("opcode %u at %u is not an opcode", opcode,

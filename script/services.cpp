@@ -9,7 +9,6 @@
 #include "engine/choice.h"
 #include "engine/input.h"
 #include "engine/mainloop.h"
-#include "engine/notbuilt.h"
 #include "engine/picture.h"
 #include "engine/shortcut.h"
 #include "engine/window.h"

@@ -1,6 +1,6 @@
 // Operand signatures of the opcodes: one small grammar read both by the
-// interpreter (to skip the operands of an opcode whose handler is not built
-// yet) and by the script assembler (to check and encode operands), so the
+// interpreter (to skip an opcode's operands, which the tests hold against
+// each handler's own reads) and by the script assembler (to check and encode operands), so the
 // two cannot disagree.
 //
 //   signature := item*              blanks between items are ignored

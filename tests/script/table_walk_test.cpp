@@ -166,11 +166,4 @@ TEST_F(TableWalkTest, EveryOpcodeInEveryFormLandsOnTheNextInstruction) {
   EXPECT_GT(forms, kOpcodeCount);
 }
 
-TEST_F(TableWalkTest, NotBuiltOpcodesTraceOnce) {
-  Load("movie_layer_switch 5\nmovie_layer_switch 6\nend");
-  Run();
-  EXPECT_EQ(g_services.notBuiltSaid[226], 1);
-  EXPECT_EQ(TopModeNumber(), 27);
-}
-
 }  // namespace
