@@ -12,6 +12,7 @@
 
 #include "core/modes.h"
 #include "data/bytes.h"
+#include "data/env_file.h"
 #include "data/packformat.h"
 #include "platform/file.h"
 #include "platform/platform.h"
@@ -227,6 +228,7 @@ void ResetPackState() {
 }
 
 void ResetDataLayer() {
+  ResetEnvFile();
   ResetPackState();
   ResetCoreLayer();
 }

@@ -11,7 +11,6 @@
 #include "screen/screen.h"
 #include "screen/text_canvas.h"
 #include "screen/transition.h"
-#include "script/notbuilt.h"
 #include "script/services.h"
 #include "script/system_words.h"
 #include "script/vars.h"

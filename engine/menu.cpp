@@ -2,7 +2,7 @@
 
 #include "engine/input.h"
 #include "engine/mainloop.h"
-#include "engine/notbuilt.h"
+#include "engine/settings_dialog.h"
 #include "engine/window.h"
 #include "platform/platform.h"
 #include "script/system_words.h"
@@ -67,7 +67,7 @@ void RunMenuCommand(int id) {
       break;
     case kMenuSettings:
       EnableMenuItems(0);
-      SettingsDialogNotBuilt();
+      ShowSystemConfigDialog();
       SetSkipMenuLabel(g_window.skipMode == 1);
       EnableMenuItems(1);
       break;

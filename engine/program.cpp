@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "platform/run_options.h"
 #include "platform/snapshot.h"
+#include "platform/text.h"
 #include "script/vars.h"
 #include "sound/channels.h"
 #include "sound/wave.h"
@@ -133,6 +134,9 @@ void DumpVariables() {
   if (g_vars.localVars)
     for (int i = 0; i < kLocalCount; i++)
       if (g_vars.localVars[i]) TranscriptLine("local[%d]=%d", i, g_vars.localVars[i]);
+  for (int i = 0; i < kStringVarCount; i++)
+    if (const char16_t* s = ReadStringVar(i); s && s[0])
+      TranscriptLine("string[%d]=%s", i, Utf16ToUtf8(s).c_str());
 }
 
 // The headless run's kept sound output as a WAVE file.

@@ -19,6 +19,7 @@
 #include "script/machine.h"
 #include "script/message.h"
 #include "script/message_ops.h"
+#include "script/save_ops.h"
 #include "script/services.h"
 #include "script/sound_ops.h"
 #include "script/system_ops.h"
@@ -43,6 +44,7 @@ void ResetEngineState() {
   ResetMessageDisplay();
   ResetMessageOps();
   ResetSoundOps();
+  ResetSaveOps();
   ResetScriptTimers();
   ResetPictureState();
   ResetChoiceState();

@@ -168,6 +168,12 @@ typedef void (*AudioSettle)();
 // time for each kBusyBlockSteps of them, so that its end time comes.
 enum : uint32_t { kBusyCheckSteps = 256, kBusyBlockSteps = 4096, kBusyBlockMs = 1 };
 
+// A calendar date and time of day in the machine's time zone (month 1-12,
+// day 1-31, hour 0-23).
+struct PlatformLocalTime {
+  int year, month, day, hour, minute;
+};
+
 // ---------------------------------------------------------------------------
 struct PlatformBackend {
   const char* name;
@@ -289,6 +295,10 @@ struct PlatformBackend {
   // Remove and return the first pending event that match accepts; the
   // others keep their order. false when none does.
   bool (*takeEvent)(bool (*match)(const EngineEvent& event), EngineEvent* out);
+
+  // The local date and time, read when a save slot is stamped. The headless
+  // backend answers a fixed date (kHeadlessLocalTime), so runs repeat.
+  void (*localTime)(PlatformLocalTime* out);
 };
 
 extern const PlatformBackend* g_platform;

@@ -11,7 +11,6 @@
 #include "data/bytes.h"
 #include "platform/platform.h"
 #include "screen/draw.h"
-#include "screen/notbuilt.h"
 #include "screen/text_canvas.h"
 #include "screen/ui_hooks.h"
 

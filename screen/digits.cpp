@@ -9,7 +9,6 @@
 #include "data/pack.h"
 #include "platform/platform.h"
 #include "screen/clip64.h"
-#include "screen/notbuilt.h"
 #include "screen/screen.h"
 #include "screen/text_canvas.h"
 

@@ -9,7 +9,6 @@
 #include "core/game.h"
 #include "image/packed.h"
 #include "screen/current_picture.h"
-#include "screen/notbuilt.h"
 #include "screen/palette.h"
 #include "screen/particles.h"
 #include "screen/screen.h"

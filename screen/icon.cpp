@@ -13,7 +13,6 @@
 #include "platform/platform.h"
 #include "screen/buttons.h"
 #include "screen/draw.h"
-#include "screen/notbuilt.h"
 #include "screen/text_canvas.h"
 #include "screen/ui_hooks.h"
 

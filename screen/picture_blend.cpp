@@ -8,7 +8,6 @@
 #include "image/packed.h"
 #include "screen/current_picture.h"
 #include "screen/draw.h"
-#include "screen/notbuilt.h"
 #include "screen/palette.h"
 #include "screen/screen.h"
 #include "screen/transition.h"

@@ -5,12 +5,10 @@
 
 #include "core/modes.h"
 #include "data/pack.h"
-#include "engine/notbuilt.h"
 #include "platform/platform.h"
 #include "screen/frame_movie.h"
 #include "screen/screen.h"
 #include "script/machine.h"
-#include "script/notbuilt.h"
 #include "script/picture_ops.h"
 #include "script/sound_ops.h"
 #include "sound/avi.h"

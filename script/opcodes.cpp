@@ -7,12 +7,14 @@
 #include "script/anim_ops.h"
 #include "script/button_ops.h"
 #include "script/effect_ops.h"
+#include "script/env_settings.h"
 #include "script/handlers.h"
 #include "script/layer_ops.h"
 #include "script/machine.h"
 #include "script/message_ops.h"
 #include "script/movie_ops.h"
 #include "script/picture_ops.h"
+#include "script/save_ops.h"
 #include "script/services.h"
 #include "script/signature.h"
 #include "script/sound_ops.h"
@@ -210,37 +212,37 @@ const OpcodeRow g_opcodeTable[kOpcodeCount] = {
     /* 186 */ {"return_script", "", OpReturnScript},
     /* 187 */ {"clear_scene_stack", "", OpClearSceneStack},
     /* 188 */ {"end_game", "", OpEndGame},
-    /* 189 */ {"write_save", "e", OpNotBuilt},
-    /* 190 */ {"read_save", "e", OpNotBuilt},
-    /* 191 */ {"query_save", "e", OpNotBuilt},
-    /* 192 */ {"write_settings", "", OpNotBuilt},
-    /* 193 */ {"read_settings", "", OpNotBuilt},
+    /* 189 */ {"write_save", "e", OpWriteSave},
+    /* 190 */ {"read_save", "e", OpReadSave},
+    /* 191 */ {"query_save", "e", OpQuerySave},
+    /* 192 */ {"write_settings", "", OpWriteSettings},
+    /* 193 */ {"read_settings", "", OpReadSettings},
     /* 194 */ {"nop_194", "", OpNop},
-    /* 195 */ {"thumbnail_divisors", "2e", OpNotBuilt},
-    /* 196 */ {"capture_thumbnail", "", OpNotBuilt},
-    /* 197 */ {"show_thumbnail", "3e", OpNotBuilt},
-    /* 198 */ {"make_greyscale", "", OpNotBuilt},
-    /* 199 */ {"show_greyscale", "e", OpNotBuilt},
-    /* 200 */ {"free_greyscale", "", OpNotBuilt},
+    /* 195 */ {"thumbnail_divisors", "2e", OpThumbnailDivisors},
+    /* 196 */ {"capture_thumbnail", "", OpCaptureThumbnail},
+    /* 197 */ {"show_thumbnail", "3e", OpShowThumbnail},
+    /* 198 */ {"make_greyscale", "", OpMakeGreyscale},
+    /* 199 */ {"show_greyscale", "e", OpShowGreyscale},
+    /* 200 */ {"free_greyscale", "", OpFreeGreyscale},
     /* 201 */ {"run_by_conditions", "r", OpRunByConditions},
-    /* 202 */ {"settings_dialog", "", OpNotBuilt},
-    /* 203 */ {"menu_permission", "b", OpNotBuilt},
+    /* 202 */ {"settings_dialog", "", OpSettingsDialog},
+    /* 203 */ {"menu_permission", "b", OpMenuPermission},
     /* 204 */ {"arm_system_call", "e", OpArmSystemCall},
     /* 205 */ {"nop_205", "", OpNop},
-    /* 206 */ {"name_entry", "", OpNotBuilt},
-    /* 207 */ {"hexagon_chart", "6e d d", OpNotBuilt},
-    /* 208 */ {"scroll_back_buffer", "2e", OpNotBuilt},
-    /* 209 */ {"open_text_input", "5e k k u", OpNotBuilt},
-    /* 210 */ {"close_text_input", "e", OpNotBuilt},
-    /* 211 */ {"copy_string", "2e", OpNotBuilt},
-    /* 212 */ {"append_string", "2e", OpNotBuilt},
-    /* 213 */ {"set_string", "e u", OpNotBuilt},
-    /* 214 */ {"append_text", "e u", OpNotBuilt},
-    /* 215 */ {"sound_availability", "", OpNotBuilt},
-    /* 216 */ {"raster_wave", "b(!255:e)", OpNotBuilt},
-    /* 217 */ {"raster_amplitude", "e", OpNotBuilt},
+    /* 206 */ {"name_entry", "", OpNameEntry},
+    /* 207 */ {"hexagon_chart", "6e d d", OpHexagonChart},
+    /* 208 */ {"scroll_back_buffer", "2e", OpScrollBackBuffer},
+    /* 209 */ {"open_text_input", "5e k k u", OpOpenTextInput},
+    /* 210 */ {"close_text_input", "e", OpCloseTextInput},
+    /* 211 */ {"copy_string", "2e", OpCopyString},
+    /* 212 */ {"append_string", "2e", OpAppendString},
+    /* 213 */ {"set_string", "e u", OpSetString},
+    /* 214 */ {"append_text", "e u", OpAppendText},
+    /* 215 */ {"sound_availability", "", OpSoundAvailability},
+    /* 216 */ {"raster_wave", "b(!255:e)", OpRasterWave},
+    /* 217 */ {"raster_amplitude", "e", OpRasterAmplitude},
     /* 218 */ {"nop_218", "", OpNop},
-    /* 219 */ {"screenshot", "t e", OpNotBuilt},
+    /* 219 */ {"screenshot", "t e", OpScreenshot},
     /* 220 */ {"load_tone_table", "r", OpLoadToneTable},
     /* 221 */ {"free_tone_table", "", OpFreeToneTable},
     /* 222 */ {"load_tone_map", "r", OpLoadToneMap},
@@ -351,17 +353,6 @@ const OpcodeRow g_opcodeTable[kOpcodeCount] = {
 // clang-format on
 
 int OpNop() { return 0; }
-
-int OpNotBuilt() {
-  uint16_t op = g_machine.currentOpcode;
-  if (op >= kOpcodeCount) return 0;
-  SkipOperands(g_opcodeTable[op].signature);
-  if (!g_services.notBuiltSaid[op]) {
-    g_services.notBuiltSaid[op] = 1;
-    DebugTrace("opcode %u (%s) not built", op, g_opcodeTable[op].name);
-  }
-  return 0;
-}
 
 int DispatchOpcode(uint16_t opcode) {
   if (opcode >= kOpcodeCount) {

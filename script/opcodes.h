@@ -24,7 +24,3 @@ int FindOpcode(const char* name);
 
 // The shared empty handler of the no-operation opcodes.
 int OpNop();
-// The handler of every opcode whose work belongs to a part of the engine
-// not built yet: it reads exactly the operands of the row's signature, so
-// the script stays in step, and traces once per opcode that it did nothing.
-int OpNotBuilt();

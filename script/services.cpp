@@ -9,7 +9,6 @@
 #include "engine/choice.h"
 #include "engine/input.h"
 #include "engine/mainloop.h"
-#include "engine/notbuilt.h"
 #include "engine/picture.h"
 #include "engine/shortcut.h"
 #include "engine/window.h"
@@ -26,10 +25,11 @@
 #include "screen/screen.h"
 #include "screen/text_window.h"
 #include "screen/tone.h"
+#include "script/env_settings.h"
 #include "script/machine.h"
 #include "script/message.h"
 #include "script/message_ops.h"
-#include "script/notbuilt.h"
+#include "script/save_ops.h"
 #include "script/system_ops.h"
 #include "script/system_words.h"
 #include "script/vars.h"
@@ -123,24 +123,7 @@ bool LoadGameHeader() {
 
 int InitEngine() {
   // The persistent ranges of the settings file.
-  uint32_t length = 0;
-  uint8_t* ranges = LoadPackEntry(0, 1, &length);
-  if (!ranges || length < kPersistentRangesHeaderSize) {
-    if (ranges) NotePackDamage("the settings file's ranges are %u bytes long", length);
-    free(ranges);
-    return 0;
-  }
-  ByteReader in(ranges, length);
-  PersistentRangesHeader rangesHeader;
-  ReadRecord(in, &rangesHeader);
-  g_services.persistentRangeCount = rangesHeader.rangeCount;
-  g_services.persistentTotal = rangesHeader.persistentTotal;
-  free(ranges);
-  if (g_services.persistentRangeCount < 0 || g_services.persistentTotal < 0) {
-    NotePackDamage("the settings file's range count %d or total %d is negative",
-                   g_services.persistentRangeCount, g_services.persistentTotal);
-    return 0;
-  }
+  if (!LoadPersistentRanges()) return 0;
   // The game header: the screen size and the greyscale switch.
   if (!LoadGameHeader()) return 0;
   // The variable block. Absurd counts are damage, not a want of memory:
@@ -211,7 +194,7 @@ int InitEngine() {
   g_machine.pc = 0;
   ResetModeStack();
   // The settings file, created or loaded.
-  InitEnvFileNotBuilt();
+  LoadEnvSettings();
   // Sizes the save slots use.
   int32_t w = g_game.screenWidth, h = g_game.screenHeight;
   g_services.saveSlotSize = g_vars.flagCount / 8 + 4 * g_vars.globalCount + 2084;
@@ -234,7 +217,7 @@ void TeardownScene() {
   DestroyShortcutKeys();
   FreeLayersAndFrameMovies();
   RemoveHoverRegions(-1);
-  WriteEnvFileNotBuilt();
+  SaveEnvSettings();
   CloseAviMovie();
   EndParticleEffect();
   FreeChannelsAndMci();
@@ -249,6 +232,7 @@ void TeardownScene() {
   free(g_services.screenCopy);
   g_services.screenCopy = nullptr;
   g_services.screenCopyBytes = 0;
+  FreeSavePictures();
   StopPaletteAnimation(-1, 0);
   UnwindWindowSaves();
   ResetMessageOps();
@@ -285,7 +269,7 @@ int ResetGame() {
   free(g_services.screenCopy);
   g_services.screenCopy = nullptr;
   g_services.screenCopyBytes = 0;
-  WriteEnvFileNotBuilt();
+  SaveEnvSettings();
   EndParticleEffect();
   FreeChannelsAndMci();
   FinishRunningAnimSlots();

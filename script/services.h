@@ -49,8 +49,6 @@ struct TintRamp {
 
 struct ScriptServices {
   GameHeader header;
-  int32_t persistentRangeCount;
-  int32_t persistentTotal;
   NameRow* musicNames;   // table A, kNameRows rows
   NameRow* effectNames;  // table B, kNameRows rows
   DataBuffer dataBuffers[kDataBufferSlots];
@@ -77,7 +75,6 @@ struct ScriptServices {
   int deferredRefresh;
   int trackRequest;
   int saveSlotSize, thumbnailSize, greyscaleSize;
-  uint8_t notBuiltSaid[326];  // one trace per opcode that is not built yet
   // The copy of the whole screen a saved game brings back (rows and pixel
   // size of the frame buffers), taken back into the back buffer by
   // RestoreScreen, which frees it.

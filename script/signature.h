@@ -1,7 +1,6 @@
 // Operand signatures of the opcodes: one small grammar read both by the
-// interpreter (to skip the operands of an opcode whose handler is not built
-// yet) and by the script assembler (to check and encode operands), so the
-// two cannot disagree.
+// interpreter (to skip an opcode's operands) and by the script assembler (to
+// check and encode operands), so the two cannot disagree.
 //
 //   signature := item*              blanks between items are ignored
 //   item      := [count] kind       count: decimal repeat, e.g. "6e"

@@ -120,6 +120,7 @@ int OpLoadMusic() {
 
 int OpPlayMusic() {
   int loop = FetchScriptByte() == 1;
+  g_soundOps.musicLoop = loop;
   g_mci.devices[kMciMidi].loop = loop;
   g_mci.devices[kMciCd].loop = loop;
   if (!MusicOn()) return 1;

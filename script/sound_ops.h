@@ -11,6 +11,7 @@ enum : int { kMusicNameBytes = 256 };
 struct SoundOpState {
   int32_t musicIndex;               // into name table A
   char musicName[kMusicNameBytes];  // its name, lower-cased
+  int32_t musicLoop;                // the play opcode's loop flag: 1 looped, 0 once
 };
 extern SoundOpState g_soundOps;
 

@@ -17,7 +17,6 @@
 #include "screen/text_window.h"
 #include "script/machine.h"
 #include "script/message.h"
-#include "script/notbuilt.h"
 #include "script/services.h"
 #include "script/system_words.h"
 #include "script/vars.h"

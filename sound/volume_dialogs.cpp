@@ -232,7 +232,7 @@ void VolumeDxDialogProc(DialogHandle dialog, const DialogEvent& event, void*) {
 
 namespace {
 
-void ShowWithMixer(const DialogTemplate& t, DialogProc proc) {
+void ShowWithMixer(const DialogTemplate& t, DialogProc proc, DialogHandle owner) {
   if (MixerIsOpen()) return;
   if (MixerDeviceCount() == 0) {
     PlatformMessageBox(kDefaultCaption, "ミキサーデバイスが見つかりません。", BoxOk);
@@ -242,13 +242,15 @@ void ShowWithMixer(const DialogTemplate& t, DialogProc proc) {
     PlatformMessageBox(kDefaultCaption, "ミキサーデバイスのオープンに失敗しました。", BoxOk);
     return;
   }
-  DialogRunModal(t, proc, nullptr, 0);
+  DialogRunModal(t, proc, nullptr, owner);
   MixerClose();
 }
 
 }  // namespace
 
-void ShowVolumeDialog() { ShowWithMixer(kVolumeDialog, VolumeDialogProc); }
-void ShowVolumeDxDialog() { ShowWithMixer(kVolumeDxDialog, VolumeDxDialogProc); }
+void ShowVolumeDialog(DialogHandle owner) { ShowWithMixer(kVolumeDialog, VolumeDialogProc, owner); }
+void ShowVolumeDxDialog(DialogHandle owner) {
+  ShowWithMixer(kVolumeDxDialog, VolumeDxDialogProc, owner);
+}
 
 void ResetVolumeDialogs() { g_volumeDialog = VolumeDialogState(); }

@@ -28,9 +28,10 @@ extern const DialogTemplate kVolumeDxDialog;
 
 // Open the mixer and run the dialog, then close the mixer; nothing while
 // the mixer is open already. Without a mixer, or when it cannot be opened,
-// a box says so and no dialog runs.
-void ShowVolumeDialog();
-void ShowVolumeDxDialog();
+// a box says so and no dialog runs. owner: the dialog it opens over, 0 for
+// the main window.
+void ShowVolumeDialog(DialogHandle owner = 0);
+void ShowVolumeDxDialog(DialogHandle owner = 0);
 
 // A line's volume as a mixer level (0..64), -1 when it has no control.
 int GetMixerVolume(int line);

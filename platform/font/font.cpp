@@ -279,6 +279,60 @@ bool FontFaceFile(const char* faceSjis, std::string* path, int* index) {
   return true;
 }
 
+namespace {
+
+// A listed font's family: its name in Japanese when fontconfig has one,
+// else its first name.
+std::string ListedFamily(FcPattern* font) {
+  FcChar8* name = nullptr;
+  FcChar8* lang = nullptr;
+  std::string first;
+  for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+    std::string family = reinterpret_cast<const char*>(name);
+    if (i == 0) first = family;
+    if (FcPatternGetString(font, FC_FAMILYLANG, i, &lang) == FcResultMatch &&
+        std::strcmp(reinterpret_cast<const char*>(lang), "ja") == 0)
+      return family;
+  }
+  return first;
+}
+
+bool SpacingIsFixed(FcPattern* font) {
+  int spacing = FC_PROPORTIONAL;
+  if (FcPatternGetInteger(font, FC_SPACING, 0, &spacing) != FcResultMatch) return false;
+  return spacing == FC_MONO || spacing == FC_DUAL;
+}
+
+}  // namespace
+
+std::vector<std::string> FontListFixedJapaneseFaces() {
+  std::vector<std::string> faces;
+  if (!FcInit()) return faces;
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_SPACING, nullptr);
+  FcFontSet* set = nullptr;
+  if (pattern && objects) {
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+    set = FcFontList(nullptr, pattern, objects);
+  }
+  for (int i = 0; set && i < set->nfont; ++i) {
+    if (!SpacingIsFixed(set->fonts[i])) continue;
+    std::string family = ListedFamily(set->fonts[i]);
+    if (family.empty() || family[0] == '@') continue;
+    std::string sjis = Utf8ToCp932(family);
+    if (Cp932ToUtf8(sjis) != family) continue;
+    faces.push_back(sjis);
+  }
+  if (set) FcFontSetDestroy(set);
+  if (objects) FcObjectSetDestroy(objects);
+  if (pattern) FcPatternDestroy(pattern);
+  FcFini();
+  std::sort(faces.begin(), faces.end());
+  faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
+  return faces;
+}
+
 FontHandle FontOpen(const char* faceSjis, int cellHeight, int weight) {
   return FontOpenSized(faceSjis, cellHeight, 0, weight);
 }

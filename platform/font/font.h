@@ -53,6 +53,15 @@ const char* FontFamilyForFace(const char* faceSjis);
 // Japanese; else IPA Gothic. False when no face is installed at all.
 bool FontFaceFile(const char* faceSjis, std::string* path, int* index);
 
+// The faces a player may choose for message text, as the settings dialog
+// lists them: installed outline faces that cover Japanese and are
+// monospaced or dual-width (full-width kana and kanji beside half-width
+// Latin), each family once under its Japanese name where it has one, in
+// Shift-JIS, sorted. Names beginning with "@" (vertical-writing faces) and
+// names with characters Shift-JIS cannot hold are left out. Empty when
+// fontconfig cannot start.
+std::vector<std::string> FontListFixedJapaneseFaces();
+
 // Opens the mapped face so that ascent + descent equals cellHeight pixels
 // (cellHeight is clamped to 1..1024). weight >= 600 draws a synthetic bold.
 // Returns 0 when no face can be loaded.

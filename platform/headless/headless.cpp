@@ -645,6 +645,8 @@ bool TakeEvent(bool (*match)(const EngineEvent& event), EngineEvent* out) {
   return false;
 }
 
+void LocalTime(PlatformLocalTime* out) { *out = kHeadlessLocalTime; }
+
 const PlatformBackend kHeadless = {
     "headless",
     Init,
@@ -690,6 +692,7 @@ const PlatformBackend kHeadless = {
     OpenAudio,
     Busy,
     TakeEvent,
+    LocalTime,
 };
 
 // The rest of a dialog line: "press ID", "set ID VALUE" (the value may hold

@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
+// The date and time the headless backend gives as local time: a fixed one,
+// so save slots stamped in a run are the same in every run.
+inline constexpr PlatformLocalTime kHeadlessLocalTime = {2001, 2, 3, 4, 5};
+
 struct HeadlessBox {
   std::string caption, text;  // UTF-8
   int flags;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "platform/platform.h"
 #include "platform/present.h"
@@ -331,6 +332,13 @@ bool WindowImage(const uint8_t** pixels, int* w, int* h) {
 uint32_t Milliseconds() { return SDL_GetTicks(); }
 void Sleep(uint32_t ms) { SDL_Delay(ms); }
 
+void LocalTime(PlatformLocalTime* out) {
+  time_t now = time(nullptr);
+  struct tm t {};
+  localtime_r(&now, &t);
+  *out = PlatformLocalTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min};
+}
+
 const PlatformBackend kSdl = {
     .name = "sdl",
     .init = Init,
@@ -376,6 +384,7 @@ const PlatformBackend kSdl = {
     .openAudio = SdlOpenAudio,
     .busy = SdlBusy,
     .takeEvent = SdlTakeEvent,
+    .localTime = LocalTime,
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -249,4 +250,26 @@ TEST_F(Font, MissingFaceFallsBackToGothic) {
   }
   EXPECT_FALSE(gothic.bits.empty());
   EXPECT_EQ(mincho.bits, gothic.bits);
+}
+
+TEST_F(Font, TheChoosableFacesAreTheFixedJapaneseOnes) {
+  std::vector<std::string> faces = FontListFixedJapaneseFaces();
+  auto listed = [&](const char* sjis) {
+    return std::find(faces.begin(), faces.end(), sjis) != faces.end();
+  };
+  // The IPA fonts installed here: Gothic and Mincho are dual-width, the P
+  // faces proportional. Families show under their Japanese names.
+  EXPECT_TRUE(listed("IPA\x83\x53\x83\x56\x83\x62\x83\x4e"));  // IPAゴシック
+  EXPECT_TRUE(listed("IPA\x96\xbe\x92\xa9"));                  // IPA明朝
+  EXPECT_FALSE(listed("IPA P\x83\x53\x83\x56\x83\x62\x83\x4e")) << "proportional";
+  EXPECT_FALSE(listed("IPAGothic")) << "one name a family";
+  EXPECT_TRUE(std::is_sorted(faces.begin(), faces.end()));
+  for (const std::string& f : faces) {
+    EXPECT_NE(f[0], '@') << f;
+    // A listed name opens its own face, not a stand-in.
+    std::string path;
+    int index = 0;
+    EXPECT_TRUE(FontFaceFile(f.c_str(), &path, &index)) << f;
+  }
+  EXPECT_EQ(FileOf("IPA\x83\x53\x83\x56\x83\x62\x83\x4e"), "ipag.ttf");
 }

@@ -228,9 +228,12 @@ TEST(SdlDemoXvfb, MovieFillsTheGameArea) {
   EXPECT_EQ(0, run.vantor.Wait(15000)) << ReadFileText(run.log);
 }
 
-// Where the strip's "環境設定" list puts "音量調節", in the window's
-// coordinates (the strip at the top): laid out as the backend lays it out.
-void VolumeItemPoint(int* x, int* y) {
+enum : int { kItemSettings = 0, kItemVolume = 1 };
+
+// Where the strip's "環境設定" list puts "コンフィグ" or "音量調節", in the
+// window's coordinates (the strip at the top): laid out as the backend lays
+// it out.
+void SettingsItemPoint(int which, int* x, int* y) {
   MenuStripItem strip[kSdlStripEntryCount];
   const char* labels[kSdlStripEntryCount] = {"メニュー", "環境設定", "スキップ"};
   for (int i = 0; i < kSdlStripEntryCount; i++) strip[i].label = labels[i];
@@ -245,8 +248,8 @@ void VolumeItemPoint(int* x, int* y) {
   std::vector<uint8_t> list(static_cast<size_t>(w) * h * 3);
   MenuPopupHit item[2];
   RenderMenuPopup(items, 2, kSdlStripHeight, w, h, list.data(), item);
-  *x = hits[1].x0 + item[1].x + item[1].width / 2;
-  *y = kSdlStripHeight + item[1].y + item[1].height / 2;
+  *x = hits[1].x0 + item[which].x + item[which].width / 2;
+  *y = kSdlStripHeight + item[which].y + item[which].height / 2;
 }
 
 // Columns of a row that differ from the row's first pixel (the dialog's
@@ -296,7 +299,7 @@ TEST(SdlDemoXvfb, TheMenuShowsTheVolumeDialog) {
                                   std::to_string(y) + " mousedown 1 sleep 0.3 mouseup 1");
   };
   int itemX, itemY;
-  VolumeItemPoint(&itemX, &itemY);
+  SettingsItemPoint(kItemVolume, &itemX, &itemY);
   ASSERT_EQ(0, clickAt(itemX, kSdlStripHeight / 2));  // opens the list
   usleep(300000);
   ASSERT_EQ(0, clickAt(itemX, itemY));
@@ -329,6 +332,95 @@ TEST(SdlDemoXvfb, TheMenuShowsTheVolumeDialog) {
   // OK ends the dialog; the game goes on until it is told to end.
   RunIn(game.path(), xdotool + "windowfocus --sync " + std::to_string(dialog) + " key Return");
   EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, "ボリュームの調整") == 0; }, 5000));
+  vantor.Signal(SIGTERM);
+  EXPECT_EQ(0, vantor.Wait(15000)) << ReadFileText(log);
+}
+
+// The settings header of a player who chose a window: the first run would
+// otherwise make the settings file with full screen on.
+void WriteWindowedSettings(const std::string& folder) {
+  std::string h(196, '\0');
+  const char kFace[] = "\x82\x6c\x82\x72\x83\x53\x83\x56\x83\x62\x83\x4e";  // ＭＳゴシック
+  h.replace(0, sizeof kFace - 1, kFace);
+  h.replace(64, 8, "save.sav");
+  // Words 14, 6, 8, 7, 9, 10, 11, 12, 13 and the automatic-mode speed.
+  const int words[] = {0, 1, 1, 1, 2, 0, 2, 0, 0, 5};
+  for (int i = 0; i < 10; i++) h[156 + 4 * i] = static_cast<char>(words[i]);
+  ASSERT_TRUE(WriteWholeFile((folder + "/env.dat").c_str(), h.data(), h.size()));
+}
+
+// The menu's settings command in the real program: "System Config" with its
+// Japanese labels drawn; Escape closes it. Its picture goes to the build
+// tree.
+TEST(SdlDemoXvfb, TheMenuShowsTheSettingsDialog) {
+  std::string xvfb = FindProgram("Xvfb");
+  if (xvfb.empty()) GTEST_SKIP() << "Xvfb not installed; settings dialog test skipped";
+  if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool not installed";
+  TempDir game;
+  std::string out;
+  ASSERT_EQ(0, RunIn(game.path(), ShellQuote(VANTOR_BINARY_DIR "/mkdemo") + " .", &out)) << out;
+  WriteWindowedSettings(game.path());
+  XvfbServer server;
+  std::string why;
+  ASSERT_TRUE(server.Start(xvfb, &why)) << why;
+  std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(server.display.c_str()),
+                                                         XCloseDisplay);
+  Display* dpy = connection.get();
+  ASSERT_NE(nullptr, dpy) << server.display;
+  std::string log = game.file("vantor.log");
+  ChildProcess vantor;
+  ASSERT_TRUE(vantor.Start({VANTOR_BINARY_DIR "/vantor", "demo", kCaption}, game.path(),
+                           server.display, log));
+  Window xid = 0;
+  ASSERT_TRUE(PollFor([&] { return (xid = FindMappedWindow(dpy, kCaption)) != 0; }, 15000))
+      << ReadFileText(log);
+  std::string xdotool = "DISPLAY=" + server.display + " xdotool ";
+  std::string id = std::to_string(xid);
+  ASSERT_EQ(0, RunIn(game.path(), xdotool + "windowfocus --sync " + id));
+  auto clickAt = [&](int x, int y) {
+    return RunIn(game.path(), xdotool + "mousemove --window " + id + " " + std::to_string(x) + " " +
+                                  std::to_string(y) + " mousedown 1 sleep 0.3 mouseup 1");
+  };
+  int itemX, itemY;
+  SettingsItemPoint(kItemSettings, &itemX, &itemY);
+  ASSERT_EQ(0, clickAt(itemX, kSdlStripHeight / 2));  // opens the list
+  usleep(300000);
+  ASSERT_EQ(0, clickAt(itemX, itemY));
+  Window dialog = 0;
+  ASSERT_TRUE(
+      PollFor([&] { return (dialog = FindMappedWindow(dpy, "System Config")) != 0; }, 10000))
+      << ReadFileText(log);
+  XWindowAttributes attr;
+  ASSERT_TRUE(XGetWindowAttributes(dpy, dialog, &attr));
+  int dx = 0, dy = 0;
+  Window child;
+  XTranslateCoordinates(dpy, dialog, DefaultRootWindow(dpy), 0, 0, &dx, &dy, &child);
+  std::vector<uint8_t> shot, last;
+  PollFor(
+      [&] {
+        last = shot;
+        shot = Screenshot(dpy, dx, dy, attr.width, attr.height);
+        return !shot.empty() && shot == last;
+      },
+      5000);
+  ASSERT_FALSE(shot.empty());
+  WriteImageFile(VANTOR_BINARY_DIR "/settings_dialog.png", shot.data(), attr.width, attr.height);
+  // Both columns carry text: dark pixels in the left and the right half.
+  auto dark = [&](int x0, int x1) {
+    int n = 0;
+    for (int y = 0; y < attr.height; y++)
+      for (int x = x0; x < x1; x++) {
+        const uint8_t* p = &shot[(static_cast<size_t>(y) * attr.width + x) * 3];
+        n += p[0] < 80 && p[1] < 80 && p[2] < 80;
+      }
+    return n;
+  };
+  EXPECT_GE(dark(0, attr.width / 2), 400) << "see " VANTOR_BINARY_DIR "/settings_dialog.png";
+  EXPECT_GE(dark(attr.width / 2, attr.width), 400)
+      << "see " VANTOR_BINARY_DIR "/settings_dialog.png";
+  // Escape is Cancel; the game goes on until it is told to end.
+  RunIn(game.path(), xdotool + "windowfocus --sync " + std::to_string(dialog) + " key Escape");
+  EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, "System Config") == 0; }, 5000));
   vantor.Signal(SIGTERM);
   EXPECT_EQ(0, vantor.Wait(15000)) << ReadFileText(log);
 }

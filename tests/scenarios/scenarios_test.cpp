@@ -187,3 +187,39 @@ TEST(Scenarios, WithoutASoundDeviceVoiceAndMusicAreOff) {
   EXPECT_NE(t.find(" local[8]=-1\n"), std::string::npos) << t;
   EXPECT_NE(t.find(" local[7]=1\n"), std::string::npos) << t;
 }
+
+// Saves and settings outlive a run: two runs of one game in one folder. The
+// first saves slot 3, changes the skip, text and pointer settings in the
+// settings dialog and writes the settings file; the second loads them and
+// ends with the same flags, globals, local words (the settings among them)
+// and strings.
+TEST(Scenarios, SavesAndSettingsOutliveARun) {
+  ScenarioPaths paths = DefaultScenarioPaths();
+  std::string game, error;
+  ASSERT_TRUE(ReadWholeFile((paths.scenarioDir + "/saves/game.vg").c_str(), &game));
+  TempDir dir;
+  ASSERT_TRUE(BuildScenarioGame(game, dir.path(), &error)) << error;
+  const std::vector<std::string> strings = {"string["};
+  std::vector<std::string> runs[2];
+  for (int run = 0; run < 2; run++) {
+    ScenarioOptions options;
+    if (run == 0)
+      options.input = "dialog press 1013\ndialog press 1011\ndialog press 1101\ndialog press 1\n";
+    ScenarioResult r = RunVantorIn(paths.exe, dir.path(), options);
+    ASSERT_EQ(r.exitStatus, 0) << r.output;
+    if (run == 0) {
+      EXPECT_TRUE(MatchTranscript(r.transcript, paths.scenarioDir + "/saves/expected.txt",
+                                  paths.keepDir + "/saves.txt", false, strings));
+    }
+    // The variables only: the first run's wait for the dialog adds mode
+    // lines and frames (word 3) that the second has not.
+    for (const std::string& line : ComparableLines(r.transcript, false, strings)) {
+      bool variable = line.rfind("flag[", 0) == 0 || line.rfind("global[", 0) == 0 ||
+                      line.rfind("local[", 0) == 0 || line.rfind("string[", 0) == 0;
+      if (variable && line.rfind("local[3]=", 0) != 0) runs[run].push_back(line);
+    }
+    EXPECT_TRUE(FileExists(dir.file("save.sav").c_str()));
+    EXPECT_TRUE(FileExists(dir.file("env.dat").c_str()));
+  }
+  EXPECT_EQ(runs[0], runs[1]);
+}

@@ -166,11 +166,4 @@ TEST_F(TableWalkTest, EveryOpcodeInEveryFormLandsOnTheNextInstruction) {
   EXPECT_GT(forms, kOpcodeCount);
 }
 
-TEST_F(TableWalkTest, NotBuiltOpcodesTraceOnce) {
-  Load("raster_amplitude 5\nraster_amplitude 6\nend");
-  Run();
-  EXPECT_EQ(g_services.notBuiltSaid[217], 1);
-  EXPECT_EQ(TopModeNumber(), 27);
-}
-
 }  // namespace

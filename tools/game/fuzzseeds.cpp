@@ -3,6 +3,7 @@
 // pictures, frame movies, meshes, picture containers and sound images.
 #include "tools/game/fuzzseeds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -508,6 +509,59 @@ void UpdaterSeeds(Seeds* s) {
 
 }  // namespace
 
+// Settings files: a new one, one with flags and globals, one cut inside the
+// header, one with a wrong check byte.
+void EnvSeeds(Seeds* s) {
+  EnvHeader header = DefaultEnvHeader(EnvHeader{});
+  auto file = [&](const Bytes& plain) {
+    Bytes bytes;
+    ByteWriter out(&bytes);
+    WriteRecord(out, header);
+    for (size_t i = 0; i < plain.size(); i++) out.U8(plain[i] ^ EnvMaskByte(i));
+    out.U8(EnvCheckByte(plain.data(), plain.size()));
+    return bytes;
+  };
+  const size_t length =
+      size_t(kFuzzEnvFlagBytes) - size_t(kEnvFirstFlagByte) + 4 * size_t(kFuzzEnvTotal);
+  s->Put("env_file", "new", file(Bytes(length, 0)));
+  Bytes plain(length);
+  for (size_t i = 0; i < length; i++) plain[i] = uint8_t(i * 37 + 5);
+  Bytes full = file(plain);
+  s->Put("env_file", "values", full);
+  s->Put("env_file", "cut-header", Bytes(full.begin(), full.begin() + 150));
+  full.back() ^= 0x40;
+  s->Put("env_file", "bad-check", full);
+}
+
+// Save files: a whole one with slot 1 written (thumbnail and greyscale), one
+// cut inside slot 1, one whose slot 1 names 17 scenes.
+void SaveSeeds(Seeds* s) {
+  const SaveLayout& l = kFuzzSaveLayout;
+  uint64_t size = SaveSlotBytes(l);
+  Bytes bytes(size * kSaveSlotCount, 0);
+  SaveSlotHeader h{};
+  h.used = 1;
+  h.scriptGrp = 3;
+  h.localBase = 128;
+  h.sceneDepth = 2;
+  h.time = SaveTime{2001, 2, 3, 4, 5};
+  Bytes slot;
+  ByteWriter out(&slot);
+  WriteRecord(out, h);
+  Bytes variables(l.variableBytes);
+  for (size_t i = 0; i < variables.size(); i++) variables[i] = uint8_t(i + 1);
+  ScrambleVariables(variables.data(), variables.size(), l.flagBitCount, l.globalCount);
+  out.Bytes(variables.data(), variables.size());
+  for (int i = 0; i < kSaveStringSlots * kSaveStringUnits; i++)
+    out.U16(i % kSaveStringUnits < 3 ? 0x3042 : 0);
+  for (uint32_t i = 0; i < l.thumbnailBytes + l.greyscaleBytes; i++) out.U8(uint8_t(i * 3));
+  std::copy(slot.begin(), slot.end(), bytes.begin() + size);
+  s->Put("save_file", "slot1", bytes);
+  s->Put("save_file", "cut", Bytes(bytes.begin(), bytes.begin() + size + 1500));
+  StoreLe32(&bytes[size + 220], 17);
+  s->Put("save_file", "deep-scenes", bytes);
+}
+
 bool WriteFuzzSeeds(const std::string& root, std::string* error) {
   Seeds s;
   s.root = root;
@@ -532,6 +586,8 @@ bool WriteFuzzSeeds(const std::string& root, std::string* error) {
     ContainerSeeds(&s);
     SoundSeeds(&s);
     UpdaterSeeds(&s);
+    EnvSeeds(&s);
+    SaveSeeds(&s);
     if (!s.ok && error) *error = "cannot make or write every seed under " + root;
     ok = s.ok;
   }

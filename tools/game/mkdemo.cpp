@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/bytes.h"
+#include "data/env_file.h"
 #include "platform/file.h"
 #include "tools/game/vasm.h"
 #include "tools/gamewriter.h"
@@ -478,6 +480,18 @@ bool BuildDemoGame(const std::string& dir, std::string* error) {
   entries.push_back(EncodeLayerCanvas(DemoKiteTexture()));
   if (!WritePictureGame(dir, 640, 480, DemoScriptText(), entries, error)) return false;
   if (!WriteDemoSounds(dir, error)) return false;
+  // The demo starts in a window: a settings file of the default settings
+  // with full screen off (a new file would turn it on). The header alone is
+  // enough; the first write adds the block.
+  EnvHeader settings = DefaultEnvHeader(EnvHeader{});
+  settings.fullScreen = 0;
+  std::vector<uint8_t> env;
+  ByteWriter out(&env);
+  WriteRecord(out, settings);
+  if (!WriteWholeFile((dir + "/" + kEnvFileName).c_str(), env.data(), env.size())) {
+    if (error) *error = "cannot write " + dir + "/" + kEnvFileName;
+    return false;
+  }
   // Scripted input for headless runs (vantor --input demo-input.txt): the
   // pointer over START, then the click on it that ends the title; a click
   // at the message's page end, Down twice and Return for the second

@@ -1,6 +1,7 @@
 #include "tools/game/vasm.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1053,6 +1054,7 @@ bool BuildGameFolder(const VasmGame& game, const std::string& dir, std::string* 
   }
   ScenarioBasics basics;
   basics.header = game.header;
+  basics.ranges = game.ranges;
   std::map<int, std::vector<uint8_t>> packed, raw;
   for (const auto& [entry, text] : game.scripts) {
     std::vector<uint8_t> code;
@@ -1149,6 +1151,18 @@ bool ParseGameText(const std::string& text, VasmGame* game, std::string* error) 
       }
       continue;
     }
+    if (t.compare(0, 6, ".keep ") == 0) {
+      // .keep FIRST COUNT: a range of globals the settings file keeps
+      long first, count;
+      char extra;
+      if (sscanf(t.c_str() + 6, "%ld %ld %c", &first, &count, &extra) != 2 || first < INT32_MIN ||
+          first > INT32_MAX || count < INT32_MIN || count > INT32_MAX) {
+        if (error) *error = "line " + std::to_string(lineNo) + ": .keep FIRST COUNT expected";
+        return false;
+      }
+      game->ranges.push_back({static_cast<int32_t>(first), static_cast<int32_t>(count)});
+      continue;
+    }
     if (!section) {
       if (!t.empty()) {
         if (error) *error = "line " + std::to_string(lineNo) + ": text before any .script";
@@ -1221,7 +1235,8 @@ const char* VasmUsage() {
          "  field(...) = \"text\" / += \"text\" / = ref(pack, entry).\n"
          "\n"
          "A game text (--game): '.game width=640 height=480 flags=2048 globals=1024\n"
-         "query=20 grey=0' (all optional), then sections '.script N' (assembled and\n"
+         "query=20 grey=0' (all optional), '.keep FIRST COUNT' lines (the ranges of\n"
+         "globals the settings file keeps), then sections '.script N' (assembled and\n"
          "LZ-packed; 2 the system script, 3 the first scenario, more from 4) and\n"
          "'.raw N' (assembled and stored as is: jump tables, data).\n";
 }

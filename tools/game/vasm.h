@@ -26,6 +26,7 @@ bool AssembleScriptLabels(const std::string& text, VasmOutput* out, std::string*
 // assembled and stored as they are (jump tables, data buffers).
 struct VasmGame {
   GameHeader header;
+  std::vector<PersistentRange> ranges;  // scenario entry 1
   std::map<int, std::string> scripts;
   std::map<int, std::string> rawEntries;
   VasmGame();

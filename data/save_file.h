@@ -1,0 +1,120 @@
+// The save file (its name from the settings, "save.sav" by default): 65
+// slots of one size S, slot n at n x S. A slot is a 1268-byte header (the
+// script position, the scene stack, a time stamp, local words 32-55), the
+// variable block (flag bytes and global integers, scrambled), the string
+// variables 0-23, and room for a thumbnail of T bytes and a greyscale
+// picture of G bytes.
+//
+// This layer knows the file; the engine hands it the slot's parts and takes
+// them back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "data/serial.h"
+
+enum : int {
+  kSaveSlotCount = 65,
+  kSaveHeaderSize = 1268,
+  kSaveSceneCapacity = 16,
+  kSaveFirstLocal = 32,  // local words 32-55 travel with a slot
+  kSaveLocalCount = 24,
+  kSaveStringSlots = 24,  // string variables 0-23
+  kSaveStringUnits = 17,
+  kSaveStringBytes = kSaveStringSlots * kSaveStringUnits * 2,  // 816
+  kSavePreviewSlots = 8,                                       // a query's preview: strings 0-7
+  kSaveQueryWords = 14,  // the used flag, the time stamp, local words 32-39
+  kGreyscalePaletteBytes = 1024,
+  kSaveHeaderReserved = 928,
+};
+
+struct SaveTime {
+  int32_t year, month, day, hour, minute;
+};
+
+struct SaveScene {
+  int32_t scn, grp;
+  uint32_t position;
+};
+
+struct SaveSlotHeader {
+  uint32_t used;  // 1 once written
+  int32_t scriptScn, scriptGrp;
+  int32_t buttonEvent;  // set while a button event's system call ran
+  uint32_t buttonResumePc;
+  uint32_t messageResumePc;
+  int32_t localBase;
+  SaveScene scenes[kSaveSceneCapacity];
+  int32_t sceneDepth;
+  SaveTime time;
+  int32_t locals[kSaveLocalCount];
+};
+void Sync(SerialStream& s, SaveScene& scene);
+void Sync(SerialStream& s, SaveSlotHeader& header);
+
+// The sizes a slot is laid out by (from the game header and the screen,
+// computed at the engine's start-up).
+struct SaveLayout {
+  int32_t flagBitCount;  // the game header's count (the scrambling key starts from it)
+  int32_t globalCount;
+  uint32_t variableBytes;   // V = flag bytes + 4 x globals
+  uint32_t thumbnailBytes;  // T
+  uint32_t greyscaleBytes;  // G (0 without greyscale pictures)
+  int32_t localWordCount;   // a slot's local base must lie within these
+};
+uint64_t SaveSlotBytes(const SaveLayout& layout);
+uint64_t SaveStringsOffset(const SaveLayout& layout);
+uint64_t SaveThumbnailOffset(const SaveLayout& layout);
+uint64_t SaveGreyscaleOffset(const SaveLayout& layout);
+
+// Scrambling of the variable block, its own inverse: 16-bit words, each
+// XORed with a key that starts at (flag bits + globals) mod 65536 and grows
+// by the global count. An odd block's last byte stays as it is.
+void ScrambleVariables(uint8_t* block, size_t length, int32_t flagBitCount, int32_t globalCount);
+
+// Whether the file exists, creating it with 65 time-stamped empty slots
+// when it does not. A disk that fills during creation shows the "Cash
+// Error" box, ends the game (mode 27) and removes the part-made file. An
+// existing file is never made anew, however damaged.
+bool CreateSaveFile(const SaveLayout& layout, const SaveTime& now);
+
+// What a slot holds beside its header.
+struct SaveSlotParts {
+  uint8_t* variables;                     // V bytes, unscrambled
+  char16_t (*strings)[kSaveStringUnits];  // kSaveStringSlots slots
+  const uint8_t* thumbnail;               // null: the thumbnail area is left as it is
+  size_t thumbnailBytes;                  // at most T
+  const uint8_t* greyscale;               // null: the greyscale area is left as it is
+};
+// Write slot (0-64): the header with the current time, the scrambled
+// variables, the strings, the thumbnail and greyscale picture when given;
+// the used flag last. A short write leaves the slot unused, shows the
+// "Cash Error" box and ends the game; the file stays. True when written.
+bool WriteSaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader header,
+                   const SaveSlotParts& parts, const SaveTime& now);
+// Read slot into *header and parts (variables unscrambled): false, with a
+// box, and nothing changed when the slot is cut short or its header does
+// not fit (scene depth over 16, local base outside the local words).
+bool ReadSaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader* header,
+                  const SaveSlotParts& parts);
+// A slot's header and its first 8 strings; strings past the file's end
+// read as empty. False when the header cannot be read.
+bool QuerySaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader* header,
+                   char16_t (*preview)[kSaveStringUnits]);
+// count bytes of a slot's thumbnail or greyscale area (count at most the
+// area's size); bytes past the file's end read as 0. False when the file
+// cannot be read at all.
+bool ReadSaveThumbnail(int slot, const SaveLayout& layout, uint8_t* out, size_t count);
+bool ReadSaveGreyscale(int slot, const SaveLayout& layout, uint8_t* out);
+
+// The greyscale picture: the palette index of a pixel (blue, green, red),
+// the 1024-byte palette it indexes, and the grey a captured thumbnail's
+// pixel becomes.
+uint8_t GreyscaleIndex(uint8_t blue, uint8_t green, uint8_t red);
+void GreyscalePalette(uint8_t* palette);
+uint8_t GreyscaleThumbnailValue(uint8_t blue, uint8_t green, uint8_t red);
+
+// The save file's path in the game folder (from the settings' name).
+bool SaveFilePath(std::string* path);

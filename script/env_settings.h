@@ -1,0 +1,26 @@
+// The settings file seen from the engine: which record of the engine holds
+// each field of the settings header, and the opcodes that write and read the
+// file's variable block.
+#pragma once
+
+#include "data/env_file.h"
+
+// The settings as the engine holds them now (font face, save file name,
+// volumes, system words 5-14, automatic-mode speed).
+EnvHeader CurrentEnvHeader();
+// Put settings into the engine's records. The voice and music words follow
+// the sound device: 0 or 1 when it can play them, -1 without one. Levels and
+// the automatic-mode speed are held to their ranges; the channel levels are
+// applied again.
+void ApplyEnvHeader(const EnvHeader& settings);
+// The variable store and the persistent ranges as the block needs them.
+EnvVariables CurrentEnvVariables();
+
+// Start-up: make or load the file, apply what it says, enable the menu.
+void LoadEnvSettings();
+// Opcode 192, the game reset and the scene's teardown: system word 5 := 1
+// and the file written.
+void SaveEnvSettings();
+
+int OpWriteSettings();
+int OpReadSettings();

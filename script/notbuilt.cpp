@@ -1,6 +1,0 @@
-#include "script/notbuilt.h"
-
-#include "platform/platform.h"
-
-void InitEnvFileNotBuilt() {}
-void WriteEnvFileNotBuilt() {}
