@@ -267,6 +267,80 @@ int Runs(const std::vector<uint8_t>& shot, int w, int y) {
   return runs;
 }
 
+// The demo in a real window under Xvfb, and a dialog opened from its
+// settings list.
+struct MenuDialogRun {
+  TempDir game;
+  XvfbServer server;
+  std::unique_ptr<Display, int (*)(Display*)> connection{nullptr, XCloseDisplay};
+  ChildProcess vantor;
+  std::string log, xdotool;
+  Window dialog = 0;
+  XWindowAttributes attr{};
+  std::vector<uint8_t> shot;  // the dialog once it no longer changes
+};
+
+// Start the demo, click the settings list's item and wait for the dialog
+// titled title; its picture is kept at pngPath. The caller checks
+// HasFatalFailure().
+void OpenMenuDialog(MenuDialogRun* run, const std::string& xvfb, int item, const char* title,
+                    const char* pngPath) {
+  std::string out;
+  ASSERT_EQ(0, RunIn(run->game.path(), ShellQuote(VANTOR_BINARY_DIR "/mkdemo") + " .", &out))
+      << out;
+  std::string why;
+  ASSERT_TRUE(run->server.Start(xvfb, &why)) << why;
+  run->connection.reset(XOpenDisplay(run->server.display.c_str()));
+  Display* dpy = run->connection.get();
+  ASSERT_NE(nullptr, dpy) << run->server.display;
+  run->log = run->game.file("vantor.log");
+  ASSERT_TRUE(run->vantor.Start({VANTOR_BINARY_DIR "/vantor", "demo", kCaption}, run->game.path(),
+                                run->server.display, run->log));
+  Window xid = 0;
+  ASSERT_TRUE(PollFor([&] { return (xid = FindMappedWindow(dpy, kCaption)) != 0; }, 15000))
+      << ReadFileText(run->log);
+  run->xdotool = "DISPLAY=" + run->server.display + " xdotool ";
+  std::string id = std::to_string(xid);
+  ASSERT_EQ(0, RunIn(run->game.path(), run->xdotool + "windowfocus --sync " + id));
+  auto clickAt = [&](int x, int y) {
+    return RunIn(run->game.path(), run->xdotool + "mousemove --window " + id + " " +
+                                       std::to_string(x) + " " + std::to_string(y) +
+                                       " mousedown 1 sleep 0.3 mouseup 1");
+  };
+  int itemX, itemY;
+  SettingsItemPoint(item, &itemX, &itemY);
+  ASSERT_EQ(0, clickAt(itemX, kSdlStripHeight / 2));  // opens the list
+  usleep(300000);
+  ASSERT_EQ(0, clickAt(itemX, itemY));
+  ASSERT_TRUE(PollFor([&] { return (run->dialog = FindMappedWindow(dpy, title)) != 0; }, 10000))
+      << ReadFileText(run->log);
+  ASSERT_TRUE(XGetWindowAttributes(dpy, run->dialog, &run->attr));
+  int dx = 0, dy = 0;
+  Window child;
+  XTranslateCoordinates(dpy, run->dialog, DefaultRootWindow(dpy), 0, 0, &dx, &dy, &child);
+  std::vector<uint8_t> last;
+  // Drawn, and no longer changing.
+  PollFor(
+      [&] {
+        last = run->shot;
+        run->shot = Screenshot(dpy, dx, dy, run->attr.width, run->attr.height);
+        return !run->shot.empty() && run->shot == last;
+      },
+      5000);
+  ASSERT_FALSE(run->shot.empty());
+  WriteImageFile(pngPath, run->shot.data(), run->attr.width, run->attr.height);
+}
+
+// Press key in the dialog, see it close, and end the game as a player's
+// SIGTERM would.
+void CloseMenuDialog(MenuDialogRun* run, const char* key, const char* title) {
+  RunIn(run->game.path(),
+        run->xdotool + "windowfocus --sync " + std::to_string(run->dialog) + " key " + key);
+  EXPECT_TRUE(PollFor([&] { return FindMappedWindow(run->connection.get(), title) == 0; }, 5000));
+  run->vantor.Signal(SIGTERM);
+  EXPECT_EQ(0, run->vantor.Wait(15000)) << ReadFileText(run->log);
+}
+
 // The menu's volume command in the real program: the level dialog, titled
 // "ボリュームの調整", with its four trackbars. Its picture goes to the build
 // tree.
@@ -274,79 +348,18 @@ TEST(SdlDemoXvfb, TheMenuShowsTheVolumeDialog) {
   std::string xvfb = FindProgram("Xvfb");
   if (xvfb.empty()) GTEST_SKIP() << "Xvfb not installed; volume dialog test skipped";
   if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool not installed";
-  TempDir game;
-  std::string out;
-  ASSERT_EQ(0, RunIn(game.path(), ShellQuote(VANTOR_BINARY_DIR "/mkdemo") + " .", &out)) << out;
-  XvfbServer server;
-  std::string why;
-  ASSERT_TRUE(server.Start(xvfb, &why)) << why;
-  std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(server.display.c_str()),
-                                                         XCloseDisplay);
-  Display* dpy = connection.get();
-  ASSERT_NE(nullptr, dpy) << server.display;
-  std::string log = game.file("vantor.log");
-  ChildProcess vantor;
-  ASSERT_TRUE(vantor.Start({VANTOR_BINARY_DIR "/vantor", "demo", kCaption}, game.path(),
-                           server.display, log));
-  Window xid = 0;
-  ASSERT_TRUE(PollFor([&] { return (xid = FindMappedWindow(dpy, kCaption)) != 0; }, 15000))
-      << ReadFileText(log);
-  std::string xdotool = "DISPLAY=" + server.display + " xdotool ";
-  std::string id = std::to_string(xid);
-  ASSERT_EQ(0, RunIn(game.path(), xdotool + "windowfocus --sync " + id));
-  auto clickAt = [&](int x, int y) {
-    return RunIn(game.path(), xdotool + "mousemove --window " + id + " " + std::to_string(x) + " " +
-                                  std::to_string(y) + " mousedown 1 sleep 0.3 mouseup 1");
-  };
-  int itemX, itemY;
-  SettingsItemPoint(kItemVolume, &itemX, &itemY);
-  ASSERT_EQ(0, clickAt(itemX, kSdlStripHeight / 2));  // opens the list
-  usleep(300000);
-  ASSERT_EQ(0, clickAt(itemX, itemY));
-  Window dialog = 0;
-  ASSERT_TRUE(
-      PollFor([&] { return (dialog = FindMappedWindow(dpy, "ボリュームの調整")) != 0; }, 10000))
-      << ReadFileText(log);
-  XWindowAttributes attr;
-  ASSERT_TRUE(XGetWindowAttributes(dpy, dialog, &attr));
-  int dx = 0, dy = 0;
-  Window child;
-  XTranslateCoordinates(dpy, dialog, DefaultRootWindow(dpy), 0, 0, &dx, &dy, &child);
-  std::vector<uint8_t> shot, last;
-  // Drawn, and no longer changing.
-  PollFor(
-      [&] {
-        last = shot;
-        shot = Screenshot(dpy, dx, dy, attr.width, attr.height);
-        return !shot.empty() && shot == last;
-      },
-      5000);
-  ASSERT_FALSE(shot.empty());
-  WriteImageFile(VANTOR_BINARY_DIR "/volume_dialog.png", shot.data(), attr.width, attr.height);
+  MenuDialogRun run;
+  OpenMenuDialog(&run, xvfb, kItemVolume, "ボリュームの調整",
+                 VANTOR_BINARY_DIR "/volume_dialog.png");
+  if (HasFatalFailure()) return;
   // A row through the trackbars' middle crosses the four of them (and the
   // group boxes' frames on either side of each).
   int most = 0;
-  for (int y = attr.height / 3; y < attr.height * 2 / 3; y++)
-    most = std::max(most, Runs(shot, attr.width, y));
+  for (int y = run.attr.height / 3; y < run.attr.height * 2 / 3; y++)
+    most = std::max(most, Runs(run.shot, run.attr.width, y));
   EXPECT_GE(most, 4) << "see " VANTOR_BINARY_DIR "/volume_dialog.png";
   // OK ends the dialog; the game goes on until it is told to end.
-  RunIn(game.path(), xdotool + "windowfocus --sync " + std::to_string(dialog) + " key Return");
-  EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, "ボリュームの調整") == 0; }, 5000));
-  vantor.Signal(SIGTERM);
-  EXPECT_EQ(0, vantor.Wait(15000)) << ReadFileText(log);
-}
-
-// The settings header of a player who chose a window: the first run would
-// otherwise make the settings file with full screen on.
-void WriteWindowedSettings(const std::string& folder) {
-  std::string h(196, '\0');
-  const char kFace[] = "\x82\x6c\x82\x72\x83\x53\x83\x56\x83\x62\x83\x4e";  // ＭＳゴシック
-  h.replace(0, sizeof kFace - 1, kFace);
-  h.replace(64, 8, "save.sav");
-  // Words 14, 6, 8, 7, 9, 10, 11, 12, 13 and the automatic-mode speed.
-  const int words[] = {0, 1, 1, 1, 2, 0, 2, 0, 0, 5};
-  for (int i = 0; i < 10; i++) h[156 + 4 * i] = static_cast<char>(words[i]);
-  ASSERT_TRUE(WriteWholeFile((folder + "/env.dat").c_str(), h.data(), h.size()));
+  CloseMenuDialog(&run, "Return", "ボリュームの調整");
 }
 
 // The menu's settings command in the real program: "System Config" with its
@@ -356,73 +369,25 @@ TEST(SdlDemoXvfb, TheMenuShowsTheSettingsDialog) {
   std::string xvfb = FindProgram("Xvfb");
   if (xvfb.empty()) GTEST_SKIP() << "Xvfb not installed; settings dialog test skipped";
   if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool not installed";
-  TempDir game;
-  std::string out;
-  ASSERT_EQ(0, RunIn(game.path(), ShellQuote(VANTOR_BINARY_DIR "/mkdemo") + " .", &out)) << out;
-  WriteWindowedSettings(game.path());
-  XvfbServer server;
-  std::string why;
-  ASSERT_TRUE(server.Start(xvfb, &why)) << why;
-  std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(server.display.c_str()),
-                                                         XCloseDisplay);
-  Display* dpy = connection.get();
-  ASSERT_NE(nullptr, dpy) << server.display;
-  std::string log = game.file("vantor.log");
-  ChildProcess vantor;
-  ASSERT_TRUE(vantor.Start({VANTOR_BINARY_DIR "/vantor", "demo", kCaption}, game.path(),
-                           server.display, log));
-  Window xid = 0;
-  ASSERT_TRUE(PollFor([&] { return (xid = FindMappedWindow(dpy, kCaption)) != 0; }, 15000))
-      << ReadFileText(log);
-  std::string xdotool = "DISPLAY=" + server.display + " xdotool ";
-  std::string id = std::to_string(xid);
-  ASSERT_EQ(0, RunIn(game.path(), xdotool + "windowfocus --sync " + id));
-  auto clickAt = [&](int x, int y) {
-    return RunIn(game.path(), xdotool + "mousemove --window " + id + " " + std::to_string(x) + " " +
-                                  std::to_string(y) + " mousedown 1 sleep 0.3 mouseup 1");
-  };
-  int itemX, itemY;
-  SettingsItemPoint(kItemSettings, &itemX, &itemY);
-  ASSERT_EQ(0, clickAt(itemX, kSdlStripHeight / 2));  // opens the list
-  usleep(300000);
-  ASSERT_EQ(0, clickAt(itemX, itemY));
-  Window dialog = 0;
-  ASSERT_TRUE(
-      PollFor([&] { return (dialog = FindMappedWindow(dpy, "System Config")) != 0; }, 10000))
-      << ReadFileText(log);
-  XWindowAttributes attr;
-  ASSERT_TRUE(XGetWindowAttributes(dpy, dialog, &attr));
-  int dx = 0, dy = 0;
-  Window child;
-  XTranslateCoordinates(dpy, dialog, DefaultRootWindow(dpy), 0, 0, &dx, &dy, &child);
-  std::vector<uint8_t> shot, last;
-  PollFor(
-      [&] {
-        last = shot;
-        shot = Screenshot(dpy, dx, dy, attr.width, attr.height);
-        return !shot.empty() && shot == last;
-      },
-      5000);
-  ASSERT_FALSE(shot.empty());
-  WriteImageFile(VANTOR_BINARY_DIR "/settings_dialog.png", shot.data(), attr.width, attr.height);
+  MenuDialogRun run;
+  OpenMenuDialog(&run, xvfb, kItemSettings, "System Config",
+                 VANTOR_BINARY_DIR "/settings_dialog.png");
+  if (HasFatalFailure()) return;
   // Both columns carry text: dark pixels in the left and the right half.
   auto dark = [&](int x0, int x1) {
     int n = 0;
-    for (int y = 0; y < attr.height; y++)
+    for (int y = 0; y < run.attr.height; y++)
       for (int x = x0; x < x1; x++) {
-        const uint8_t* p = &shot[(static_cast<size_t>(y) * attr.width + x) * 3];
+        const uint8_t* p = &run.shot[(static_cast<size_t>(y) * run.attr.width + x) * 3];
         n += p[0] < 80 && p[1] < 80 && p[2] < 80;
       }
     return n;
   };
-  EXPECT_GE(dark(0, attr.width / 2), 400) << "see " VANTOR_BINARY_DIR "/settings_dialog.png";
-  EXPECT_GE(dark(attr.width / 2, attr.width), 400)
+  EXPECT_GE(dark(0, run.attr.width / 2), 400) << "see " VANTOR_BINARY_DIR "/settings_dialog.png";
+  EXPECT_GE(dark(run.attr.width / 2, run.attr.width), 400)
       << "see " VANTOR_BINARY_DIR "/settings_dialog.png";
   // Escape is Cancel; the game goes on until it is told to end.
-  RunIn(game.path(), xdotool + "windowfocus --sync " + std::to_string(dialog) + " key Escape");
-  EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, "System Config") == 0; }, 5000));
-  vantor.Signal(SIGTERM);
-  EXPECT_EQ(0, vantor.Wait(15000)) << ReadFileText(log);
+  CloseMenuDialog(&run, "Escape", "System Config");
 }
 
 #else
