@@ -165,7 +165,7 @@ uint8_t EnvCheckByte(const uint8_t* block, size_t length) {
   return static_cast<uint8_t>(sum % 256) ^ kEnvCheckSeed;
 }
 
-bool LoadPersistentRanges() {
+bool LoadPersistentRanges(int32_t globalCount) {
   free(g_envFile.ranges);
   g_envFile.ranges = nullptr;
   g_envFile.rangeCount = g_envFile.persistentTotal = 0;
@@ -182,6 +182,12 @@ bool LoadPersistentRanges() {
   if (header.rangeCount < 0 || header.persistentTotal < 0) {
     NotePackDamage("the settings file's range count %d or total %d is negative", header.rangeCount,
                    header.persistentTotal);
+    free(entry);
+    return false;
+  }
+  if (header.persistentTotal > globalCount) {
+    NotePackDamage("the settings file's total of %d integers exceeds the %d globals",
+                   header.persistentTotal, globalCount);
     free(entry);
     return false;
   }

@@ -92,9 +92,10 @@ struct EnvFileState {
 extern EnvFileState g_envFile;
 
 // Read scenario entry 1. False (nothing kept) when it is missing, short or
-// holds a negative count or total; ranges the entry is too short for are
-// not kept.
-bool LoadPersistentRanges();
+// holds a negative count or total, or a total above globalCount (every
+// persistent integer is a global, and the total sizes the file's block);
+// ranges the entry is too short for are not kept.
+bool LoadPersistentRanges(int32_t globalCount);
 // Set the save file's name (mended as MendSaveFileName says).
 void SetSaveFileName(const char* name);
 

@@ -122,8 +122,6 @@ bool LoadGameHeader() {
 }
 
 int InitEngine() {
-  // The persistent ranges of the settings file.
-  if (!LoadPersistentRanges()) return 0;
   // The game header: the screen size and the greyscale switch.
   if (!LoadGameHeader()) return 0;
   // The variable block. Absurd counts are damage, not a want of memory:
@@ -134,6 +132,8 @@ int InitEngine() {
                    globals);
     return 0;
   }
+  // The persistent ranges of the settings file, whose integers are globals.
+  if (!LoadPersistentRanges(globals)) return 0;
   if (!CreateVariableStore(flagBits, globals)) {
     ShowMemoryError();
     return 0;

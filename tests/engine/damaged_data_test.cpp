@@ -151,6 +151,12 @@ TEST(DamagedData, EachClassShowsOneBoxAndFails) {
                 MakePackEntry("\xff\xff\xff\xff\0\0\0\0", 8, PackStore::Stored)),
        "File Damaged. [ScnPac.Dat] entry 1: the settings file's range count -1 or total 0 is "
        "negative"},
+      // The total sizes the settings file's block: more than the globals
+      // would ask gigabytes of a game with a few integers.
+      {"ranges total past the globals",
+       RawEntry(kPersistentRangesEntry, MakePackEntry("\0\0\0\0\0\0\0\x40", 8, PackStore::Stored)),
+       "File Damaged. [ScnPac.Dat] entry 1: the settings file's total of 1073741824 integers "
+       "exceeds the 1024 globals"},
       {"system script LZ", RawEntry(kSystemScriptEntry, BrokenLzEntry()),
        "File Damaged. [ScnPac.Dat] entry 2: its LZ data is damaged"},
       {"first scenario LZ", RawEntry(kFirstScenarioEntry, BrokenLzEntry()),

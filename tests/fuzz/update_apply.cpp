@@ -6,6 +6,7 @@
 // succeeds as well, that byte was never read, and both runs leave the same
 // install.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -84,15 +85,33 @@ void MakeInstall(const Folders& f) {
       "[GAME]\r\nInstDIR=" + f.install + "\r\nVerson=100\r\nVoice=1\r\n");
 }
 
-// Every file under the install and the settings folder, with its bytes.
+// A file's length and a hash of its bytes, read in chunks: an update may
+// place a pack entry gigabytes out, and the pack then holds a hole that
+// size, which must not be read into memory whole.
+std::string Fingerprint(const char* path) {
+  FILE* file = fopen(path, "rb");
+  if (!file) return "unreadable";
+  static std::vector<uint64_t> chunk(1 << 17);
+  uint64_t hash = 14695981039346656037ull, length = 0;
+  size_t got;
+  while ((got = fread(chunk.data(), 1, chunk.size() * sizeof(uint64_t), file)) > 0) {
+    // A short last read leaves stale bytes past got: zero them.
+    memset(reinterpret_cast<char*>(chunk.data()) + got, 0, chunk.size() * sizeof(uint64_t) - got);
+    for (size_t i = 0; i < (got + 7) / 8; i++) hash = (hash ^ chunk[i]) * 1099511628211ull;
+    length += got;
+  }
+  fclose(file);
+  return std::to_string(length) + ":" + std::to_string(hash);
+}
+
+// Every file under the install and the settings folder, with its bytes'
+// fingerprint.
 std::map<std::string, std::string> Snapshot(const Folders& f) {
   std::map<std::string, std::string> out;
   for (const std::string& dir : {f.install, f.windows})
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
       if (!e.is_regular_file()) continue;
-      std::string bytes;
-      ReadWholeFile(e.path().c_str(), &bytes);
-      out[e.path().string()] = bytes;
+      out[e.path().string()] = Fingerprint(e.path().c_str());
     }
   return out;
 }
