@@ -168,6 +168,33 @@ AVCodecContext* OpenDecoder(const AVStream* st) {
   return c;
 }
 
+// One stream's reading: its own demuxer, the stream, its decoder and a
+// packet. Each reader embeds one.
+struct StreamDecoding {
+  Demuxer demux;
+  AVStream* st = nullptr;
+  AVCodecContext* codec = nullptr;
+  AVPacket* packet = nullptr;
+};
+
+void CloseStreamDecoding(StreamDecoding* d) {
+  av_packet_free(&d->packet);
+  avcodec_free_context(&d->codec);
+  CloseDemuxer(&d->demux);
+}
+
+// False when the stream cannot be demuxed or decoded; the caller closes d
+// either way.
+bool OpenStreamDecoding(const VideoFile* f, int stream, StreamDecoding* d) {
+  int index = f->demuxIndex[static_cast<size_t>(stream)];
+  if (!OpenDemuxer(f, index, &d->demux) || index >= static_cast<int>(d->demux.format->nb_streams))
+    return false;
+  d->st = d->demux.format->streams[index];
+  d->codec = OpenDecoder(d->st);
+  d->packet = av_packet_alloc();
+  return d->codec && d->packet;
+}
+
 // a x b / c, rounded down, for c > 0; saturates at the int64 range.
 int64_t MulDiv(int64_t a, int64_t b, int64_t c) {
   __int128 v = static_cast<__int128>(a) * b;
@@ -296,13 +323,9 @@ int64_t VideoTimeToSample(const VideoStreamInfo& info, int64_t ms) {
 // ---------------------------------------------------------------------------
 // Pictures.
 
-struct VideoFrameReader {
+struct VideoFrameReader : StreamDecoding {
   const VideoFile* file;
   VideoStreamInfo info;
-  Demuxer demux;
-  AVStream* st;
-  AVCodecContext* codec;
-  AVPacket* packet;
   AVFrame* kept;  // the picture of keptIndex
   AVFrame* work;
   SwsContext* scaler;
@@ -376,11 +399,7 @@ VideoFrameReader* VideoOpenFrames(VideoFile* f, int stream) {
   r->file = f;
   r->info = *info;
   r->keptIndex = r->lastPulled = -1;
-  int index = f->demuxIndex[static_cast<size_t>(stream)];
-  if (OpenDemuxer(f, index, &r->demux) && index < static_cast<int>(r->demux.format->nb_streams)) {
-    r->st = r->demux.format->streams[index];
-    r->codec = OpenDecoder(r->st);
-    r->packet = av_packet_alloc();
+  if (OpenStreamDecoding(f, stream, r)) {
     r->kept = av_frame_alloc();
     r->work = av_frame_alloc();
   }
@@ -396,9 +415,7 @@ void VideoCloseFrames(VideoFrameReader* r) {
   sws_freeContext(r->scaler);
   av_frame_free(&r->kept);
   av_frame_free(&r->work);
-  av_packet_free(&r->packet);
-  avcodec_free_context(&r->codec);
-  CloseDemuxer(&r->demux);
+  CloseStreamDecoding(r);
   delete r;
 }
 
@@ -443,13 +460,9 @@ bool VideoReadFrame(VideoFrameReader* r, int64_t sample, int w, int h, uint8_t* 
 // ---------------------------------------------------------------------------
 // Sound.
 
-struct VideoSoundReader {
+struct VideoSoundReader : StreamDecoding {
   const VideoFile* file;
   VideoStreamInfo info;
-  Demuxer demux;
-  AVStream* st;
-  AVCodecContext* codec;
-  AVPacket* packet;
   AVFrame* frame;
   SwrContext* converter;
   int converterFormat;
@@ -565,13 +578,7 @@ VideoSoundReader* VideoOpenSound(VideoFile* f, int stream) {
   r->file = f;
   r->info = *info;
   r->converterFormat = -1;
-  int index = f->demuxIndex[static_cast<size_t>(stream)];
-  if (OpenDemuxer(f, index, &r->demux) && index < static_cast<int>(r->demux.format->nb_streams)) {
-    r->st = r->demux.format->streams[index];
-    r->codec = OpenDecoder(r->st);
-    r->packet = av_packet_alloc();
-    r->frame = av_frame_alloc();
-  }
+  if (OpenStreamDecoding(f, stream, r)) r->frame = av_frame_alloc();
   if (!r->codec || !r->packet || !r->frame) {
     VideoCloseSound(r);
     return nullptr;
@@ -583,9 +590,7 @@ void VideoCloseSound(VideoSoundReader* r) {
   if (!r) return;
   swr_free(&r->converter);
   av_frame_free(&r->frame);
-  av_packet_free(&r->packet);
-  avcodec_free_context(&r->codec);
-  CloseDemuxer(&r->demux);
+  CloseStreamDecoding(r);
   delete r;
 }
 

@@ -2,30 +2,17 @@
 // block read by the script, and a write over it (which reads its flag part).
 #include "data/env_file.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "data/pack.h"
 #include "platform/file.h"
-#include "platform/headless/headless.h"
-#include "platform/platform.h"
+#include "tests/fuzz/fuzz_folder.h"
 #include "tools/game/fuzzseeds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string dir = "/tmp/vantor-fuzz-env-" + std::to_string(getpid());
-  static bool started = false;
-  if (!started) {
-    HeadlessReset();
-    PlatformStart(PlatformHeadlessBackend());
-    MakeDirectory(dir.c_str());
-    SetBasePath((dir + "/").c_str());
-    started = true;
-  }
-  HeadlessReset();  // drop recorded boxes
+  const std::string& dir = FuzzGameFolder("env");
   std::string path = dir + "/env.dat";
   if (!WriteWholeFile(path.c_str(), data, size)) return 0;
   std::vector<uint8_t> flags(kFuzzEnvFlagBytes, 0);

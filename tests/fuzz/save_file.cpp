@@ -3,31 +3,18 @@
 // over it.
 #include "data/save_file.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "data/env_file.h"
-#include "data/pack.h"
 #include "platform/file.h"
-#include "platform/headless/headless.h"
-#include "platform/platform.h"
+#include "tests/fuzz/fuzz_folder.h"
 #include "tools/game/fuzzseeds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string dir = "/tmp/vantor-fuzz-save-" + std::to_string(getpid());
-  static bool started = false;
-  if (!started) {
-    HeadlessReset();
-    PlatformStart(PlatformHeadlessBackend());
-    MakeDirectory(dir.c_str());
-    SetBasePath((dir + "/").c_str());
-    started = true;
-  }
-  HeadlessReset();  // drop recorded boxes
+  const std::string& dir = FuzzGameFolder("save");
   if (!WriteWholeFile((dir + "/save.sav").c_str(), data, size)) return 0;
   SaveLayout layout = kFuzzSaveLayout;
   std::vector<uint8_t> variables(layout.variableBytes);
