@@ -250,22 +250,47 @@ int FailGif(GifFileType* gif, int errorCode, GifFrame* frames, int count) {
   return 0;
 }
 
-// Read one image's rows into frame at its offsets, interlaced or not.
+// Pass over an image's pixel data without decoding it.
+bool SkipGifImage(GifFileType* gif) {
+  int codeSize;
+  GifByteType* block = nullptr;
+  if (DGifGetCode(gif, &codeSize, &block) == GIF_ERROR) return false;
+  while (block)
+    if (DGifGetCodeNext(gif, &block) == GIF_ERROR) return false;
+  return true;
+}
+
+// Read one image's rows into frame at its offsets, interlaced or not. The
+// part of the image that lies past the logical screen is read and dropped,
+// as other decoders cut such images; an image of no width or height has
+// nothing to place, and its data is passed over.
 bool ReadGifImage(GifFileType* gif, GifFrame* frame) {
   const GifImageDesc& d = gif->Image;
-  static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
-  auto rowAt = [&](int y) {
-    return frame->pixels + (size_t(d.Top) + size_t(y)) * size_t(frame->width) + size_t(d.Left);
-  };
-  if (d.Interlace) {
-    for (int pass = 0; pass < 4; pass++)
-      for (int y = kStart[pass]; y < d.Height; y += kStep[pass])
-        if (DGifGetLine(gif, rowAt(y), d.Width) == GIF_ERROR) return false;
-  } else {
-    for (int y = 0; y < d.Height; y++)
-      if (DGifGetLine(gif, rowAt(y), d.Width) == GIF_ERROR) return false;
+  if (d.Width <= 0 || d.Height <= 0) return SkipGifImage(gif);
+  const int visibleW = std::clamp(frame->width - d.Left, 0, d.Width);
+  const int visibleH = std::clamp(frame->height - d.Top, 0, d.Height);
+  uint8_t* row = static_cast<uint8_t*>(malloc(size_t(d.Width)));
+  if (!row) {
+    gif->Error = D_GIF_ERR_NOT_ENOUGH_MEM;
+    return false;
   }
-  return true;
+  static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+  auto readRow = [&](int y) {
+    if (DGifGetLine(gif, row, d.Width) == GIF_ERROR) return false;
+    if (y < visibleH && visibleW > 0)
+      memcpy(frame->pixels + (size_t(d.Top) + size_t(y)) * size_t(frame->width) + size_t(d.Left),
+             row, size_t(visibleW));
+    return true;
+  };
+  bool ok = true;
+  if (d.Interlace) {
+    for (int pass = 0; ok && pass < 4; pass++)
+      for (int y = kStart[pass]; ok && y < d.Height; y += kStep[pass]) ok = readRow(y);
+  } else {
+    for (int y = 0; ok && y < d.Height; y++) ok = readRow(y);
+  }
+  free(row);
+  return ok;
 }
 
 }  // namespace
@@ -303,11 +328,6 @@ int GifDecodeFrames(const uint8_t* data, size_t size, GifFrame** framesOut, int*
     if (type != IMAGE_DESC_RECORD_TYPE) continue;
     if (DGifGetImageDesc(gif) == GIF_ERROR) return FailGif(gif, gif->Error, frames, count);
     const GifImageDesc& d = gif->Image;
-    // An image that reaches outside its logical screen cannot be placed on
-    // it: the file is refused.
-    if (d.Left < 0 || d.Top < 0 || d.Width < 0 || d.Height < 0 ||
-        int64_t(d.Left) + d.Width > gif->SWidth || int64_t(d.Top) + d.Height > gif->SHeight)
-      return FailGif(gif, D_GIF_ERR_WRONG_RECORD, frames, count);
     GifFrame* grown = static_cast<GifFrame*>(realloc(frames, sizeof(GifFrame) * size_t(count + 1)));
     if (!grown) return FailGif(gif, D_GIF_ERR_NOT_ENOUGH_MEM, frames, count);
     frames = grown;
@@ -318,16 +338,18 @@ int GifDecodeFrames(const uint8_t* data, size_t size, GifFrame** framesOut, int*
     count++;
     f.width = gif->SWidth;
     f.height = gif->SHeight;
-    f.colourCount = 1 << std::clamp(int(gif->SColorResolution), 1, 8);
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
-    // A colour map may hold fewer entries than the colour count says: only
-    // the entries it has are read, the rest stay black.
-    if (map && map->Colors)
-      for (int i = 0; i < std::min(map->ColorCount, 256); i++) {
-        f.palette[i * 3 + 0] = map->Colors[i].Blue;
-        f.palette[i * 3 + 1] = map->Colors[i].Green;
-        f.palette[i * 3 + 2] = map->Colors[i].Red;
-      }
+    const int mapCount = map && map->Colors ? std::clamp(map->ColorCount, 0, 256) : 0;
+    // Writers often give a colour resolution below the size of their colour
+    // map: every entry of the map the image uses counts, so its colours all
+    // show. A map may also hold fewer entries than the resolution says: the
+    // rest stay black.
+    f.colourCount = std::max(1 << std::clamp(int(gif->SColorResolution), 1, 8), mapCount);
+    for (int i = 0; i < mapCount; i++) {
+      f.palette[i * 3 + 0] = map->Colors[i].Blue;
+      f.palette[i * 3 + 1] = map->Colors[i].Green;
+      f.palette[i * 3 + 2] = map->Colors[i].Red;
+    }
     if (!ReadGifImage(gif, &f)) return FailGif(gif, gif->Error, frames, count);
   }
   int closeError = 0;

@@ -221,9 +221,9 @@ int OpenAviAudio(int stream) {
   a.reader = reader;
   a.bufferCount = count;
   a.queued = a.next = a.playing = 0;
-  a.sampleSize = info->sampleSize;
   a.samplesPerSec = format.samplesPerSec;
   a.avgBytesPerSec = format.avgBytesPerSec;
+  a.frameBytes = format.blockAlign;
   return 1;
 }
 
@@ -239,10 +239,11 @@ int PlayAviAudio(int stream, int64_t fromSample, int64_t toSample) {
   if (fromSample >= toSample) return 0;
   if (!a.playing) {
     PauseWaveOut();
-    a.loopStart = a.current = fromSample;
+    a.loopStart = a.current = VideoSoundFrameOfSample(*info, fromSample);
+    a.loopStartMs = std::max<int64_t>(VideoSampleToTime(*info, fromSample), 0);
     a.playing = 1;
   }
-  a.end = toSample;
+  a.end = VideoSoundFrameOfSample(*info, toSample);
   QueueAviAudio();
   RestartWaveOut();
   return 1;
@@ -257,21 +258,22 @@ int QueueAviAudio() {
       if (!a.looping) break;
       a.current = a.loopStart;
     }
-    int64_t want = std::min<int64_t>(kAviAudioBufferBytes / a.sampleSize, a.end - a.current);
-    int64_t read = 0;
-    size_t bytes =
-        VideoReadSound(a.reader, a.current, want, a.buffers[a.next], kAviAudioBufferBytes, &read);
-    if (bytes == 0) {
+    // What is queued is counted in the frames delivered, so the next buffer
+    // starts where this one ends, inside a sample or not.
+    int64_t frames =
+        VideoReadSound(a.reader, a.current, a.end, a.buffers[a.next], kAviAudioBufferBytes);
+    if (frames == 0) {
       // The sound track ends where its data does, so the movie's clock
       // does not wait for samples that will never play.
       a.current = a.end;
       break;
     }
-    if (WriteWaveOut(a.buffers[a.next], static_cast<uint32_t>(bytes), a.next) != kWaveOutOk) {
+    uint32_t bytes = static_cast<uint32_t>(frames) * a.frameBytes;
+    if (WriteWaveOut(a.buffers[a.next], bytes, a.next) != kWaveOutOk) {
       result = 0;
       break;
     }
-    a.current += read;
+    a.current += frames;
     a.queued++;
     a.next = (a.next + 1) % a.bufferCount;
   }
@@ -297,10 +299,7 @@ int64_t AviAudioTimeMs(uint64_t position, bool inSamples, uint32_t samplesPerSec
 int64_t GetAviAudioTime() {
   AviAudioState& a = g_aviAudio;
   if (!a.open || !a.playing) return -1;
-  const VideoStreamInfo* info = StreamInfo(a.stream);
-  int64_t startMs = info ? VideoSampleToTime(*info, a.loopStart) : 0;
-  return AviAudioTimeMs(WaveOutPosition(), true, a.samplesPerSec, a.avgBytesPerSec,
-                        std::max<int64_t>(startMs, 0));
+  return AviAudioTimeMs(WaveOutPosition(), true, a.samplesPerSec, a.avgBytesPerSec, a.loopStartMs);
 }
 
 void StopAviAudio() {

@@ -51,10 +51,14 @@ struct AviAudioState {
   int queued = 0;
   int next = 0;
   int playing = 0;
-  int looping = 0;                              // off for movies
-  int64_t current = 0, end = 0, loopStart = 0;  // samples of the stream
-  uint32_t sampleSize = 0;
+  int looping = 0;  // off for movies
+  // In frames of the PCM the queue plays, not in samples of the stream: a
+  // sample of a compressed stream decodes to many frames, and a buffer may
+  // end inside one.
+  int64_t current = 0, end = 0, loopStart = 0;
+  int64_t loopStartMs = 0;                         // the time of the sample played from
   uint32_t samplesPerSec = 0, avgBytesPerSec = 0;  // of the PCM the queue plays
+  uint32_t frameBytes = 0;                         // likewise
 };
 
 extern AviMovieState g_aviMovie;

@@ -26,7 +26,7 @@ enum : size_t {
   kFormatAt = 20,
   kFormatBytes = 16,
   kAdpcmFormatBytes = 20,  // the PCM fields, the extra size and the frames per block
-  kFramesPerBlockAt = 38,
+  kFramesPerBlockAt = 18,  // in the "fmt " chunk's body
 };
 
 // The ADPCM block header per channel: predictor index, delta, two samples.
@@ -49,21 +49,20 @@ int Refuse(const char* text) {
   return 0;
 }
 
-// Find the "data" chunk among the chunks from pos on. Each chunk is an id,
-// a u32 size and its bytes, padded to an even length as RIFF lays them out.
-bool FindDataChunk(const uint8_t* image, size_t size, size_t pos, size_t* dataAt,
-                   uint32_t* dataLength) {
-  while (pos <= size && size - pos >= 8) {
-    uint32_t chunkSize = LoadLe32(image + pos + 4);
-    if (TagIs(image + pos, "data")) {
-      *dataAt = pos + 8;
-      // The length comes from the file: keep it to the bytes that are there.
-      *dataLength = static_cast<uint32_t>(std::min<size_t>(chunkSize, size - pos - 8));
-      return true;
-    }
-    pos += 8 + static_cast<size_t>(chunkSize) + (chunkSize & 1);
-  }
-  return false;
+// A RIFF chunk: an id, a u32 size and its bytes, padded to an even length.
+const int64_t kChunkHeaderBytes = 8;
+const int64_t kFirstChunkAt = 12;
+
+struct MemorySource {
+  const uint8_t* data;
+  size_t size;
+};
+
+bool ReadMemory(void* source, int64_t offset, void* out, size_t n) {
+  const MemorySource* m = static_cast<const MemorySource*>(source);
+  if (offset < 0 || static_cast<uint64_t>(offset) > m->size || m->size - offset < n) return false;
+  memcpy(out, m->data + offset, n);
+  return true;
 }
 
 uint8_t* NewImage(size_t bytes) {
@@ -128,15 +127,42 @@ void WriteWaveHeader(uint8_t* image, const PcmFormat& f, uint32_t dataLength) {
   StoreLe32(image + 40, dataLength);
 }
 
-PcmFormat WaveImageFormat(const uint8_t* image) {
+PcmFormat ReadPcmFormat(const uint8_t* body) {
   PcmFormat f;
-  f.formatTag = LoadLe16(image + 20);
-  f.channels = LoadLe16(image + 22);
-  f.samplesPerSec = LoadLe32(image + 24);
-  f.avgBytesPerSec = LoadLe32(image + 28);
-  f.blockAlign = LoadLe16(image + 32);
-  f.bitsPerSample = LoadLe16(image + 34);
+  f.formatTag = LoadLe16(body);
+  f.channels = LoadLe16(body + 2);
+  f.samplesPerSec = LoadLe32(body + 4);
+  f.avgBytesPerSec = LoadLe32(body + 8);
+  f.blockAlign = LoadLe16(body + 12);
+  f.bitsPerSample = LoadLe16(body + 14);
   return f;
+}
+
+PcmFormat WaveImageFormat(const uint8_t* image) { return ReadPcmFormat(image + kFormatAt); }
+
+bool FindWaveChunks(WaveChunkRead read, void* source, int64_t end, WaveChunks* c) {
+  *c = WaveChunks();
+  int64_t pos = kFirstChunkAt;
+  while (end - pos >= kChunkHeaderBytes) {
+    uint8_t head[kChunkHeaderBytes];
+    if (!read(source, pos, head, sizeof head)) return false;
+    const uint32_t size = LoadLe32(head + 4);
+    const int64_t body = pos + kChunkHeaderBytes;
+    // The size comes from the file: keep it to the bytes that are there.
+    const uint32_t present = static_cast<uint32_t>(std::min<int64_t>(size, end - body));
+    if (!c->haveFormat && TagIs(head, "fmt ")) {
+      c->haveFormat = true;
+      c->formatAt = body;
+      c->formatSize = present;
+    } else if (c->haveFormat && TagIs(head, "data")) {
+      c->haveData = true;
+      c->dataAt = body;
+      c->dataSize = present;
+      return true;
+    }
+    pos = body + size + (size & 1);
+  }
+  return true;
 }
 
 uint32_t WaveImageDataLength(const uint8_t* image) { return LoadLe32(image + 40); }
@@ -197,11 +223,14 @@ int DecodeWave(const uint8_t* image, size_t size) {
   if (g_platform) PumpOneMessage();
   FreeWaveBuffer();
   if (!image || size < kWaveHeaderBytes || !TagIs(image, "RIFF")) return Refuse(kNotWave);
-  if (!TagIs(image + kWaveTagAt, "WAVE") || !TagIs(image + kFmtTagAt, "fmt "))
-    return Refuse(kTagError);
-  const uint32_t fmtSize = LoadLe32(image + kFmtSizeAt);
-  if (fmtSize < kFormatBytes) return Refuse(kTagError);
-  PcmFormat format = WaveImageFormat(image);
+  if (!TagIs(image + kWaveTagAt, "WAVE")) return Refuse(kTagError);
+  // Other chunks ("LIST", "bext", "JUNK") may come before "fmt ".
+  MemorySource source = {image, size};
+  WaveChunks chunks;
+  FindWaveChunks(ReadMemory, &source, static_cast<int64_t>(size), &chunks);
+  if (!chunks.haveFormat || chunks.formatSize < kFormatBytes) return Refuse(kTagError);
+  const uint8_t* fmt = image + chunks.formatAt;
+  PcmFormat format = ReadPcmFormat(fmt);
   if (format.channels != 1 && format.channels != 2) return Refuse(kBadChannels);
   if (format.formatTag != kWaveFormatPcm && format.formatTag != kWaveFormatMsAdpcm)
     return Refuse(kBadFormatTag);
@@ -209,15 +238,14 @@ int DecodeWave(const uint8_t* image, size_t size) {
   if (format.formatTag == kWaveFormatMsAdpcm) {
     // The frames-per-block field must be there, a block must hold its
     // header, and a block of fewer than two frames holds nothing to decode.
-    if (fmtSize < kAdpcmFormatBytes) return Refuse(kTagError);
-    framesPerBlock = LoadLe16(image + kFramesPerBlockAt);
+    if (chunks.formatSize < kAdpcmFormatBytes) return Refuse(kTagError);
+    framesPerBlock = LoadLe16(fmt + kFramesPerBlockAt);
     if (format.blockAlign < kAdpcmHeaderPerChannel * format.channels || framesPerBlock < 2)
       return Refuse(kTagError);
   }
-  size_t dataAt = 0;
-  uint32_t dataLength = 0;
-  size_t chunks = kFormatAt + static_cast<size_t>(fmtSize) + (fmtSize & 1);
-  if (!FindDataChunk(image, size, chunks, &dataAt, &dataLength)) return Refuse(kTagError);
-  if (format.formatTag == kWaveFormatPcm) return ConvertPcm(format, image + dataAt, dataLength);
-  return ConvertAdpcm(format, framesPerBlock, image + dataAt, dataLength);
+  if (!chunks.haveData) return Refuse(kTagError);
+  const uint8_t* data = image + chunks.dataAt;
+  const uint32_t dataLength = chunks.dataSize;
+  if (format.formatTag == kWaveFormatPcm) return ConvertPcm(format, data, dataLength);
+  return ConvertAdpcm(format, framesPerBlock, data, dataLength);
 }

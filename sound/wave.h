@@ -13,8 +13,24 @@
 enum : uint32_t { kWaveHeaderBytes = 44 };
 void WriteWaveHeader(uint8_t* image, const PcmFormat& format, uint32_t dataLength);
 PcmFormat WaveImageFormat(const uint8_t* image);
+// The 16 bytes of a "fmt " chunk's body.
+PcmFormat ReadPcmFormat(const uint8_t* body);
 uint32_t WaveImageDataLength(const uint8_t* image);
 inline const uint8_t* WaveImageData(const uint8_t* image) { return image + kWaveHeaderBytes; }
+
+// Where the chunks of a RIFF WAVE lie: the first "fmt " and the first "data"
+// after it, found among the chunks from byte 12 up to end, both whether read
+// whole or piecewise. Offsets are of the chunks' bodies; sizes are kept to
+// the bytes before end.
+struct WaveChunks {
+  bool haveFormat = false, haveData = false;
+  int64_t formatAt = 0, dataAt = 0;
+  uint32_t formatSize = 0, dataSize = 0;
+};
+// Read n bytes at offset of the source; false when they cannot be read.
+typedef bool (*WaveChunkRead)(void* source, int64_t offset, void* out, size_t n);
+// False when a chunk header cannot be read; what was found stays in chunks.
+bool FindWaveChunks(WaveChunkRead read, void* source, int64_t end, WaveChunks* chunks);
 
 // Convert a RIFF WAVE image of size bytes. Returns 1 and leaves the canonical
 // image in g_sound.convertedWave (freeing the one held before), or 0 after a

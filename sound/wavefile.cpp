@@ -5,6 +5,7 @@
 #include <new>
 
 #include "data/bytes.h"
+#include "sound/wave.h"
 
 namespace {
 
@@ -15,37 +16,23 @@ bool ReadAt(FileHandle file, int64_t offset, void* out, size_t n) {
          FileRead(file, out, n) == static_cast<long>(n);
 }
 
-// Walk the chunks of the RIFF chunk: the format from the first "fmt ", then
-// the first "data" after it. Chunk sizes come from the file: each is kept to
-// the bytes of the RIFF chunk that are there, and odd sizes are followed by
-// their pad byte.
+bool ReadFromFile(void* source, int64_t offset, void* out, size_t n) {
+  return ReadAt(*static_cast<FileHandle*>(source), offset, out, n);
+}
+
+// The format of the first "fmt " and the place of the first "data" after
+// it, among the chunks of the RIFF chunk (end: where it ends in the file).
 bool FindChunks(WaveFile* w, int64_t end) {
-  bool haveFormat = false;
-  int64_t pos = 12;
-  while (end - pos >= 8) {
-    uint8_t head[8];
-    if (!ReadAt(w->file, pos, head, sizeof head)) return false;
-    uint32_t size = LoadLe32(head + 4);
-    int64_t body = pos + 8;
-    int64_t present = std::min<int64_t>(size, end - body);
-    if (!haveFormat && memcmp(head, "fmt ", 4) == 0) {
-      uint8_t f[kFormatBytes];
-      if (present < kFormatBytes || !ReadAt(w->file, body, f, sizeof f)) return false;
-      w->format.formatTag = LoadLe16(f);
-      w->format.channels = LoadLe16(f + 2);
-      w->format.samplesPerSec = LoadLe32(f + 4);
-      w->format.avgBytesPerSec = LoadLe32(f + 8);
-      w->format.blockAlign = LoadLe16(f + 12);
-      w->format.bitsPerSample = LoadLe16(f + 14);
-      haveFormat = true;
-    } else if (haveFormat && memcmp(head, "data", 4) == 0) {
-      w->dataStart = body;
-      w->dataSize = static_cast<uint32_t>(present);
-      return true;
-    }
-    pos = body + size + (size & 1);
-  }
-  return false;
+  WaveChunks chunks;
+  uint8_t f[kFormatBytes];
+  if (!FindWaveChunks(ReadFromFile, &w->file, end, &chunks) || !chunks.haveFormat ||
+      !chunks.haveData || chunks.formatSize < kFormatBytes ||
+      !ReadAt(w->file, chunks.formatAt, f, sizeof f))
+    return false;
+  w->format = ReadPcmFormat(f);
+  w->dataStart = chunks.dataAt;
+  w->dataSize = chunks.dataSize;
+  return true;
 }
 
 }  // namespace

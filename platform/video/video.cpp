@@ -476,15 +476,8 @@ struct VideoSoundReader : StreamDecoding {
 
 namespace {
 
-// The PCM frame where sample s begins, counted as time stamps count, from
-// sample 0.
 int64_t PcmOfSample(const VideoSoundReader* r, int64_t s) {
-  return MulDiv(s, int64_t{r->info.scale} * r->info.samplesPerSec, r->info.rate);
-}
-
-// The sample that holds PCM frame f.
-int64_t SampleOfPcm(const VideoSoundReader* r, int64_t f) {
-  return MulDiv(f, r->info.rate, int64_t{r->info.scale} * r->info.samplesPerSec);
+  return VideoSoundFrameOfSample(r->info, s);
 }
 
 int64_t PcmOfStamp(const VideoSoundReader* r, int64_t stamp) {
@@ -594,17 +587,18 @@ void VideoCloseSound(VideoSoundReader* r) {
   delete r;
 }
 
-size_t VideoReadSound(VideoSoundReader* r, int64_t first, int64_t count, uint8_t* dst,
-                      size_t capacity, int64_t* samplesRead) {
-  *samplesRead = 0;
-  if (!r || !dst || count <= 0) return 0;
-  int64_t end = int64_t{r->info.start} + r->info.length;
-  if (first < r->info.start || first >= end) return 0;
-  count = std::min(count, end - first);
+int64_t VideoSoundFrameOfSample(const VideoStreamInfo& info, int64_t sample) {
+  if (info.rate == 0 || info.scale == 0) return -1;
+  return MulDiv(sample, int64_t{info.scale} * info.samplesPerSec, info.rate);
+}
+
+int64_t VideoReadSound(VideoSoundReader* r, int64_t from, int64_t end, uint8_t* dst,
+                       size_t capacity) {
+  if (!r || !dst) return 0;
+  end = std::min(end, PcmOfSample(r, int64_t{r->info.start} + r->info.length));
+  if (from < PcmOfSample(r, r->info.start) || from >= end) return 0;
   const size_t frameBytes = 2 * static_cast<size_t>(r->info.channels);
-  const int64_t from = PcmOfSample(r, first);
-  const int64_t to = PcmOfSample(r, first + count);
-  const int64_t want = std::min<int64_t>(to - from, static_cast<int64_t>(capacity / frameBytes));
+  const int64_t want = std::min<int64_t>(end - from, static_cast<int64_t>(capacity / frameBytes));
   if (want <= 0) return 0;
   // Sequential reads go on where the last ended; anything else seeks.
   bool inPending = PendingFrames(r) > 0 &&
@@ -633,9 +627,5 @@ size_t VideoReadSound(VideoSoundReader* r, int64_t first, int64_t count, uint8_t
     }
     if (!DecodeSound(r)) break;
   }
-  if (got == 0) return 0;
-  int64_t samples = got == to - from ? count : SampleOfPcm(r, from + got) - first;
-  // A sample larger than the room still counts as read, so the caller moves on.
-  *samplesRead = std::max<int64_t>(1, std::min(samples, count));
-  return static_cast<size_t>(got) * frameBytes;
+  return got;
 }

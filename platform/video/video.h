@@ -64,9 +64,13 @@ bool VideoReadFrame(VideoFrameReader* reader, int64_t sample, int w, int h, uint
 // Null when the stream is no audio stream or cannot be decoded.
 VideoSoundReader* VideoOpenSound(VideoFile* file, int stream);
 void VideoCloseSound(VideoSoundReader* reader);
-// Read up to count samples of the stream from sample first as PCM (the
-// format of VideoStreamInfo) into dst, at most capacity bytes. Returns the
-// bytes written and sets *samplesRead to the samples they hold; 0 at the
-// end of the stream or when nothing decodes.
-size_t VideoReadSound(VideoSoundReader* reader, int64_t first, int64_t count, uint8_t* dst,
-                      size_t capacity, int64_t* samplesRead);
+// The sound a reader gives is counted in PCM frames from the frame where
+// sample 0 begins; a sample of a compressed stream (a block) decodes to many
+// frames. The frame where sample begins; -1 when the stream has no rate.
+int64_t VideoSoundFrameOfSample(const VideoStreamInfo& info, int64_t sample);
+// Read the PCM frames from first up to end (not past the stream's last
+// sample) as PCM of the format of VideoStreamInfo into dst, at most capacity
+// bytes. Returns the frames written; 0 at the end of the stream or when
+// nothing decodes.
+int64_t VideoReadSound(VideoSoundReader* reader, int64_t first, int64_t end, uint8_t* dst,
+                       size_t capacity);

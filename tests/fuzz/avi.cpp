@@ -28,14 +28,16 @@ void ReadSound(VideoFile* f, int stream, const VideoStreamInfo& info) {
   VideoSoundReader* r = VideoOpenSound(f, stream);
   if (!r) return;
   std::vector<uint8_t> block(16384);
-  int64_t at = info.start;
+  const int64_t first = VideoSoundFrameOfSample(info, info.start);
+  const int64_t end = VideoSoundFrameOfSample(info, int64_t{info.start} + info.length);
+  int64_t at = first;
   for (int64_t i = 0; i < kMaxSoundBlocks; i++) {
-    int64_t read = 0;
-    if (VideoReadSound(r, at, 4096, block.data(), block.size(), &read) == 0) break;
+    int64_t read = VideoReadSound(r, at, end, block.data(), block.size());
+    if (read == 0) break;
     at += read;
   }
-  int64_t read = 0;
-  VideoReadSound(r, info.start + 1, 3, block.data(), block.size(), &read);
+  VideoReadSound(r, VideoSoundFrameOfSample(info, int64_t{info.start} + 1), end, block.data(),
+                 block.size());
   VideoCloseSound(r);
 }
 

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "image/decode.h"
 #include "image/loaders.h"
 #include "tests/picture/picture_util.h"
+#include "tests/support/run.h"
+#include "tests/support/tempdir.h"
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
@@ -106,18 +110,35 @@ int GifWriteToVector(GifFileType* gif, const GifByteType* data, int n) {
 struct GifImage {
   int left, top, width, height;
   std::vector<uint8_t> indices;
-  bool localMap = false;
+  std::vector<GifColorType> localColours = {};  // none: the global map
+  bool interlaced = false;
 };
 
+// The rows of an interlaced image in the order they are stored.
+std::vector<int> GifRowOrder(int height, bool interlaced) {
+  std::vector<int> rows;
+  if (!interlaced) {
+    for (int y = 0; y < height; y++) rows.push_back(y);
+    return rows;
+  }
+  const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+  for (int pass = 0; pass < 4; pass++)
+    for (int y = start[pass]; y < height; y += step[pass]) rows.push_back(y);
+  return rows;
+}
+
+// giflib's encoder writes what it is given: a colour resolution of any
+// size, and images that reach past the logical screen.
 std::vector<uint8_t> EncodeGif(int w, int h, const std::vector<GifColorType>& colours,
-                               const std::vector<GifImage>& images, int transparent = -1) {
+                               const std::vector<GifImage>& images, int transparent = -1,
+                               int colourResolution = 8) {
   std::vector<uint8_t> out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, GifWriteToVector, &error);
   EXPECT_NE(gif, nullptr);
   ColorMapObject* map = GifMakeMapObject(int(colours.size()), colours.data());
   EGifSetGifVersion(gif, true);
-  EXPECT_EQ(EGifPutScreenDesc(gif, w, h, 8, 0, map), GIF_OK);
+  EXPECT_EQ(EGifPutScreenDesc(gif, w, h, colourResolution, 0, map), GIF_OK);
   for (const GifImage& img : images) {
     if (transparent >= 0) {
       GraphicsControlBlock gcb = {0, false, 0, transparent};
@@ -125,16 +146,104 @@ std::vector<uint8_t> EncodeGif(int w, int h, const std::vector<GifColorType>& co
       EGifGCBToExtension(&gcb, ext);
       EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext);
     }
-    EXPECT_EQ(EGifPutImageDesc(gif, img.left, img.top, img.width, img.height, false,
-                               img.localMap ? map : nullptr),
-              GIF_OK);
-    for (int y = 0; y < img.height; y++)
+    ColorMapObject* local =
+        img.localColours.empty()
+            ? nullptr
+            : GifMakeMapObject(int(img.localColours.size()), img.localColours.data());
+    EXPECT_EQ(
+        EGifPutImageDesc(gif, img.left, img.top, img.width, img.height, img.interlaced, local),
+        GIF_OK);
+    GifFreeMapObject(local);
+    for (int y : GifRowOrder(img.height, img.interlaced))
       EGifPutLine(gif, const_cast<GifPixelType*>(img.indices.data() + size_t(y) * img.width),
                   img.width);
   }
   EGifCloseFile(gif, &error);
   GifFreeMapObject(map);
   return out;
+}
+
+// Pillow's decode of one frame of a GIF file, as RGB rows of its canvas.
+struct PillowFrame {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+bool HavePillow() { return RunIn(".", "/usr/bin/python3 -c 'import PIL.Image'") == 0; }
+
+bool PillowDecode(const std::vector<uint8_t>& file, int frame, PillowFrame* out) {
+  TempDir dir;
+  FILE* f = fopen(dir.file("in.gif").c_str(), "wb");
+  if (!f) return false;
+  fwrite(file.data(), 1, file.size(), f);
+  fclose(f);
+  const char* script =
+      "import sys\n"
+      "from PIL import Image\n"
+      "im = Image.open('in.gif')\n"
+      "im.seek(int(sys.argv[1]))\n"
+      "rgb = im.convert('RGB')\n"
+      "open('out', 'wb').write(b'%d %d\\n' % rgb.size + rgb.tobytes())\n";
+  std::string log;
+  if (RunIn(dir.path(), "/usr/bin/python3 -c " + ShellQuote(script) + " " + std::to_string(frame),
+            &log) != 0) {
+    ADD_FAILURE() << log;
+    return false;
+  }
+  std::string data = ReadFileText(dir.file("out"));
+  size_t eol = data.find('\n');
+  if (eol == std::string::npos || sscanf(data.c_str(), "%d %d", &out->width, &out->height) != 2)
+    return false;
+  out->rgb.assign(data.begin() + std::ptrdiff_t(eol + 1), data.end());
+  return out->rgb.size() == size_t(out->width) * size_t(out->height) * 3;
+}
+
+// Frame n of a loaded GIF: the one Surface, or the n-th layer's.
+const Surface* GifFrameSurface(const Surface* loaded, int n) {
+  if (loaded->type != KindLayeredImage) return n == 0 ? loaded : nullptr;
+  const LayeredImage* li = reinterpret_cast<const LayeredImage*>(loaded);
+  return n < li->root->childCount ? li->root->children[n].surface : nullptr;
+}
+
+// Our frame n against Pillow's inside the rectangle the image covers on
+// the screen; outside it our frame holds index 0 (Pillow's canvas there
+// holds the frames before, or its background).
+::testing::AssertionResult FrameMatchesPillow(const std::vector<uint8_t>& file,
+                                              const Surface* loaded, int n, int left, int top,
+                                              int right, int bottom) {
+  const Surface* s = GifFrameSurface(loaded, n);
+  if (!s) return ::testing::AssertionFailure() << "no frame " << n;
+  PillowFrame p;
+  if (!PillowDecode(file, n, &p)) return ::testing::AssertionFailure() << "Pillow failed";
+  if (p.width < s->width || p.height < s->height)
+    return ::testing::AssertionFailure() << "Pillow's canvas is smaller";
+  for (int y = 0; y < s->height; y++)
+    for (int x = 0; x < s->width; x++) {
+      bool inside = x >= left && x < right && y >= top && y < bottom;
+      Bgra ours = PixelAt(s, x, y);
+      const uint8_t* q = &p.rgb[(size_t(y) * size_t(p.width) + size_t(x)) * 3];
+      if (inside ? (ours.r != q[0] || ours.g != q[1] || ours.b != q[2])
+                 : s->pixels[size_t(y) * size_t(s->width) + size_t(x)] != 0)
+        return ::testing::AssertionFailure()
+               << "frame " << n << " at " << x << "," << y << ": " << int(ours.r) << ","
+               << int(ours.g) << "," << int(ours.b) << (inside ? " for Pillow's " : " not index 0 ")
+               << int(q[0]) << "," << int(q[1]) << "," << int(q[2]);
+    }
+  return ::testing::AssertionSuccess();
+}
+
+// Colours that differ from entry to entry, none black.
+std::vector<GifColorType> Ramp(int count) {
+  std::vector<GifColorType> c;
+  for (int i = 0; i < count; i++)
+    c.push_back({uint8_t(255 - i), uint8_t(1 + i * 37 % 255), uint8_t(1 + i * 91 % 255)});
+  return c;
+}
+
+std::vector<uint8_t> Indices(int w, int h, int count, int seed) {
+  std::vector<uint8_t> px(size_t(w) * size_t(h));
+  for (size_t i = 0; i < px.size(); i++) px[i] = uint8_t((i * 7 + size_t(seed)) % size_t(count));
+  return px;
 }
 
 const std::vector<GifColorType> kUprightColours = {
@@ -260,7 +369,7 @@ TEST(Gif, OneImageIsAnUprightEightBitSurface) {
 TEST(Gif, SeveralImagesBecomeLayersOfTheFullScreen) {
   const int w = 8, h = 6;
   std::vector<GifImage> images = {{0, 0, w, h, UprightIndices(w, h)},
-                                  {2, 1, 3, 2, std::vector<uint8_t>(6, 1), false},
+                                  {2, 1, 3, 2, std::vector<uint8_t>(6, 1)},
                                   {0, 5, 8, 1, std::vector<uint8_t>(8, 2)}};
   std::vector<uint8_t> file = EncodeGif(w, h, kUprightColours, images);
   LayeredImage* li = reinterpret_cast<LayeredImage*>(DecodeImage(file.data(), file.size()));
@@ -285,17 +394,97 @@ TEST(Gif, SeveralImagesBecomeLayersOfTheFullScreen) {
   FreeSurface(reinterpret_cast<Surface*>(li));
 }
 
-TEST(Gif, ImagesOutsideTheScreenAndDamagedFilesAreRefused) {
+TEST(Gif, DamagedFilesAreRefused) {
   std::vector<uint8_t> file =
-      EncodeGif(4, 4, kUprightColours, {{2, 2, 4, 4, std::vector<uint8_t>(16, 1)}});
-  g_imageError = 0;
-  EXPECT_EQ(LoadGif(file.data(), file.size()), nullptr);
-  EXPECT_EQ(g_imageError, 2);
-  file = EncodeGif(4, 4, kUprightColours, {{0, 0, 4, 4, std::vector<uint8_t>(16, 1)}});
+      EncodeGif(4, 4, kUprightColours, {{0, 0, 4, 4, std::vector<uint8_t>(16, 1)}});
   for (size_t cut : {file.size() - 3, size_t(20), size_t(8)}) {
     g_imageError = 0;
     Surface* s = LoadGif(file.data(), cut);
     EXPECT_EQ(s, nullptr) << cut;
     FreeSurface(s);
   }
+}
+
+// Writers often give a colour resolution below their colour map's size, and
+// place images partly off the logical screen: the colours of the map the
+// image uses all show, and each image is cut to the screen while the rest
+// of the file is kept. Pillow decodes the same files as the reference (it
+// grows its canvas to hold an image past the screen; the screen is its top
+// left corner).
+TEST(Gif, ColourMapsAndImagesPastTheScreenMatchPillow) {
+  if (!HavePillow()) GTEST_SKIP() << "/usr/bin/python3 with Pillow is not installed";
+  struct Rect {
+    int left, top, right, bottom;  // what the image covers on the screen
+  };
+  struct Case {
+    const char* name;
+    int colourResolution;
+    std::vector<GifImage> images;
+    std::vector<Rect> covered;
+  };
+  const int w = 8, h = 6;
+  const std::vector<Case> cases = {
+      {"resolution 1, 16-colour global map",
+       1,
+       {{0, 0, w, h, Indices(w, h, 16, 0)}},
+       {{0, 0, w, h}}},
+      {"resolution 2, 256-colour local map",
+       2,
+       {{0, 0, w, h, Indices(w, h, 256, 200), Ramp(256)}},
+       {{0, 0, w, h}}},
+      {"past the right and bottom", 8, {{4, 3, 6, 5, Indices(6, 5, 16, 3)}}, {{4, 3, w, h}}},
+      {"interlaced, past the bottom",
+       8,
+       {{1, 2, 5, 9, Indices(5, 9, 16, 5), {}, true}},
+       {{1, 2, 6, h}}},
+      {"middle image of three past the screen",
+       8,
+       {{0, 0, w, h, Indices(w, h, 16, 1)},
+        {5, 2, 7, 7, Indices(7, 7, 16, 2)},
+        {0, 0, w, h, Indices(w, h, 16, 4)}},
+       {{0, 0, w, h}, {5, 2, w, h}, {0, 0, w, h}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> file = EncodeGif(w, h, Ramp(16), c.images, -1, c.colourResolution);
+    Surface* s = DecodeImage(file.data(), file.size());
+    ASSERT_NE(s, nullptr);
+    for (size_t n = 0; n < c.covered.size(); n++) {
+      const Rect& r = c.covered[n];
+      const Surface* frame = GifFrameSurface(s, int(n));
+      ASSERT_NE(frame, nullptr);
+      EXPECT_EQ(frame->width, w);
+      EXPECT_EQ(frame->height, h);
+      EXPECT_TRUE(FrameMatchesPillow(file, s, int(n), r.left, r.top, r.right, r.bottom));
+    }
+    FreeSurface(s);
+  }
+}
+
+// An image of no width is left out and the images around it are kept.
+// Pillow refuses that image and every one after it, so its reference is
+// the same file with the image one pixel wide, which the images around it
+// do not see: the first is decoded before it, the third covers the screen.
+TEST(Gif, ImageOfNoWidthLeavesTheRestOfTheFile) {
+  if (!HavePillow()) GTEST_SKIP() << "/usr/bin/python3 with Pillow is not installed";
+  const int w = 8, h = 6;
+  std::vector<uint8_t> oneWide = EncodeGif(w, h, Ramp(16),
+                                           {{0, 0, w, h, Indices(w, h, 16, 1)},
+                                            {1, 1, 1, 5, Indices(1, 5, 16, 2)},
+                                            {0, 0, w, h, Indices(w, h, 16, 4)}});
+  // The second image descriptor: separator, left 1, top 1, width 1, height 5.
+  const uint8_t descriptor[] = {0x2C, 1, 0, 1, 0, 1, 0, 5, 0};
+  auto at =
+      std::search(oneWide.begin(), oneWide.end(), std::begin(descriptor), std::end(descriptor));
+  ASSERT_NE(at, oneWide.end());
+  std::vector<uint8_t> noWidth = oneWide;
+  noWidth[size_t(at - oneWide.begin()) + 5] = 0;
+  Surface* s = DecodeImage(noWidth.data(), noWidth.size());
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->type, KindLayeredImage);
+  ASSERT_EQ(reinterpret_cast<LayeredImage*>(s)->root->childCount, 3);
+  EXPECT_TRUE(FrameMatchesPillow(oneWide, s, 0, 0, 0, w, h));
+  EXPECT_TRUE(FrameMatchesPillow(oneWide, s, 1, 0, 0, 0, 0));  // index 0 everywhere
+  EXPECT_TRUE(FrameMatchesPillow(oneWide, s, 2, 0, 0, w, h));
+  FreeSurface(s);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -215,6 +216,61 @@ TEST_F(AviTest, TheMixHoldsTheSoundInOrder) {
   EXPECT_EQ(wrong, 0u);
   EXPECT_LE(at / 2, 45u) << "the sound starts with the movie";
   for (size_t i = at + 44100 * 2; i < mix.size(); i++) ASSERT_EQ(mix[i], 0) << i;
+}
+
+// A compressed sound track: a stream sample is a block that decodes to
+// many frames, more than a buffer holds, so buffers end inside blocks. The
+// player hears the track exactly as one whole decode gives it, and the
+// movie ends when that has played.
+TEST_F(AviTest, CompressedSoundPlaysAsOneWholeDecode) {
+  if (!HaveFfmpeg() || !HaveSox()) GTEST_SKIP() << "the ffmpeg or sox program is not installed";
+  struct Case {
+    const char* codec;
+    int channels;
+  };
+  for (Case c : {Case{"mjpeg", 1}, Case{"cinepak", 2}}) {
+    SCOPED_TRACE(testing::Message() << c.codec << ", " << c.channels << " channels");
+    std::string name = std::string(c.codec) + ".avi", raw;
+    ASSERT_TRUE(MakeAdpcmMovie(dir_.path(), name, c.codec, c.channels, 2.0, &raw));
+    const std::vector<int16_t> track =
+        AsSamples(reinterpret_cast<const uint8_t*>(raw.data()), raw.size());
+    const size_t frames = track.size() / static_cast<size_t>(c.channels);
+    ASSERT_GT(frames, 88200u);
+    auto heard = [&](size_t i, int channel) {
+      return track[i * static_cast<size_t>(c.channels) + static_cast<size_t>(channel % c.channels)];
+    };
+    HeadlessClearAudio();
+    ASSERT_TRUE(Start(name));
+    RunUntil(4000);
+    EXPECT_FALSE(AviMoviePlaying());
+    const uint32_t trackMs = static_cast<uint32_t>(frames * 1000 / 44100);
+    EXPECT_GE(Elapsed(), trackMs);
+    EXPECT_LE(Elapsed(), trackMs + 10);
+    StopAviMovie();
+    CloseAviMovie();
+    // The mix holds the track from its first frame on, sample for sample,
+    // then silence.
+    const std::vector<int16_t>& mix = HeadlessAudio();
+    ASSERT_GE(mix.size(), frames * 2);
+    size_t at = 0;
+    auto matchesFrom = [&](size_t start, size_t count) {
+      for (size_t i = 0; i < count; i++)
+        if (mix[2 * (start + i)] != heard(i, 0) || mix[2 * (start + i) + 1] != heard(i, 1))
+          return false;
+      return true;
+    };
+    while (at < 100 && !matchesFrom(at, 1000)) at++;
+    ASSERT_LT(at, 100u) << "the track's start is not in the mix";
+    ASSERT_GE(mix.size() / 2, at + frames);
+    size_t wrong = 0, first = frames;
+    for (size_t i = 0; i < frames; i++)
+      if (mix[2 * (at + i)] != heard(i, 0) || mix[2 * (at + i) + 1] != heard(i, 1)) {
+        wrong++;
+        first = std::min(first, i);
+      }
+    EXPECT_EQ(wrong, 0u) << "first wrong frame " << first;
+    for (size_t i = 2 * (at + frames); i < mix.size(); i++) ASSERT_EQ(mix[i], 0) << i;
+  }
 }
 
 TEST_F(AviTest, StaleDoneEventsChangeNothing) {

@@ -140,12 +140,11 @@ TEST(VideoReader, SoundAsPcmInOrderAndAfterSeeks) {
   VideoSoundReader* r = VideoOpenSound(m.file, 1);
   ASSERT_NE(r, nullptr);
   std::vector<int16_t> got(4096 * 2);
+  // A sample of this sound is one frame.
   auto read = [&](int64_t first, int64_t count, size_t capacity) {
-    int64_t samples = -1;
-    size_t bytes =
-        VideoReadSound(r, first, count, reinterpret_cast<uint8_t*>(got.data()), capacity, &samples);
-    EXPECT_EQ(bytes, static_cast<size_t>(samples) * 4);
-    return std::vector<int16_t>(got.begin(), got.begin() + static_cast<ptrdiff_t>(bytes / 2));
+    int64_t frames =
+        VideoReadSound(r, first, first + count, reinterpret_cast<uint8_t*>(got.data()), capacity);
+    return std::vector<int16_t>(got.begin(), got.begin() + static_cast<ptrdiff_t>(frames * 2));
   };
   // In order, in blocks that cross the file's chunks.
   for (int64_t at = 0; at < 20000; at += 3000)
@@ -170,12 +169,10 @@ TEST(VideoReader, SoundOfALateStart) {
   VideoSoundReader* r = VideoOpenSound(m.file, 1);
   ASSERT_NE(r, nullptr);
   std::vector<int16_t> got(200);
-  int64_t samples = 0;
-  EXPECT_EQ(VideoReadSound(r, 999, 10, reinterpret_cast<uint8_t*>(got.data()), 400, &samples), 0u);
+  EXPECT_EQ(VideoSoundFrameOfSample(*VideoStream(m.file, 1), 1000), 1000);
+  EXPECT_EQ(VideoReadSound(r, 999, 1009, reinterpret_cast<uint8_t*>(got.data()), 400), 0);
   for (int64_t at : {int64_t{1000}, int64_t{1050}, int64_t{1010}}) {
-    ASSERT_EQ(VideoReadSound(r, at, 50, reinterpret_cast<uint8_t*>(got.data()), 400, &samples),
-              200u);
-    EXPECT_EQ(samples, 50);
+    ASSERT_EQ(VideoReadSound(r, at, at + 50, reinterpret_cast<uint8_t*>(got.data()), 400), 50);
     EXPECT_EQ(std::vector<int16_t>(got.begin(), got.begin() + 100), ExpectedSound(at - 1000, 50, 2))
         << at;
   }
