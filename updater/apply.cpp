@@ -428,7 +428,7 @@ FileHandle CreateInInstall(const std::string& path, const std::string& caption) 
   return f;
 }
 
-// --- The Part's interfaces ---
+// --- The routines apply.h declares ---
 
 uint32_t SeekFile(FileHandle file, uint32_t position, int method) {
   int64_t at = FileSeek(file, position, method == SeekEnd ? SeekEnd : SeekSet);
