@@ -300,7 +300,7 @@ bool NewFile(ApplyRun& run) {
   UpdateNewFileHead head;
   if (!UpdateReadRecord(run.in, &head, kUpdateNewFileHeadSize) || !NewFileFits(head))
     return Damaged();
-  if (head.folder[0]) MakeDirectory((run.dir + head.folder).c_str());
+  if (head.folder[0] && !MakeRunFolder(run.dir + head.folder)) return false;
   std::string path = run.dir + head.folder + head.name;
   if (!FileExists(path.c_str()) && !Listed(run, head.name)) run.installed.push_back(head.name);
   FileHandle out = CreateInInstall(path, kErrorCaption);
