@@ -219,6 +219,12 @@ void RunNameEntry() {
       PopMode();
       e.ended = 1;
     }
+    // Mode 14 runs no more once it ends: the lit cell is put back now, or
+    // it would stay lit over whatever the script shows next.
+    if (e.ended) {
+      RemoveHighlight();
+      e.hoverColumn = e.hoverRow = -1;
+    }
     PushMode(kModeWaitRelease, 0);
     return;
   }

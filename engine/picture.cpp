@@ -149,7 +149,7 @@ int ShowPicture(const uint8_t* data, size_t length, int target, int transition, 
   TranscriptLine("picture %d %d %d %d kind %d target %d transition %d", x, y, w, h, kind, target,
                  transition);
 
-  if (target == kTargetMask && (kind == PictureCB || kind == PictureCC)) {
+  if (target == kTargetMask && PictureIsIndexed(kind)) {
     PaletteToColorTable();
     PutPictureToMaskPlane(transition, w, h, x, y, kind);
     if (kind == PictureCC) DropPicturePlane();

@@ -251,8 +251,12 @@ int MainWndProc(const EngineEvent& e) {
     case EventKind::Paint:
       if (LayerModeOn() && !g_window.confirmOpen)
         RequestFullLayerRedraw();
-      else
+      else {
+        // The paint that follows the end of a deferral (name entry posts
+        // one) shows what was drawn while presentation was held back.
+        ComposeDeferredRect();
         PresentRect(0, 0, g_screen.frameWidth, g_screen.frameHeight, 0, 0);
+      }
       return 0;
     case EventKind::MciNotify: {
       // The device that finished plays again or stops; the end of the

@@ -75,6 +75,8 @@ void SurfaceUnpackRle24(size_t end);
 void SurfaceUnpackRle32(size_t end);
 
 enum : int { PictureCB = 1, PictureCF = 2, PictureCT = 3, PictureCC = 4, PictureCX = 5 };
+// The kinds whose pixels are one palette index each (CC adds an alpha plane).
+inline bool PictureIsIndexed(int kind) { return kind == PictureCB || kind == PictureCC; }
 
 // 1 CB, 2 CF, 3 CT, 4 CC, 5 CX by the tag, else 0.
 int ImageTagType(const uint8_t* data, size_t size);

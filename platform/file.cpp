@@ -331,6 +331,12 @@ bool MakeDirectory(const char* path) {
   return ok;
 }
 
+bool RemoveEmptyDirectory(const char* path) {
+  bool ok = !CountOp(FileOp::Delete) && rmdir(ResolvePath(path).c_str()) == 0;
+  AfterChange();
+  return ok;
+}
+
 bool ListFolder(const char* path, std::vector<FolderEntry>* out) {
   out->clear();
   std::string dir = ResolvePath(path);

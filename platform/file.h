@@ -72,6 +72,9 @@ bool FileDelete(const char* path);
 // links), from goes and to stays.
 bool FileRename(const char* from, const char* to, bool replace);
 bool MakeDirectory(const char* path);
+// Removes the folder at path when it is empty; never a link or a folder
+// that holds anything. Counted as a delete by the fault hooks below.
+bool RemoveEmptyDirectory(const char* path);
 // The names in a folder (without "." and ".."), in the order the file
 // system gives them, each marked when it is a folder (a link counts as what
 // it points to). False when the folder cannot be read.

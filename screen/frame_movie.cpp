@@ -60,7 +60,7 @@ Surface* PictureToSurface(int kind) {
   const int32_t w = g_picture.pictureWidth, h = g_picture.pictureHeight;
   const uint8_t* pixels = g_picture.picturePixels;
   const uint8_t* alpha = g_picture.picturePalette;
-  const bool indexed = kind == PictureCB || kind == PictureCC;
+  const bool indexed = PictureIsIndexed(kind);
   const int inBpp = indexed ? 1 : kind == PictureCX ? 4 : 3;
   const int32_t type = kind == PictureCB ? Indexed8 : kind == PictureCF ? Bgr24 : Bgra32;
   Surface* s = CreateSurface(type, w, h);

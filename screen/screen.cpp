@@ -435,6 +435,17 @@ void RefreshRect(int type, int x, int y, int width, int height) {
   if (g_screen.waitForTransition && g_transition.transitionActive) PushMode(kModeWaitTransition, 0);
 }
 
+void ComposeDeferredRect() {
+  if (g_screen.presentMode != 1 || FrameMovieLayerOn() || LayerDisplayOn()) return;
+  // A running transition moves its own picture into the display buffer;
+  // composing the area at once would show its end before its steps.
+  if (g_transition.transitionActive) return;
+  const ScreenRect r = g_screen.deferredRect;
+  g_screen.deferredRect = {g_game.screenWidth, g_game.screenHeight, 0, 0};
+  if (ScreenRectEmpty(r)) return;
+  RefreshRect(0, r.left, r.top, SaturatedSub(r.right, r.left), SaturatedSub(r.bottom, r.top));
+}
+
 void PresentPass() {
   if (FrameMovieLayerOn()) {
     PresentMovieLayerRect();

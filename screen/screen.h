@@ -104,6 +104,11 @@ int ClipSpan(int length, int limit, int position);
 void UnionDirtyRect(int x, int y, int width, int height);
 void ClearDirtyRect();
 void RefreshRect(int type, int x, int y, int width, int height);
+// Presentation held back and then let go leaves what was drawn meanwhile in
+// the deferred rectangle, not yet in the display buffer: compose it there
+// (type 0) and empty it. Nothing while presentation is still held back or
+// dropped.
+void ComposeDeferredRect();
 void PresentPass();
 void PresentRect(int x, int y, int width, int height, int dstX, int dstY);
 void PresentFrame(int srcX, int srcY, int srcWidth, int srcHeight, int dstX, int dstY, int dstWidth,

@@ -82,8 +82,8 @@ void LoadToneMap(uint8_t* data, uint32_t length) {
   int type = data ? UnpackImage(0, data, length) : 0;
   free(data);
   const int32_t w = g_picture.pictureWidth, h = g_picture.pictureHeight;
-  bool fits = (type == PictureCB || type == PictureCC) && g_picture.picturePixels &&
-              w == g_screen.frameWidth && h == g_screen.frameHeight && w > 0 && h > 0;
+  bool fits = PictureIsIndexed(type) && g_picture.picturePixels && w == g_screen.frameWidth &&
+              h == g_screen.frameHeight && w > 0 && h > 0;
   if (fits) {
     // The map is made at the frame's size by the first map that fits it.
     size_t bytes = size_t(w) * size_t(h);

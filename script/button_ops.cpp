@@ -181,7 +181,7 @@ int OpLoadButtonHitMap() {
   if (!data) return 0;
   // The map's picture becomes the current picture, as any decoded picture.
   ResetPicture();
-  if (UnpackImage(0, data, length) == PictureCB) {
+  if (PictureIsIndexed(UnpackImage(0, data, length))) {
     if (atOwnPlace) {
       x = g_picture.pictureX;
       y = g_picture.pictureY;

@@ -86,9 +86,11 @@ int OpFillRect() {
 
 int OpLoadPictureSet() {
   ReadResourceRef();
+  const bool full = DataBufferStackFull();
   if (PushDataBuffer() < 0) {
-    // PushDataBuffer has said why in its box.
-    EndGameAfterFatal();
+    // A missing entry has been reported in its box and ends the game; a
+    // push onto the full stack is only refused.
+    if (!full) EndGameAfterFatal();
     return 0;
   }
   if (ModeEntry* top = TopMode()) top->param = 0;

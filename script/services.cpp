@@ -397,10 +397,14 @@ void ReadNameTable(NameRow* table) {
 // ---------------------------------------------------------------------------
 // Data buffers.
 
+bool DataBufferStackFull() { return g_services.bufferStackCount >= kBufferStackCapacity; }
+
 int32_t PushDataBuffer() {
-  // The stack is a fixed table; a push onto a full one is refused.
-  if (g_services.bufferStackCount >= kBufferStackCapacity) {
-    EndForDamagedScript("it loads more than %d picture sets at once", kBufferStackCapacity);
+  // The stack is a fixed table; a push onto a full one is refused and the
+  // game goes on with the pictures it holds.
+  if (DataBufferStackFull()) {
+    DebugTrace("picture set %d refused: the stack holds %d", g_services.bufferStackCount + 1,
+               kBufferStackCapacity);
     return -1;
   }
   uint32_t length = 0;

@@ -96,9 +96,11 @@ int ResetGame();
 bool LoadScenario();
 void RunJumpTable();
 void ReadNameTable(NameRow* table);
-// Load the current reference onto the picture-set stack; its index, or -1
-// after a box that says why (the entry cannot be read, or the stack is full).
+// Load the current reference onto the picture-set stack; its index, or -1:
+// after a box when the entry cannot be read, with only a trace when the
+// stack is full (DataBufferStackFull).
 int32_t PushDataBuffer();
+bool DataBufferStackFull();
 void PopDataBuffers(int which);
 void FreeDataBuffers();
 void SetDataBuffer(uint32_t slot, uint8_t* data, uint32_t length);

@@ -300,7 +300,7 @@ bool NewFile(ApplyRun& run) {
   UpdateNewFileHead head;
   if (!UpdateReadRecord(run.in, &head, kUpdateNewFileHeadSize) || !NewFileFits(head))
     return Damaged();
-  if (head.folder[0]) MakeDirectory((run.dir + head.folder).c_str());
+  if (head.folder[0] && !MakeRunFolder(run.dir + head.folder)) return false;
   std::string path = run.dir + head.folder + head.name;
   if (!FileExists(path.c_str()) && !Listed(run, head.name)) run.installed.push_back(head.name);
   FileHandle out = CreateInInstall(path, kErrorCaption);
@@ -428,7 +428,7 @@ FileHandle CreateInInstall(const std::string& path, const std::string& caption) 
   return f;
 }
 
-// --- The Part's interfaces ---
+// --- The routines apply.h declares ---
 
 uint32_t SeekFile(FileHandle file, uint32_t position, int method) {
   int64_t at = FileSeek(file, position, method == SeekEnd ? SeekEnd : SeekSet);

@@ -124,16 +124,30 @@ bool Committed(const std::vector<JournalRecord>& records) {
   return commit && !Taken(commit->other);
 }
 
+// A folder the run made goes once the files in it have gone. One that
+// holds anything else now, or cannot be removed, stays: an empty folder
+// loses no data, while a journal kept for it would hold every later update
+// back.
+void RemoveRunFolder(const std::string& path) {
+  std::vector<FolderEntry> names;
+  if (!DirectoryExists(path.c_str()) || !ListFolder(path.c_str(), &names)) return;
+  if (!names.empty() || !RemoveEmptyDirectory(path.c_str()))
+    DebugTrace("rollback: the folder %s stays", path.c_str());
+}
+
 // Each backup goes back over whatever stands at its file's name, and each
-// file made goes, newest first; the draft of the settings goes last, once
-// everything else is back. Only backups the journal names are touched, and
-// a file is replaced only by its own backup. Every step can be run again:
-// a backup that is gone was put back already.
+// file and folder made goes, newest first (so a folder's files before it);
+// the draft of the settings goes last, once everything else is back. Only
+// backups the journal names are touched, and a file is replaced only by its
+// own backup. Every step can be run again: a backup that is gone was put
+// back already.
 bool RollBack(const std::vector<JournalRecord>& records) {
   bool ok = true;
   for (size_t i = records.size(); i-- > 0;) {
     const JournalRecord& r = records[i];
-    if (r.kind == kJournalCreated && Taken(r.path) && !FileDelete(r.path.c_str())) {
+    if (r.kind == kJournalFolder) {
+      RemoveRunFolder(r.path);
+    } else if (r.kind == kJournalCreated && Taken(r.path) && !FileDelete(r.path.c_str())) {
       DebugTrace("rollback: %s cannot be deleted", r.path.c_str());
       ok = false;
     } else if (r.kind == kJournalBackup && Taken(r.other) &&
@@ -319,6 +333,18 @@ bool JournalCreated(const std::string& path) {
   r.kind = kJournalCreated;
   r.path = ResolvePath(path.c_str());
   return Append(r);
+}
+
+bool MakeRunFolder(const std::string& path) {
+  std::string folder = ResolvePath(path.c_str());
+  if (!Taken(folder)) {
+    JournalRecord r;
+    r.kind = kJournalFolder;
+    r.path = folder;
+    if (!Append(r)) return false;
+  }
+  MakeDirectory(folder.c_str());
+  return true;
 }
 
 bool CoveredByRun(const std::string& path) {

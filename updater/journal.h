@@ -5,12 +5,13 @@
 // they will be (the draft) beside them, records that the draft is whole,
 // and renames it over them: that rename is the moment the update takes
 // effect. After it the backups are deleted and the journal removed; before
-// it the backups go back, the files made are deleted and, last of all, the
-// draft. So the journal tells the two apart by the draft alone: a commit
-// record with its draft gone is a commit made. A run cut short (a crash, a
-// power cut, a kill) leaves the journal, and the next start finishes it one
-// way or the other, so every file of the install and the install settings
-// end as they were before the update or as it left them.
+// it the backups go back, the files and the folders made are deleted and,
+// last of all, the draft. So the journal tells the two apart by the draft
+// alone: a commit record with its draft gone is a commit made. A run cut
+// short (a crash, a power cut, a kill) leaves the journal, and the next
+// start finishes it one way or the other, so every file of the install and
+// the install settings end as they were before the update or as it left
+// them.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,7 @@ enum : uint8_t {
                         // about to be written beside the settings file
   kJournalCommit = 5,   // the draft other is whole: its rename over the
                         // settings file path is the commit
+  kJournalFolder = 6,   // path, a folder, was about to be made; nothing stood there
 };
 
 // Longest path a record holds.
@@ -76,6 +78,11 @@ BackupResult BackupFile(const std::string& live, const std::string& backup);
 bool PutBackBackup(const std::string& live);
 // Journals that path, which does not exist, is about to be made.
 bool JournalCreated(const std::string& path);
+// Makes the folder path (one level) for a new file. When nothing stands
+// there yet it is journaled first, so a rollback takes it away again once
+// it is empty. False only when the journal cannot be written; a folder that
+// cannot be made is left for the file's own create to report.
+bool MakeRunFolder(const std::string& path);
 
 // Whether this run may write path as it stands: a backup of it was made, or
 // the run made it.

@@ -14,7 +14,7 @@
 
 namespace {
 
-enum : int { kFaceEntry = 4, kMapEntry = 5, kImagesEntry = 6, kJunkEntry = 7 };
+enum : int { kFaceEntry = 4, kMapEntry = 5, kImagesEntry = 6, kJunkEntry = 7, kAlphaMapEntry = 8 };
 
 class OpcodeTest : public WidgetTest {
  protected:
@@ -23,8 +23,10 @@ class OpcodeTest : public WidgetTest {
     ScenarioPackWriter scn;
     std::vector<uint8_t> px = SolidRows(8, 4, {0xFF102030u, 0xFF405060u, 0xFF708090u});
     Put(&scn, kFaceEntry, WriteFaceSheet(FaceLayout::Sheet32, 8, 4, 3, px.data(), nullptr));
-    // A 3 x 2 map at (20, 30): top row 0 1 2, bottom row 3 255 4.
+    // A 3 x 2 map at (20, 30): top row 0 1 2, bottom row 3 255 4; the same
+    // indices with an alpha plane (an 8-bit picture too).
     const uint8_t map[] = {0, 1, 2, 3, 255, 4};
+    const uint8_t alpha[] = {255, 128, 0, 255, 255, 255};
     const uint8_t palette[768] = {};
     PackedPictureSource source;
     source.kind = PackedKind::CB;
@@ -36,6 +38,9 @@ class OpcodeTest : public WidgetTest {
     source.paletteRgb = palette;
     source.paletteCount = 256;
     Put(&scn, kMapEntry, EncodePackedPicture(source, PackedSide::Show, false));
+    source.kind = PackedKind::CC;
+    source.alpha = alpha;
+    Put(&scn, kAlphaMapEntry, EncodePackedPicture(source, PackedSide::Show, false));
     std::vector<uint8_t> bgra(4 * 4 * 4, 200);
     IconImageSource image;
     image.name = std::string(32, 'x');  // a name of the whole 32 bytes
@@ -90,11 +95,15 @@ TEST_F(OpcodeTest, FacesFromAColourOrAnEntryAndButtonsOverThem) {
 }
 
 TEST_F(OpcodeTest, TheHitMapLiesAtItsPicturesPlaceOrWhereAsked) {
-  RunScript("load_button_hit_map 0:5, 255");
   struct Case {
     int x, y, want;
   } own[] = {{20, 30, 0}, {22, 30, 2}, {20, 31, 3}, {21, 31, -1}, {22, 31, 4}, {23, 30, -1}};
-  for (const Case& c : own) EXPECT_EQ(ButtonAtPoint(c.x, c.y), c.want) << c.x << "," << c.y;
+  // Both 8-bit kinds make a map; the alpha plane plays no part in it.
+  for (const char* line : {"load_button_hit_map 0:8, 255", "load_button_hit_map 0:5, 255"}) {
+    SCOPED_TRACE(line);
+    RunScript(std::string("free_button_hit_map\n") + line);
+    for (const Case& c : own) EXPECT_EQ(ButtonAtPoint(c.x, c.y), c.want) << c.x << "," << c.y;
+  }
   EXPECT_EQ(g_picture.pictureX, 20) << "the map's picture is the last picture";
   RunScript("free_button_hit_map\nload_button_hit_map 0:5, 0, 5, 6");
   EXPECT_EQ(ButtonAtPoint(6, 6), 1);

@@ -174,10 +174,6 @@ TEST(DamagedData, EachClassShowsOneBoxAndFails) {
       {"main pack index past the end",
        Game(kLoadIndex, File("ArchPac.Dat", std::string("\1\0\0\0\5\0\0\0\0\0\0\0\5\0\0\0", 16))),
        "File Damaged. [ArchPac.Dat] the index at offset 0 runs past the end of the file"},
-      {"picture sets without end",
-       Game(".game width=320 height=240\n.script 2\n  end\n.script 3\nmore:\n"
-            "  load_picture_set 0:0\n  goto more\n"),
-       "File Damaged. [ScnPac.Dat] entry 3: it loads more than 64 picture sets at once"},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -105,11 +105,12 @@ std::string Fingerprint(const char* path) {
 }
 
 // Every file under the install and the settings folder, with its bytes'
-// fingerprint.
+// fingerprint, and every folder there.
 std::map<std::string, std::string> Snapshot(const Folders& f) {
   std::map<std::string, std::string> out;
   for (const std::string& dir : {f.install, f.windows})
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
+      if (e.is_directory()) out[e.path().string() + "/"] = "folder";
       if (!e.is_regular_file()) continue;
       out[e.path().string()] = Fingerprint(e.path().c_str());
     }

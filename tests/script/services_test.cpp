@@ -343,6 +343,8 @@ TEST_F(ServicesTest, DataBufferStackHasAFixedCapacity) {
   g_machine.currentGrp = 4;
   for (int i = 0; i < kBufferStackCapacity; i++) ASSERT_EQ(PushDataBuffer(), i);
   EXPECT_EQ(PushDataBuffer(), -1);
+  EXPECT_TRUE(HeadlessBoxes().empty()) << "a full stack only refuses";
+  EXPECT_EQ(g_services.bufferStackCount, kBufferStackCapacity);
   PopDataBuffers(255);
   EXPECT_EQ(g_services.bufferStackCount, kBufferStackCapacity - 1);
   PopDataBuffers(0);

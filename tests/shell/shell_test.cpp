@@ -224,6 +224,25 @@ TEST(PictureSets, ShowByIndexAndRefuseAnIndexPastTheSet) {
   EXPECT_EQ(DumpedLocal(t, 21), 0);
 }
 
+// The stack holds 64 pictures: the 65th push is refused with a trace, and
+// the game goes on with those it holds.
+TEST(PictureSets, AFullSetRefusesTheNextPictureAndTheGameGoesOn) {
+  GameRun run = RunPictureGame(
+      "more:\n"
+      "  load_picture_set 0:4\n"
+      "  L[30] = L[30] + 1\n"
+      "  if L[30] == 65, more                       ; jumps when false\n"
+      "  show_set_picture 63, 0, 0, 0, 0, 1, 30, 40\n"
+      "  L[20] = 1\n"
+      "  end\n",
+      {EncodeCanvas(MakeCanvas(20, 10, kYellow), 0, 0)}, "", 5000);
+  const std::string& t = run.result.transcript;
+  EXPECT_EQ(t.find("box "), std::string::npos) << t;
+  EXPECT_NE(t.find("picture set 65 refused: the stack holds 64"), std::string::npos) << t;
+  EXPECT_EQ(DumpedLocal(t, 20), 1);
+  ExpectColor(run.image, 30, 40, kYellow);
+}
+
 TEST(PresentControl, HeldBackRectangleIsFlushedAndSkipDropsTransitions) {
   GameRun run = RunPictureGame(Script("present_control"),
                                {EncodeCanvas(MakeCanvas(20, 10, kYellow), 0, 0)}, "", 5000);

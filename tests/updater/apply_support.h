@@ -203,8 +203,10 @@ class RichApplyTest : public ApplyTest {
         {"ArchPac.Dat", "abcdefghijNEW0123end"},
         {"Voice0.dat", Text(VoiceIndexImage({Bytes("clip A"), Bytes("clip X"), Bytes("clip Y")}))},
         {"GAME.idf", std::string("ArchPac.Dat\0c.txt\0script.dat\0s.txt\0", 35)},
+        {"data/", ""},
         {"data/script.dat", "new script"},
         {"c.txt", "new c"},
+        {"sub/", ""},
         {"sub/s.txt", "made"},
     };
   }

@@ -172,7 +172,15 @@ TEST_F(UpdaterRollback, ARollbackPutsBackEveryBackupOfTheRunAndRemovesWhatItMade
   body.newFiles.push_back({"", "", {}});
   EXPECT_EQ(0, Run(body, RichEntries()));
   EXPECT_EQ(before, Install());
-  EXPECT_TRUE(DirectoryExists(install_.file("sub").c_str())) << "a folder made may stay";
+  EXPECT_FALSE(DirectoryExists(install_.file("sub").c_str())) << "the folder made goes";
+
+  // A folder that stood before the run stays, though it is empty again.
+  MakeInstall();
+  ASSERT_TRUE(MakeDirectory(install_.file("sub").c_str()));
+  before = Install();
+  HeadlessReset();
+  EXPECT_EQ(0, Run(body, RichEntries()));
+  EXPECT_EQ(before, Install());
 
   // A cache rebuild's backup too, though the cache is not listed.
   MakeInstall();

@@ -46,7 +46,8 @@ class UpdaterApplyRun : public UpdaterRun {
   }
   std::string SettingsText() { return ReadFileText(windows_.file("VantorInstall.ini")); }
   // An update from..to listing the pack: a pack rebuild of several
-  // records from oldPack to newPack, a voice record per step, a new file.
+  // records from oldPack to newPack, a voice record per step, a new file in
+  // a new folder and one beside the pack.
   void WriteUpdate(const char* name, int from, int to, const std::string& oldPack,
                    const std::string& newPack, const std::string& newFile) {
     UpdateFileHeader h =
@@ -60,7 +61,8 @@ class UpdaterApplyRun : public UpdaterRun {
     body.finalData = Bytes(newPack.substr(newPack.size() - 2));
     body.voice = true;
     body.voiceOps = {{kVoiceOpKeep, {}}, {kVoiceOpKeep, {}}, {1, Bytes("clip " + newFile)}};
-    body.newFiles = {{"new\\", newFile + ".txt", Bytes(newFile)}};
+    body.newFiles = {{"new\\", newFile + ".txt", Bytes(newFile)},
+                     {"", newFile + ".log", Bytes(newFile)}};
     ASSERT_TRUE(WriteUpdateFile(
         folder_.file(name), h,
         {MakeUpdateEntry("", "ArchPac.Dat", ReferenceSum(oldPack), ReferenceSum(newPack))},
@@ -98,8 +100,10 @@ TEST_F(UpdaterApplyRun, ASuccessCommitsTheVersionAndLeavesNoBackup) {
   std::map<std::string, std::string> after = {
       {"ArchPac.Dat", kPack101},
       {"Voice0.dat", VoiceIndex({"clip A", "clip B", "clip one"})},
-      {"GAME.idf", std::string("ArchPac.Dat\0one.txt\0", 20)},
+      {"GAME.idf", std::string("ArchPac.Dat\0one.txt\0one.log\0", 28)},
+      {"new/", ""},
       {"new/one.txt", "one"},
+      {"one.log", "one"},
   };
   EXPECT_EQ(after, Install());
   ExpectNoLeftovers();
@@ -120,9 +124,12 @@ TEST_F(UpdaterApplyRun, TwoChainedUpdatesEndAtTheSecondsVersion) {
   std::map<std::string, std::string> after = {
       {"ArchPac.Dat", kPack102},
       {"Voice0.dat", VoiceIndex({"clip A", "clip B", "clip two"})},
-      {"GAME.idf", std::string("ArchPac.Dat\0one.txt\0two.txt\0", 28)},
+      {"GAME.idf", std::string("ArchPac.Dat\0one.txt\0one.log\0two.txt\0two.log\0", 44)},
+      {"new/", ""},
       {"new/one.txt", "one"},
       {"new/two.txt", "two"},
+      {"one.log", "one"},
+      {"two.log", "two"},
   };
   EXPECT_EQ(after, Install());
   ExpectNoLeftovers();
@@ -153,8 +160,9 @@ TEST_F(UpdaterApplyRun, ACancelAtAnyPumpRestoresTheInstallAndOffersTheUpdateAgai
     EXPECT_TRUE(Has(Run("pump 2 dialog press 2\n"), "update Game_Update1.DAT fits"));
   }
   // The run pumps after each of its 4 pack records, 3 voice entries and
-  // its new file; a cancel after the last one does not undo it.
-  EXPECT_GE(cancelled, 8);
+  // 2 new files; a cancel after the last one does not undo it. A cancel
+  // after the first new file takes its new folder away with it.
+  EXPECT_GE(cancelled, 9);
   EXPECT_TRUE(finished);
   EXPECT_NE(std::string::npos, SettingsText().find("Verson=101\r\n"));
   ExpectNoLeftovers();

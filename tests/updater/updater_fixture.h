@@ -38,8 +38,8 @@ inline uint32_t ReferenceSum(const std::string& s) {
   return sum;
 }
 
-// Every regular file under dir, by its path below dir, with its bytes.
-// Folders alone do not show.
+// Every regular file under dir, by its path below dir, with its bytes, and
+// every folder by its path and a slash, so a folder left behind shows.
 inline void SnapshotInto(const std::string& dir, const std::string& prefix,
                          std::map<std::string, std::string>* out) {
   std::vector<FolderEntry> names;
@@ -47,6 +47,7 @@ inline void SnapshotInto(const std::string& dir, const std::string& prefix,
   for (const FolderEntry& e : names) {
     std::string full = dir + "/" + e.name;
     if (e.isFolder) {
+      (*out)[prefix + e.name + "/"] = "";
       SnapshotInto(full, prefix + e.name + "/", out);
       continue;
     }
