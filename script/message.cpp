@@ -466,12 +466,15 @@ int RevealMessageStep() {
 }
 
 void BringScreenUpToDate(int layerTrack) {
+  // Presentation comes back on before the flush: a flush made while it is
+  // still held back would only be collected, and the screen would stay
+  // behind what the deferral drew.
+  g_screen.presentMode = 1;
   if (layerTrack)
     PlayLayerTrack(kAllLayers, 0);
   else
     RefreshRect(g_services.trackRequest ? kCatchUpTransition : 0, 0, 0, g_screen.frameWidth,
                 g_screen.frameHeight);
-  g_screen.presentMode = 1;
   // The frame tick steps the transition on; the sleep lets the clock move
   // between its steps.
   while (g_transition.transitionActive && g_platform->windowExists()) {

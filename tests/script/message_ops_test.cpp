@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -300,8 +301,17 @@ TEST_F(MessageOpsTest, BeginChoiceShowsWhatTheDeferralHeldBack) {
   g_services.buttonEvent = 1;
   g_screen.presentMode = 0;
   g_cursor.autoMode = 1;
+  // Drawn while presentation was held back: the choice shows it.
+  auto shown = [](int x, int y) {
+    return memcmp(ScreenRow(g_screen.displayBuffer, y, 3) + size_t(x) * 3,
+                  ScreenRow(g_screen.backBuffer, y, 3) + size_t(x) * 3, 3) == 0;
+  };
+  memset(Back(12, 12), 0x5A, 3);
+  RefreshRect(0, 10, 10, 4, 4);
+  ASSERT_FALSE(shown(12, 12));
   Load("begin_choice 1, 0, 0, 0, 0, done\n.choice end\ndone: end\n");
   StepScript();
+  EXPECT_TRUE(shown(12, 12)) << "what the deferral held back reaches the display buffer";
   EXPECT_EQ(g_services.deferredRefresh, 0);
   EXPECT_EQ(g_services.buttonEvent, 0);
   EXPECT_EQ(g_screen.presentMode, 1);
