@@ -170,6 +170,24 @@ TEST(Scenarios, TheSoundMixIsTheSameEveryRun) {
   EXPECT_FALSE(Silent(mix, 2000, 2400));
 }
 
+// Music named by opcode 164 while system word 8 is 0 plays at opcode 165
+// once the word is 1: the wave music is loaded and heard, then the song.
+TEST(Scenarios, MusicRecordedWhileOffPlaysWhenSwitchedOn) {
+  if (!MidiSoundFontPath()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  TempDir out;
+  ScenarioOptions o = SoundOptions();
+  o.extraArgs = {"--audio", out.file("mix.wav")};
+  std::string transcript, mixBytes;
+  EXPECT_TRUE(RunScenario(DefaultScenarioPaths(), "music_switch", o, &transcript));
+  ASSERT_TRUE(ReadWholeFile(out.file("mix.wav").c_str(), &mixBytes));
+  std::vector<int16_t> mix = MixSamples(mixBytes);
+  for (const char* play : {"channel 1 play loop 0", "mci midi play"}) {
+    int64_t at = TimeOf(transcript, play);
+    ASSERT_GE(at, 0) << play << " missing in:\n" << transcript;
+    EXPECT_FALSE(Silent(mix, static_cast<size_t>(at) + 200, static_cast<size_t>(at) + 800)) << play;
+  }
+}
+
 // On a machine without a sound device, start-up says so and the voice and
 // music switches read "no device".
 TEST(Scenarios, WithoutASoundDeviceVoiceAndMusicAreOff) {
