@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "data/pack.h"
 #include "platform/file.h"
@@ -166,20 +167,21 @@ void OpenMidi() {
   int32_t source = g_soundEngineCalls.musicSource ? g_soundEngineCalls.musicSource() : 0;
   char name[sizeof g_mci.midiName + 8];
   snprintf(name, sizeof name, "%s%s", g_mci.midiName, MidiSuffix(source));
-  char path[sizeof g_packs.basePath + sizeof name];
-  snprintf(path, sizeof path, "%s%s", g_packs.basePath, name);
   // A name that leaves the data folder is a file that is not there.
+  std::string path;
   uint32_t size = 0;
-  uint8_t* song = IsSafeGameName(name) ? ReadFileImage(path, kMaxMidiBytes, &size) : nullptr;
-  if (!song) return MidiOpenFailed(kFileMissing, path);
+  uint8_t* song =
+      GameFilePath(name, &path) ? ReadFileImage(path.c_str(), kMaxMidiBytes, &size) : nullptr;
+  if (path.empty()) path = name;
+  if (!song) return MidiOpenFailed(kFileMissing, path.c_str());
   if (!MidiLooksLikeSong(song, size)) {
     delete[] song;
-    return MidiOpenFailed(kNotPlayable, path);
+    return MidiOpenFailed(kNotPlayable, path.c_str());
   }
   if (!g_mci.synth) g_mci.synth = MidiSynthCreate(kAudioRate);
   if (!g_mci.synth) {
     delete[] song;
-    return MidiOpenFailed(kNoSynthesizer, path);
+    return MidiOpenFailed(kNoSynthesizer, path.c_str());
   }
   g_mci.midiSong = song;
   g_mci.midiSongBytes = size;

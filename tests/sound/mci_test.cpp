@@ -87,6 +87,19 @@ TEST_F(MciTest, TheMusicSourceChoosesTheFile) {
   EXPECT_TRUE(HeadlessBoxes().empty());
 }
 
+TEST_F(MciTest, ASongOpensInAGameFolderWithALongPath) {
+  std::string folder = dir_.path() + "/" + std::string(200, 'a') + "/" + std::string(200, 'b');
+  ASSERT_TRUE(MakeDirectory(folder.substr(0, folder.rfind('/')).c_str()));
+  ASSERT_TRUE(MakeDirectory(folder.c_str()));
+  std::vector<uint8_t> song = SmfTune(1);
+  ASSERT_TRUE(WriteWholeFile((folder + "/TitleM.Mid").c_str(), song.data(), song.size()));
+  SetBasePath((folder + "/").c_str());
+  snprintf(g_mci.midiName, sizeof g_mci.midiName, "Title");
+  OpenMidi();
+  EXPECT_EQ(g_mci.devices[kMciMidi].open, 1);
+  EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+}
+
 TEST_F(MciTest, AMissingSongShowsBothBoxesWhateverTheErrorSetting) {
   ASSERT_EQ(g_mci.showErrors, 0);
   snprintf(g_mci.midiName, sizeof g_mci.midiName, "gone");
