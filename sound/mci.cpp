@@ -6,12 +6,14 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "data/pack.h"
 #include "platform/file.h"
 #include "platform/midi/midi.h"
 #include "platform/platform.h"
 #include "sound/channels.h"
+#include "sound/midi_file.h"
 #include "sound/mixer.h"
 #include "sound/state.h"
 #include "sound/wave.h"
@@ -174,17 +176,20 @@ void OpenMidi() {
       GameFilePath(name, &path) ? ReadFileImage(path.c_str(), kMaxMidiBytes, &size) : nullptr;
   if (path.empty()) path = name;
   if (!song) return MidiOpenFailed(kFileMissing, path.c_str());
-  if (!MidiLooksLikeSong(song, size)) {
-    delete[] song;
-    return MidiOpenFailed(kNotPlayable, path.c_str());
-  }
+  // The song as the synthesizer gets it: what a sequencer would read of
+  // it. One in which no note is left is no song to play.
+  std::vector<uint8_t> clean;
+  int notes = 0;
+  bool readable = CleanMidiSong(song, size, &clean, &notes);
+  delete[] song;
+  if (!readable || notes == 0) return MidiOpenFailed(kNotPlayable, path.c_str());
   if (!g_mci.synth) g_mci.synth = MidiSynthCreate(kAudioRate);
-  if (!g_mci.synth) {
-    delete[] song;
-    return MidiOpenFailed(kNoSynthesizer, path.c_str());
-  }
-  g_mci.midiSong = song;
-  g_mci.midiSongBytes = size;
+  if (!g_mci.synth) return MidiOpenFailed(kNoSynthesizer, path.c_str());
+  uint8_t* kept = new (std::nothrow) uint8_t[clean.size()];
+  if (!kept) return MidiOpenFailed(kFileMissing, path.c_str());
+  memcpy(kept, clean.data(), clean.size());
+  g_mci.midiSong = kept;
+  g_mci.midiSongBytes = static_cast<uint32_t>(clean.size());
   Opened(kMciMidi);
   SetSoundGenerator(RenderMidi, nullptr);
   TranscriptLine("mci midi open %s", name);

@@ -151,6 +151,71 @@ TEST_F(MciTest, ASongRendersAndPostsOneNotificationAtItsEnd) {
   EXPECT_EQ(HandleMciNotify(ends[0].x + 5, ends[0].y + 1), -1);
 }
 
+// The four-note tune (2 s) with one event a sequencer skips, a quarter note
+// in: the notes after it sound and the song ends at its own end.
+TEST_F(MciTest, SongsWithEventsNoFileHoldsPlayToTheirEnd) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> event;
+  } cases[] = {
+      {"time code", {0xF1, 0x10}},
+      {"song position", {0xF2, 0x01, 0x02}},
+      {"song select", {0xF3, 0x05}},
+      {"tune request", {0xF6}},
+      {"clock", {0xF8}},
+      {"start", {0xFA}},
+      {"continue", {0xFB}},
+      {"stop", {0xFC}},
+      {"active sensing", {0xFE}},
+  };
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> songs;
+  for (const Case& c : cases) {
+    SmfTrack t = SmfTuneTrack(4);
+    t.events.push_back({kSmfTuneDivision / 2, c.event});
+    songs.push_back({c.what, WriteSmf({t}, kSmfTuneDivision, 0)});
+  }
+  // Every note after the first by running status, a text event between:
+  // the running status goes on after it.
+  SmfTrack running;
+  const uint8_t keys[] = {60, 62, 64, 65};
+  for (uint32_t i = 0; i < 4; i++) {
+    uint32_t at = i * kSmfTuneDivision;
+    running.events.push_back({at, i == 0 ? std::vector<uint8_t>{0x90, keys[i], 100}
+                                         : std::vector<uint8_t>{keys[i], 100}});
+    if (i == 0) running.events.push_back({at + 1, {0xFF, 0x01, 2, 'h', 'i'}});
+    running.events.push_back({at + kSmfTuneDivision - 1, {keys[i], 0}});
+  }
+  songs.push_back({"meta under running status", WriteSmf({running}, kSmfTuneDivision, 0)});
+
+  for (const auto& [what, song] : songs) {
+    SCOPED_TRACE(what);
+    CloseMidi();
+    Write("oddM.Mid", song);
+    snprintf(g_mci.midiName, sizeof g_mci.midiName, "odd");
+    OpenMidi();
+    ASSERT_EQ(g_mci.devices[kMciMidi].open, 1);
+    PlayMidi();
+    for (int note = 0; note < 4; note++)
+      EXPECT_GT(Energy(Render(note < 3 ? 500 : 450)), 0) << "note " << note;
+    EXPECT_TRUE(TakeNotifications().empty()) << "ended early";
+    Render(150);
+    EXPECT_EQ(TakeNotifications().size(), 1u) << "ends at 2 s";
+  }
+  EXPECT_TRUE(HeadlessBoxes().empty());
+
+  // A song in which nothing sounds is no song to play.
+  SmfTrack silent;
+  silent.events.push_back(SmfTempo(0, 500000));
+  silent.events.push_back(SmfProgram(0, 0, 4));
+  silent.events.push_back(SmfNoteOn(480, 0, 60, 0));
+  CloseMidi();
+  Write("oddM.Mid", WriteSmf({silent}, kSmfTuneDivision, 0));
+  OpenMidi();
+  EXPECT_EQ(g_mci.devices[kMciMidi].opened, 0);
+  ASSERT_EQ(HeadlessBoxes().size(), 2u);
+  EXPECT_EQ(HeadlessBoxes()[0].caption, "Midi Open Error");
+}
+
 TEST_F(MciTest, StopAndClosePostNothingAndSilenceTheSong) {
   OpenTitle();
   PlayMidi();
