@@ -185,8 +185,10 @@ int OpFreeMusic() {
 }
 
 int OpWaitMidi() {
-  if ((Word(kWordMusic) == 1 || g_channels.soundAvailable) && MidiPlaying())
-    PushMode(kModeWaitMci, 0);
+  // The CD's end sets the flag mode 15 waits for as the song's does: music
+  // from the CD is waited for as MIDI music is.
+  bool playing = FromCd() ? CdAudioPlaying() : MidiPlaying();
+  if ((Word(kWordMusic) == 1 || g_channels.soundAvailable) && playing) PushMode(kModeWaitMci, 0);
   return 1;
 }
 

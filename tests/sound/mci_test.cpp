@@ -1,6 +1,6 @@
 // The MCI devices on the headless backend: the MIDI sequencer rendering a
-// song written by the SMF writer, the wave device, CD audio without a
-// drive, and the notification each play posts at its end.
+// song written by the SMF writer, the wave device, CD audio from track
+// files, and the notification each play posts at its end.
 #include "sound/mci.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "sound/channels.h"
 #include "sound/sound.h"
 #include "tests/sound/sound_fixture.h"
+#include "tests/support/cd_tracks.h"
 #include "tests/support/tempdir.h"
 #include "tools/smfwriter.h"
 #include "tools/soundwriters.h"
@@ -285,9 +286,13 @@ TEST_F(MciTest, TheWaveDevicePlaysAFileOnceAndNotifiesAtItsEnd) {
   EXPECT_EQ(HeadlessBoxes()[0].caption, "Wave Open Error");
 }
 
-TEST_F(MciTest, TheCdNeverOpensAndLeavesTheOtherDevicesAlone) {
+TEST_F(MciTest, WithoutTrackFilesTheCdDoesNotOpenAndLeavesTheOtherDevicesAlone) {
   Write("jingle.wav",
         WritePcmWave(1, 22050, 16, Pcm16Bytes(ToneSamples16(1, 22050, 100, 440, 0.5))));
+  // Names that are no track's.
+  for (const char* name : {"Track1.ogg", "track00.wav", "Track07.mid", "track100.ogg"})
+    Write(name, {'O', 'g', 'g', 'S'});
+  ASSERT_TRUE(MakeDirectory(dir_.file("Track08.ogg").c_str()));
   OpenWaveMci(dir_.file("jingle.wav").c_str());
   OpenCdAudio();
   EXPECT_EQ(g_mci.devices[kMciCd].opened, 0);
@@ -297,6 +302,41 @@ TEST_F(MciTest, TheCdNeverOpensAndLeavesTheOtherDevicesAlone) {
   OpenCdAudio();
   ASSERT_EQ(HeadlessBoxes().size(), 1u);
   EXPECT_EQ(HeadlessBoxes()[0].caption, "CD Open Error");
+}
+
+// The disc: as many tracks as the highest number found, in the game folder
+// and its "cd" folder; a track without a file, or with one that does not
+// play, fails to play, and the device closes.
+TEST_F(MciTest, TheTrackFilesAreTheDisc) {
+  ASSERT_TRUE(WriteCdTrackFiles(dir_.path(), 3));
+  Write("CD/TRACK06.wav", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'});
+  OpenCdAudio();
+  ASSERT_EQ(g_mci.devices[kMciCd].open, 1);
+  EXPECT_EQ(g_mci.cdTrackCount, 6);
+  g_mci.showErrors = 1;
+  for (int track : {5, 6}) {
+    SCOPED_TRACE(track);
+    size_t boxes = HeadlessBoxes().size();
+    g_mci.cdTrack = track;
+    PlayCdTrack();
+    EXPECT_FALSE(CdAudioPlaying());
+    EXPECT_EQ(g_mci.devices[kMciCd].opened, 0);
+    ASSERT_EQ(HeadlessBoxes().size(), boxes + 1);
+    EXPECT_EQ(HeadlessBoxes().back().caption, "CD Play Error");
+    OpenCdAudio();
+  }
+  // Track 3 plays to the disc's end: the missing tracks after it are
+  // passed over, and its end is the play's.
+  g_mci.cdTrack = 3;
+  g_mci.cdPlayToEnd = 1;
+  PlayCdTrack();
+  ASSERT_TRUE(CdAudioPlaying());
+  EXPECT_EQ(CdTracksHeard(Render(600)), std::vector<int>{3});
+  std::vector<EngineEvent> ends = TakeNotifications();
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(HandleMciNotify(ends[0].x, ends[0].y), kMciCd);
+  EXPECT_FALSE(CdAudioPlaying());
+  EXPECT_EQ(HeadlessBoxes().size(), 2u);
 }
 
 TEST(CdPlayRange, FromTheTrackToTheNextOrTheDiscsEnd) {
