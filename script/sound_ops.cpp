@@ -77,6 +77,35 @@ int* VolumeOf(int32_t kind) {
   }
 }
 
+// The recorded music made ready for the source now chosen: the CD device
+// opened afresh, the wave music on channel 1 from the loop point of its
+// row, or the MIDI song opened.
+void LoadRecordedMusic() {
+  if (FromCd()) {
+    ReopenCd();
+  } else if (MusicIsWave()) {
+    LoadChannelSound(g_soundOps.musicName, kMusicChannel, 0, 1);
+    const NameRow* row = NameTableRow(g_services.musicNames, g_soundOps.musicIndex);
+    SetStreamChannelPosition(row ? row->value : 0);
+  } else {
+    StopMidi();
+    CloseMidi();
+    snprintf(g_mci.midiName, sizeof g_mci.midiName, "%s", g_soundOps.musicName);
+    OpenMidi();
+  }
+}
+
+// Whether the recorded music is what the source's device holds.
+bool RecordedMusicLoaded() {
+  if (FromCd()) return g_mci.devices[kMciCd].opened != 0;
+  if (MusicIsWave()) {
+    const SoundChannel& r = g_channels.soundChannels[kMusicChannel];
+    return g_channels.channelSounds[kMusicChannel] && r.loaded &&
+           strcmp(r.fileName, g_soundOps.musicName) == 0;
+  }
+  return g_mci.devices[kMciMidi].opened && strcmp(g_mci.midiName, g_soundOps.musicName) == 0;
+}
+
 }  // namespace
 
 void LowerCaseSjisName(char* name) {
@@ -100,21 +129,11 @@ int OpLoadMusic() {
   const NameRow* row = NameTableRow(g_services.musicNames, index);
   if (!row) return 1;
   g_soundOps.musicIndex = index;
+  g_soundOps.musicRecorded = 1;
   snprintf(g_soundOps.musicName, sizeof g_soundOps.musicName, "%.*s",
            static_cast<int>(strnlen(row->name, kNameLength)), row->name);
   LowerCaseSjisName(g_soundOps.musicName);
-  if (!MusicOn()) return 1;
-  if (FromCd()) {
-    ReopenCd();
-  } else if (MusicIsWave()) {
-    LoadChannelSound(g_soundOps.musicName, kMusicChannel, 0, 1);
-    SetStreamChannelPosition(row->value);
-  } else {
-    StopMidi();
-    CloseMidi();
-    snprintf(g_mci.midiName, sizeof g_mci.midiName, "%s", g_soundOps.musicName);
-    OpenMidi();
-  }
+  if (MusicOn()) LoadRecordedMusic();
   return 1;
 }
 
@@ -124,6 +143,9 @@ int OpPlayMusic() {
   g_mci.devices[kMciMidi].loop = loop;
   g_mci.devices[kMciCd].loop = loop;
   if (!MusicOn()) return 1;
+  // Music recorded while it was switched off (or freed since) is loaded
+  // now, so switching it on and playing it is heard.
+  if (g_soundOps.musicRecorded && !RecordedMusicLoaded()) LoadRecordedMusic();
   if (FromCd())
     PlayCdTrack();
   else if (MusicIsWave())
@@ -163,8 +185,10 @@ int OpFreeMusic() {
 }
 
 int OpWaitMidi() {
-  if ((Word(kWordMusic) == 1 || g_channels.soundAvailable) && MidiPlaying())
-    PushMode(kModeWaitMci, 0);
+  // The CD's end sets the flag mode 15 waits for as the song's does: music
+  // from the CD is waited for as MIDI music is.
+  bool playing = FromCd() ? CdAudioPlaying() : MidiPlaying();
+  if ((Word(kWordMusic) == 1 || g_channels.soundAvailable) && playing) PushMode(kModeWaitMci, 0);
   return 1;
 }
 

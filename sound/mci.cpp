@@ -5,13 +5,18 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "data/pack.h"
 #include "platform/file.h"
 #include "platform/midi/midi.h"
 #include "platform/platform.h"
+#include "sound/cd_tracks.h"
 #include "sound/channels.h"
+#include "sound/midi_file.h"
 #include "sound/mixer.h"
+#include "sound/sound.h"
 #include "sound/state.h"
 #include "sound/wave.h"
 #include "sound/wavefile.h"
@@ -38,7 +43,7 @@ enum : int32_t { kSourceXMid = 1, kSourceSMid = 2 };
 struct PlayTag {
   std::atomic<int> id, serial;
 };
-PlayTag g_midiTag, g_waveTag;
+PlayTag g_midiTag, g_waveTag, g_cdTag;
 
 MciDeviceState& Device(int d) { return g_mci.devices[d]; }
 
@@ -60,12 +65,30 @@ void RenderMidi(void*, int16_t* frames, int count) {
 }
 
 void WaveEnded(void*) { PostEnd(g_waveTag); }
+// The end of each CD track: the main window goes on with the next track of
+// the range, or takes it as the end of the play.
+void CdTrackEnded(void*) { PostEnd(g_cdTag); }
 
 void StartPlay(int d, PlayTag* tag) {
   MciDeviceState& dev = Device(d);
   dev.playSerial++;
   tag->id = dev.id;
   tag->serial = dev.playSerial;
+}
+
+// The end of a play with notification, whose start cleared the open flag:
+// open again, and playing when the play started; when it did not, its
+// error is shown and the device closed.
+bool PlayStarted(int d, bool started, const char* caption, const char* why, void (*close)()) {
+  MciDeviceState& dev = Device(d);
+  dev.open = 1;
+  if (!started) {
+    ShowError(caption, why);
+    close();
+    return false;
+  }
+  dev.playing = 1;
+  return true;
 }
 
 void Opened(int d) {
@@ -81,23 +104,6 @@ void Closed(int d) {
   int loop = dev.loop;
   dev = MciDeviceState();
   dev.loop = loop;  // the opcodes' setting outlives the device
-}
-
-// The whole file as a new[] block of *size bytes; null when it cannot be
-// read or is larger than maxBytes.
-uint8_t* ReadFileImage(const char* path, int64_t maxBytes, uint32_t* size) {
-  FileHandle file = FileOpen(path, OpenRead);
-  if (file < 0) return nullptr;
-  int64_t n = FileSize(file);
-  uint8_t* image =
-      n >= 0 && n <= maxBytes ? new (std::nothrow) uint8_t[static_cast<size_t>(n) + 1] : nullptr;
-  if (image && FileRead(file, image, static_cast<size_t>(n)) != n) {
-    delete[] image;
-    image = nullptr;
-  }
-  FileClose(file);
-  *size = image ? static_cast<uint32_t>(n) : 0;
-  return image;
 }
 
 void MidiOpenFailed(const char* text, const char* path) {
@@ -119,7 +125,7 @@ SoundBuffer* MakeWaveVoice(const char* path, const char** why) {
   *why = kNotPlayable;
   if (tag != kWaveFormatPcm && tag != kWaveFormatMsAdpcm) return nullptr;
   uint32_t size = 0;
-  uint8_t* image = ReadFileImage(path, INT32_MAX, &size);
+  uint8_t* image = ReadSoundFile(path, INT32_MAX, &size);
   *why = kFileMissing;
   if (!image) return nullptr;
   int converted = DecodeWave(image, size);
@@ -166,23 +172,27 @@ void OpenMidi() {
   int32_t source = g_soundEngineCalls.musicSource ? g_soundEngineCalls.musicSource() : 0;
   char name[sizeof g_mci.midiName + 8];
   snprintf(name, sizeof name, "%s%s", g_mci.midiName, MidiSuffix(source));
-  char path[sizeof g_packs.basePath + sizeof name];
-  snprintf(path, sizeof path, "%s%s", g_packs.basePath, name);
   // A name that leaves the data folder is a file that is not there.
+  std::string path;
   uint32_t size = 0;
-  uint8_t* song = IsSafeGameName(name) ? ReadFileImage(path, kMaxMidiBytes, &size) : nullptr;
-  if (!song) return MidiOpenFailed(kFileMissing, path);
-  if (!MidiLooksLikeSong(song, size)) {
-    delete[] song;
-    return MidiOpenFailed(kNotPlayable, path);
-  }
+  uint8_t* song =
+      GameFilePath(name, &path) ? ReadSoundFile(path.c_str(), kMaxMidiBytes, &size) : nullptr;
+  if (path.empty()) path = name;
+  if (!song) return MidiOpenFailed(kFileMissing, path.c_str());
+  // The song as the synthesizer gets it: what a sequencer would read of
+  // it. One in which no note is left is no song to play.
+  std::vector<uint8_t> clean;
+  int notes = 0;
+  bool readable = CleanMidiSong(song, size, &clean, &notes);
+  delete[] song;
+  if (!readable || notes == 0) return MidiOpenFailed(kNotPlayable, path.c_str());
   if (!g_mci.synth) g_mci.synth = MidiSynthCreate(kAudioRate);
-  if (!g_mci.synth) {
-    delete[] song;
-    return MidiOpenFailed(kNoSynthesizer, path);
-  }
-  g_mci.midiSong = song;
-  g_mci.midiSongBytes = size;
+  if (!g_mci.synth) return MidiOpenFailed(kNoSynthesizer, path.c_str());
+  uint8_t* kept = new (std::nothrow) uint8_t[clean.size()];
+  if (!kept) return MidiOpenFailed(kFileMissing, path.c_str());
+  memcpy(kept, clean.data(), clean.size());
+  g_mci.midiSong = kept;
+  g_mci.midiSongBytes = static_cast<uint32_t>(clean.size());
   Opened(kMciMidi);
   SetSoundGenerator(RenderMidi, nullptr);
   TranscriptLine("mci midi open %s", name);
@@ -194,15 +204,9 @@ void PlayMidi() {
   dev.open = 0;
   PumpOneMessage();
   StartPlay(kMciMidi, &g_midiTag);
-  if (!MidiSynthPlay(g_mci.synth, g_mci.midiSong, g_mci.midiSongBytes)) {
-    ShowError("Midi Play Error", kNotPlayable);
-    dev.open = 1;
-    CloseMidi();
-    return;
-  }
-  dev.playing = 1;
-  dev.open = 1;
-  TranscriptLine("mci midi play");
+  bool started = MidiSynthPlay(g_mci.synth, g_mci.midiSong, g_mci.midiSongBytes);
+  if (PlayStarted(kMciMidi, started, "Midi Play Error", kNotPlayable, CloseMidi))
+    TranscriptLine("mci midi play");
 }
 
 void StopMidi() {
@@ -247,15 +251,9 @@ void PlayWaveMci() {
   SetSoundBufferCursor(g_mci.waveBuffer, 0);
   PumpOneMessage();
   StartPlay(kMciWave, &g_waveTag);
-  if (PlaySoundBuffer(g_mci.waveBuffer, false) != kBufferOk) {
-    ShowError("Wave Play Error", kNoDevice);
-    dev.open = 1;
-    CloseWaveMci();
-    return;
-  }
-  dev.playing = 1;
-  dev.open = 1;
-  TranscriptLine("mci wave play");
+  bool started = PlaySoundBuffer(g_mci.waveBuffer, false) == kBufferOk;
+  if (PlayStarted(kMciWave, started, "Wave Play Error", kNoDevice, CloseWaveMci))
+    TranscriptLine("mci wave play");
 }
 
 void StopWaveMci() {
@@ -280,11 +278,15 @@ void CloseWaveMci() {
 
 void OpenCdAudio() {
   if (Device(kMciCd).opened) return;
-  // No drive: the device cannot be opened, and the other devices are left
-  // as they are.
-  g_mci.cdTrackCount = 0;
-  TranscriptLine("mci cd open failed");
-  ShowError("CD Open Error", kNoDevice);
+  // The disc is the game's track files: without any there is no disc, and
+  // the other devices are left as they are.
+  g_mci.cdTrackCount = FindCdTracks();
+  if (g_mci.cdTrackCount == 0) {
+    TranscriptLine("mci cd open failed");
+    return ShowError("CD Open Error", kNoDevice);
+  }
+  Opened(kMciCd);
+  TranscriptLine("mci cd open %d tracks", g_mci.cdTrackCount);
 }
 
 bool CdPlayRange(int track, int trackCount, int offset, int toEnd, int* from, int* to) {
@@ -299,28 +301,38 @@ bool CdPlayRange(int track, int trackCount, int offset, int toEnd, int* from, in
 
 void PlayCdTrack() {
   TranscriptLine("mci cd play track %d", g_mci.cdTrack);
-  if (!Device(kMciCd).open) return;
+  MciDeviceState& dev = Device(kMciCd);
+  if (!dev.open) return;
   StopCdAudio();
   int from, to;
   if (!CdPlayRange(g_mci.cdTrack, g_mci.cdTrackCount, g_mci.cdTrackOffset, g_mci.cdPlayToEnd, &from,
                    &to))
     return;
-  // Only an open device gets here, and without a drive none opens.
-  Device(kMciCd).playing = 1;
+  dev.open = 0;
+  StartPlay(kMciCd, &g_cdTag);
+  bool started = PlayCdTracks(from, to, CdTrackEnded, nullptr);
+  if (PlayStarted(kMciCd, started, "CD Play Error", kNotPlayable, CloseCdAudio))
+    TranscriptLine("mci cd track %d", from);
 }
 
 void StopCdAudio() {
   MciDeviceState& dev = Device(kMciCd);
   if (!dev.open) return;
+  StopCdTracks();
   dev.playing = 0;
+  TranscriptLine("mci cd stop");
   PumpOneMessage();
 }
 
 void CloseCdAudio() {
   if (!Device(kMciCd).open) return;
+  StopCdTracks();
   Closed(kMciCd);
+  TranscriptLine("mci cd close");
   PumpOneMessage();
 }
+
+int CdAudioPlaying() { return Device(kMciCd).open && Device(kMciCd).playing; }
 
 void StopSystemSound() { g_mci.systemSound = 0; }
 
@@ -331,6 +343,15 @@ int HandleMciNotify(int deviceId, int playSerial) {
   for (int d = 0; d < kMciDeviceCount; d++) {
     const MciDeviceState& dev = Device(d);
     if (!dev.open || !dev.playing || dev.id != deviceId || dev.playSerial != playSerial) continue;
+    if (d == kMciCd) {
+      // A track within the range has ended: the next one plays, and the
+      // play goes on.
+      StartPlay(kMciCd, &g_cdTag);
+      if (int next = PlayNextCdTrack()) {
+        TranscriptLine("mci cd track %d", next);
+        return -1;
+      }
+    }
     TranscriptLine("mci %s end", kDeviceNames[d]);
     (dev.loop ? kPlay : kStop)[d]();
     return d;
@@ -339,6 +360,7 @@ int HandleMciNotify(int deviceId, int playSerial) {
 }
 
 void ResetMci() {
+  ResetCdTracks();
   SetSoundGenerator(nullptr, nullptr);
   MidiSynthFree(g_mci.synth);
   delete[] g_mci.midiSong;

@@ -1,9 +1,10 @@
 // Music through the three MCI devices: the MIDI sequencer (a song rendered
 // by the synthesizer of platform/midi into the output), the wave device (a
 // WAVE file played once by a voice of the output) and the CD audio device
-// (there is no drive here: it never opens). Each is opened once and played
-// with a notification to the main window at its end, which plays it again
-// when its loop flag is set (HandleMciNotify).
+// (the game's track files, sound/cd_tracks.h; without any it does not
+// open). Each is opened once and played with a notification to the main
+// window at its end, which plays it again when its loop flag is set
+// (HandleMciNotify).
 //
 // Every operation does nothing when its device is not in the state it
 // needs: closed to open, open to play, stop or close. Errors are shown only
@@ -71,6 +72,8 @@ void OpenCdAudio();
 void PlayCdTrack();
 void StopCdAudio();
 void CloseCdAudio();
+// Whether the CD plays (has not ended or been stopped).
+int CdAudioPlaying();
 // The tracks PlayCdTrack asks the drive for: from, and to (0 when it plays
 // to the disc's end without one). False when the track lies beyond the disc.
 bool CdPlayRange(int track, int trackCount, int offset, int toEnd, int* from, int* to);

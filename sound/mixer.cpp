@@ -20,7 +20,12 @@ struct SoundBuffer {
   uint64_t position;  // frames, 32 fraction bits
   uint64_t step;      // source frames per output frame, 32 fraction bits
   int volume, pan;
+  int line;                     // a SoundLine
   int32_t gainLeft, gainRight;  // 16 fraction bits
+  // An end within a looping buffer (SetSoundBufferEndAt): set, and armed
+  // once the cursor lies before it.
+  bool endSet, endArmed;
+  uint32_t endFrame;
   // Notifications at play positions, by frame, and those at the stop.
   uint32_t* notifyFrames;
   SoundEvent** notifyEvents;
@@ -38,7 +43,7 @@ struct MixerState {
   std::mutex lock;
   SoundBuffer* buffers;
   bool created;
-  int32_t waveGain = kLineGainFull, synthGain = kLineGainFull;
+  int32_t waveGain = kLineGainFull, synthGain = kLineGainFull, discGain = kLineGainFull;
   SoundGenerator generator;
   void* generatorContext;
 };
@@ -64,15 +69,6 @@ void UpdateGains(SoundBuffer* b) {
   b->gainRight = GainFromLevel(b->pan < 0 ? far : b->volume);
 }
 
-bool FormatSupported(const PcmFormat& f) {
-  if (f.formatTag != kWaveFormatPcm) return false;
-  if (f.channels != 1 && f.channels != 2) return false;
-  if (f.bitsPerSample != 8 && f.bitsPerSample != 16) return false;
-  if (f.samplesPerSec < kMinBufferRate || f.samplesPerSec > kMaxBufferRate) return false;
-  if (f.blockAlign != f.channels * f.bitsPerSample / 8) return false;
-  return f.avgBytesPerSec == f.samplesPerSec * f.blockAlign;
-}
-
 // Signal the notifications at play positions from the next due one up to
 // frame (inclusive).
 void NotifyUpTo(SoundBuffer* b, uint32_t frame) {
@@ -82,6 +78,17 @@ void NotifyUpTo(SoundBuffer* b, uint32_t frame) {
 
 void NotifyStop(SoundBuffer* b) {
   for (int i = 0; i < b->stopCount; i++) SignalSoundEvent(b->stopEvents[i]);
+}
+
+void ForgetEnd(SoundBuffer* b) { b->endSet = b->endArmed = false; }
+
+// The buffer has played to its end: stopped, back at its start.
+void EndOfPlay(SoundBuffer* b) {
+  b->playing = false;
+  b->position = 0;
+  ForgetEnd(b);
+  NotifyStop(b);
+  if (b->endHook) b->endHook(b->endContext);
 }
 
 // The first notification due from frame on.
@@ -98,8 +105,10 @@ void MixVoiceAs(SoundBuffer* b, int32_t* acc, int n) {
   const uint64_t end = static_cast<uint64_t>(frames) << kFractionBits;
   const int64_t gl = b->gainLeft, gr = b->gainRight;
   const int64_t half = int64_t{1} << (kGainBits - 1);
+  // The next frame at which something happens: a notification or the end.
   auto nextNotify = [b] {
-    return b->nextNotify < b->notifyCount ? b->notifyFrames[b->nextNotify] : UINT32_MAX;
+    uint32_t at = b->nextNotify < b->notifyCount ? b->notifyFrames[b->nextNotify] : UINT32_MAX;
+    return b->endArmed && b->endFrame < at ? b->endFrame : at;
   };
   uint32_t notifyAt = nextNotify();
   uint64_t position = b->position;
@@ -107,6 +116,7 @@ void MixVoiceAs(SoundBuffer* b, int32_t* acc, int n) {
     uint32_t index = static_cast<uint32_t>(position >> kFractionBits);
     if (index >= notifyAt) {
       NotifyUpTo(b, index);
+      if (b->endArmed && index >= b->endFrame) return EndOfPlay(b);
       notifyAt = nextNotify();
     }
     int64_t frac = static_cast<int64_t>(position & 0xffffffffu);
@@ -126,15 +136,10 @@ void MixVoiceAs(SoundBuffer* b, int32_t* acc, int n) {
     position += b->step;
     if (position >= end) {
       NotifyUpTo(b, frames);
-      if (!b->looping) {
-        b->playing = false;
-        b->position = 0;
-        NotifyStop(b);
-        if (b->endHook) b->endHook(b->endContext);
-        return;
-      }
+      if (!b->looping) return EndOfPlay(b);
       position %= end;
       b->nextNotify = 0;
+      b->endArmed = b->endSet;
       notifyAt = nextNotify();
     }
   }
@@ -209,12 +214,35 @@ void ApplyLineGain(int32_t* acc, int samples, int32_t gain) {
     acc[i] = static_cast<int32_t>((static_cast<int64_t>(acc[i]) * gain) >> 16);
 }
 
+// acc += samples of a line scaled by its gain.
+template <typename Sample>
+void AddLine(int32_t* acc, const Sample* line, int samples, int64_t gain) {
+  for (int i = 0; i < samples; i++)
+    acc[i] += gain == kLineGainFull ? line[i] : static_cast<int32_t>((line[i] * gain) >> 16);
+}
+
 void MixGenerator(MixerState& m, int32_t* acc, int n) {
   int16_t frames[kMixChunk * 2];
   m.generator(m.generatorContext, frames, n);
-  const int64_t gain = m.synthGain;
-  for (int i = 0; i < 2 * n; i++)
-    acc[i] += gain == kLineGainFull ? frames[i] : static_cast<int32_t>((frames[i] * gain) >> 16);
+  AddLine(acc, frames, 2 * n, m.synthGain);
+}
+
+// The playing buffers, each into its line, and the lines into acc.
+void MixBuffers(MixerState& m, int32_t* acc, int n) {
+  int32_t disc[kMixChunk * 2];
+  bool discHeard = false;
+  for (SoundBuffer* b = m.buffers; b; b = b->next) {
+    if (!b->playing) continue;
+    if (b->line != kSoundLineCompactDisc) {
+      MixVoice(b, acc, n);
+      continue;
+    }
+    if (!discHeard) memset(disc, 0, sizeof(int32_t) * 2 * static_cast<size_t>(n));
+    discHeard = true;
+    MixVoice(b, disc, n);
+  }
+  ApplyLineGain(acc, 2 * n, m.waveGain);
+  if (discHeard) AddLine(acc, disc, 2 * n, m.discGain);
 }
 
 }  // namespace
@@ -226,11 +254,7 @@ void MixSound(int16_t* out, int count) {
   while (count > 0) {
     int n = std::min(count, kMixChunk);
     memset(acc, 0, sizeof(int32_t) * 2 * static_cast<size_t>(n));
-    if (m.created) {
-      for (SoundBuffer* b = m.buffers; b; b = b->next)
-        if (b->playing) MixVoice(b, acc, n);
-      ApplyLineGain(acc, 2 * n, m.waveGain);
-    }
+    if (m.created) MixBuffers(m, acc, n);
     // The synthesizer is a device of its own: it plays while the buffers'
     // device is released too (around a movie).
     if (m.generator) MixGenerator(m, acc, n);
@@ -243,10 +267,11 @@ void MixSound(int16_t* out, int count) {
   }
 }
 
-void SetSoundLineGains(int32_t wave, int32_t synthesizer) {
+void SetSoundLineGains(int32_t wave, int32_t synthesizer, int32_t compactDisc) {
   std::lock_guard<std::mutex> hold(Mx().lock);
   Mx().waveGain = std::clamp(wave, int32_t{0}, int32_t{kLineGainFull});
   Mx().synthGain = std::clamp(synthesizer, int32_t{0}, int32_t{kLineGainFull});
+  Mx().discGain = std::clamp(compactDisc, int32_t{0}, int32_t{kLineGainFull});
 }
 
 void SetSoundGenerator(SoundGenerator render, void* context) {
@@ -257,11 +282,21 @@ void SetSoundGenerator(SoundGenerator render, void* context) {
 
 // --- buffers ---
 
+bool SoundBufferFormatPlayable(const PcmFormat& f) {
+  if (f.formatTag != kWaveFormatPcm) return false;
+  if (f.channels != 1 && f.channels != 2) return false;
+  if (f.bitsPerSample != 8 && f.bitsPerSample != 16) return false;
+  if (f.samplesPerSec < kMinBufferRate || f.samplesPerSec > kMaxBufferRate) return false;
+  if (f.blockAlign != f.channels * f.bitsPerSample / 8) return false;
+  return f.avgBytesPerSec == f.samplesPerSec * f.blockAlign;
+}
+
 BufferResult CreateSoundBuffer(const PcmFormat& format, uint32_t bytes, SoundBuffer** out) {
   *out = nullptr;
   MixerState& m = Mx();
   if (!SoundDeviceExists()) return kBufferNoDevice;
-  if (!FormatSupported(format) || bytes == 0 || bytes % format.blockAlign) return kBufferBadParam;
+  if (!SoundBufferFormatPlayable(format) || bytes == 0 || bytes % format.blockAlign)
+    return kBufferBadParam;
   SoundBuffer* b = new (std::nothrow) SoundBuffer();
   uint8_t* data = new (std::nothrow) uint8_t[bytes];
   if (!b || !data) {
@@ -344,6 +379,7 @@ BufferResult PlaySoundBuffer(SoundBuffer* b, bool looping) {
 
 BufferResult StopSoundBuffer(SoundBuffer* b) {
   std::lock_guard<std::mutex> hold(Mx().lock);
+  ForgetEnd(b);
   if (b->playing) {
     b->playing = false;
     NotifyStop(b);
@@ -362,6 +398,15 @@ BufferResult SetSoundBufferCursor(SoundBuffer* b, uint32_t offset) {
   uint32_t frame = offset / b->format.blockAlign;
   b->position = static_cast<uint64_t>(frame) << kFractionBits;
   SeekNotify(b, frame);
+  ForgetEnd(b);
+  return kBufferOk;
+}
+
+BufferResult SetSoundBufferEndAt(SoundBuffer* b, uint32_t offset) {
+  std::lock_guard<std::mutex> hold(Mx().lock);
+  b->endFrame = offset / b->format.blockAlign % b->frames;
+  b->endSet = true;
+  b->endArmed = static_cast<uint32_t>(b->position >> kFractionBits) <= b->endFrame;
   return kBufferOk;
 }
 
@@ -403,6 +448,13 @@ BufferResult SetSoundBufferPan(SoundBuffer* b, int pan) {
   std::lock_guard<std::mutex> hold(Mx().lock);
   b->pan = pan;
   UpdateGains(b);
+  return kBufferOk;
+}
+
+BufferResult SetSoundBufferLine(SoundBuffer* b, int line) {
+  if (line != kSoundLineWave && line != kSoundLineCompactDisc) return kBufferBadParam;
+  std::lock_guard<std::mutex> hold(Mx().lock);
+  b->line = line;
   return kBufferOk;
 }
 
@@ -460,7 +512,7 @@ void ResetMixer() {
   }
   m.created = false;
   ResetWaveOutState();
-  m.waveGain = m.synthGain = kLineGainFull;
+  m.waveGain = m.synthGain = m.discGain = kLineGainFull;
   m.generator = nullptr;
   m.generatorContext = nullptr;
 }

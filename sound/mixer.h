@@ -64,11 +64,13 @@ PcmFormat SoundDeviceFormat();
 void MixSound(int16_t* out, int count);
 
 // --- the lines of the output ---
-// Every voice is heard through one of two lines: the sound buffers through
-// the wave line, the generator through the synthesizer line. A line's gain
-// has 16 fraction bits; kLineGainFull (the start) passes samples unchanged.
+// Every voice is heard through one of three lines: the sound buffers
+// through the wave line or, those set to it, the compact disc line (the CD
+// tracks), the generator through the synthesizer line. A line's gain has
+// 16 fraction bits; kLineGainFull (the start) passes samples unchanged.
 enum : int32_t { kLineGainFull = 65536 };
-void SetSoundLineGains(int32_t wave, int32_t synthesizer);
+enum SoundLine : int { kSoundLineWave = 0, kSoundLineCompactDisc = 1 };
+void SetSoundLineGains(int32_t wave, int32_t synthesizer, int32_t compactDisc);
 
 // --- the generator ---
 // A voice that renders its own frames at the output's rate (the MIDI
@@ -85,6 +87,8 @@ void SetSoundGenerator(SoundGenerator render, void* context);
 // sample and byte rate = rate x block align, and sizes that are zero or not
 // whole frames.
 BufferResult CreateSoundBuffer(const PcmFormat& format, uint32_t bytes, SoundBuffer** out);
+// Whether CreateSoundBuffer takes this format.
+bool SoundBufferFormatPlayable(const PcmFormat& format);
 // Stops the buffer (without a stop notification) and frees it.
 void ReleaseSoundBuffer(SoundBuffer* buffer);
 PcmFormat SoundBufferFormat(const SoundBuffer* buffer);
@@ -122,10 +126,22 @@ BufferResult SetSoundBufferVolume(SoundBuffer* buffer, int level);
 int SoundBufferVolume(const SoundBuffer* buffer);
 BufferResult SetSoundBufferPan(SoundBuffer* buffer, int pan);
 
+// The line the buffer is heard through (a SoundLine); the wave line from
+// its creation.
+BufferResult SetSoundBufferLine(SoundBuffer* buffer, int line);
+
 // Called on the mixing thread, under the mixer's lock, when the buffer,
-// played once, reaches its end (not when it is stopped). null removes it.
+// played once, reaches its end (not when it is stopped), or reaches the
+// end given by SetSoundBufferEndAt. null removes it.
 typedef void (*BufferEndHook)(void* context);
 void SetSoundBufferEndHook(SoundBuffer* buffer, BufferEndHook hook, void* context);
+
+// End a looping buffer where its cursor next reaches offset (bytes, taken
+// modulo the size): there it stops as a buffer played once stops at its
+// end, with its stop notifications and its end hook, the cursor back at 0.
+// Set at the cursor itself while the buffer is stopped, the end comes with
+// the first frame played. A stop or a new cursor forgets it.
+BufferResult SetSoundBufferEndAt(SoundBuffer* buffer, uint32_t offset);
 
 // Notifications: at each offset (bytes, below the size, or kNotifyAtStop)
 // signal its event. Replaces earlier ones; only while stopped.

@@ -136,6 +136,24 @@ int SoundLengthSeconds(uint32_t dataLength, uint32_t avgBytesPerSec) {
   return seconds >= INT_MAX ? INT_MAX : static_cast<int>(seconds) + 1;
 }
 
+uint8_t* ReadSoundFile(const char* path, int64_t maxBytes, uint32_t* size) {
+  *size = 0;
+  FileHandle file = FileOpen(path, OpenRead);
+  if (file < 0) return nullptr;
+  int64_t n = FileSize(file);
+  // The size is the file's: checked before a block is made for it.
+  uint8_t* image = n >= 0 && n <= maxBytes && n <= UINT32_MAX
+                       ? new (std::nothrow) uint8_t[static_cast<size_t>(n) + 1]
+                       : nullptr;
+  if (image && FileRead(file, image, static_cast<size_t>(n)) != n) {
+    delete[] image;
+    image = nullptr;
+  }
+  FileClose(file);
+  if (image) *size = static_cast<uint32_t>(n);
+  return image;
+}
+
 // --- static sounds ---
 
 SoundObject* CreateStaticSound(const uint8_t* image, size_t size) {
@@ -237,8 +255,14 @@ int EffectiveSoundLevel(int master, int own) {
 
 void ApplySoundVolumes() {
   for (SoundObject* s = g_sound.soundList; s; s = s->next)
-    if (s->buffer)
+    if (s->buffer && s->line == kSoundLineWave)
       SetSoundBufferVolume(s->buffer, EffectiveSoundLevel(g_sound.masterVolume, s->volume));
+}
+
+void SetSoundLine(SoundObject* s, int line) {
+  if (!IsSoundValid(s) || SetSoundBufferLine(s->buffer, line) != kBufferOk) return;
+  s->line = line;
+  if (line != kSoundLineWave) SetSoundBufferVolume(s->buffer, kLevelFull);
 }
 
 void RestoreLostBuffer(SoundBuffer* buffer) {

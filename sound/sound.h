@@ -49,6 +49,12 @@ struct SoundObject {
   uint32_t startTime;
   int lengthSeconds;
   OggMemReader* oggReader;
+  // The output line its buffer is heard through (a SoundLine): the
+  // engine's levels reach the sounds of the wave line only.
+  int line;
+  // A stream played once that reports the end of its source (its buffer's
+  // end hook).
+  int reportsEnd;
   SoundBuffer* buffer;
   int id;
   SoundObject *prev, *next;
@@ -62,6 +68,10 @@ SoundObject* NewSoundObject();
 void DeleteSoundObject(SoundObject* sound);
 bool IsSoundValid(const SoundObject* sound);
 
+// The whole file at path as a new[] block of *size bytes (and one more);
+// null when it cannot be read or holds more than maxBytes.
+uint8_t* ReadSoundFile(const char* path, int64_t maxBytes, uint32_t* size);
+
 // --- static sounds ---
 SoundObject* CreateStaticSound(const uint8_t* image, size_t size);
 SoundObject* CreateStaticSoundFromImage(const uint8_t* image, size_t size);
@@ -71,6 +81,11 @@ SoundObject* LoadStaticSound(const char* path, int loop);
 void PlayStaticSound(SoundObject* sound);
 void StopStaticSound(SoundObject* sound);
 void FreeStaticSound(SoundObject* sound);
+
+// Hear the sound through another output line (a SoundLine). The compact
+// disc line is a device of its own: the master level and the sound's own
+// level do not reach it, it plays at full level.
+void SetSoundLine(SoundObject* sound, int line);
 
 // --- levels ---
 void SetSoundVolume(SoundObject* sound, int level);
@@ -93,6 +108,9 @@ void StartStream(SoundObject* sound);
 void StopStream(SoundObject* sound);
 void FreeStream(SoundObject* sound);
 void SetStreamLoopPoint(SoundObject* sound, int milliseconds);
+// A stream played once calls hook (on the mixing thread, as a buffer's end
+// hook) when the last of its source has been heard; its buffer then stops.
+void SetStreamEndHook(SoundObject* sound, BufferEndHook hook, void* context);
 void SetSoundLoop(SoundObject* sound, int loop);
 int GetSoundLoops(SoundObject* sound);
 void PlaySoundObject(SoundObject* sound);

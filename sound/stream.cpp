@@ -71,10 +71,12 @@ bool RestartSource(SoundObject* s) {
 }
 
 // Fill one locked region from the source. Returns 0 when the sound has
-// ended (the rest of the region is silence), else 1.
-int FillRegion(SoundObject* s, uint8_t* out, uint32_t n) {
+// ended (the rest of the region is silence), else 1; *filled: the bytes of
+// sound in it.
+int FillRegion(SoundObject* s, uint8_t* out, uint32_t n, uint32_t* filled) {
   const uint8_t silence = SilenceByte(SourceFormat(s));
-  uint32_t got = 0;
+  uint32_t& got = *filled;
+  got = 0;
   bool justRestarted = false;
   while (got < n) {
     uint32_t k = ReadSource(s, out + got, n - got);
@@ -110,14 +112,20 @@ int RefillHalf(SoundObject* s, int half) {
   if (LockSoundBuffer(s->buffer, static_cast<uint32_t>(half) * halfBytes, halfBytes, &part1,
                       &bytes1, &part2, &bytes2) != kBufferOk)
     return 0;
-  int result = FillRegion(s, static_cast<uint8_t*>(part1), bytes1);
+  uint32_t filled;
+  int result = FillRegion(s, static_cast<uint8_t*>(part1), bytes1, &filled);
+  // Where in the buffer the sound ends, when it ends here.
+  uint32_t end = static_cast<uint32_t>(half) * halfBytes + filled;
   if (part2) {
-    if (result)
-      result = FillRegion(s, static_cast<uint8_t*>(part2), bytes2);
-    else
+    if (result) {
+      result = FillRegion(s, static_cast<uint8_t*>(part2), bytes2, &filled);
+      end = filled;
+    } else {
       memset(part2, SilenceByte(SourceFormat(s)), bytes2);
+    }
   }
   UnlockSoundBuffer(s->buffer, part1, bytes1, part2, bytes2);
+  if (!result && s->reportsEnd) SetSoundBufferEndAt(s->buffer, end);
   // Keep the Ogg reader's PCM ahead of what the next refill takes.
   if (s->isOgg) BufferOggPcm(s->oggReader, IsFileOgg(s), s->readPosition);
   return result;
@@ -385,6 +393,12 @@ void SetStreamLoopPoint(SoundObject* s, int milliseconds) {
   std::lock_guard<std::mutex> hold(s->streamLock);
   s->loopPoint = static_cast<uint32_t>(
       std::min<uint64_t>(bytes, UINT32_MAX / format.blockAlign * format.blockAlign));
+}
+
+void SetStreamEndHook(SoundObject* s, BufferEndHook hook, void* context) {
+  if (!IsSoundValid(s) || s->sourceKind == kSourceStatic) return;
+  SetSoundBufferEndHook(s->buffer, hook, context);
+  s->reportsEnd = hook != nullptr;
 }
 
 void SetSoundLoop(SoundObject* s, int loop) {

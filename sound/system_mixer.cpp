@@ -14,11 +14,12 @@ int32_t Gain(int line) {
   return v >= kMixerVolumeMax ? kLineGainFull : static_cast<int32_t>(v);
 }
 
-// The output's lines follow the controls: the speakers scale both.
+// The output's lines follow the controls: the speakers scale them all.
 void ApplyToOutput() {
   int64_t main = Gain(kMixerLineSpeakers);
   SetSoundLineGains(static_cast<int32_t>((main * Gain(kMixerLineWave)) >> 16),
-                    static_cast<int32_t>((main * Gain(kMixerLineSynthesizer)) >> 16));
+                    static_cast<int32_t>((main * Gain(kMixerLineSynthesizer)) >> 16),
+                    static_cast<int32_t>((main * Gain(kMixerLineCompactDisc)) >> 16));
 }
 
 }  // namespace

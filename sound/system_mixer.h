@@ -3,8 +3,8 @@
 // output, the synthesizer and the compact disc. Each line has one volume
 // control from 0 to 65535, full at start and not kept across runs. The
 // speakers line scales everything heard, the wave line the sound buffers
-// (and the MCI wave device), the synthesizer line the MIDI music; the
-// compact disc line scales nothing, as there is no drive.
+// (and the MCI wave device), the synthesizer line the MIDI music, the
+// compact disc line the CD tracks.
 //
 // Two switches let tests stand for machines without a mixer or with one
 // that cannot be opened.

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "sound/midi_file.h"
+
 namespace {
 
-const uint16_t kDivision = 480;  // ticks per quarter note
+const uint16_t kDivision = kSmfTuneDivision;
 const uint32_t kQuarterUs = 500000;
 
 void Be32(std::vector<uint8_t>* out, uint32_t v) {
@@ -14,19 +16,6 @@ void Be32(std::vector<uint8_t>* out, uint32_t v) {
 void Be16(std::vector<uint8_t>* out, uint16_t v) {
   out->push_back(static_cast<uint8_t>(v >> 8));
   out->push_back(static_cast<uint8_t>(v));
-}
-
-// A variable-length quantity: seven bits a byte, high bit set on all but
-// the last.
-void VarLength(std::vector<uint8_t>* out, uint32_t v) {
-  uint8_t bytes[5];
-  int n = 0;
-  do {
-    bytes[n++] = static_cast<uint8_t>(v & 0x7F);
-    v >>= 7;
-  } while (v);
-  for (int i = n - 1; i >= 0; i--)
-    out->push_back(static_cast<uint8_t>(bytes[i] | (i > 0 ? 0x80 : 0)));
 }
 
 uint8_t Data7(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 127)); }
@@ -65,7 +54,7 @@ std::vector<uint8_t> WriteSmf(const std::vector<SmfTrack>& tracks, uint16_t divi
     std::vector<uint8_t> body;
     uint32_t now = 0;
     for (const SmfEvent& e : events) {
-      VarLength(&body, e.tick - now);
+      AppendMidiVarLength(&body, e.tick - now);
       now = e.tick;
       body.insert(body.end(), e.bytes.begin(), e.bytes.end());
     }
@@ -78,7 +67,7 @@ std::vector<uint8_t> WriteSmf(const std::vector<SmfTrack>& tracks, uint16_t divi
   return out;
 }
 
-std::vector<uint8_t> SmfTune(int notes, int program) {
+SmfTrack SmfTuneTrack(int notes, int program) {
   static const int kScale[] = {60, 62, 64, 65, 67, 69, 71, 72};
   SmfTrack t;
   t.events.push_back(SmfTempo(0, kQuarterUs));
@@ -89,7 +78,11 @@ std::vector<uint8_t> SmfTune(int notes, int program) {
     t.events.push_back(SmfNoteOn(at, 0, key, 100));
     t.events.push_back(SmfNoteOff(at + kDivision - 1, 0, key));
   }
-  return WriteSmf({t}, kDivision, 0);
+  return t;
+}
+
+std::vector<uint8_t> SmfTune(int notes, int program) {
+  return WriteSmf({SmfTuneTrack(notes, program)}, kDivision, 0);
 }
 
 std::vector<uint8_t> SmfDenseSong(int seconds) {

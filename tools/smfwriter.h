@@ -26,6 +26,10 @@ SmfEvent SmfTempo(uint32_t tick, uint32_t microsecondsPerQuarter);
 std::vector<uint8_t> WriteSmf(const std::vector<SmfTrack>& tracks, uint16_t division,
                               int format = 1);
 
+// SmfTune's ticks per quarter note (a quarter note is 500 ms).
+const uint16_t kSmfTuneDivision = 480;
+// The track of SmfTune, for songs that add events of their own to it.
+SmfTrack SmfTuneTrack(int notes, int program = 0);
 // A short tune: notes quarter notes on channel 0 at 120 beats a minute (a
 // quarter note is 500 ms; the last note ends a tick before notes x 500 ms,
 // which is where the song ends).

@@ -3,6 +3,7 @@
 
 #include "platform/file.h"
 #include "platform/midi/midi.h"
+#include "tests/support/cd_tracks.h"
 #include "tests/support/scenario.h"
 #include "tests/support/tempdir.h"
 #include "tools/aviwriter.h"
@@ -168,6 +169,55 @@ TEST(Scenarios, TheSoundMixIsTheSameEveryRun) {
   // The song: from about 0.6 s to 2.6 s.
   EXPECT_FALSE(Silent(mix, 700, 1000));
   EXPECT_FALSE(Silent(mix, 2000, 2400));
+}
+
+// Music named by opcode 164 while system word 8 is 0 plays at opcode 165
+// once the word is 1: the wave music is loaded and heard, then the song.
+TEST(Scenarios, MusicRecordedWhileOffPlaysWhenSwitchedOn) {
+  if (!MidiSoundFontPath()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  TempDir out;
+  ScenarioOptions o = SoundOptions();
+  o.extraArgs = {"--audio", out.file("mix.wav")};
+  std::string transcript, mixBytes;
+  EXPECT_TRUE(RunScenario(DefaultScenarioPaths(), "music_switch", o, &transcript));
+  ASSERT_TRUE(ReadWholeFile(out.file("mix.wav").c_str(), &mixBytes));
+  std::vector<int16_t> mix = MixSamples(mixBytes);
+  for (const char* play : {"channel 1 play loop 0", "mci midi play"}) {
+    int64_t at = TimeOf(transcript, play);
+    ASSERT_GE(at, 0) << play << " missing in:\n" << transcript;
+    EXPECT_FALSE(Silent(mix, static_cast<size_t>(at) + 200, static_cast<size_t>(at) + 800)) << play;
+  }
+}
+
+// Music source 3 plays the game's CD track files: track 2 once, waited for
+// by opcode 168 until its end arrives; then track 1 looping, heard twice,
+// until opcodes 166 and 167 stop and close the CD.
+TEST(Scenarios, CdMusicFromTheGamesTrackFiles) {
+  TempDir out;
+  ScenarioOptions o;
+  o.prepare = [](const std::string& dir, std::string* error) {
+    if (WriteCdTrackFiles(dir, 3)) return true;
+    *error = "cannot write the track files";
+    return false;
+  };
+  o.keptLines = {"channel ", "mci "};
+  o.extraArgs = {"--audio", out.file("mix.wav")};
+  std::string transcript, mixBytes;
+  EXPECT_TRUE(RunScenario(DefaultScenarioPaths(), "cd_music", o, &transcript));
+  ASSERT_TRUE(ReadWholeFile(out.file("mix.wav").c_str(), &mixBytes));
+  std::vector<int16_t> mix = MixSamples(mixBytes);
+  EXPECT_EQ(CdTracksHeard(mix), (std::vector<int>{2, 1}));
+  // Track 1 is heard again after its end, from its second start on.
+  int64_t again = TimeOf(transcript, "mci cd play track 1");
+  ASSERT_GE(again, 0) << transcript;
+  size_t second = transcript.find(
+      "mci cd play track 1", transcript.find("mci cd end\n", transcript.find("mci cd track 1")));
+  ASSERT_NE(second, std::string::npos) << transcript;
+  size_t lineStart = transcript.rfind('\n', second) + 1;
+  size_t at = static_cast<size_t>(strtoll(transcript.c_str() + lineStart, nullptr, 10));
+  EXPECT_EQ(
+      CdTracksHeard(std::vector<int16_t>(mix.begin() + static_cast<ptrdiff_t>(at * 88), mix.end())),
+      std::vector<int>{1});
 }
 
 // On a machine without a sound device, start-up says so and the voice and

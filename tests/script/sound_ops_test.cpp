@@ -1,6 +1,7 @@
 // The sound, music and CD-track opcodes over the real sound layer (headless
 // device): what each plays under the switches of system words 6, 7, 8 and
-// 11, the sound availability, skip mode and the kind of music name.
+// 11, the sound availability, skip mode and the kind of music name, and the
+// CD's tracks from the game's track files.
 #include "script/sound_ops.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "sound/mci.h"
 #include "sound/sound.h"
 #include "tests/script/fixture.h"
+#include "tests/support/cd_tracks.h"
 #include "tests/support/tempdir.h"
 #include "tools/smfwriter.h"
 #include "tools/soundwriters.h"
@@ -159,13 +161,69 @@ TEST_F(SoundOpsTest, MusicNamesAreLowerCasedInSingleBytesOnly) {
   EXPECT_STREQ(halfWidth, "\xb1q");
 }
 
-TEST_F(SoundOpsTest, TheCdTrackOfOpcode59IsWhatPlayCdTrackIsAskedFor) {
+// Music source 3 plays the track files from track F to track L: F the
+// track of opcode 59, one further with the offset flag; L the next track,
+// or the disc's end with the play-to-the-end flag. The tracks are heard one
+// after another, and the end of the last reaches the music-ended flag
+// through the main window.
+TEST_F(SoundOpsTest, TheCdPlaysFromTrackFToTrackL) {
+  struct Case {
+    int tracks, track, offset, toEnd;
+    std::vector<int> heard;
+  } cases[] = {
+      {3, 1, 0, 0, {1}}, {3, 1, 1, 0, {2}}, {3, 1, 0, 1, {1, 2, 3}},
+      {3, 2, 1, 1, {3}}, {3, 3, 0, 0, {3}}, {3, 4, 0, 0, {}},
+      {3, 0, 0, 0, {}},  {5, 5, 1, 0, {}},  // past the disc's last track: nothing plays
+  };
+  PlatformSetWindowProc(MainWndProc);
+  HeadlessKeepAudio(true);
   Words(1, 1, 1, kMusicSourceCd);
-  RunScript("set_cd_track 5\nload_music 1\nplay_music 1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tracks << " tracks, track " << c.track << " offset "
+                                    << c.offset << " to the end " << c.toEnd);
+    RunScript("stop_music\nfree_music");
+    ASSERT_TRUE(WriteCdTrackFiles(dir_.path(), c.tracks));
+    g_mci.cdTrackOffset = c.offset;
+    g_mci.cdPlayToEnd = c.toEnd;
+    HeadlessClearAudio();
+    RunScript("set_cd_track " + std::to_string(c.track) + "\nload_music 1\nplay_music 0");
+    std::vector<int16_t> heard;
+    int result;
+    for (int ms = 0; ms < 2500 && !g_loop.mciNotified; ms += 10) {
+      PlatformSleep(10);
+      std::vector<int16_t> out = HeadlessAudio();
+      heard.insert(heard.end(), out.begin(), out.end());
+      HeadlessClearAudio();
+      while (PumpOnePending(&result)) {
+      }
+    }
+    EXPECT_EQ(CdTracksHeard(heard), c.heard);
+    EXPECT_EQ(g_loop.mciNotified, c.heard.empty() ? 0 : 1);
+    EXPECT_FALSE(CdAudioPlaying());
+    EXPECT_TRUE(HeadlessBoxes().empty());
+  }
+  PlatformSetWindowProc(nullptr);
+}
+
+// Opcode 168 waits for the CD's end as for the song's; 166 stops the CD and
+// 167 closes it.
+TEST_F(SoundOpsTest, TheCdIsWaitedForStoppedAndClosed) {
+  ASSERT_TRUE(WriteCdTrackFiles(dir_.path(), 2));
+  Words(1, 1, 1, kMusicSourceCd);
+  RunScript("set_cd_track 2\nload_music 0\nplay_music 1\nwait_midi");
+  EXPECT_EQ(TopModeNumber(), kModeWaitMci);
+  EXPECT_TRUE(CdAudioPlaying());
+  ResetModeStack();
+  RunScript("stop_music");
+  EXPECT_FALSE(CdAudioPlaying());
+  EXPECT_EQ(g_mci.devices[kMciCd].open, 1);
+  RunScript("wait_midi\nfree_music");
+  EXPECT_EQ(TopModeNumber(), kModeEnd) << "nothing to wait for";
+  EXPECT_EQ(g_mci.devices[kMciCd].opened, 0);
   std::string t = Transcript();
-  EXPECT_NE(t.find("mci cd open failed"), std::string::npos) << t;
-  EXPECT_NE(t.find("mci cd play track 5"), std::string::npos) << t;
-  EXPECT_TRUE(HeadlessBoxes().empty()) << "no drive, and errors are not shown";
+  for (const char* line : {"mci cd open 2 tracks", "mci cd play track 2", "mci cd track 2",
+                           "mci cd stop", "mci cd close"})
+    EXPECT_NE(t.find(line), std::string::npos) << line << " in:\n" << t;
 }
 
 TEST_F(SoundOpsTest, StopFreeAndTheEndedFlag) {

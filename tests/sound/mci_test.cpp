@@ -1,6 +1,6 @@
 // The MCI devices on the headless backend: the MIDI sequencer rendering a
-// song written by the SMF writer, the wave device, CD audio without a
-// drive, and the notification each play posts at its end.
+// song written by the SMF writer, the wave device, CD audio from track
+// files, and the notification each play posts at its end.
 #include "sound/mci.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "sound/channels.h"
 #include "sound/sound.h"
 #include "tests/sound/sound_fixture.h"
+#include "tests/support/cd_tracks.h"
 #include "tests/support/tempdir.h"
 #include "tools/smfwriter.h"
 #include "tools/soundwriters.h"
@@ -87,6 +88,19 @@ TEST_F(MciTest, TheMusicSourceChoosesTheFile) {
   EXPECT_TRUE(HeadlessBoxes().empty());
 }
 
+TEST_F(MciTest, ASongOpensInAGameFolderWithALongPath) {
+  std::string folder = dir_.path() + "/" + std::string(200, 'a') + "/" + std::string(200, 'b');
+  ASSERT_TRUE(MakeDirectory(folder.substr(0, folder.rfind('/')).c_str()));
+  ASSERT_TRUE(MakeDirectory(folder.c_str()));
+  std::vector<uint8_t> song = SmfTune(1);
+  ASSERT_TRUE(WriteWholeFile((folder + "/TitleM.Mid").c_str(), song.data(), song.size()));
+  SetBasePath((folder + "/").c_str());
+  snprintf(g_mci.midiName, sizeof g_mci.midiName, "Title");
+  OpenMidi();
+  EXPECT_EQ(g_mci.devices[kMciMidi].open, 1);
+  EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+}
+
 TEST_F(MciTest, AMissingSongShowsBothBoxesWhateverTheErrorSetting) {
   ASSERT_EQ(g_mci.showErrors, 0);
   snprintf(g_mci.midiName, sizeof g_mci.midiName, "gone");
@@ -136,6 +150,71 @@ TEST_F(MciTest, ASongRendersAndPostsOneNotificationAtItsEnd) {
   // A notification of an earlier play, or for another device, is nobody's.
   EXPECT_EQ(HandleMciNotify(ends[0].x, ends[0].y), -1);
   EXPECT_EQ(HandleMciNotify(ends[0].x + 5, ends[0].y + 1), -1);
+}
+
+// The four-note tune (2 s) with one event a sequencer skips, a quarter note
+// in: the notes after it sound and the song ends at its own end.
+TEST_F(MciTest, SongsWithEventsNoFileHoldsPlayToTheirEnd) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> event;
+  } cases[] = {
+      {"time code", {0xF1, 0x10}},
+      {"song position", {0xF2, 0x01, 0x02}},
+      {"song select", {0xF3, 0x05}},
+      {"tune request", {0xF6}},
+      {"clock", {0xF8}},
+      {"start", {0xFA}},
+      {"continue", {0xFB}},
+      {"stop", {0xFC}},
+      {"active sensing", {0xFE}},
+  };
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> songs;
+  for (const Case& c : cases) {
+    SmfTrack t = SmfTuneTrack(4);
+    t.events.push_back({kSmfTuneDivision / 2, c.event});
+    songs.push_back({c.what, WriteSmf({t}, kSmfTuneDivision, 0)});
+  }
+  // Every note after the first by running status, a text event between:
+  // the running status goes on after it.
+  SmfTrack running;
+  const uint8_t keys[] = {60, 62, 64, 65};
+  for (uint32_t i = 0; i < 4; i++) {
+    uint32_t at = i * kSmfTuneDivision;
+    running.events.push_back({at, i == 0 ? std::vector<uint8_t>{0x90, keys[i], 100}
+                                         : std::vector<uint8_t>{keys[i], 100}});
+    if (i == 0) running.events.push_back({at + 1, {0xFF, 0x01, 2, 'h', 'i'}});
+    running.events.push_back({at + kSmfTuneDivision - 1, {keys[i], 0}});
+  }
+  songs.push_back({"meta under running status", WriteSmf({running}, kSmfTuneDivision, 0)});
+
+  for (const auto& [what, song] : songs) {
+    SCOPED_TRACE(what);
+    CloseMidi();
+    Write("oddM.Mid", song);
+    snprintf(g_mci.midiName, sizeof g_mci.midiName, "odd");
+    OpenMidi();
+    ASSERT_EQ(g_mci.devices[kMciMidi].open, 1);
+    PlayMidi();
+    for (int note = 0; note < 4; note++)
+      EXPECT_GT(Energy(Render(note < 3 ? 500 : 450)), 0) << "note " << note;
+    EXPECT_TRUE(TakeNotifications().empty()) << "ended early";
+    Render(150);
+    EXPECT_EQ(TakeNotifications().size(), 1u) << "ends at 2 s";
+  }
+  EXPECT_TRUE(HeadlessBoxes().empty());
+
+  // A song in which nothing sounds is no song to play.
+  SmfTrack silent;
+  silent.events.push_back(SmfTempo(0, 500000));
+  silent.events.push_back(SmfProgram(0, 0, 4));
+  silent.events.push_back(SmfNoteOn(480, 0, 60, 0));
+  CloseMidi();
+  Write("oddM.Mid", WriteSmf({silent}, kSmfTuneDivision, 0));
+  OpenMidi();
+  EXPECT_EQ(g_mci.devices[kMciMidi].opened, 0);
+  ASSERT_EQ(HeadlessBoxes().size(), 2u);
+  EXPECT_EQ(HeadlessBoxes()[0].caption, "Midi Open Error");
 }
 
 TEST_F(MciTest, StopAndClosePostNothingAndSilenceTheSong) {
@@ -207,9 +286,13 @@ TEST_F(MciTest, TheWaveDevicePlaysAFileOnceAndNotifiesAtItsEnd) {
   EXPECT_EQ(HeadlessBoxes()[0].caption, "Wave Open Error");
 }
 
-TEST_F(MciTest, TheCdNeverOpensAndLeavesTheOtherDevicesAlone) {
+TEST_F(MciTest, WithoutTrackFilesTheCdDoesNotOpenAndLeavesTheOtherDevicesAlone) {
   Write("jingle.wav",
         WritePcmWave(1, 22050, 16, Pcm16Bytes(ToneSamples16(1, 22050, 100, 440, 0.5))));
+  // Names that are no track's.
+  for (const char* name : {"Track1.ogg", "track00.wav", "Track07.mid", "track100.ogg"})
+    Write(name, {'O', 'g', 'g', 'S'});
+  ASSERT_TRUE(MakeDirectory(dir_.file("Track08.ogg").c_str()));
   OpenWaveMci(dir_.file("jingle.wav").c_str());
   OpenCdAudio();
   EXPECT_EQ(g_mci.devices[kMciCd].opened, 0);
@@ -219,6 +302,41 @@ TEST_F(MciTest, TheCdNeverOpensAndLeavesTheOtherDevicesAlone) {
   OpenCdAudio();
   ASSERT_EQ(HeadlessBoxes().size(), 1u);
   EXPECT_EQ(HeadlessBoxes()[0].caption, "CD Open Error");
+}
+
+// The disc: as many tracks as the highest number found, in the game folder
+// and its "cd" folder; a track without a file, or with one that does not
+// play, fails to play, and the device closes.
+TEST_F(MciTest, TheTrackFilesAreTheDisc) {
+  ASSERT_TRUE(WriteCdTrackFiles(dir_.path(), 3));
+  Write("CD/TRACK06.wav", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'});
+  OpenCdAudio();
+  ASSERT_EQ(g_mci.devices[kMciCd].open, 1);
+  EXPECT_EQ(g_mci.cdTrackCount, 6);
+  g_mci.showErrors = 1;
+  for (int track : {5, 6}) {
+    SCOPED_TRACE(track);
+    size_t boxes = HeadlessBoxes().size();
+    g_mci.cdTrack = track;
+    PlayCdTrack();
+    EXPECT_FALSE(CdAudioPlaying());
+    EXPECT_EQ(g_mci.devices[kMciCd].opened, 0);
+    ASSERT_EQ(HeadlessBoxes().size(), boxes + 1);
+    EXPECT_EQ(HeadlessBoxes().back().caption, "CD Play Error");
+    OpenCdAudio();
+  }
+  // Track 3 plays to the disc's end: the missing tracks after it are
+  // passed over, and its end is the play's.
+  g_mci.cdTrack = 3;
+  g_mci.cdPlayToEnd = 1;
+  PlayCdTrack();
+  ASSERT_TRUE(CdAudioPlaying());
+  EXPECT_EQ(CdTracksHeard(Render(600)), std::vector<int>{3});
+  std::vector<EngineEvent> ends = TakeNotifications();
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(HandleMciNotify(ends[0].x, ends[0].y), kMciCd);
+  EXPECT_FALSE(CdAudioPlaying());
+  EXPECT_EQ(HeadlessBoxes().size(), 2u);
 }
 
 TEST(CdPlayRange, FromTheTrackToTheNextOrTheDiscsEnd) {

@@ -211,4 +211,79 @@ TEST_F(MixerTest, NotificationsFireAsTheCursorPasses) {
   for (SoundEvent* x : e) CloseSoundEvent(x);
 }
 
+int g_endHooks = 0;
+void CountEnd(void*) { g_endHooks++; }
+
+// An end set in a looping buffer: reached where the cursor next comes to it
+// (after the wrap when the cursor is past it), once, with the stop
+// notification and the end hook; a stop or a new cursor forgets it.
+TEST_F(MixerTest, AnEndInALoopingBufferStopsItThereOnce) {
+  ASSERT_TRUE(CreateSoundDevice());
+  SoundBuffer* b;
+  ASSERT_EQ(CreateSoundBuffer(Pcm16Format(1, 44100), 88200, &b), kBufferOk);  // one second
+  void *part1, *part2;
+  uint32_t bytes1, bytes2;
+  ASSERT_EQ(LockSoundBuffer(b, 0, 0, &part1, &bytes1, &part2, &bytes2, true), kBufferOk);
+  std::vector<uint8_t> ramp = Pcm16Bytes(Ramp(44100, 1));
+  memcpy(part1, ramp.data(), bytes1);
+  UnlockSoundBuffer(b, part1, bytes1, part2, bytes2);
+  SoundEvent* stop = CreateSoundEvent();
+  BufferNotify list[1] = {{kNotifyAtStop, stop}};
+  ASSERT_EQ(SetSoundBufferNotifications(b, list, 1), kBufferOk);
+  SetSoundBufferEndHook(b, CountEnd, nullptr);
+  g_endHooks = 0;
+
+  PlaySoundBuffer(b, true);
+  Render(600);
+  SetSoundBufferEndAt(b, 26460);  // 0.3 s, behind the cursor
+  std::vector<int16_t> left = Channel(Render(800), 0);
+  // 0.4 s to the wrap and 0.3 s more, then silence.
+  EXPECT_NE(left[30869], 0);
+  EXPECT_EQ(std::vector<int16_t>(left.begin() + 30870, left.end()),
+            std::vector<int16_t>(left.size() - 30870, 0));
+  EXPECT_EQ(g_endHooks, 1);
+  EXPECT_EQ(WaitAnySoundEvent(&stop, 1, 0), 0);
+  EXPECT_EQ(SoundBufferCursor(b), 0u);
+
+  // Set at the cursor of a stopped buffer: ends with the first frame.
+  SetSoundBufferEndAt(b, 0);
+  PlaySoundBuffer(b, true);
+  EXPECT_EQ(Render(10), std::vector<int16_t>(882, 0));
+  EXPECT_EQ(g_endHooks, 2);
+  // Forgotten by a stop and by a new cursor.
+  for (bool byStop : {true, false}) {
+    SetSoundBufferEndAt(b, 4410);
+    if (byStop)
+      StopSoundBuffer(b);
+    else
+      SetSoundBufferCursor(b, 0);
+    PlaySoundBuffer(b, true);
+    Render(1500);
+    EXPECT_NE(SoundBufferStatus(b) & kBufferPlaying, 0);
+    StopSoundBuffer(b);
+  }
+  EXPECT_EQ(g_endHooks, 2);
+  ReleaseSoundBuffer(b);
+  CloseSoundEvent(stop);
+}
+
+// The compact disc line's gain scales the buffers set to it, the wave
+// line's the others.
+TEST_F(MixerTest, EachBufferIsHeardThroughItsLine) {
+  ASSERT_TRUE(CreateSoundDevice());
+  std::vector<int16_t> level(4410, 8000);
+  SoundObject* wave = StaticSound(WritePcmWave(1, 44100, 16, Pcm16Bytes(level)), true);
+  SoundObject* disc = StaticSound(WritePcmWave(1, 44100, 16, Pcm16Bytes(level)), true);
+  ASSERT_TRUE(wave && disc);
+  ASSERT_EQ(SetSoundBufferLine(disc->buffer, kSoundLineCompactDisc), kBufferOk);
+  EXPECT_EQ(SetSoundBufferLine(disc->buffer, 7), kBufferBadParam);
+  PlayStaticSound(wave);
+  PlayStaticSound(disc);
+  EXPECT_EQ(Render(10)[0], 16000);
+  SetSoundLineGains(kLineGainFull / 2, kLineGainFull, kLineGainFull / 4);
+  EXPECT_EQ(Render(10)[0], 4000 + 2000);
+  SetSoundLineGains(kLineGainFull, kLineGainFull, 0);
+  EXPECT_EQ(Render(10)[0], 8000);
+}
+
 }  // namespace

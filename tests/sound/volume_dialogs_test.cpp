@@ -114,7 +114,7 @@ TEST_F(VolumeDialogTest, MixerLevelsScaleTheOutput) {
   SetMixerVolume(kMixerLineSpeakers, 0);
   EXPECT_EQ(Render(10)[0], 0);
   SetMixerVolume(kMixerLineSpeakers, 64);
-  SetMixerVolume(kMixerLineCompactDisc, 0);  // the disc's line scales nothing here
+  SetMixerVolume(kMixerLineCompactDisc, 0);  // the disc's line scales only the CD tracks
   EXPECT_EQ(Render(10)[0], 20000);
 }
 

@@ -28,6 +28,7 @@
 #include "tools/packwriter.h"
 #include "tools/picenc.h"
 #include "tools/picwriters.h"
+#include "tools/smfwriter.h"
 #include "tools/soundwriters.h"
 #include "tools/updatewriter.h"
 
@@ -436,6 +437,15 @@ void SoundSeeds(Seeds* s) {
     seed.insert(seed.end(), ogg.begin(), ogg.end());
     s->Put("ogg", "tone-" + std::to_string(mode), seed);
   }
+  // Songs, one with a real-time byte and a meta event between notes under
+  // running status.
+  s->Put("midi", "tune", SmfTune(3));
+  s->Put("midi", "dense", SmfDenseSong(1));
+  SmfTrack odd = SmfTuneTrack(2);
+  odd.events.push_back({kSmfTuneDivision / 2, {0xF8}});
+  odd.events.push_back({kSmfTuneDivision / 2, {0xFF, 0x01, 1, 'a'}});
+  odd.events.push_back({kSmfTuneDivision, {62, 0}});
+  s->Put("midi", "odd-events", WriteSmf({odd, odd}, kSmfTuneDivision, 1));
 }
 
 // Update files (a header and its listed files) and install settings files.
