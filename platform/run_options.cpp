@@ -9,6 +9,7 @@
 #include "platform/headless/headless.h"
 #include "platform/instance.h"
 #include "platform/platform.h"
+#include "platform/sdl/sdl.h"
 
 namespace {
 
@@ -93,6 +94,8 @@ int StartRun(const char* program, const RunOptions& o) {
       }
     }
     HeadlessSetEndTime(o.runMs);
+  } else {
+    SdlSetEndTime(o.runMs);
   }
   return 0;
 }

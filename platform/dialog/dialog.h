@@ -158,7 +158,8 @@ bool DialogIsVisible(DialogHandle dialog, int id);
 // ---------------------------------------------------------------------------
 // Input from the views (the user, or scripted lines in headless runs). Each
 // is checked when it is delivered: a control that is missing, disabled,
-// hidden or of the wrong kind refuses it with a trace.
+// hidden or of the wrong kind refuses it with a trace. Input for a dialog
+// that a modal dialog lies over waits until that one has gone.
 enum class DialogInputKind : int {
   Press,    // id: a push button, a check box (toggles) or a radio button
   Set,      // id, value or text: a check box or radio button 0/1, a trackbar

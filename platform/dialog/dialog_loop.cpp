@@ -209,9 +209,16 @@ bool DialogPumpOne() {
   if (g_platform && g_platform->dialogPump) g_platform->dialogPump();
   CloseEndedModeless();
   if (DeliverPosted()) return true;
-  if (s.input.empty()) return false;
-  DialogInput in = s.input.front();
-  s.input.pop_front();
+  // Input for a dialog that a modal one has come over since it was queued
+  // waits until that one has gone; the rest goes in order (and a dialog
+  // that is gone or has ended refuses it).
+  auto next = std::find_if(s.input.begin(), s.input.end(), [](const DialogInput& in) {
+    DialogRecord* r = DialogRecordOf(in.dialog);
+    return !r || r->ended || DialogTakesInput(in.dialog);
+  });
+  if (next == s.input.end()) return false;
+  DialogInput in = *next;
+  s.input.erase(next);
   DialogApplyInput(in);
   return true;
 }

@@ -87,6 +87,9 @@ struct HeadlessState {
   uint64_t boxesNotRecorded;
   bool menuStripShown;
   std::deque<PumpLine> pumpLines;
+  // Timed dialog lines that came due while the dialog they act on lay under
+  // a modal one; they act, in order, once it takes input.
+  std::deque<Scripted> heldDialogLines;
   int timedDialogLines;  // dialog lines of the timed script not fired yet
   int pumpDialogLines;   // dialog lines among pumpLines
   int dialogIdle;        // pumps of idleDialog with no scripted line left
@@ -166,6 +169,23 @@ void ApplyDialogLine(const Scripted& s) {
     in.value = static_cast<int>(v);
   }
   DialogQueueInput(in);
+}
+
+// Whether a dialog line must wait: the dialog it would act on lies under a
+// modal one (one that shows only progress, or one that has ended and not
+// yet closed), which takes the input until it goes.
+bool DialogLineMustWait() {
+  DialogHandle target = DialogScriptTarget();
+  return target && !DialogTakesInput(target);
+}
+
+void ReleaseHeldDialogLines() {
+  HeadlessState* st = S();
+  while (!st->heldDialogLines.empty() && !DialogLineMustWait()) {
+    Scripted line = st->heldDialogLines.front();
+    st->heldDialogLines.pop_front();
+    ApplyDialogLine(line);
+  }
 }
 
 // Typed text goes to the newest open box; with none, to the window while
@@ -257,7 +277,11 @@ void Apply(const Scripted& s) {
       Post(MakeEvent(EventKind::Quit));
       break;
     case Act::Dialog:
-      ApplyDialogLine(s);
+      // Behind the lines already waiting, in their order.
+      if (!st->heldDialogLines.empty() || DialogLineMustWait())
+        st->heldDialogLines.push_back(s);
+      else
+        ApplyDialogLine(s);
       break;
     case Act::Type:
       TypeText(s.text);
@@ -270,6 +294,7 @@ void RunScript() {
   HeadlessState* st = S();
   if (TakeRaiseRequest()) Post(MakeEvent(EventKind::Raise));
   if (TakeEndRequest()) Post(MakeEvent(EventKind::Quit));
+  ReleaseHeldDialogLines();
   while (st->scriptPos < st->script.size() && st->script[st->scriptPos].time <= st->now) {
     const Scripted& s = st->script[st->scriptPos++];
     if (s.act == Act::Dialog) st->timedDialogLines--;
@@ -573,12 +598,12 @@ void DialogViewChange(int dialog) {}
 
 // Pumped lines fire in their order, each once the innermost loop has been
 // pumped k times; a dialog line also waits for a dialog to act on (one
-// that shows only progress is none).
+// that shows only progress is none) that takes input.
 void FirePumpLines() {
   HeadlessState* st = S();
   while (!st->pumpLines.empty()) {
     const PumpLine& head = st->pumpLines.front();
-    if (head.action.act == Act::Dialog && !DialogScriptTarget()) break;
+    if (head.action.act == Act::Dialog && (!DialogScriptTarget() || DialogLineMustWait())) break;
     if (DialogInnermostPumps() < head.k) break;
     Scripted action = head.action;
     st->pumpLines.pop_front();
@@ -590,7 +615,8 @@ void FirePumpLines() {
 void CancelIdleDialog() {
   HeadlessState* st = S();
   DialogHandle dialog = DialogInnermost();
-  if (!dialog || !DialogIsModal(dialog) || st->timedDialogLines > 0 || st->pumpDialogLines > 0) {
+  if (!dialog || !DialogIsModal(dialog) || st->timedDialogLines > 0 || st->pumpDialogLines > 0 ||
+      !st->heldDialogLines.empty()) {
     st->dialogIdle = 0;
     return;
   }
@@ -605,6 +631,7 @@ void CancelIdleDialog() {
 }
 
 void DialogPump() {
+  ReleaseHeldDialogLines();
   FirePumpLines();
   CancelIdleDialog();
 }
@@ -722,8 +749,9 @@ int AnswerFromWord(const std::string& w) {
                          : 0;
 }
 
-// A line without a time: "pump K ACTION", or a dialog line alone (the next
-// pump that has a dialog to act on). Only dialog lines and answers.
+// A line without a time: "pump K ACTION", or a dialog or answer line alone
+// (as "pump 0": a dialog line at the next pump that has a dialog to act
+// on, an answer for the next box). Only dialog lines and answers.
 bool ParsePumpedLine(std::istringstream& in, const std::string& first, const std::string& line,
                      std::string* error) {
   long k = 0;
@@ -757,7 +785,8 @@ bool ParseLine(const std::string& line, std::string* error) {
   std::istringstream in(line);
   std::string first;
   if (!(in >> first) || first[0] == '#') return true;
-  if (first == "pump" || first == "dialog") return ParsePumpedLine(in, first, line, error);
+  if (first == "pump" || first == "dialog" || first == "answer")
+    return ParsePumpedLine(in, first, line, error);
   char* end = nullptr;
   unsigned long t = strtoul(first.c_str(), &end, 10);
   std::string act;

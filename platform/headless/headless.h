@@ -38,13 +38,15 @@ void HeadlessReset();
 //   is on)
 //   dialog press ID | dialog set ID VALUE | dialog scroll ID POS
 // A dialog line acts on the innermost dialog open when it fires (passing over
-// one of progress bars and texts alone, which takes no input): set takes
-// 0/1 for a check box or radio button, a position for a trackbar, an item
-// for a list box, the (UTF-8) text for a combo box. Dialog and answer lines
+// one of progress bars and texts alone, which takes no input), and waits
+// while a modal dialog lies over that one: set takes 0/1 for a check box or
+// radio button, a position for a trackbar, an item for a list box, the
+// (UTF-8) text for a combo box. Dialog and answer lines
 // may stand without a time, as "pump K <action>": they then fire in their
 // order, each at the K-th pump of the innermost loop (a dialog's pumps are
 // counted from its opening, the main window's from the start); a dialog
-// line also waits for a dialog to be open. A dialog line alone is "pump 0".
+// line also waits for a dialog to be open. A dialog or answer line alone is
+// "pump 0".
 // A modal dialog with no dialog line left gets command 2 after 100 pumps.
 // Blank lines and lines starting with '#' are skipped. Returns false and
 // fills *error with the first bad line.

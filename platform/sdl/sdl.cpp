@@ -47,6 +47,9 @@ bool Init() {
   // texture would be faster: slower to start, and not the same pixels
   // everywhere.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // The screen saver is held off only while the game fills the screen
+  // (SetFullScreen); SDL would hold it off from the start.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     fprintf(stderr, "vantor: SDL cannot start: %s\n", SDL_GetError());
     return false;
@@ -69,6 +72,7 @@ void DropWindow() {
   s.texture = nullptr;
   s.renderer = nullptr;
   s.window = nullptr;
+  if (s.fullScreen) SDL_EnableScreenSaver();
   s.fullScreen = false;
 }
 
@@ -265,8 +269,10 @@ bool SetFullScreen(bool on, int w, int h) {
   if (!on) {
     if (SDL_SetWindowFullscreen(s.window, 0) != 0) return false;
     s.fullScreen = false;
+    SDL_EnableScreenSaver();
     SDL_SetWindowSize(s.window, s.clientW, s.clientH + SdlClientTop());
     ApplyLayout();
+    SdlMenuMakeTextures();
     SdlRedraw();
     return true;
   }
@@ -277,7 +283,10 @@ bool SetFullScreen(bool on, int w, int h) {
   if (!done) done = SDL_SetWindowFullscreen(s.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
   if (!done) return false;
   s.fullScreen = true;
+  SDL_DisableScreenSaver();
   ApplyLayout();
+  // The strip is a pop-up of another height now.
+  SdlMenuMakeTextures();
   SdlRedraw();
   return true;
 }

@@ -14,8 +14,12 @@
 #include "platform/platform.h"
 #include "platform/text_box.h"
 
-// The menu strip's height, and its entries ("メニュー", "環境設定", "スキップ").
+// The menu strip's height above the client area in a window, and as the
+// pop-up over the top of the screen in full screen (the engine hides it as
+// the pointer passes below that height), and its entries ("メニュー",
+// "環境設定", "スキップ").
 const int kSdlStripHeight = 20;
+const int kSdlPopupStripHeight = 16;
 const int kSdlStripEntryCount = 3;
 
 struct SdlMenuItem {
@@ -48,7 +52,7 @@ struct SdlState {
   SDL_Cursor* cursors[CursorCount] = {};
   std::map<int, SdlMenuItem> menu;
   bool menuStripShown = false;  // the full-screen pop-up strip
-  // The strip as drawn (top-down blue-green-red, clientW x kSdlStripHeight)
+  // The strip as drawn (top-down blue-green-red, clientW x SdlStripHeight())
   // and its open drop-down list; rectangles in the window's logical pixels.
   SDL_Texture* stripTexture = nullptr;
   std::vector<uint8_t> stripImage;
@@ -60,9 +64,18 @@ struct SdlState {
   std::vector<MenuPopupHit> listHits;
   SDL_Rect listRect = {};
   int listHover = -1;
-  Uint32 menuButtons = 0;       // buttons pressed on the menu: their releases are its too
+  Uint32 menuButtons = 0;  // buttons pressed on the menu: their releases are its too
+  // Presses that reached the engine's queue, kept as held for the game's
+  // polls (SdlMouseButtons) though their release came at once.
+  Uint32 heldPresses = 0;
+  bool heldPressesRead = false;
+  Uint32 heldPressesReadAt = 0;
   bool menuEscapeHeld = false;  // the Escape that closed a list: its release is the menu's
   Uint32 busyPumpTime = 0;      // when a busy script last had SDL's events taken in
+  // The end of a run with an end time: a Quit is queued once at endTime.
+  bool endTimeSet = false;
+  bool endPosted = false;
+  Uint32 endTime = 0;
 };
 
 SdlState& Sdl();
@@ -92,8 +105,12 @@ void SdlFreeCursors();
 // Move SDL's pending events and a pending raise request into our queue.
 void SdlPumpEvents();
 bool SdlPeekEvent(EngineEvent* event, bool remove);
-// Up to ms milliseconds for an event (none waits while one is pending).
+// Up to ms milliseconds for an event (none waits while one is pending, nor
+// past the run's end time).
 void SdlWaitEvent(uint32_t ms);
+// End the run ms milliseconds from now, as a headless run ends at its end
+// time: a Quit event is queued then. 0 means never.
+void SdlSetEndTime(uint32_t ms);
 // While a script runs without waiting: take in SDL's events, at most every
 // few milliseconds; whether any are pending.
 bool SdlBusy(uint32_t steps);
@@ -114,6 +131,12 @@ int SdlMouseButtons();
 void SdlPointerPosition(int* x, int* y);
 void SdlSetPointerPosition(int x, int y);
 void SdlSetTextInput(bool on);
+
+// --- the X server (sdl_x11.cpp) ---
+// The pointer's position now relative to the window's top-left corner,
+// asked of the X server; false when the window is not on X or the pointer
+// is on another screen.
+bool SdlX11PointerInWindow(SDL_Window* window, int* x, int* y);
 
 // --- text boxes (sdl_textbox.cpp) ---
 int SdlTextBoxOpen(const PlatformTextBox& box);
@@ -138,6 +161,9 @@ SDL_Window* SdlMainWindow();
 // Where the client area starts in the window: below the strip in a window,
 // at the top in full screen (where the strip is a pop-up over it).
 int SdlClientTop();
+// The strip's height as it is drawn now: kSdlPopupStripHeight in full
+// screen, else kSdlStripHeight.
+int SdlStripHeight();
 bool SdlMenuStripVisible();
 // The items' labels and states as a new window starts: all enabled.
 void SdlMenuDefaults();

@@ -2,6 +2,7 @@
 // keyboard and mouse state.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -61,14 +62,6 @@ bool TranslateWindowEvent(const SDL_WindowEvent& w, EngineEvent* out) {
     default:
       return false;
   }
-}
-
-// Whether SDL can tell where the pointer is outside our window: the window
-// systems that answer SDL_GetGlobalMouseState with screen coordinates.
-bool GlobalPointerKnown() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  return driver && (strcmp(driver, "x11") == 0 || strcmp(driver, "windows") == 0 ||
-                    strcmp(driver, "cocoa") == 0);
 }
 
 }  // namespace
@@ -159,7 +152,12 @@ void SdlPumpEvents() {
     // Typing into an open text box.
     if (SdlTextBoxTakeEvent(in)) continue;
     EngineEvent e;
-    if (SdlTranslateEvent(in, &e)) s.queue.push_back(e);
+    if (!SdlTranslateEvent(in, &e)) continue;
+    if (in.type == SDL_MOUSEBUTTONDOWN) {
+      s.heldPresses |= SDL_BUTTON(in.button.button);
+      s.heldPressesRead = false;
+    }
+    s.queue.push_back(e);
   }
   {
     std::lock_guard<std::mutex> hold(g_overflowLock);
@@ -167,6 +165,17 @@ void SdlPumpEvents() {
     g_overflow.clear();
   }
   if (TakeRaiseRequest()) s.queue.push_back(SdlMakeEvent(EventKind::Raise));
+  if (s.endTimeSet && !s.endPosted && SDL_TICKS_PASSED(SDL_GetTicks(), s.endTime)) {
+    s.endPosted = true;
+    s.queue.push_back(SdlMakeEvent(EventKind::Quit));
+  }
+}
+
+void SdlSetEndTime(uint32_t ms) {
+  SdlState& s = Sdl();
+  s.endTimeSet = ms != 0;
+  s.endPosted = false;
+  s.endTime = SDL_GetTicks() + ms;
 }
 
 bool SdlPeekEvent(EngineEvent* event, bool remove) {
@@ -218,10 +227,17 @@ void SdlDropPosted() {
 }
 
 void SdlWaitEvent(uint32_t ms) {
-  if (!Sdl().queue.empty()) return;
+  SdlState& s = Sdl();
+  if (!s.queue.empty()) return;
   {
     std::lock_guard<std::mutex> hold(g_overflowLock);
     if (!g_overflow.empty()) return;
+  }
+  if (s.endTimeSet && !s.endPosted) {
+    // Signed: the end may lie past the clock's wrap.
+    int32_t left = static_cast<int32_t>(s.endTime - SDL_GetTicks());
+    if (left <= 0) return;
+    ms = std::min(ms, static_cast<uint32_t>(left));
   }
   // Events posted from the sound thread go through SDL's queue and end the
   // wait as input does.
@@ -258,8 +274,21 @@ int SdlMouseButtons() {
   // A button pressed on the menu is not held for the engine, nor is any
   // while a list is open: the game polls the buttons and would take a click
   // on the list (which lies over the client area) as its own.
-  if (Sdl().openList >= 0) return 0;
-  Uint32 b = SDL_GetMouseState(nullptr, nullptr) & ~Sdl().menuButtons;
+  SdlState& s = Sdl();
+  if (s.openList >= 0) return 0;
+  Uint32 b = (SDL_GetMouseState(nullptr, nullptr) & ~s.menuButtons) | s.heldPresses;
+  // The game polls the buttons, often in several places a pass: a click
+  // released before the polls came (a quick one, or one made by a tool)
+  // would be lost. A press reads as held from its first poll until a poll
+  // at least a scripted click's hold later, that poll included.
+  const Uint32 kPressHoldMs = 30;
+  Uint32 now = SDL_GetTicks();
+  if (s.heldPresses && !s.heldPressesRead) {
+    s.heldPressesRead = true;
+    s.heldPressesReadAt = now;
+  } else if (s.heldPresses && now - s.heldPressesReadAt >= kPressHoldMs) {
+    s.heldPresses = 0;
+  }
   return (b & SDL_BUTTON_LMASK ? ButtonLeft : 0) | (b & SDL_BUTTON_RMASK ? ButtonRight : 0) |
          (b & SDL_BUTTON_MMASK ? ButtonMiddle : 0);
 }
@@ -267,15 +296,9 @@ int SdlMouseButtons() {
 void SdlPointerPosition(int* x, int* y) {
   SdlState& s = Sdl();
   int wx = 0, wy = 0;
-  if (s.window && GlobalPointerKnown()) {
-    int gx, gy, ox, oy;
-    SDL_GetGlobalMouseState(&gx, &gy);
-    SDL_GetWindowPosition(s.window, &ox, &oy);
-    wx = gx - ox;
-    wy = gy - oy;
-  } else {
-    SDL_GetMouseState(&wx, &wy);
-  }
+  // Elsewhere than on X only the window's own motion tells (the last place
+  // the pointer was seen in the window).
+  if (!SdlX11PointerInWindow(s.window, &wx, &wy)) SDL_GetMouseState(&wx, &wy);
   *x = wx;
   *y = wy;
   // In desktop full screen (or wherever the window system sized the window

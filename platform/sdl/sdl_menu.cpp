@@ -52,7 +52,7 @@ SdlMenuItem ItemOf(int id) {
 
 int StripEntryAt(int x, int y) {
   const SdlState& s = Sdl();
-  if (!SdlMenuStripVisible() || y < 0 || y >= kSdlStripHeight || x < 0 || x >= s.clientW)
+  if (!SdlMenuStripVisible() || y < 0 || y >= SdlStripHeight() || x < 0 || x >= s.clientW)
     return kOffStrip;
   int entry = MenuStripHitTest(s.stripHits, kSdlStripEntryCount, x);
   return entry >= 0 ? entry : kOnStripBlank;
@@ -87,7 +87,8 @@ void DrawList() {
     items[i].highlighted = item.enabled && i == s.listHover;
   }
   int w, h;
-  MeasureMenuPopup(items, entry.listCount, kSdlStripHeight, &w, &h);
+  const int rowHeight = SdlStripHeight();
+  MeasureMenuPopup(items, entry.listCount, rowHeight, &w, &h);
   // Under its strip entry, moved left where it would leave the window.
   int x = std::max(0, std::min(s.stripHits[s.openList].x0, s.clientW - w));
   if (!s.listTexture || s.listRect.w != w || s.listRect.h != h) {
@@ -96,11 +97,10 @@ void DrawList() {
                                                    SDL_TEXTUREACCESS_STREAMING, w, h)
                                : nullptr;
   }
-  s.listRect = {x, kSdlStripHeight, w, h};
+  s.listRect = {x, rowHeight, w, h};
   s.listImage.assign(static_cast<size_t>(w) * h * 3, 0);
   s.listHits.assign(entry.listCount, MenuPopupHit{});
-  RenderMenuPopup(items, entry.listCount, kSdlStripHeight, w, h, s.listImage.data(),
-                  s.listHits.data());
+  RenderMenuPopup(items, entry.listCount, rowHeight, w, h, s.listImage.data(), s.listHits.data());
   if (s.listTexture) SDL_UpdateTexture(s.listTexture, nullptr, s.listImage.data(), w * 3);
 }
 
@@ -219,6 +219,8 @@ bool OurWindow(Uint32 windowId) {
 
 int SdlClientTop() { return Sdl().fullScreen ? 0 : kSdlStripHeight; }
 
+int SdlStripHeight() { return Sdl().fullScreen ? kSdlPopupStripHeight : kSdlStripHeight; }
+
 bool SdlMenuStripVisible() {
   const SdlState& s = Sdl();
   return s.window && (!s.fullScreen || s.menuStripShown);
@@ -243,8 +245,8 @@ void SdlDrawMenuStrip() {
     items[i].enabled = item.enabled;
     items[i].highlighted = s.openList >= 0 ? i == s.openList : i == s.stripHover;
   }
-  s.stripImage.assign(static_cast<size_t>(s.clientW) * kSdlStripHeight * 3, 0);
-  RenderMenuStrip(items, kSdlStripEntryCount, s.clientW, kSdlStripHeight, s.stripImage.data(),
+  s.stripImage.assign(static_cast<size_t>(s.clientW) * SdlStripHeight() * 3, 0);
+  RenderMenuStrip(items, kSdlStripEntryCount, s.clientW, SdlStripHeight(), s.stripImage.data(),
                   s.stripHits);
   if (s.stripTexture)
     SDL_UpdateTexture(s.stripTexture, nullptr, s.stripImage.data(), s.clientW * 3);
@@ -255,7 +257,7 @@ bool SdlMenuMakeTextures() {
   SdlCloseMenuList();
   if (s.stripTexture) SDL_DestroyTexture(s.stripTexture);
   s.stripTexture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING,
-                                     s.clientW, kSdlStripHeight);
+                                     s.clientW, SdlStripHeight());
   SdlDrawMenuStrip();
   return s.stripTexture != nullptr;
 }
@@ -272,7 +274,7 @@ void SdlMenuDropTextures() {
 void SdlComposeMenu() {
   SdlState& s = Sdl();
   if (!SdlMenuStripVisible()) return;
-  SDL_Rect strip = {0, 0, s.clientW, kSdlStripHeight};
+  SDL_Rect strip = {0, 0, s.clientW, SdlStripHeight()};
   if (s.stripTexture) SDL_RenderCopy(s.renderer, s.stripTexture, nullptr, &strip);
   if (s.openList >= 0 && s.listTexture)
     SDL_RenderCopy(s.renderer, s.listTexture, nullptr, &s.listRect);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/window.h"
+#include "platform/file.h"
 #include "tests/support/run.h"
 #include "tests/support/tempdir.h"
 #include "tools/gamewriter.h"
@@ -102,6 +103,26 @@ TEST(Program, HeadlessRunsAreDeterministic) {
   std::string png = ReadFileText(game.file("s.png"));
   ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+// An answer line without a time answers the next box, as "pump 0" does.
+TEST(Program, AnAnswerLineAloneAnswersTheNextBox) {
+  TempDir game;
+  GameSpec spec;
+  spec.firstScript = ScriptBytes::WaitForever(10).bytes;
+  ASSERT_TRUE(WriteGame(game.path(), spec));
+  const char input[] = "answer no\n200 close\n";
+  ASSERT_TRUE(WriteWholeFile(game.file("input.txt").c_str(), input, sizeof input - 1));
+  std::string out;
+  ASSERT_EQ(0, RunIn(game.path(),
+                     ShellQuote(kVantor) +
+                         " --headless --run-ms 500 --input input.txt --transcript t.txt demo Title",
+                     &out))
+      << out;
+  std::string t = ReadFileText(game.file("t.txt"));
+  EXPECT_NE(t.find("box \"Title\" \"ゲームを終了しますか？\"\n200 answer no\n"), std::string::npos)
+      << t;
+  EXPECT_NE(t.find("\n500 end\n"), std::string::npos) << "No leaves the game running: " << t;
 }
 
 TEST(Program, BadInputFileStopsWithAMessage) {

@@ -329,6 +329,53 @@ TEST_F(Dialogs, AnOwnerEndedUnderANestedDialogWaitsForIt) {
   EXPECT_EQ("outer ends, inner cancel, inner returned 2", Joined(nest.order));
 }
 
+// A modal dialog that shows a task's progress over the sample: it takes no
+// input, and its task (a command it posts itself) pumps as it goes, as
+// long tasks do, while the clock moves a little each step; then it ends.
+const DialogControlTemplate kProgressControls[] = {
+    {kSampleProgress, DialogControlKind::ProgressBar, "", {5, 5, 100, 10}, 0, 0, 0, 100, 0},
+};
+const DialogTemplate kProgressDialog = {"PROGRESS",        "", 110, 20, "ＭＳ Ｐゴシック", 9, 0,
+                                        kProgressControls, 1};
+const int kProgressTask = 100, kProgressSteps = 5;
+
+void ProgressProc(DialogHandle d, const DialogEvent& e, void*) {
+  if (e.message == DialogMessage::Init) DialogPostCommand(d, kProgressTask);
+  if (e.message != DialogMessage::Command || e.id != kProgressTask) return;
+  for (int step = 0; step < kProgressSteps; step++) {
+    PlatformSleep(5);
+    PumpOneMessage();
+  }
+  DialogEnd(d, 0);
+}
+
+// The sample, whose OK runs the progress dialog over it and whose Cancel
+// ends it.
+void SampleUnderProgressProc(DialogHandle d, const DialogEvent& e, void* user) {
+  SampleDialogProc(d, e, user);
+  if (e.message != DialogMessage::Command) return;
+  if (e.id == DialogCommandOk) DialogRunModal(kProgressDialog, ProgressProc, nullptr, d);
+  if (e.id == DialogCommandCancel) DialogEnd(d, DialogCommandCancel);
+}
+
+// A line for the sample that comes due while the progress dialog lies over
+// it acts once that one has gone, whether it waited for a pump or a time.
+TEST_F(Dialogs, ALineForADialogUnderAModalOneWaitsUntilItTakesInput) {
+  for (const char* lines : {"pump 2 dialog press 1003\ndialog press 2\n",
+                            "12 dialog press 1003\n13 dialog press 2\n"}) {
+    SCOPED_TRACE(lines);
+    DialogReset();
+    HeadlessReset();
+    log_ = SampleLog();
+    log_.endOnButtons = false;
+    Script(std::string("pump 1 dialog press 1\n") + lines);
+    EXPECT_EQ(DialogCommandCancel,
+              DialogRunModal(kSampleDialog, SampleUnderProgressProc, &log_, 0));
+    EXPECT_EQ("init, command 40001 posted, command 1, command 1003, command 2",
+              Joined(log_.events));
+  }
+}
+
 std::vector<EventKind> g_ownerEvents;
 
 int OwnerProc(const EngineEvent& e) {

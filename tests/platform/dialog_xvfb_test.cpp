@@ -35,6 +35,9 @@ namespace {
 // Pixels near black: only text is drawn so dark.
 bool Dark(const uint8_t* bgr) { return bgr[0] < 80 && bgr[1] < 80 && bgr[2] < 80; }
 
+// A drawn sample shows at least this much text.
+const int kDrawnDarkPixels = 100;
+
 int DarkPixels(const std::vector<uint8_t>& shot, int w, const DialogRect& r) {
   int n = 0;
   for (int y = r.y; y < r.y + r.h; y++)
@@ -56,6 +59,10 @@ struct SampleRun {
   int w = 0, h = 0;
   pid_t helper = -1;
   SampleLog log;
+  // A second xdotool command, run once the procedure has heard command
+  // thenAfter (what the first did), and not before.
+  std::string then;
+  int thenAfter = 0;
 };
 
 SampleRun* g_run = nullptr;
@@ -69,10 +76,19 @@ bool Settled(SampleRun& r) {
   r.w = attr.width;
   r.h = attr.height;
   std::vector<uint8_t> shot = Screenshot(r.dpy, r.originX, r.originY, r.w, r.h);
-  // Drawn and no longer changing.
-  bool same = !shot.empty() && shot == r.shot;
+  // Drawn (its labels are: a window that is mapped but not yet drawn holds
+  // still too) and no longer changing.
+  bool same = !shot.empty() && shot == r.shot &&
+              DarkPixels(shot, r.w, DialogRect{0, 0, r.w, r.h}) >= kDrawnDarkPixels;
   r.shot = std::move(shot);
   return same;
+}
+
+// xdotool's words on the display, {id} naming the dialog's window.
+pid_t SpawnXdotool(const SampleRun& r, std::string command) {
+  std::string id = std::to_string(r.xid);
+  for (size_t at; (at = command.find("{id}")) != std::string::npos;) command.replace(at, 4, id);
+  return Spawn("DISPLAY=" + r.display + " " + command);
 }
 
 // The sample's procedure, and when its posted command comes (the window is
@@ -80,20 +96,24 @@ bool Settled(SampleRun& r) {
 void XvfbSampleProc(DialogHandle dialog, const DialogEvent& event, void* user) {
   SampleRun& r = *g_run;
   SampleDialogProc(dialog, event, &r.log);
-  if (event.message != DialogMessage::Command || event.id != kSamplePosted) return;
+  if (event.message != DialogMessage::Command) return;
+  if (event.id == r.thenAfter && !r.then.empty()) {
+    Finish(r.helper);
+    r.helper = SpawnXdotool(r, r.then);
+    r.then.clear();
+    return;
+  }
+  if (event.id != kSamplePosted) return;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(SdlDialogWindow(dialog), &info)) return;
   r.xid = info.info.x11.window;
-  for (int waited = 0; waited < 5000 && !Settled(r); waited += 20) {
+  for (int waited = 0; waited < kXvfbDeadlineMs && !Settled(r); waited += 20) {
     // A handler may pump to keep its dialog drawn, as long runs do.
     PumpOneMessage();
     SDL_Delay(20);
   }
-  std::string command = r.xdotool;
-  std::string id = std::to_string(r.xid);
-  for (size_t at; (at = command.find("{id}")) != std::string::npos;) command.replace(at, 4, id);
-  r.helper = Spawn("DISPLAY=" + r.display + " " + command);
+  r.helper = SpawnXdotool(r, r.xdotool);
 }
 
 class DialogXvfb : public ::testing::Test {
@@ -129,7 +149,8 @@ class DialogXvfb : public ::testing::Test {
     std::atomic<bool> timedOut{false};
     std::thread watchdog([&] {
       std::unique_lock<std::mutex> lock(m);
-      if (!cv.wait_for(lock, std::chrono::seconds(20), [&] { return done; })) {
+      if (!cv.wait_for(lock, std::chrono::milliseconds(3 * kXvfbDeadlineMs),
+                       [&] { return done; })) {
         timedOut = true;
         EngineEvent quit = {};
         quit.kind = EventKind::Quit;
@@ -173,10 +194,10 @@ TEST_F(DialogXvfb, LabelsAreLegibleAndClicksGiveCommands) {
     return std::string("0 0");
   };
   std::string click = "xdotool mousemove --window {id} ";
-  EXPECT_EQ(
-      DialogCommandCancel,
-      RunSample(&run, click + centre(kSampleCheck) + " click 1 sleep 0.3 " +
-                          "mousemove --window {id} " + centre(DialogCommandCancel) + " click 1"));
+  // Cancel once the check box has taken its click.
+  run.then = click + centre(DialogCommandCancel) + " click 1";
+  run.thenAfter = kSampleCheck;
+  EXPECT_EQ(DialogCommandCancel, RunSample(&run, click + centre(kSampleCheck) + " click 1"));
   ASSERT_FALSE(run.shot.empty());
   std::string png = std::string(VANTOR_BINARY_DIR) + "/dialog_sample.png";
   EXPECT_TRUE(WriteImageFile(png.c_str(), run.shot.data(), run.w, run.h)) << png;

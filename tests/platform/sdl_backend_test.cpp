@@ -292,8 +292,12 @@ TEST_F(SdlDummy, WindowPlacementAndDesktop) {
   EXPECT_EQ(40, r.y);
   EXPECT_EQ(kClientW, r.w);
   EXPECT_EQ(kClientH + kSdlStripHeight, r.h);
+  // The screen saver is held off only while the game fills the screen.
+  EXPECT_TRUE(SDL_IsScreenSaverEnabled());
   EXPECT_TRUE(g_platform->setFullScreen(true, kClientW, kClientH));
+  EXPECT_FALSE(SDL_IsScreenSaverEnabled());
   EXPECT_TRUE(g_platform->setFullScreen(false, kClientW, kClientH));
+  EXPECT_TRUE(SDL_IsScreenSaverEnabled());
   int w, h;
   g_platform->getClientSize(&w, &h);
   EXPECT_EQ(kClientW, w);
@@ -330,6 +334,37 @@ TEST_F(SdlDummy, MenuItemsKeepStateAndLabel) {
   ASSERT_TRUE(SdlMenuItemState(40005, &item));
   EXPECT_TRUE(item.enabled);
   EXPECT_EQ("コンフィグ", item.label);
+}
+
+// A game polls the buttons, in several places a pass: a click whose press
+// and release come in one pump reads as held from the first poll until a
+// poll a short hold later; a press on the menu strip never does.
+TEST_F(SdlDummy, AClickReleasedBeforeAPollReadsAsHeldForAWhile) {
+  StartSdl();
+  auto click = [](int y) {
+    SDL_Event in;
+    memset(&in, 0, sizeof in);
+    in.button.windowID = SDL_GetWindowID(SdlMainWindow());
+    in.button.button = SDL_BUTTON_LEFT;
+    in.button.x = 10;
+    in.button.y = y;
+    in.type = SDL_MOUSEBUTTONDOWN;
+    SDL_PushEvent(&in);
+    in.type = SDL_MOUSEBUTTONUP;
+    SDL_PushEvent(&in);
+    EngineEvent e;
+    while (g_platform->peekEvent(&e, true)) {
+    }
+  };
+  click(kSdlStripHeight + 10);
+  EXPECT_EQ(ButtonLeft, g_platform->mouseButtons());
+  EXPECT_EQ(ButtonLeft, g_platform->mouseButtons());
+  SDL_Delay(40);
+  g_platform->mouseButtons();
+  EXPECT_EQ(0, g_platform->mouseButtons());
+  click(kSdlStripHeight / 2);
+  SdlCloseMenuList();
+  EXPECT_EQ(0, g_platform->mouseButtons());
 }
 
 TEST_F(SdlDummy, LiveStateAndClock) {

@@ -1,13 +1,17 @@
 // The real vantor on a real X server (Xvfb), playing the demo game: its
 // window shows the title picture as the headless run does, with the menu
 // strip above it; a click on the strip opens a list and is not the game's
-// click; a click on the picture moves the demo on; a termination signal
-// ends it cleanly. Screenshots of the window go to the build tree.
+// click; the pointer resting on an icon or a choice lights it and one
+// click takes it; a termination signal or the run's end time ends it
+// cleanly. Screenshots of the window go to the build tree. Each step waits
+// for what the window shows, so a slow machine only makes it slower.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,29 +65,84 @@ int LabelPixels(const std::vector<uint8_t>& strip) {
 }
 
 // An X server of its own, a connection to it, and vantor started in the
-// game folder on it with its window found.
+// game folder on it (with options before the game's words) with its window
+// found.
 struct GameOnXvfb {
   XvfbServer server;
   // Closed before the server ends (Xlib ends a process whose server goes).
   std::unique_ptr<Display, int (*)(Display*)> connection{nullptr, XCloseDisplay};
   ChildProcess vantor;
   Window xid = 0;
-  std::string log;
+  std::string log, xdotool;
 
-  ::testing::AssertionResult Start(const std::string& xvfb, const std::string& dir) {
+  ::testing::AssertionResult Start(const std::string& xvfb, const std::string& dir,
+                                   const std::vector<std::string>& options = {}) {
     std::string why;
     if (!server.Start(xvfb, &why)) return ::testing::AssertionFailure() << why;
     connection.reset(XOpenDisplay(server.display.c_str()));
     if (!connection) return ::testing::AssertionFailure() << "no display " << server.display;
     log = dir + "/vantor.log";
-    if (!vantor.Start({VANTOR_BINARY_DIR "/vantor", "demo", kCaption}, dir, server.display, log))
+    xdotool = "DISPLAY=" + server.display + " xdotool ";
+    std::vector<std::string> argv = {VANTOR_BINARY_DIR "/vantor"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), {"demo", kCaption});
+    if (!vantor.Start(argv, dir, server.display, log))
       return ::testing::AssertionFailure() << "vantor did not start";
-    if (!PollFor([&] { return (xid = FindMappedWindow(connection.get(), kCaption)) != 0; }, 15000))
+    if (!PollFor([&] { return (xid = FindMappedWindow(connection.get(), kCaption)) != 0; },
+                 kXvfbDeadlineMs))
       return ::testing::AssertionFailure()
              << "no window captioned " << kCaption << "; " << ReadFileText(log);
     return ::testing::AssertionSuccess();
   }
+
+  // The client area (below the strip) as the screen shows it now; the
+  // window is placed after it first shows, so it is looked for each time.
+  std::vector<uint8_t> Client(int w, int h) {
+    int wx = 0, wy = 0;
+    Window child;
+    XTranslateCoordinates(connection.get(), xid, DefaultRootWindow(connection.get()), 0, 0, &wx,
+                          &wy, &child);
+    return Screenshot(connection.get(), wx, wy + kSdlStripHeight, w, h);
+  }
+  std::vector<uint8_t> Whole(int w, int h) {
+    int wx = 0, wy = 0;
+    Window child;
+    XTranslateCoordinates(connection.get(), xid, DefaultRootWindow(connection.get()), 0, 0, &wx,
+                          &wy, &child);
+    return Screenshot(connection.get(), wx, wy, w, h + kSdlStripHeight);
+  }
+
+  // xdotool's words, run against the window ({id} names it); its status.
+  int Xdotool(const std::string& words) {
+    std::string command = words;
+    std::string id = std::to_string(xid);
+    for (size_t at; (at = command.find("{id}")) != std::string::npos;) command.replace(at, 4, id);
+    return RunIn("/", xdotool + command);
+  }
+  // Rest the pointer at (x, y) of the window (the strip at its top).
+  int MoveTo(int x, int y) {
+    return Xdotool("mousemove --window {id} " + std::to_string(x) + " " + std::to_string(y));
+  }
 };
+
+// A headless run of the game in dir with these input lines; its window
+// image at the end (top-down blue-green-red), read from a BMP named name.
+std::vector<uint8_t> HeadlessPicture(const std::string& dir, const std::string& input,
+                                     const char* name, int w, int h) {
+  std::string file = std::string(name) + ".txt";
+  EXPECT_TRUE(WriteWholeFile((dir + "/" + file).c_str(), input.data(), input.size()));
+  std::string out;
+  EXPECT_EQ(0, RunIn(dir,
+                     ShellQuote(VANTOR_BINARY_DIR "/vantor") + " --headless --run-ms 600 --input " +
+                         file + " --screenshot " + name + ".bmp demo",
+                     &out))
+      << out;
+  int pw = 0, ph = 0;
+  std::vector<uint8_t> picture = ReadOurBmp(dir + "/" + name + ".bmp", &pw, &ph);
+  EXPECT_EQ(w, pw);
+  EXPECT_EQ(h, ph);
+  return picture;
+}
 
 TEST(SdlDemoXvfb, DemoRunsInARealWindowWithItsMenuStrip) {
   std::string xvfb = FindProgram("Xvfb");
@@ -92,89 +151,143 @@ TEST(SdlDemoXvfb, DemoRunsInARealWindowWithItsMenuStrip) {
   TempDir game;
   std::string out;
   ASSERT_EQ(0, RunIn(game.path(), ShellQuote(VANTOR_BINARY_DIR "/mkdemo") + " .", &out)) << out;
-  // What the title looks like, from a headless run of the same game.
-  ASSERT_EQ(0, RunIn(game.path(),
-                     ShellQuote(VANTOR_BINARY_DIR "/vantor") +
-                         " --headless --run-ms 300 --screenshot title.bmp demo",
-                     &out))
+  // What the title looks like, and with the pointer resting on START, from
+  // headless runs of the same game.
+  std::vector<uint8_t> title = HeadlessPicture(game.path(), "", "title", kGameW, kGameH);
+  std::vector<uint8_t> startLit =
+      HeadlessPicture(game.path(), "0 activate\n100 move 250 330\n", "start", kGameW, kGameH);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NE(title, startLit);
+
+  GameOnXvfb run;
+  ASSERT_TRUE(run.Start(xvfb, game.path()));
+  Display* dpy = run.connection.get();
+  XWindowAttributes attr;
+  ASSERT_TRUE(XGetWindowAttributes(dpy, run.xid, &attr));
+  // The client area of the game's size, with the strip above it.
+  EXPECT_EQ(kGameW, attr.width);
+  EXPECT_EQ(kGameH + kSdlStripHeight, attr.height);
+  std::vector<uint8_t> shot;
+  EXPECT_TRUE(
+      PollFor([&] { return (shot = run.Client(kGameW, kGameH)) == title; }, kXvfbDeadlineMs))
+      << FirstDifference(shot, title, kGameW);
+  std::vector<uint8_t> whole = run.Whole(kGameW, kGameH);
+  std::vector<uint8_t> strip(whole.begin(), whole.begin() + kGameW * kSdlStripHeight * 3);
+  EXPECT_GT(LabelPixels(strip), 50) << "no labels drawn in the strip";
+  WriteImageFile(VANTOR_BINARY_DIR "/sdl_demo_title.png", whole.data(), kGameW,
+                 kGameH + kSdlStripHeight);
+
+  // The game takes input only while its window is active: focus it (there
+  // is no window manager to).
+  ASSERT_EQ(0, run.Xdotool("windowfocus --sync {id}"));
+  // A click on "メニュー" opens its list over the picture.
+  ASSERT_EQ(0, run.MoveTo(20, kSdlStripHeight / 2));
+  ASSERT_EQ(0, run.Xdotool("click 1"));
+  EXPECT_TRUE(PollFor([&] { return run.Client(kGameW, kGameH) != title; }, kXvfbDeadlineMs))
+      << "the list did not open";
+  whole = run.Whole(kGameW, kGameH);
+  WriteImageFile(VANTOR_BINARY_DIR "/sdl_demo_menu.png", whole.data(), kGameW,
+                 kGameH + kSdlStripHeight);
+  // A right click on the picture closes the list and is not the game's
+  // (the title would take it as QUIT and the game would end).
+  ASSERT_EQ(0, run.MoveTo(kGameW / 2, kSdlStripHeight + kGameH - 40));
+  ASSERT_EQ(0, run.Xdotool("click 3"));
+  EXPECT_TRUE(
+      PollFor([&] { return (shot = run.Client(kGameW, kGameH)) == title; }, kXvfbDeadlineMs))
+      << FirstDifference(shot, title, kGameW);
+
+  // The pointer resting on START lights it, with no button pressed; one
+  // click there is the game's: the demo leaves its title.
+  ASSERT_EQ(0, run.MoveTo(kDemoStartX, kSdlStripHeight + kDemoIconY));
+  EXPECT_TRUE(
+      PollFor([&] { return (shot = run.Client(kGameW, kGameH)) == startLit; }, kXvfbDeadlineMs))
+      << "START is not lit: " << FirstDifference(shot, startLit, kGameW);
+  ASSERT_EQ(0, run.Xdotool("click 1"));
+  EXPECT_TRUE(PollFor(
+      [&] {
+        shot = run.Client(kGameW, kGameH);
+        return shot != title && shot != startLit;
+      },
+      kXvfbDeadlineMs))
+      << "the title stayed after a click";
+
+  // A termination signal ends the game without asking.
+  run.vantor.Signal(SIGTERM);
+  EXPECT_EQ(0, run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(run.log);
+}
+
+// Two choices in a real window: the pointer resting on the second lights
+// it, with no button pressed, and one click takes it; the game then ends
+// by itself and its transcript holds the choice (system word 0 = 2).
+TEST(SdlDemoXvfb, TheChoiceUnderThePointerLightsAndOneClickTakesIt) {
+  std::string xvfb = FindProgram("Xvfb");
+  if (xvfb.empty()) GTEST_SKIP() << "Xvfb not installed; choice window test skipped";
+  if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool not installed";
+  const int w = 320, h = 240;
+  // The choices' lines lie at y 120-142 and 142-165, x 24-296.
+  const int secondX = 160, secondY = 153;
+  TempDir game;
+  std::string text =
+      ".game width=320 height=240\n.script 2\n  end\n.script 3\n"
+      "  fill_color_table 15, 0xFFFFFF, 1, 0x101830, 255\n"
+      "  add_message_window 24, 120, 17, 2, 16, 22\n"
+      "  open_message_window 1, 1\n"
+      "  clear_window_area 1, 255, 255\n"
+      "  begin_choice 1, 0, 0, 0, 0, chosen\n"
+      "  .choice always, \"はい\", \"いいえ\"\n"
+      "  .choice end\n"
+      "chosen:\n"
+      "  end\n";
+  ASSERT_TRUE(WriteWholeFile(game.file("game.vg").c_str(), text.data(), text.size()));
+  // The demo's folder with this game in its place: its settings file keeps
+  // the game in a window.
+  std::string out;
+  ASSERT_EQ(0, RunIn(game.path(), ShellQuote(VANTOR_BINARY_DIR "/mkdemo") + " .", &out)) << out;
+  ASSERT_EQ(0,
+            RunIn(game.path(), ShellQuote(VANTOR_BINARY_DIR "/vasm") + " --game . game.vg", &out))
       << out;
-  int tw = 0, th = 0;
-  std::vector<uint8_t> title = ReadOurBmp(game.file("title.bmp"), &tw, &th);
-  ASSERT_EQ(kGameW, tw);
-  ASSERT_EQ(kGameH, th);
+  std::vector<uint8_t> plain = HeadlessPicture(game.path(), "", "plain", w, h);
+  std::vector<uint8_t> lit = HeadlessPicture(
+      game.path(),
+      "0 activate\n100 move " + std::to_string(secondX) + " " + std::to_string(secondY) + "\n",
+      "lit", w, h);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NE(plain, lit);
 
-  XvfbServer server;
-  std::string why;
-  ASSERT_TRUE(server.Start(xvfb, &why)) << why;
-  // Closed before the server ends (Xlib ends a process whose server goes).
-  std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(server.display.c_str()),
-                                                         XCloseDisplay);
-  Display* dpy = connection.get();
-  ASSERT_NE(nullptr, dpy) << server.display;
-  std::string log = game.file("vantor.log");
-  {
-    ChildProcess vantor;
-    ASSERT_TRUE(vantor.Start({VANTOR_BINARY_DIR "/vantor", "demo", kCaption}, game.path(),
-                             server.display, log));
-    Window xid = 0;
-    EXPECT_TRUE(PollFor([&] { return (xid = FindMappedWindow(dpy, kCaption)) != 0; }, 15000))
-        << "no window captioned " << kCaption << "; " << ReadFileText(log);
-    XWindowAttributes attr;
-    if (xid && XGetWindowAttributes(dpy, xid, &attr)) {
-      // The client area of the game's size, with the strip above it.
-      EXPECT_EQ(kGameW, attr.width);
-      EXPECT_EQ(kGameH + kSdlStripHeight, attr.height);
-      int wx = 0, wy = 0;
-      Window child;
-      XTranslateCoordinates(dpy, xid, DefaultRootWindow(dpy), 0, 0, &wx, &wy, &child);
-      int cy = wy + kSdlStripHeight;
-      std::vector<uint8_t> shot;
-      bool same =
-          PollFor([&] { return (shot = Screenshot(dpy, wx, cy, kGameW, kGameH)) == title; }, 5000);
-      EXPECT_TRUE(same) << FirstDifference(shot, title, kGameW);
-      std::vector<uint8_t> strip = Screenshot(dpy, wx, wy, kGameW, kSdlStripHeight);
-      EXPECT_GT(LabelPixels(strip), 50) << "no labels drawn in the strip";
-      std::vector<uint8_t> whole = Screenshot(dpy, wx, wy, kGameW, kGameH + kSdlStripHeight);
-      WriteImageFile(VANTOR_BINARY_DIR "/sdl_demo_title.png", whole.data(), kGameW,
-                     kGameH + kSdlStripHeight);
+  GameOnXvfb run;
+  ASSERT_TRUE(run.Start(xvfb, game.path(), {"--transcript", "t.txt"}));
+  // The choices shown, and the window in its place (the pointer is moved
+  // relative to it).
+  std::vector<uint8_t> shot;
+  EXPECT_TRUE(PollFor([&] { return (shot = run.Client(w, h)) == plain; }, kXvfbDeadlineMs))
+      << FirstDifference(shot, plain, w);
+  ASSERT_EQ(0, run.Xdotool("windowfocus --sync {id}"));
+  ASSERT_EQ(0, run.MoveTo(secondX, kSdlStripHeight + secondY));
+  EXPECT_TRUE(PollFor([&] { return (shot = run.Client(w, h)) == lit; }, kXvfbDeadlineMs))
+      << "the second choice is not lit: " << FirstDifference(shot, lit, w);
+  WriteImageFile(VANTOR_BINARY_DIR "/sdl_choice.png", shot.data(), w, h);
+  ASSERT_EQ(0, run.Xdotool("click 1"));
+  EXPECT_EQ(0, run.vantor.Wait(kXvfbDeadlineMs))
+      << "the choice was not taken; " << ReadFileText(run.log);
+  std::string t = ReadFileText(game.file("t.txt"));
+  EXPECT_NE(std::string::npos, t.find("\nlocal[0]=2\n")) << t;
+}
 
-      // A click on "メニュー" opens its list over the picture.
-      // The game polls the button and takes input only while its window
-      // is active: focus it (there is no window manager to), and hold each
-      // click long enough to be seen.
-      std::string xdotool = "DISPLAY=" + server.display + " xdotool ";
-      std::string id = std::to_string(xid);
-      ASSERT_EQ(0, RunIn(game.path(), xdotool + "windowfocus --sync " + id));
-      auto clickAt = [&](int x, int y) {
-        return RunIn(game.path(), xdotool + "mousemove --window " + id + " " + std::to_string(x) +
-                                      " " + std::to_string(y) + " mousedown 1 sleep 0.3 mouseup 1");
-      };
-      ASSERT_EQ(0, clickAt(20, kSdlStripHeight / 2));
-      EXPECT_TRUE(
-          PollFor([&] { return (shot = Screenshot(dpy, wx, cy, kGameW, kGameH)) != title; }, 5000))
-          << "the list did not open";
-      whole = Screenshot(dpy, wx, wy, kGameW, kGameH + kSdlStripHeight);
-      WriteImageFile(VANTOR_BINARY_DIR "/sdl_demo_menu.png", whole.data(), kGameW,
-                     kGameH + kSdlStripHeight);
-      // A click on the picture closes the list; it is not the game's click,
-      // so the title stays.
-      ASSERT_EQ(0, clickAt(kGameW / 2, kSdlStripHeight + kGameH - 40));
-      EXPECT_TRUE(
-          PollFor([&] { return (shot = Screenshot(dpy, wx, cy, kGameW, kGameH)) == title; }, 5000))
-          << FirstDifference(shot, title, kGameW);
-      usleep(500000);
-      EXPECT_TRUE(Screenshot(dpy, wx, cy, kGameW, kGameH) == title) << "the click reached the game";
-
-      // A click on the title's START icon is the game's: the demo leaves
-      // its title.
-      ASSERT_EQ(0, clickAt(kDemoStartX, kSdlStripHeight + kDemoIconY));
-      EXPECT_TRUE(PollFor([&] { return Screenshot(dpy, wx, cy, kGameW, kGameH) != title; }, 5000))
-          << "the title stayed after a click";
-    }
-    // A termination signal ends the game without asking.
-    vantor.Signal(SIGTERM);
-    EXPECT_EQ(0, vantor.Wait(15000)) << ReadFileText(log);
-  }
+// The end time and the transcript of a run in a real window: at the demo's
+// title, which waits for ever, the run ends by itself as the window's close
+// would, without asking, and its transcript is written.
+TEST(SdlDemoXvfb, AWindowedRunEndsAtItsTimeWithItsTranscript) {
+  std::string xvfb = FindProgram("Xvfb");
+  if (xvfb.empty()) GTEST_SKIP() << "Xvfb not installed; end time test skipped";
+  TempDir game;
+  std::string out;
+  ASSERT_EQ(0, RunIn(game.path(), ShellQuote(VANTOR_BINARY_DIR "/mkdemo") + " .", &out)) << out;
+  GameOnXvfb run;
+  ASSERT_TRUE(run.Start(xvfb, game.path(), {"--run-ms", "3000", "--transcript", "t.txt"}));
+  EXPECT_EQ(0, run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(run.log);
+  std::string t = ReadFileText(game.file("t.txt"));
+  for (const char* line : {"start show\n", "push 10 1\n", "window destroyed\n", "\nend\n"})
+    EXPECT_NE(std::string::npos, t.find(line)) << line << " in\n" << t;
 }
 
 // A movie with opcode 183 in a real window: its frames, stretched to the
@@ -221,11 +334,11 @@ TEST(SdlDemoXvfb, MovieFillsTheGameArea) {
     XTranslateCoordinates(dpy, xid, DefaultRootWindow(dpy), 0, 0, &wx, &wy, &child);
     return filled(shot = Screenshot(dpy, wx, wy + kSdlStripHeight, w, h));
   };
-  EXPECT_TRUE(PollFor(shows, 8000)) << "the game area is not the movie's colour\n"
-                                    << ReadFileText(run.log);
+  EXPECT_TRUE(PollFor(shows, kXvfbDeadlineMs)) << "the game area is not the movie's colour\n"
+                                               << ReadFileText(run.log);
   WriteImageFile(VANTOR_BINARY_DIR "/sdl_movie.png", shot.data(), w, h);
   run.vantor.Signal(SIGTERM);
-  EXPECT_EQ(0, run.vantor.Wait(15000)) << ReadFileText(run.log);
+  EXPECT_EQ(0, run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(run.log);
 }
 
 enum : int { kItemSettings = 0, kItemVolume = 1 };
@@ -271,74 +384,65 @@ int Runs(const std::vector<uint8_t>& shot, int w, int y) {
 // settings list.
 struct MenuDialogRun {
   TempDir game;
-  XvfbServer server;
-  std::unique_ptr<Display, int (*)(Display*)> connection{nullptr, XCloseDisplay};
-  ChildProcess vantor;
-  std::string log, xdotool;
+  GameOnXvfb run;
   Window dialog = 0;
   XWindowAttributes attr{};
-  std::vector<uint8_t> shot;  // the dialog once it no longer changes
+  std::vector<uint8_t> shot;  // the dialog as it was last seen
 };
 
 // Start the demo, click the settings list's item and wait for the dialog
-// titled title; its picture is kept at pngPath. The caller checks
-// HasFatalFailure().
-void OpenMenuDialog(MenuDialogRun* run, const std::string& xvfb, int item, const char* title,
-                    const char* pngPath) {
+// titled title to show what drawn looks for (a dialog's window may stand
+// empty for a while on a busy machine); its picture is kept at pngPath.
+// The caller checks HasFatalFailure().
+void OpenMenuDialog(MenuDialogRun* r, const std::string& xvfb, int item, const char* title,
+                    const char* pngPath, const std::function<bool(const MenuDialogRun&)>& drawn) {
   std::string out;
-  ASSERT_EQ(0, RunIn(run->game.path(), ShellQuote(VANTOR_BINARY_DIR "/mkdemo") + " .", &out))
-      << out;
-  std::string why;
-  ASSERT_TRUE(run->server.Start(xvfb, &why)) << why;
-  run->connection.reset(XOpenDisplay(run->server.display.c_str()));
-  Display* dpy = run->connection.get();
-  ASSERT_NE(nullptr, dpy) << run->server.display;
-  run->log = run->game.file("vantor.log");
-  ASSERT_TRUE(run->vantor.Start({VANTOR_BINARY_DIR "/vantor", "demo", kCaption}, run->game.path(),
-                                run->server.display, run->log));
-  Window xid = 0;
-  ASSERT_TRUE(PollFor([&] { return (xid = FindMappedWindow(dpy, kCaption)) != 0; }, 15000))
-      << ReadFileText(run->log);
-  run->xdotool = "DISPLAY=" + run->server.display + " xdotool ";
-  std::string id = std::to_string(xid);
-  ASSERT_EQ(0, RunIn(run->game.path(), run->xdotool + "windowfocus --sync " + id));
-  auto clickAt = [&](int x, int y) {
-    return RunIn(run->game.path(), run->xdotool + "mousemove --window " + id + " " +
-                                       std::to_string(x) + " " + std::to_string(y) +
-                                       " mousedown 1 sleep 0.3 mouseup 1");
-  };
+  ASSERT_EQ(0, RunIn(r->game.path(), ShellQuote(VANTOR_BINARY_DIR "/mkdemo") + " .", &out)) << out;
+  ASSERT_TRUE(r->run.Start(xvfb, r->game.path()));
+  Display* dpy = r->run.connection.get();
+  ASSERT_EQ(0, r->run.Xdotool("windowfocus --sync {id}"));
+  // The strip and its list take clicks as events, in their order: the
+  // list opened by the first click takes the second.
   int itemX, itemY;
   SettingsItemPoint(item, &itemX, &itemY);
-  ASSERT_EQ(0, clickAt(itemX, kSdlStripHeight / 2));  // opens the list
-  usleep(300000);
-  ASSERT_EQ(0, clickAt(itemX, itemY));
-  ASSERT_TRUE(PollFor([&] { return (run->dialog = FindMappedWindow(dpy, title)) != 0; }, 10000))
-      << ReadFileText(run->log);
-  ASSERT_TRUE(XGetWindowAttributes(dpy, run->dialog, &run->attr));
-  int dx = 0, dy = 0;
-  Window child;
-  XTranslateCoordinates(dpy, run->dialog, DefaultRootWindow(dpy), 0, 0, &dx, &dy, &child);
-  std::vector<uint8_t> last;
-  // Drawn, and no longer changing.
+  ASSERT_EQ(0, r->run.MoveTo(itemX, kSdlStripHeight / 2));
+  ASSERT_EQ(0, r->run.Xdotool("click 1"));
+  ASSERT_EQ(0, r->run.MoveTo(itemX, itemY));
+  ASSERT_EQ(0, r->run.Xdotool("click 1"));
+  ASSERT_TRUE(
+      PollFor([&] { return (r->dialog = FindMappedWindow(dpy, title)) != 0; }, kXvfbDeadlineMs))
+      << ReadFileText(r->run.log);
+  ASSERT_TRUE(XGetWindowAttributes(dpy, r->dialog, &r->attr));
   PollFor(
       [&] {
-        last = run->shot;
-        run->shot = Screenshot(dpy, dx, dy, run->attr.width, run->attr.height);
-        return !run->shot.empty() && run->shot == last;
+        int dx = 0, dy = 0;
+        Window child;
+        XTranslateCoordinates(dpy, r->dialog, DefaultRootWindow(dpy), 0, 0, &dx, &dy, &child);
+        r->shot = Screenshot(dpy, dx, dy, r->attr.width, r->attr.height);
+        return !r->shot.empty() && drawn(*r);
       },
-      5000);
-  ASSERT_FALSE(run->shot.empty());
-  WriteImageFile(pngPath, run->shot.data(), run->attr.width, run->attr.height);
+      kXvfbDeadlineMs);
+  ASSERT_FALSE(r->shot.empty());
+  WriteImageFile(pngPath, r->shot.data(), r->attr.width, r->attr.height);
 }
 
 // Press key in the dialog, see it close, and end the game as a player's
 // SIGTERM would.
-void CloseMenuDialog(MenuDialogRun* run, const char* key, const char* title) {
-  RunIn(run->game.path(),
-        run->xdotool + "windowfocus --sync " + std::to_string(run->dialog) + " key " + key);
-  EXPECT_TRUE(PollFor([&] { return FindMappedWindow(run->connection.get(), title) == 0; }, 5000));
-  run->vantor.Signal(SIGTERM);
-  EXPECT_EQ(0, run->vantor.Wait(15000)) << ReadFileText(run->log);
+void CloseMenuDialog(MenuDialogRun* r, const char* key, const char* title) {
+  r->run.Xdotool("windowfocus --sync " + std::to_string(r->dialog) + " key " + key);
+  EXPECT_TRUE(PollFor([&] { return FindMappedWindow(r->run.connection.get(), title) == 0; },
+                      kXvfbDeadlineMs));
+  r->run.vantor.Signal(SIGTERM);
+  EXPECT_EQ(0, r->run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(r->run.log);
+}
+
+// A row through the volume dialog's trackbars' middle crosses the four of
+// them (and the group boxes' frames on either side of each).
+bool TrackbarsDrawn(const MenuDialogRun& r) {
+  int most = 0;
+  for (int y = r.attr.height / 3; y < r.attr.height * 2 / 3; y++)
+    most = std::max(most, Runs(r.shot, r.attr.width, y));
+  return most >= 4;
 }
 
 // The menu's volume command in the real program: the level dialog, titled
@@ -350,16 +454,28 @@ TEST(SdlDemoXvfb, TheMenuShowsTheVolumeDialog) {
   if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool not installed";
   MenuDialogRun run;
   OpenMenuDialog(&run, xvfb, kItemVolume, "ボリュームの調整",
-                 VANTOR_BINARY_DIR "/volume_dialog.png");
+                 VANTOR_BINARY_DIR "/volume_dialog.png", TrackbarsDrawn);
   if (HasFatalFailure()) return;
-  // A row through the trackbars' middle crosses the four of them (and the
-  // group boxes' frames on either side of each).
-  int most = 0;
-  for (int y = run.attr.height / 3; y < run.attr.height * 2 / 3; y++)
-    most = std::max(most, Runs(run.shot, run.attr.width, y));
-  EXPECT_GE(most, 4) << "see " VANTOR_BINARY_DIR "/volume_dialog.png";
+  EXPECT_TRUE(TrackbarsDrawn(run)) << "see " VANTOR_BINARY_DIR "/volume_dialog.png";
   // OK ends the dialog; the game goes on until it is told to end.
   CloseMenuDialog(&run, "Return", "ボリュームの調整");
+}
+
+// Dark pixels (text) of the dialog's picture in columns x0 to x1.
+int DarkPixels(const MenuDialogRun& r, int x0, int x1) {
+  int n = 0;
+  for (int y = 0; y < r.attr.height; y++)
+    for (int x = x0; x < x1; x++) {
+      const uint8_t* p = &r.shot[(static_cast<size_t>(y) * r.attr.width + x) * 3];
+      n += p[0] < 80 && p[1] < 80 && p[2] < 80;
+    }
+  return n;
+}
+
+// Both columns of the settings dialog carry text.
+bool BothColumnsLabelled(const MenuDialogRun& r) {
+  return DarkPixels(r, 0, r.attr.width / 2) >= 400 &&
+         DarkPixels(r, r.attr.width / 2, r.attr.width) >= 400;
 }
 
 // The menu's settings command in the real program: "System Config" with its
@@ -371,21 +487,9 @@ TEST(SdlDemoXvfb, TheMenuShowsTheSettingsDialog) {
   if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool not installed";
   MenuDialogRun run;
   OpenMenuDialog(&run, xvfb, kItemSettings, "System Config",
-                 VANTOR_BINARY_DIR "/settings_dialog.png");
+                 VANTOR_BINARY_DIR "/settings_dialog.png", BothColumnsLabelled);
   if (HasFatalFailure()) return;
-  // Both columns carry text: dark pixels in the left and the right half.
-  auto dark = [&](int x0, int x1) {
-    int n = 0;
-    for (int y = 0; y < run.attr.height; y++)
-      for (int x = x0; x < x1; x++) {
-        const uint8_t* p = &run.shot[(static_cast<size_t>(y) * run.attr.width + x) * 3];
-        n += p[0] < 80 && p[1] < 80 && p[2] < 80;
-      }
-    return n;
-  };
-  EXPECT_GE(dark(0, run.attr.width / 2), 400) << "see " VANTOR_BINARY_DIR "/settings_dialog.png";
-  EXPECT_GE(dark(run.attr.width / 2, run.attr.width), 400)
-      << "see " VANTOR_BINARY_DIR "/settings_dialog.png";
+  EXPECT_TRUE(BothColumnsLabelled(run)) << "see " VANTOR_BINARY_DIR "/settings_dialog.png";
   // Escape is Cancel; the game goes on until it is told to end.
   CloseMenuDialog(&run, "Escape", "System Config");
 }

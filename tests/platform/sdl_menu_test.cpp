@@ -266,7 +266,10 @@ TEST_F(SdlMenu, FullScreenStripIsAPopUpOverTheClientArea) {
   ASSERT_EQ(d.height, h);
   std::vector<uint8_t> kept = Kept();
   SDL_Rect whole = {0, 0, d.width, d.height};
-  SDL_Rect top = {0, 0, d.width, kSdlStripHeight};
+  // The pop-up is as tall as the engine takes it to be: it hides the strip
+  // once the pointer is below that, so no row of it may lie lower.
+  SDL_Rect top = {0, 0, d.width, kSdlPopupStripHeight};
+  SDL_Rect under = {0, kSdlPopupStripHeight, d.width, d.height - kSdlPopupStripHeight};
   EXPECT_TRUE(Shown(whole) == kept);
   int ox, oy;
   g_platform->clientOrigin(&ox, &oy);
@@ -277,7 +280,11 @@ TEST_F(SdlMenu, FullScreenStripIsAPopUpOverTheClientArea) {
   EXPECT_EQ(1, Count(Click(5, 5), EventKind::ButtonDown));
   g_platform->showMenuStrip(true);
   EXPECT_TRUE(Shown(top) == Sdl().stripImage);
-  EXPECT_TRUE(ClickEntry(0).empty());
+  std::vector<uint8_t> keptUnder(kept.begin() + static_cast<long>(d.width) * top.h * 3, kept.end());
+  EXPECT_TRUE(Shown(under) == keptUnder);
+  EXPECT_EQ(1, Count(Click(5, kSdlPopupStripHeight), EventKind::ButtonDown));
+  const MenuStripHit& first = Sdl().stripHits[0];
+  EXPECT_TRUE(Click((first.x0 + first.x1) / 2, kSdlPopupStripHeight - 1).empty());
   ASSERT_EQ(0, Sdl().openList);
   g_platform->showMenuStrip(false);
   EXPECT_EQ(-1, Sdl().openList);
@@ -289,7 +296,7 @@ TEST_F(SdlMenu, FullScreenStripIsAPopUpOverTheClientArea) {
   SDL_GetWindowSize(SdlMainWindow(), &w, &h);
   EXPECT_EQ(d.height + kSdlStripHeight, h);
   g_platform->showMenuStrip(false);
-  EXPECT_TRUE(Shown(top) == Sdl().stripImage);
+  EXPECT_TRUE(Shown({0, 0, d.width, kSdlStripHeight}) == Sdl().stripImage);
   SDL_Rect client = {0, kSdlStripHeight, d.width, d.height};
   EXPECT_TRUE(Shown(client) == kept);
 }

@@ -99,7 +99,7 @@ class SdlXvfb : public ::testing::Test {
     XWindowAttributes attr;
     ASSERT_TRUE(PumpUntil(
         [&] { return XGetWindowAttributes(dpy_, xid_, &attr) && attr.map_state == IsViewable; },
-        5000))
+        kXvfbDeadlineMs))
         << "the window was never mapped";
   }
 
@@ -137,12 +137,12 @@ TEST_F(SdlXvfb, WindowShowsThePresentedFrame) {
         XTranslateCoordinates(dpy_, xid, DefaultRootWindow(dpy_), 0, 0, &rx, &ry, &child);
         return rx == ox && ry + kSdlStripHeight == oy && ox == 100 && oy == 60 + kSdlStripHeight;
       },
-      3000))
+      kXvfbDeadlineMs))
       << "client origin " << ox << "," << oy;
 
   std::vector<uint8_t> shot;
-  bool same =
-      PumpUntil([&] { return (shot = Screenshot(dpy_, ox, oy, w, h)) == pattern.topDown; }, 3000);
+  bool same = PumpUntil([&] { return (shot = Screenshot(dpy_, ox, oy, w, h)) == pattern.topDown; },
+                        kXvfbDeadlineMs);
   EXPECT_TRUE(same) << FirstDifference(shot, pattern.topDown, w);
 
   // The caption and the client size, as the backend and the X server see them.
@@ -155,7 +155,7 @@ TEST_F(SdlXvfb, WindowShowsThePresentedFrame) {
   EXPECT_EQ(w, attr.width);
   EXPECT_EQ(h + kSdlStripHeight, attr.height);
   g_platform->setCaption("二番目");
-  EXPECT_TRUE(PumpUntil([&] { return WindowName(dpy_, xid) == "二番目"; }, 2000));
+  EXPECT_TRUE(PumpUntil([&] { return WindowName(dpy_, xid) == "二番目"; }, kXvfbDeadlineMs));
 
   // A new client size: the window follows and shows what is presented next
   // (the renderer's surface is remade for the new size).
@@ -166,12 +166,12 @@ TEST_F(SdlXvfb, WindowShowsThePresentedFrame) {
         return XGetWindowAttributes(dpy_, xid, &attr) && attr.width == w2 &&
                attr.height == h2 + kSdlStripHeight;
       },
-      3000))
+      kXvfbDeadlineMs))
       << attr.width << "x" << attr.height;
   Pattern second = MakePattern(w2, h2, 77);
   g_platform->present(second.frame, {0, 0, w2, h2}, 0, 0);
-  same =
-      PumpUntil([&] { return (shot = Screenshot(dpy_, ox, oy, w2, h2)) == second.topDown; }, 3000);
+  same = PumpUntil([&] { return (shot = Screenshot(dpy_, ox, oy, w2, h2)) == second.topDown; },
+                   kXvfbDeadlineMs);
   EXPECT_TRUE(same) << FirstDifference(shot, second.topDown, w2);
 
   // Mapping exposed the window: the engine heard it must paint.
@@ -193,7 +193,7 @@ TEST_F(SdlXvfb, PointerKeysAndButtons) {
         g_platform->pointerPosition(&px, &py);
         return px == 10 && py == 20;
       },
-      2000))
+      kXvfbDeadlineMs))
       << px << "," << py;
   SDL_WarpMouseGlobal(5, 7);
   EXPECT_TRUE(PumpUntil(
@@ -201,7 +201,7 @@ TEST_F(SdlXvfb, PointerKeysAndButtons) {
         g_platform->pointerPosition(&px, &py);
         return px == 5 - ox && py == 7 - oy;
       },
-      2000))
+      kXvfbDeadlineMs))
       << px << "," << py;
   int rx, ry, wx, wy;
   unsigned mask;
@@ -222,7 +222,7 @@ TEST_F(SdlXvfb, PointerKeysAndButtons) {
         return g_platform->isKeyDown(KeyLetterA) && g_platform->isKeyDown(KeyReturn) &&
                g_platform->isKeyDown(KeyControl) && g_platform->mouseButtons() == ButtonRight;
       },
-      2000));
+      kXvfbDeadlineMs));
   EXPECT_FALSE(g_platform->isKeyDown(KeyLetterA + 1));
   EXPECT_TRUE(Seen(EventKind::KeyDown, KeyLetterA));
   EXPECT_TRUE(Seen(EventKind::KeyDown, KeyReturn));
@@ -238,7 +238,7 @@ TEST_F(SdlXvfb, PointerKeysAndButtons) {
         return !g_platform->isKeyDown(KeyLetterA) && !g_platform->isKeyDown(KeyReturn) &&
                !g_platform->isKeyDown(KeyControl) && g_platform->mouseButtons() == 0;
       },
-      2000));
+      kXvfbDeadlineMs));
   EXPECT_TRUE(Seen(EventKind::KeyUp, KeyLetterA));
   EXPECT_TRUE(Seen(EventKind::ButtonUp));
 }
@@ -263,7 +263,7 @@ TEST_F(SdlXvfb, TextBoxTakesTypedText) {
         shot = Screenshot(dpy_, ox + 20, oy + 30, 160, 24);
         return !shot.empty() && shot[3 * 159] == 0xFF && shot[3 * 159 + 1] == 0xFF;
       },
-      3000));
+      kXvfbDeadlineMs));
   // Typing replaces the selected default; the editing keys work.
   std::string id = std::to_string(xid_);
   ASSERT_EQ(0, Finish(Spawn("xdotool windowfocus --sync " + id +
@@ -275,7 +275,7 @@ TEST_F(SdlXvfb, TextBoxTakesTypedText) {
         g_platform->textBoxText(box, text, 64);
         return std::u16string(text) == u"KTar";
       },
-      5000))
+      kXvfbDeadlineMs))
       << std::string(text, text + std::char_traits<char16_t>::length(text));
   // The engine never saw the text.
   EXPECT_FALSE(Seen(EventKind::TextInput));
@@ -287,7 +287,7 @@ TEST_F(SdlXvfb, TextBoxTakesTypedText) {
         std::vector<uint8_t> all = Screenshot(dpy_, ox, oy, w, h);
         return all == pattern.topDown;
       },
-      3000));
+      kXvfbDeadlineMs));
 }
 
 // Answer the box of this caption from the keyboard: wait for it (SDL shows
@@ -299,18 +299,15 @@ int RunBoxAnswerer(const std::string& display, const char* caption, KeySym key) 
   Display* dpy = XOpenDisplay(display.c_str());
   if (!dpy) return 1;
   Window box = 0;
-  for (int i = 0; i < 500 && !box; i++) {
-    box = FindMappedWindow(dpy, caption);
-    if (!box) usleep(20000);
-  }
-  if (!box) return 2;
+  if (!PollFor([&] { return (box = FindMappedWindow(dpy, caption)) != 0; }, kXvfbDeadlineMs))
+    return 2;
   XKeyEvent k = {};
   k.display = dpy;
   k.window = box;
   k.root = DefaultRootWindow(dpy);
   k.same_screen = True;
   k.keycode = XKeysymToKeycode(dpy, key);
-  for (int i = 0; i < 50; i++) {
+  for (int waited = 0; waited < kXvfbDeadlineMs; waited += 100) {
     k.type = KeyPress;
     XSendEvent(dpy, box, True, KeyPressMask, reinterpret_cast<XEvent*>(&k));
     k.type = KeyRelease;

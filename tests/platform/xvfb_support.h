@@ -24,6 +24,12 @@
 
 extern char** environ;
 
+// How long a window test waits for what it looks for (a picture, a window,
+// a program's end) before it gives up: generous, since a loaded machine may
+// be slow to show anything. A test waits for what it looks for, never for
+// a fixed time.
+const int kXvfbDeadlineMs = 60000;
+
 // Sets environment variables for the test's span and puts them back after.
 class EnvOverride {
  public:
@@ -90,7 +96,7 @@ class XvfbServer {
       return *why = "cannot start " + program, false;
     }
     std::string number;
-    for (int waited = 0; waited < 15000;) {
+    for (int waited = 0; waited < kXvfbDeadlineMs;) {
       pollfd p = {fds[0], POLLIN, 0};
       if (poll(&p, 1, 100) <= 0) {
         waited += 100;

@@ -36,13 +36,18 @@ TEST(UpdaterProgram, TakesTheRunOptionsAndSaysWhereItsSettingsAre) {
 
 TEST_F(UpdaterRun, NoUpdateSaysItCannotUpdate) {
   Installed("100");
-  EXPECT_EQ(
-      "1 box \"Error\" \"このバージョンはアップデートできません\"\n"
-      "1 answer ok\n"
-      "1 exit 0\n"
-      "1 end\n",
-      Run(""));
-  EXPECT_EQ(0, status_) << output_;
+  // The box takes its first button, or the answer of a line that may
+  // stand alone, as "pump 0".
+  for (const char* input : {"", "answer ok\n"}) {
+    EXPECT_EQ(
+        "1 box \"Error\" \"このバージョンはアップデートできません\"\n"
+        "1 answer ok\n"
+        "1 exit 0\n"
+        "1 end\n",
+        Run(input))
+        << input;
+    EXPECT_EQ(0, status_) << output_;
+  }
 }
 
 TEST_F(UpdaterRun, AnUpdateAppliedAlreadySaysSo) {

@@ -47,16 +47,29 @@ DialogRect ControlPixels(const DialogMetrics& m, int id) {
   return {0, 0, 0, 0};
 }
 
+// Version 1.00 installed, and beside the updater an update to 1.01 whose
+// file ends after its listed files.
+struct OfferedUpdate {
+  TempDir folder, install, windows;
+  ::testing::AssertionResult Write() {
+    std::string ini = "[GAME]\r\nInstDIR=" + install.path() + "\r\nVerson=100\r\n";
+    if (!WriteWholeFile(windows.file("VantorInstall.ini").c_str(), ini.data(), ini.size()) ||
+        !WriteUpdateFile(folder.file("Game_Update1.DAT"),
+                         MakeUpdateHeader("月の庭", "GAME", 100, 101),
+                         {MakeUpdateEntry("", "ArchPac.Dat", 1, 2)}))
+      return ::testing::AssertionFailure() << "cannot write the update's folders";
+    return ::testing::AssertionSuccess();
+  }
+};
+
 TEST(UpdaterXvfb, UpdateIsLegibleAndItsButtonsWork) {
   std::string xvfb = FindProgram("Xvfb");
   if (xvfb.empty()) GTEST_SKIP() << "Xvfb not installed; updater window test skipped";
   if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool not installed";
-  TempDir folder, install, windows;
-  std::string ini = "[GAME]\r\nInstDIR=" + install.path() + "\r\nVerson=100\r\n";
-  ASSERT_TRUE(WriteWholeFile(windows.file("VantorInstall.ini").c_str(), ini.data(), ini.size()));
-  ASSERT_TRUE(WriteUpdateFile(folder.file("Game_Update1.DAT"),
-                              MakeUpdateHeader("月の庭", "GAME", 100, 101),
-                              {MakeUpdateEntry("", "ArchPac.Dat", 1, 2)}));
+  OfferedUpdate offered;
+  ASSERT_TRUE(offered.Write());
+  TempDir& folder = offered.folder;
+  TempDir& windows = offered.windows;
 
   XvfbServer server;
   std::string why;
@@ -71,34 +84,44 @@ TEST(UpdaterXvfb, UpdateIsLegibleAndItsButtonsWork) {
   ASSERT_TRUE(updater.Start({VANTOR_BINARY_DIR "/updater", "--transcript", "t.txt"}, folder.path(),
                             server.display, log, {"VANTOR_WINDOWS_DIR=" + windows.path()}));
   Window xid = 0;
-  ASSERT_TRUE(PollFor([&] { return (xid = FindMappedWindow(dpy, kUpdateCaption)) != 0; }, 15000))
+  ASSERT_TRUE(
+      PollFor([&] { return (xid = FindMappedWindow(dpy, kUpdateCaption)) != 0; }, kXvfbDeadlineMs))
       << "no window captioned " << kUpdateCaption << "; " << ReadFileText(log);
 
-  // The picture once it is drawn and no longer changes.
   XWindowAttributes attr;
   ASSERT_TRUE(XGetWindowAttributes(dpy, xid, &attr));
   int wx = 0, wy = 0;
-  Window child;
-  XTranslateCoordinates(dpy, xid, DefaultRootWindow(dpy), 0, 0, &wx, &wy, &child);
-  std::vector<uint8_t> shot, last;
+  DialogModel layout;
+  layout.fontFace = Utf8ToCp932(kUpdateDialog.fontFace);
+  layout.fontPoints = kUpdateDialog.fontPoints;
+  DialogMetrics metrics;
+  DialogMeasure(layout, &metrics);
+  // Its text and labels drawn (the window may stand empty a while on a
+  // busy machine).
+  auto labelled = [&](const std::vector<uint8_t>& shot) {
+    for (int id : {kUpdateText, kButtonUpdate, kButtonEnd}) {
+      DialogRect r = ControlPixels(metrics, id);
+      if (r.x + r.w > attr.width || r.y + r.h > attr.height ||
+          DarkPixels(shot, attr.width, r) < (id == kUpdateText ? 400 : 40))
+        return false;
+    }
+    return true;
+  };
+  std::vector<uint8_t> shot;
   EXPECT_TRUE(PollFor(
       [&] {
-        last = shot;
+        Window child;
+        XTranslateCoordinates(dpy, xid, DefaultRootWindow(dpy), 0, 0, &wx, &wy, &child);
         shot = Screenshot(dpy, wx, wy, attr.width, attr.height);
-        return !shot.empty() && shot == last;
+        return !shot.empty() && labelled(shot);
       },
-      5000));
+      kXvfbDeadlineMs));
   std::string png = VANTOR_BINARY_DIR "/updater_update.png";
   EXPECT_TRUE(WriteImageFile(png.c_str(), shot.data(), attr.width, attr.height)) << png;
 
   // Centred on the screen, and its text and labels drawn.
   EXPECT_EQ((1024 - attr.width) / 2, wx);
   EXPECT_EQ((768 - attr.height) / 2, wy);
-  DialogModel layout;
-  layout.fontFace = Utf8ToCp932(kUpdateDialog.fontFace);
-  layout.fontPoints = kUpdateDialog.fontPoints;
-  DialogMetrics metrics;
-  DialogMeasure(layout, &metrics);
   for (int id : {kUpdateText, kButtonUpdate, kButtonEnd}) {
     DialogRect r = ControlPixels(metrics, id);
     ASSERT_LE(r.x + r.w, attr.width) << id;
@@ -120,20 +143,20 @@ TEST(UpdaterXvfb, UpdateIsLegibleAndItsButtonsWork) {
   for (int i = 0; i < 2; i++) {
     SCOPED_TRACE(i);
     Window box = 0;
-    EXPECT_TRUE(PollFor([&] { return (box = FindMappedWindow(dpy, "Error")) != 0; }, 10000))
+    EXPECT_TRUE(
+        PollFor([&] { return (box = FindMappedWindow(dpy, "Error")) != 0; }, kXvfbDeadlineMs))
         << ReadFileText(log);
     if (!box) break;
     EXPECT_EQ(0, RunIn(folder.path(),
                        xdotool + "windowfocus --sync " + std::to_string(box) + " key Return"));
-    EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, "Error") != box; }, 10000));
+    EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, "Error") != box; }, kXvfbDeadlineMs));
   }
-  EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, "Error") == 0; }, 10000));
+  EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, "Error") == 0; }, kXvfbDeadlineMs));
   // RUN's window goes once its box is answered.
-  EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, "処理中です") == 0; }, 10000));
+  EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, "処理中です") == 0; }, kXvfbDeadlineMs));
   // "終了" ends the program.
-  usleep(300000);
   ASSERT_EQ(0, click(kButtonEnd));
-  EXPECT_EQ(0, updater.Wait(15000)) << ReadFileText(log);
+  EXPECT_EQ(0, updater.Wait(kXvfbDeadlineMs)) << ReadFileText(log);
   std::string t = ReadFileText(folder.file("t.txt"));
   for (const char* line : {"dialog UPDATE press 1", "dialog RUN open \"処理中です\" modal 239x65",
                            "box \"Error\" \"アップデートファイルが壊れています\"",
@@ -142,6 +165,28 @@ TEST(UpdaterXvfb, UpdateIsLegibleAndItsButtonsWork) {
                            "\"アップデートは失敗しました。\\nインストールしなおして実行してみてく"
                            "ださい\"",
                            "dialog UPDATE press 2", "dialog UPDATE end 0", "exit 0"})
+    EXPECT_NE(std::string::npos, t.find(line)) << line << " in\n" << t;
+}
+
+// The run options in a window: an end time ends the run as a quit does
+// (UPDATE, modal, is cancelled first) and the transcript is written.
+TEST(UpdaterXvfb, AWindowedRunEndsAtItsTimeWithItsTranscript) {
+  std::string xvfb = FindProgram("Xvfb");
+  if (xvfb.empty()) GTEST_SKIP() << "Xvfb not installed; updater end time test skipped";
+  OfferedUpdate offered;
+  ASSERT_TRUE(offered.Write());
+  TempDir& folder = offered.folder;
+  XvfbServer server;
+  std::string why;
+  ASSERT_TRUE(server.Start(xvfb, &why)) << why;
+  std::string log = folder.file("updater.log");
+  ChildProcess updater;
+  ASSERT_TRUE(updater.Start(
+      {VANTOR_BINARY_DIR "/updater", "--run-ms", "2000", "--transcript", "t.txt"}, folder.path(),
+      server.display, log, {"VANTOR_WINDOWS_DIR=" + offered.windows.path()}));
+  EXPECT_EQ(0, updater.Wait(kXvfbDeadlineMs)) << ReadFileText(log);
+  std::string t = ReadFileText(folder.file("t.txt"));
+  for (const char* line : {"dialog UPDATE init\n", "dialog UPDATE command 2\n", "exit 0\nend\n"})
     EXPECT_NE(std::string::npos, t.find(line)) << line << " in\n" << t;
 }
 
