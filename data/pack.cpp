@@ -32,7 +32,8 @@ std::string DataPath(const char* name) {
 std::string ArchivePath() {
   return g_packs.archiveAvailable ? DataPath("ArchPac.Dat") : std::string("ArchPac.Dat");
 }
-std::string CachePath() { return DataPath("ArchCash.Dat"); }
+const char kCacheName[] = "ArchCash.Dat";
+std::string CachePath() { return DataPath(kCacheName); }
 
 bool ReadExact(FileHandle file, void* buffer, size_t count) {
   return FileRead(file, buffer, count) == static_cast<long>(count);
@@ -115,7 +116,8 @@ uint8_t* ReadOpenEntry(int64_t length, uint32_t* outLength, bool* damaged) {
 int64_t OpenScenarioEntry(int grp) {
   FileHandle file = FileOpen(DataPath("scnpac.dat").c_str(), OpenRead);
   if (file < 0) {
-    PlatformMessageBox(kPackCaption, "File Not Found. [ScnPac.Dat]", BoxOk);
+    // Something there that is no file has had its own box.
+    if (!FileOpenRefused()) PlatformMessageBox(kPackCaption, "File Not Found. [ScnPac.Dat]", BoxOk);
     g_packs.fault.kind = kPackFaultShown;
     return -1;
   }
@@ -180,7 +182,7 @@ bool CacheNotWritable() {
 }
 
 void MergeCacheRecords() {
-  FileHandle cache = FileOpenNoFollow(CachePath().c_str(), OpenRead);
+  FileHandle cache = OpenGameFile(kCacheName, OpenRead);
   if (cache < 0) {
     WriteArchiveCacheIndex();
     return;
@@ -266,6 +268,20 @@ bool GameFilePath(const char* name, std::string* path) {
   return true;
 }
 
+namespace {
+
+const char* GameFolder() { return g_packs.basePath ? g_packs.basePath : "."; }
+
+}  // namespace
+
+FileHandle OpenGameFile(const char* name, int mode) {
+  return IsSafeGameName(name) ? FileOpenInFolder(GameFolder(), name, mode) : -1;
+}
+
+FileHandle CreateGameFile(const char* name) {
+  return IsSafeGameName(name) ? FileCreateInFolder(GameFolder(), name) : -1;
+}
+
 uint8_t* LoadPackEntry(int scn, int grp, uint32_t* length) {
   *length = 0;
   BeginPackFault(scn != 0 ? kMainPackName : kScenarioPackName, grp);
@@ -309,7 +325,8 @@ int OpenArchiveEntry(int index) {
   if (!ValidEntryNumber(index)) return 0;
   FileHandle file = FileOpen(ArchivePath().c_str(), OpenRead);
   if (file < 0) {
-    PlatformMessageBox(kPackCaption, "File Not Found. [ArchPac.Dat]", BoxOk);
+    if (!FileOpenRefused())
+      PlatformMessageBox(kPackCaption, "File Not Found. [ArchPac.Dat]", BoxOk);
     g_packs.fault.kind = kPackFaultShown;
     return 0;
   }
@@ -328,7 +345,7 @@ int LoadArchiveIndex(int32_t offset) {
   BeginPackFault(kMainPackName, -1);
   FileHandle file = FileOpen(ArchivePath().c_str(), OpenRead);
   if (file < 0) {
-    g_packs.fault.kind = kPackFaultMissing;
+    g_packs.fault.kind = FileOpenRefused() ? kPackFaultShown : kPackFaultMissing;
     return 0;
   }
   int64_t fileSize = FileSize(file);
@@ -411,7 +428,7 @@ int LoadArchiveIndex(int32_t offset) {
 void WriteArchiveCacheIndex() {
   // Never through a link: a game folder unpacked from an archive may hold
   // one named like the cache, pointing anywhere.
-  FileHandle cache = FileCreateNoFollow(CachePath().c_str());
+  FileHandle cache = CreateGameFile(kCacheName);
   if (cache < 0) {
     // A read-only folder, or a cache name that is a link or no regular file:
     // the cache is only an aid, so the game runs from the main pack alone.
@@ -448,8 +465,8 @@ int CacheArchiveEntry(int index) {
     ClosePackFile();
     return 0;
   }
-  FileHandle cache = FileOpenNoFollow(CachePath().c_str(), OpenReadWrite);
-  if (cache < 0 && CacheNotWritable()) {
+  FileHandle cache = OpenGameFile(kCacheName, OpenReadWrite);
+  if (cache < 0 && (FileOpenRefused() || CacheNotWritable())) {
     // A read-only game folder (a disc, a read-only mount) keeps no cache; it
     // is not damaged. The entry stays open in the main pack.
     DebugTrace("the disk cache %s cannot be written; running without it", CachePath().c_str());
@@ -520,7 +537,13 @@ int CacheArchiveEntry(int index) {
 int OpenCachedEntry(int index) {
   ClosePackFile();
   if (!ValidEntryNumber(index)) return 0;
-  FileHandle cache = FileOpenNoFollow(CachePath().c_str(), OpenRead);
+  FileHandle cache = OpenGameFile(kCacheName, OpenRead);
+  if (cache < 0 && FileOpenRefused()) {
+    // Something that is no file stands in the cache's place (it has had its
+    // box): it is not ours to delete; run from the main pack.
+    g_packs.cacheEnabled = 0;
+    return OpenArchiveEntry(index);
+  }
   if (cache < 0) return RebuildArchiveCache(index);
   // A copy that does not lie whole within the cache means a damaged cache.
   const ArchiveEntry& entry = g_packs.archiveIndex[index];

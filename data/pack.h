@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file.h"
+
 // Read entry grp of the scenario pack (scn 0) or of the main data pack (any
 // other scn). Returns a heap buffer of the payload (inflated when the entry's
 // flag says so) and its length in *length; null and length 0 when the entry
@@ -115,6 +117,14 @@ bool SetGameFolder(const std::string& folder);
 // would leave the folder (an absolute name or a ".." component); the caller
 // then treats the file as missing.
 bool GameFilePath(const char* name, std::string* path);
+// Every file the engine writes in the data folder is opened by its name
+// there through these two (the settings and save files, the disk cache,
+// screenshots): a name from game data may hold subfolders, and none of its
+// components is followed as a link (FileOpenInFolder). -1, with a trace,
+// when the name would leave the folder or cannot be opened.
+FileHandle OpenGameFile(const char* name, int mode);
+// Create or truncate.
+FileHandle CreateGameFile(const char* name);
 
 // Build g_packs.archiveIndex from the index at offset in the main pack and merge the
 // cache records when the cache is on. 0 (the old index kept) when the pack

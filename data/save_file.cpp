@@ -67,11 +67,7 @@ void SyncStrings(SerialStream& s, char16_t (*strings)[kSaveStringUnits], int cou
 
 bool SlotOk(int slot) { return slot >= 0 && slot < kSaveSlotCount; }
 
-FileHandle OpenSave(int mode) {
-  std::string path;
-  if (!SaveFilePath(&path)) return -1;
-  return FileOpenNoFollow(path.c_str(), mode);
-}
+FileHandle OpenSave(int mode) { return OpenGameFile(g_envFile.saveFileName, mode); }
 
 }  // namespace
 
@@ -125,7 +121,7 @@ bool SaveFilePath(std::string* path) { return GameFilePath(g_envFile.saveFileNam
 bool CreateSaveFile(const SaveLayout& layout, const SaveTime& now) {
   std::string path;
   if (!SaveFilePath(&path)) return false;
-  FileHandle f = FileOpenNoFollow(path.c_str(), OpenReadWrite);
+  FileHandle f = OpenSave(OpenReadWrite);
   if (f >= 0) {
     FileClose(f);
     return true;
@@ -136,7 +132,7 @@ bool CreateSaveFile(const SaveLayout& layout, const SaveTime& now) {
     DebugTrace("the save file %s cannot be opened", path.c_str());
     return false;
   }
-  f = FileCreateNoFollow(path.c_str());
+  f = CreateGameFile(g_envFile.saveFileName);
   if (f < 0) {
     DebugTrace("the save file %s cannot be made", path.c_str());
     return false;

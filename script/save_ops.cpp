@@ -470,8 +470,6 @@ int OpScreenshot() {
   if (!g_screen.displayBuffer) return 0;
   char name[kScreenshotPrefixBytes + 16];
   snprintf(name, sizeof name, "%s%04d.bmp", prefix, number);
-  std::string path;
-  if (!GameFilePath(name, &path)) return 0;
   // The presented frame, upright and 24-bit whatever the colour mode.
   int w = g_screen.frameWidth, h = g_screen.frameHeight, bpp = ScreenBpp();
   Surface* shot = CreateSurface(Bgr24, w, h);
@@ -484,7 +482,11 @@ int OpScreenshot() {
     uint8_t* dst = shot->pixels + size_t(y) * size_t(w) * 3;
     for (int x = 0; x < w; x++) PixelColor(src + size_t(x) * size_t(bpp), bpp, dst + 3 * x);
   }
-  if (SaveBmp(nullptr, path.c_str(), shot) != 0) DebugTrace("screenshot %s not written", name);
+  // The name comes from the script: it is written inside the game folder
+  // or not at all.
+  FileHandle file = CreateGameFile(name);
+  if (WriteBmp(file, shot) != 0) DebugTrace("screenshot %s not written", name);
+  FileClose(file);
   FreeSurface(shot);
   return 0;
 }
