@@ -15,6 +15,7 @@
 #include "data/bytes.h"
 #include "data/env_file.h"
 #include "data/packformat.h"
+#include "data/save_file.h"
 #include "platform/file.h"
 #include "platform/platform.h"
 
@@ -275,6 +276,7 @@ void ResetPackState() {
 }
 
 void ResetDataLayer() {
+  ResetSaveFile();
   ResetEnvFile();
   ResetPackState();
   ResetCoreLayer();

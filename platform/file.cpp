@@ -30,12 +30,14 @@ struct FileFaults {
   int64_t changes = 0;
   int64_t crashAtChange = 0;  // 0 none
   bool linkRename = false;
+  void (*watch)(FileOp op, size_t bytes) = nullptr;
 };
 FileFaults g_faults;
 bool g_skipSync = false;
 
 // Counts one operation; true when the hooks make this one fail.
-bool CountOp(FileOp op) {
+bool CountOp(FileOp op, size_t bytes = 0) {
+  if (g_faults.watch) g_faults.watch(op, bytes);
   int k = static_cast<int>(op);
   int64_t n = ++g_faults.counts[k];
   return g_faults.failAt[k] != 0 && n == g_faults.failAt[k];
@@ -369,7 +371,7 @@ long WriteAll(FileHandle file, const void* buffer, size_t count) {
 }  // namespace
 
 long FileWrite(FileHandle file, const void* buffer, size_t count) {
-  bool fail = CountOp(FileOp::Write);
+  bool fail = CountOp(FileOp::Write, count);
   long n = file < 0 ? -1 : WriteAll(file, buffer, fail ? count / 2 : count);
   AfterChange();
   return n;
@@ -557,6 +559,8 @@ void FileFailNth(FileOp op, int64_t n) {
 void FileCrashAfter(int64_t n) { g_faults.crashAtChange = n > 0 ? g_faults.changes + n : 0; }
 
 void FileUseLinkRename(bool on) { g_faults.linkRename = on; }
+
+void FileWatchOps(void (*watch)(FileOp op, size_t bytes)) { g_faults.watch = watch; }
 
 void FileResetFaults() { g_faults = FileFaults(); }
 

@@ -135,6 +135,10 @@ int64_t FileOpCount(FileOp op);
 // rename returns failure, a write writes half its bytes, a delete deletes
 // nothing. 0 turns it off. One fault per kind at a time.
 void FileFailNth(FileOp op, int64_t n);
+// Call watch for every operation of those kinds as it is asked for, with
+// the bytes asked of a write (0 for the others): tests see the order of
+// writes and flushes. Null turns it off, as FileResetFaults does.
+void FileWatchOps(void (*watch)(FileOp op, size_t bytes));
 // Right after the n-th changing operation from now (any kind but a flush),
 // the process kills itself with SIGKILL, as a crash or a power cut would
 // leave it. 0 turns it off.

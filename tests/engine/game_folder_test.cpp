@@ -261,3 +261,62 @@ TEST(GameFolder, ReadOnlyFolderRunsWithoutTheCache) {
     EXPECT_FALSE(FileExists(game.file("ArchCash.Dat").c_str()));
   }
 }
+
+// A save in a read-only folder cannot be written: the player is told, by
+// the box of a save that failed, and the game ends as that box says.
+TEST(GameFolder, SaveInAReadOnlyFolderSaysItFailed) {
+  std::string asUser;
+  if (geteuid() == 0) {
+    if (RunIn("/tmp", "command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv";
+    asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  TempDir game, out;
+  std::string error;
+  ASSERT_TRUE(
+      BuildGameFromText(".game width=32 height=24 query=40\n.script 2\n  end\n"
+                        ".script 3\n  query_save 0\n  write_save 0\n  L[20] = 1\n"
+                        "  wait 10\n  L[21] = 1\n  end\n",
+                        game.path(), &error))
+      << error;
+  ASSERT_EQ(chmod(out.path().c_str(), 0777), 0);
+  ASSERT_EQ(chmod(game.path().c_str(), 0555), 0);
+  std::string output;
+  RunIn(game.path(), asUser + Headless(3000) + " --transcript " + ShellQuote(out.file("t.txt")),
+        &output);
+  chmod(game.path().c_str(), 0755);
+  std::string t = ReadFileText(out.file("t.txt"));
+  EXPECT_TRUE(Has(t, "box \"Cash Error\" \"ＨＤＤの容量が足りなくなりました。")) << t;
+  EXPECT_FALSE(Has(t, "local[21]=1")) << "the game ended: " << t;
+  EXPECT_FALSE(FileExists(game.file("save.sav").c_str()));
+}
+
+// A save file that does not read as this game's slots is reported once, its
+// bytes are kept under another name, and the game saves into a new file.
+TEST(GameFolder, DamagedSaveFileIsReportedOnceAndKept) {
+  TempDir game;
+  std::string error;
+  ASSERT_TRUE(
+      BuildGameFromText(".game width=32 height=24 query=40\n.script 2\n  end\n"
+                        ".script 3\n  query_save 0\n  query_save 1\n  write_save 2\n"
+                        "  query_save 2\n  L[20] = L[40]\n  end\n",
+                        game.path(), &error))
+      << error;
+  std::string damaged(5000, '\0');
+  for (size_t i = 0; i < damaged.size(); i++) damaged[i] = char(i * 31 + 7);
+  ASSERT_TRUE(WriteWholeFile(game.file("save.sav").c_str(), damaged.data(), damaged.size()));
+  for (int run = 0; run < 2; run++) {
+    SCOPED_TRACE(run);
+    std::string out;
+    EXPECT_EQ(RunIn(game.path(), Headless(2000) + " --transcript t.txt", &out), 0) << out;
+    std::string t = Transcript(game.path());
+    int reports = 0;
+    for (size_t at = t.find("box \"Error\""); at != std::string::npos;
+         at = t.find("box \"Error\"", at + 1))
+      reports++;
+    EXPECT_EQ(reports, run == 0 ? 1 : 0) << t;
+    EXPECT_TRUE(Has(t, "local[20]=1")) << "slot 2 is saved: " << t;
+    std::string kept;
+    ASSERT_TRUE(ReadWholeFile(game.file("save.sav.damaged").c_str(), &kept));
+    EXPECT_EQ(kept, damaged);
+  }
+}
