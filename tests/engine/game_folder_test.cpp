@@ -47,6 +47,11 @@ std::string Headless(int runMs) {
   return ShellQuote(kVantor) + " --headless --run-ms " + std::to_string(runMs);
 }
 
+// A run that a hang must not keep from ending: the engine takes SIGTERM as a
+// request to end, which an open blocked for ever never sees, so the bound
+// kills it.
+std::string Bounded(int runMs) { return "timeout -s KILL 30 " + Headless(runMs); }
+
 }  // namespace
 
 // A lock name planted as a link (into the user's files, or dangling) is
@@ -148,7 +153,7 @@ TEST(GameFolder, FifoUnderADataFilesNameIsRefusedWithABox) {
     }
     ASSERT_EQ(mkfifo(game.file(c.fifo).c_str(), 0644), 0);
     std::string out;
-    int status = RunIn(game.path(), "timeout 60 " + Headless(3000) + " --transcript t.txt", &out);
+    int status = RunIn(game.path(), Bounded(3000) + " --transcript t.txt", &out);
     EXPECT_EQ(status, c.status) << out;
     std::string t = Transcript(game.path());
     EXPECT_TRUE(Has(t, std::string("box \"Vantor.exe\" \"Not A Regular File. [") + c.fifo + "]\""))
@@ -160,8 +165,7 @@ TEST(GameFolder, FifoUnderADataFilesNameIsRefusedWithABox) {
   ASSERT_NO_FATAL_FAILURE(WriteCachedGame(game.path(), 5, true));
   ASSERT_EQ(mkfifo(game.file("ArchCash.Dat").c_str(), 0644), 0);
   std::string out;
-  EXPECT_EQ(RunIn(game.path(), "timeout 60 " + Headless(3000) + " --transcript t.txt", &out), 0)
-      << out;
+  EXPECT_EQ(RunIn(game.path(), Bounded(3000) + " --transcript t.txt", &out), 0) << out;
   std::string t = Transcript(game.path());
   EXPECT_TRUE(Has(t, "box \"Vantor.exe\" \"Not A Regular File. [ArchCash.Dat]\"")) << t;
   EXPECT_TRUE(Has(t, "local[20]=5")) << t;
