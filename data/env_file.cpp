@@ -55,8 +55,8 @@ std::vector<uint8_t> CurrentBlock(const EnvVariables& vars) {
 bool EnvPath(std::string* path) { return GameFilePath(kEnvFileName, path); }
 
 // Read the whole file; false when it cannot be opened with mode.
-bool ReadEnvBytes(const std::string& path, int mode, std::vector<uint8_t>* out) {
-  FileHandle f = FileOpenNoFollow(path.c_str(), mode);
+bool ReadEnvBytes(int mode, std::vector<uint8_t>* out) {
+  FileHandle f = OpenGameFile(kEnvFileName, mode);
   if (f < 0) return false;
   int64_t size = FileSize(f);
   out->clear();
@@ -82,7 +82,7 @@ bool ReplaceEnvFile(const std::string& path, const EnvHeader& header,
   out.Bytes(masked.data(), masked.size());
   out.U8(EnvCheckByte(block.data(), block.size()));
   std::string temporary = path + kTemporarySuffix;
-  FileHandle f = FileCreateNoFollow(temporary.c_str());
+  FileHandle f = CreateGameFile((std::string(kEnvFileName) + kTemporarySuffix).c_str());
   if (f < 0) {
     DebugTrace("env.dat: the temporary file cannot be made");
     return false;
@@ -219,7 +219,7 @@ int InitEnvFile(EnvHeader* settings, const EnvVariables& vars) {
   std::string path;
   if (!EnvPath(&path)) return kEnvFailed;
   std::vector<uint8_t> bytes;
-  if (ReadEnvBytes(path, OpenRead, &bytes)) {
+  if (ReadEnvBytes(OpenRead, &bytes)) {
     // A header cut short is no header: the settings stay as they are.
     if (bytes.size() < size_t(kEnvHeaderSize)) {
       DebugTrace("env.dat: %zu bytes, shorter than its header; settings kept", bytes.size());
@@ -245,7 +245,7 @@ bool WriteEnvFile(const EnvHeader& settings, const EnvVariables& vars) {
   std::string path;
   if (!EnvPath(&path)) return false;
   std::vector<uint8_t> old;
-  if (!ReadEnvBytes(path, OpenReadWrite, &old)) return false;
+  if (!ReadEnvBytes(OpenReadWrite, &old)) return false;
   std::vector<uint8_t> block = CurrentBlock(vars);
   // A flag once set stays set in the file, whatever the script does with
   // it later (and whether or not the block could be read back).
@@ -256,9 +256,8 @@ bool WriteEnvFile(const EnvHeader& settings, const EnvVariables& vars) {
 }
 
 int ReadEnvFile(const EnvVariables& vars) {
-  std::string path;
   std::vector<uint8_t> bytes;
-  if (!EnvPath(&path) || !ReadEnvBytes(path, OpenRead, &bytes)) return -1;
+  if (!ReadEnvBytes(OpenRead, &bytes)) return -1;
   size_t length = EnvBlockBytes(vars);
   // A block of another length belongs to other counts or ranges: it is not
   // this game's and is ignored whole, as is one with a wrong check byte.

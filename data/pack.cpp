@@ -2,6 +2,7 @@
 // pack's index and its disk cache.
 #include "data/pack.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "data/bytes.h"
 #include "data/env_file.h"
 #include "data/packformat.h"
+#include "data/save_file.h"
 #include "platform/file.h"
 #include "platform/platform.h"
 
@@ -32,7 +34,8 @@ std::string DataPath(const char* name) {
 std::string ArchivePath() {
   return g_packs.archiveAvailable ? DataPath("ArchPac.Dat") : std::string("ArchPac.Dat");
 }
-std::string CachePath() { return DataPath("ArchCash.Dat"); }
+const char kCacheName[] = "ArchCash.Dat";
+std::string CachePath() { return DataPath(kCacheName); }
 
 bool ReadExact(FileHandle file, void* buffer, size_t count) {
   return FileRead(file, buffer, count) == static_cast<long>(count);
@@ -62,22 +65,19 @@ void ShowCacheFullError() {
 // Read the entry at g_packs.fileHandle's position: the flag, then the payload,
 // inflated when the flag says so. Lengths and offsets come from the files:
 // an entry shorter than its flag, one that runs past the end of the file,
-// or a short read sets *damaged instead of reporting garbage as data.
-uint8_t* ReadOpenEntry(int64_t length, uint32_t* outLength, bool* damaged) {
+// or a short read is noted as damage instead of reporting garbage as data.
+uint8_t* ReadOpenEntry(int64_t length, uint32_t* outLength) {
   *outLength = 0;
-  *damaged = false;
   int64_t pos = FileSeek(g_packs.fileHandle, 0, SeekCur);
   int64_t fileSize = FileSize(g_packs.fileHandle);
   if (length < kPackEntryFlagSize || pos < 0 || fileSize < 0 || length > fileSize - pos) {
     NotePackDamage("its length %lld runs past the end of the file or leaves no room for its flag",
                    static_cast<long long>(length));
-    *damaged = true;
     return nullptr;
   }
   uint8_t flagBytes[kPackEntryFlagSize];
   if (!ReadExact(g_packs.fileHandle, flagBytes, sizeof flagBytes)) {
     NotePackDamage("it cannot be read");
-    *damaged = true;
     return nullptr;
   }
   ByteReader flagReader(flagBytes, sizeof flagBytes);
@@ -96,7 +96,6 @@ uint8_t* ReadOpenEntry(int64_t length, uint32_t* outLength, bool* damaged) {
   if (!ReadExact(g_packs.fileHandle, payload, payloadLength)) {
     free(payload);
     NotePackDamage("it cannot be read");
-    *damaged = true;
     return nullptr;
   }
   if (entryHeader.flag != kPackFlagStored) {
@@ -115,7 +114,8 @@ uint8_t* ReadOpenEntry(int64_t length, uint32_t* outLength, bool* damaged) {
 int64_t OpenScenarioEntry(int grp) {
   FileHandle file = FileOpen(DataPath("scnpac.dat").c_str(), OpenRead);
   if (file < 0) {
-    PlatformMessageBox(kPackCaption, "File Not Found. [ScnPac.Dat]", BoxOk);
+    // Something there that is no file has had its own box.
+    if (!FileOpenRefused()) PlatformMessageBox(kPackCaption, "File Not Found. [ScnPac.Dat]", BoxOk);
     g_packs.fault.kind = kPackFaultShown;
     return -1;
   }
@@ -150,6 +150,53 @@ int64_t OpenScenarioEntry(int grp) {
   return next - offset;
 }
 
+// Forget the cache's copy of entry index: it is read from the main pack.
+void ForgetCopy(ArchiveEntry& e) {
+  e.cached = 0;
+  e.offset = e.packOffset;
+  e.size = e.packSize;
+}
+
+// The cache was cut: the records of copies that run past its end are set
+// back to "not cached" (in memory and in the file), so that no copy appended
+// at the new end can be taken for part of one of them.
+void DropCopiesPastEnd(FileHandle cache, int64_t end) {
+  int64_t copiesEnd = 0;
+  for (int32_t i = 0; i < g_packs.archiveEntryCount; i++) {
+    ArchiveEntry& e = g_packs.archiveIndex[i];
+    if (!e.cached) continue;
+    int64_t copyEnd = int64_t{e.offset} + e.size;
+    if (e.offset >= 0 && copyEnd <= end) {
+      copiesEnd = std::max(copiesEnd, copyEnd);
+      continue;
+    }
+    ForgetCopy(e);
+    uint8_t record[kArchiveCacheRecordSize];
+    ByteWriter out(record, sizeof record);
+    WriteRecord(out, ArchiveCacheRecord{static_cast<uint32_t>(e.packOffset), kCacheNone, 0});
+    int64_t at = int64_t{i} * kArchiveCacheRecordSize;
+    // A record that cannot be put back is met again when its copy is read.
+    if (FileSeek(cache, at, SeekSet) != at || !WriteExact(cache, record, kRecordOffsetAndState))
+      DebugTrace("the disk cache's record %d cannot be written", i);
+  }
+  g_packs.cacheCopiesEnd = copiesEnd;
+}
+
+// The cache's copy of entry index cannot be used: read the entry from the
+// main pack and copy it into the cache anew, once a run (after that it is
+// read from the main pack alone). 1 with g_packs.fileHandle open at the entry.
+int ReplaceCachedCopy(int index) {
+  ClosePackFile();
+  ArchiveEntry& e = g_packs.archiveIndex[index];
+  bool first = !e.copyRepaired;
+  DebugTrace("the disk cache's copy of entry %d cannot be used; read from the main pack", index);
+  e.copyRepaired = 1;
+  ForgetCopy(e);
+  BeginPackFault(kMainPackName, index);
+  if (!OpenArchiveEntry(index)) return 0;
+  return first ? CacheArchiveEntry(index) : 1;
+}
+
 // The cache's record table could not be read whole: the cache is damaged.
 // Start it afresh, as the damaged-cache path does, and stop caching.
 void RestartDamagedCache() {
@@ -180,7 +227,7 @@ bool CacheNotWritable() {
 }
 
 void MergeCacheRecords() {
-  FileHandle cache = FileOpenNoFollow(CachePath().c_str(), OpenRead);
+  FileHandle cache = OpenGameFile(kCacheName, OpenRead);
   if (cache < 0) {
     WriteArchiveCacheIndex();
     return;
@@ -199,10 +246,11 @@ void MergeCacheRecords() {
     ArchiveCacheRecord record;
     Sync(s, record);
     if (record.state == kCacheNone) continue;
-    g_packs.archiveIndex[i].cached = 1;
-    g_packs.archiveIndex[i].offset = static_cast<int32_t>(record.offset);
-    if (record.state == kCachePresent)
-      g_packs.archiveIndex[i].size = static_cast<int32_t>(record.size);
+    ArchiveEntry& e = g_packs.archiveIndex[i];
+    e.cached = 1;
+    e.offset = static_cast<int32_t>(record.offset);
+    if (record.state == kCachePresent) e.size = static_cast<int32_t>(record.size);
+    g_packs.cacheCopiesEnd = std::max(g_packs.cacheCopiesEnd, int64_t{e.offset} + e.size);
   }
 }
 
@@ -228,6 +276,7 @@ void ResetPackState() {
 }
 
 void ResetDataLayer() {
+  ResetSaveFile();
   ResetEnvFile();
   ResetPackState();
   ResetCoreLayer();
@@ -266,10 +315,26 @@ bool GameFilePath(const char* name, std::string* path) {
   return true;
 }
 
+namespace {
+
+const char* GameFolder() { return g_packs.basePath ? g_packs.basePath : "."; }
+
+}  // namespace
+
+FileHandle OpenGameFile(const char* name, int mode) {
+  return IsSafeGameName(name) ? FileOpenInFolder(GameFolder(), name, mode) : -1;
+}
+
+FileHandle CreateGameFile(const char* name) {
+  return IsSafeGameName(name) ? FileCreateInFolder(GameFolder(), name) : -1;
+}
+
 uint8_t* LoadPackEntry(int scn, int grp, uint32_t* length) {
   *length = 0;
   BeginPackFault(scn != 0 ? kMainPackName : kScenarioPackName, grp);
   int64_t entryLength;
+  bool wasCached = false;
+  g_packs.lastCopyRead = -1;
   if (scn != 0) {
     // An entry number beyond the index, or any before an index was loaded,
     // is not found.
@@ -277,9 +342,8 @@ uint8_t* LoadPackEntry(int scn, int grp, uint32_t* length) {
       NotePackDamage("it is not in the index (%d entries)", g_packs.archiveEntryCount);
       return nullptr;
     }
-    int opened = g_packs.archiveIndex[grp].cached && g_packs.cacheEnabled
-                     ? OpenCachedEntry(grp)
-                     : OpenArchiveEntry(grp) && CacheArchiveEntry(grp);
+    wasCached = g_packs.archiveIndex[grp].cached && g_packs.cacheEnabled;
+    int opened = wasCached ? OpenCachedEntry(grp) : OpenArchiveEntry(grp) && CacheArchiveEntry(grp);
     if (!opened) {
       ClosePackFile();
       return nullptr;
@@ -293,15 +357,33 @@ uint8_t* LoadPackEntry(int scn, int grp, uint32_t* length) {
       return nullptr;
     }
   }
-  bool damaged;
-  uint8_t* data = ReadOpenEntry(entryLength, length, &damaged);
-  if (damaged && g_packs.handleOnCache) {
-    // A copy that is short or runs past the cache's end: the cache is
-    // damaged; rebuild it and read the entry from the main pack.
-    if (RebuildArchiveCache(grp)) data = ReadOpenEntry(OpenEntryLength(grp), length, &damaged);
+  uint8_t* data = ReadOpenEntry(entryLength, length);
+  // Whether the data is an earlier copy from the cache (not one made now).
+  bool fromCopy = wasCached && g_packs.handleOnCache;
+  if (!data && fromCopy && !g_packs.archiveIndex[grp].copyRepaired) {
+    // A copy cut short or with damaged zlib data: the main pack's entry
+    // takes its place.
+    if (ReplaceCachedCopy(grp)) data = ReadOpenEntry(OpenEntryLength(grp), length);
+    fromCopy = false;
   }
   ClosePackFile();
+  if (data && fromCopy) g_packs.lastCopyRead = grp;
   return data;
+}
+
+uint8_t* RefetchPackEntry(int scn, int grp, uint8_t* data, uint32_t* length) {
+  if (scn == 0 || grp != g_packs.lastCopyRead || !ValidEntryNumber(grp) ||
+      g_packs.archiveIndex[grp].copyRepaired)
+    return data;
+  g_packs.lastCopyRead = -1;
+  uint32_t freshLength = 0;
+  uint8_t* fresh =
+      ReplaceCachedCopy(grp) ? ReadOpenEntry(OpenEntryLength(grp), &freshLength) : nullptr;
+  ClosePackFile();
+  if (!fresh) return data;
+  free(data);
+  *length = freshLength;
+  return fresh;
 }
 
 int OpenArchiveEntry(int index) {
@@ -309,7 +391,8 @@ int OpenArchiveEntry(int index) {
   if (!ValidEntryNumber(index)) return 0;
   FileHandle file = FileOpen(ArchivePath().c_str(), OpenRead);
   if (file < 0) {
-    PlatformMessageBox(kPackCaption, "File Not Found. [ArchPac.Dat]", BoxOk);
+    if (!FileOpenRefused())
+      PlatformMessageBox(kPackCaption, "File Not Found. [ArchPac.Dat]", BoxOk);
     g_packs.fault.kind = kPackFaultShown;
     return 0;
   }
@@ -328,7 +411,7 @@ int LoadArchiveIndex(int32_t offset) {
   BeginPackFault(kMainPackName, -1);
   FileHandle file = FileOpen(ArchivePath().c_str(), OpenRead);
   if (file < 0) {
-    g_packs.fault.kind = kPackFaultMissing;
+    g_packs.fault.kind = FileOpenRefused() ? kPackFaultShown : kPackFaultMissing;
     return 0;
   }
   int64_t fileSize = FileSize(file);
@@ -404,6 +487,8 @@ int LoadArchiveIndex(int32_t offset) {
   g_packs.archiveIndex = index;
   g_packs.archiveEntryCount = static_cast<int32_t>(count);
   g_packs.archiveIndexOffset = offset;
+  g_packs.cacheCopiesEnd = 0;
+  g_packs.lastCopyRead = -1;
   if (g_packs.cacheEnabled) MergeCacheRecords();
   return 1;
 }
@@ -411,7 +496,7 @@ int LoadArchiveIndex(int32_t offset) {
 void WriteArchiveCacheIndex() {
   // Never through a link: a game folder unpacked from an archive may hold
   // one named like the cache, pointing anywhere.
-  FileHandle cache = FileCreateNoFollow(CachePath().c_str());
+  FileHandle cache = CreateGameFile(kCacheName);
   if (cache < 0) {
     // A read-only folder, or a cache name that is a link or no regular file:
     // the cache is only an aid, so the game runs from the main pack alone.
@@ -448,8 +533,8 @@ int CacheArchiveEntry(int index) {
     ClosePackFile();
     return 0;
   }
-  FileHandle cache = FileOpenNoFollow(CachePath().c_str(), OpenReadWrite);
-  if (cache < 0 && CacheNotWritable()) {
+  FileHandle cache = OpenGameFile(kCacheName, OpenReadWrite);
+  if (cache < 0 && (FileOpenRefused() || CacheNotWritable())) {
     // A read-only game folder (a disc, a read-only mount) keeps no cache; it
     // is not damaged. The entry stays open in the main pack.
     DebugTrace("the disk cache %s cannot be written; running without it", CachePath().c_str());
@@ -475,6 +560,10 @@ int CacheArchiveEntry(int index) {
     // the table: it is damaged.
     FileClose(cache);
     return RebuildArchiveCache(index);
+  }
+  if (g_packs.cacheCopiesEnd > append) {
+    DropCopiesPastEnd(cache, append);
+    FileSeek(cache, append, SeekSet);
   }
   bool written = false;
   if (append >= 0 && append + size <= INT32_MAX) {
@@ -510,6 +599,7 @@ int CacheArchiveEntry(int index) {
     entry.offset = static_cast<int32_t>(append);
     entry.size = entry.packSize;
     entry.cached = 1;
+    g_packs.cacheCopiesEnd = std::max(g_packs.cacheCopiesEnd, append + size);
     return OpenCachedEntry(index);
   }
   ShowCacheFullError();
@@ -520,7 +610,13 @@ int CacheArchiveEntry(int index) {
 int OpenCachedEntry(int index) {
   ClosePackFile();
   if (!ValidEntryNumber(index)) return 0;
-  FileHandle cache = FileOpenNoFollow(CachePath().c_str(), OpenRead);
+  FileHandle cache = OpenGameFile(kCacheName, OpenRead);
+  if (cache < 0 && FileOpenRefused()) {
+    // Something that is no file stands in the cache's place (it has had its
+    // box): it is not ours to delete; run from the main pack.
+    g_packs.cacheEnabled = 0;
+    return OpenArchiveEntry(index);
+  }
   if (cache < 0) return RebuildArchiveCache(index);
   // A copy that does not lie whole within the cache means a damaged cache.
   const ArchiveEntry& entry = g_packs.archiveIndex[index];
@@ -538,7 +634,9 @@ int OpenCachedEntry(int index) {
       g_packs.fault.kind = kPackFaultShown;
       return 0;
     }
-    return RebuildArchiveCache(index);
+    // The cache was cut, or the record is damaged: a new copy of the entry
+    // replaces this one.
+    return ReplaceCachedCopy(index);
   }
   g_packs.fileHandle = cache;
   g_packs.handleOnCache = true;

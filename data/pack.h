@@ -6,11 +6,19 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file.h"
+
 // Read entry grp of the scenario pack (scn 0) or of the main data pack (any
 // other scn). Returns a heap buffer of the payload (inflated when the entry's
 // flag says so) and its length in *length; null and length 0 when the entry
 // cannot be read. The caller frees the buffer with free().
 uint8_t* LoadPackEntry(int scn, int grp, uint32_t* length);
+// For a caller that finds data, just loaded by LoadPackEntry(scn, grp),
+// unusable: when it came from a disk-cache copy, the entry is read from the
+// main pack (once a run) and the copy replaced, and the main pack's data is
+// returned (data freed, *length set). Otherwise, or when the main pack
+// cannot give it, data comes back as it was.
+uint8_t* RefetchPackEntry(int scn, int grp, uint8_t* data, uint32_t* length);
 
 // Unpack the program's LZ format (a 4-byte unpacked size, then tokens) into
 // destination, writing nothing at or past capacity. Returns the number of
@@ -75,6 +83,10 @@ struct ArchiveEntry {
   // pack again, and must not be looked for at its place in the cache.
   int32_t packOffset;
   int32_t packSize;
+  // The cache's copy was found unusable and read again from the main pack
+  // this run; it is not read again for that (a damaged main pack would
+  // append a copy at every load).
+  int32_t copyRepaired;
 };
 
 struct PackState {
@@ -92,6 +104,14 @@ struct PackState {
   int cacheEnabled = 0;       // the disk cache switch; off at start
   int cacheErrorPending = 1;  // the disk-full box is still to be shown (once a run)
   ArchiveEntry* archiveIndex = nullptr;
+  // The end of the furthest copy the cache's records name: past the cache's
+  // end when the file was cut, and then no copy is appended until the
+  // records of the cut copies are dropped.
+  int64_t cacheCopiesEnd = 0;
+  // The main-pack entry whose last load was served from a cache copy that
+  // has not been checked against the main pack; -1 none (see
+  // RefetchPackEntry).
+  int32_t lastCopyRead = -1;
   int32_t archiveEntryCount = 0;
   int32_t archiveIndexOffset = 0;
   // Set: the main pack is basePath + "ArchPac.Dat"; clear: "ArchPac.Dat" in
@@ -115,6 +135,14 @@ bool SetGameFolder(const std::string& folder);
 // would leave the folder (an absolute name or a ".." component); the caller
 // then treats the file as missing.
 bool GameFilePath(const char* name, std::string* path);
+// Every file the engine writes in the data folder is opened by its name
+// there through these two (the settings and save files, the disk cache,
+// screenshots): a name from game data may hold subfolders, and none of its
+// components is followed as a link (FileOpenInFolder). -1, with a trace,
+// when the name would leave the folder or cannot be opened.
+FileHandle OpenGameFile(const char* name, int mode);
+// Create or truncate.
+FileHandle CreateGameFile(const char* name);
 
 // Build g_packs.archiveIndex from the index at offset in the main pack and merge the
 // cache records when the cache is on. 0 (the old index kept) when the pack
@@ -130,8 +158,10 @@ void DeleteArchiveCache();
 // reopen g_packs.fileHandle on the copy. 1 when g_packs.fileHandle is open at the entry
 // (in the cache or in the main pack), 0 when no file is open.
 int CacheArchiveEntry(int index);
-// Open the cache into g_packs.fileHandle at entry index; a missing or damaged cache
-// is rebuilt (RebuildArchiveCache) and the entry opened in the main pack.
+// Open the cache into g_packs.fileHandle at entry index. A missing cache is
+// rebuilt (RebuildArchiveCache) and the entry opened in the main pack; a
+// copy that does not lie within the cache is replaced by a new one from the
+// main pack, which is then open.
 int OpenCachedEntry(int index);
 // The damaged-cache path: box, delete the cache, reload the index (which
 // writes a fresh cache index), cache off, open the entry in the main pack.

@@ -11,6 +11,7 @@
 #include "data/pack.h"
 #include "platform/file.h"
 #include "platform/platform.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -21,17 +22,20 @@ const char kDiskFullText[] =
     "　空き容量を確保して下さい。";
 const char kDamagedCaption[] = "Error";
 const char kDamagedText[] = "セーブデータが破損しています。";
+const char kKeptAsideBefore[] = "\n破損したファイルは「";
+const char kKeptAsideAfter[] = "」として残しました。";
+const char kDamagedSuffix[] = ".damaged";
+// Backup names tried before the damaged file is left where it is.
+constexpr int kBackupNames = 99;
+// Bounds of the values the engine writes into a slot's header; the time
+// stamp's fields may be 0 when the clock could not be read.
+constexpr int32_t kMaxMonth = 12, kMaxDay = 31, kMaxHour = 23, kMaxMinute = 59;
 
 // The weights of the greyscale map: green, then red, then blue, each
 // filling part of what is left to white.
 constexpr int kGreenWeight = 220, kRedWeight = 130, kBlueWeight = 70;
 // Greys above this take the upper palette steps one by one.
 constexpr int kGreyFineFrom = 226, kGreyFineOffset = 114;
-
-void DiskFull() {
-  PlatformMessageBox(kCashErrorCaption, kDiskFullText, BoxOk | BoxIconError);
-  SetTopMode(kModeEnd, 0);
-}
 
 bool WriteAt(FileHandle f, uint64_t offset, const void* data, size_t count) {
   if (FileSeek(f, int64_t(offset), SeekSet) != int64_t(offset)) return false;
@@ -67,11 +71,7 @@ void SyncStrings(SerialStream& s, char16_t (*strings)[kSaveStringUnits], int cou
 
 bool SlotOk(int slot) { return slot >= 0 && slot < kSaveSlotCount; }
 
-FileHandle OpenSave(int mode) {
-  std::string path;
-  if (!SaveFilePath(&path)) return -1;
-  return FileOpenNoFollow(path.c_str(), mode);
-}
+FileHandle OpenSave(int mode) { return OpenGameFile(g_envFile.saveFileName, mode); }
 
 }  // namespace
 
@@ -122,24 +122,76 @@ void ScrambleVariables(uint8_t* block, size_t length, int32_t flagBitCount, int3
 
 bool SaveFilePath(std::string* path) { return GameFilePath(g_envFile.saveFileName, path); }
 
-bool CreateSaveFile(const SaveLayout& layout, const SaveTime& now) {
-  std::string path;
-  if (!SaveFilePath(&path)) return false;
-  FileHandle f = FileOpenNoFollow(path.c_str(), OpenReadWrite);
-  if (f >= 0) {
-    FileClose(f);
+SaveFileState g_saveFile;
+
+void ResetSaveFile() { g_saveFile = SaveFileState{}; }
+
+void ReportSaveNotWritten() {
+  PlatformMessageBox(kCashErrorCaption, kDiskFullText, BoxOk | BoxIconError);
+  SetTopMode(kModeEnd, 0);
+}
+
+namespace {
+
+bool InRange(int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; }
+
+// Whether the open file reads as 65 slots of layout: each header (and the
+// last slot's variables, which a new file holds) within the file, and each
+// header holding what the engine writes there.
+bool ReadsAsSlots(FileHandle f, const SaveLayout& layout) {
+  uint64_t size = SaveSlotBytes(layout);
+  int64_t fileSize = FileSize(f);
+  if (fileSize < 0 ||
+      uint64_t(fileSize) < (kSaveSlotCount - 1) * size + kSaveHeaderSize + layout.variableBytes)
+    return false;
+  std::vector<uint8_t> head(kSaveHeaderSize);
+  for (int n = 0; n < kSaveSlotCount; n++) {
+    if (ReadAt(f, n * size, head.data(), head.size()) != head.size()) return false;
+    ByteReader in(head.data(), head.size());
+    SaveSlotHeader h;
+    ReadRecord(in, &h);
+    if (h.used > 1 || !InRange(h.sceneDepth, 0, kSaveSceneCapacity) ||
+        !InRange(h.localBase, 0, layout.localWordCount) || !InRange(h.time.month, 0, kMaxMonth) ||
+        !InRange(h.time.day, 0, kMaxDay) || !InRange(h.time.hour, 0, kMaxHour) ||
+        !InRange(h.time.minute, 0, kMaxMinute)) {
+      DebugTrace("the save file's slot %d does not read as a slot", n);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Rename the damaged file at path to the first free backup name; false
+// (the file stays) when none can be taken.
+bool KeepAside(const std::string& path, std::string* backupName) {
+  for (int k = 1; k <= kBackupNames; k++) {
+    std::string name = std::string(g_envFile.saveFileName) + kDamagedSuffix;
+    if (k > 1) name += std::to_string(k);
+    std::string backup;
+    if (!GameFilePath(name.c_str(), &backup)) return false;
+    if (PathTaken(backup.c_str())) continue;
+    if (!FileRename(path.c_str(), backup.c_str(), false)) return false;
+    *backupName = name;
     return true;
   }
-  // A file that is there but cannot be opened (a link, a folder, one
-  // without permission) is never replaced: it may hold the player's saves.
-  if (FileExists(path.c_str()) || DirectoryExists(path.c_str())) {
-    DebugTrace("the save file %s cannot be opened", path.c_str());
-    return false;
-  }
-  f = FileCreateNoFollow(path.c_str());
+  return false;
+}
+
+// The one report of a damaged save file, naming its backup when it has one
+// (the name is the settings' Shift-JIS).
+void ReportDamagedSaveFile(const std::string* backupName) {
+  std::string text = Utf8ToCp932(kDamagedText);
+  if (backupName)
+    text += Utf8ToCp932(kKeptAsideBefore) + *backupName + Utf8ToCp932(kKeptAsideAfter);
+  PlatformMessageBoxSjis(Utf8ToCp932(kDamagedCaption).c_str(), text.c_str(), BoxOk | BoxIconError);
+}
+
+// Create the file with 65 empty slots.
+int CreateEmptySaveFile(const std::string& path, const SaveLayout& layout, const SaveTime& now) {
+  FileHandle f = CreateGameFile(g_envFile.saveFileName);
   if (f < 0) {
     DebugTrace("the save file %s cannot be made", path.c_str());
-    return false;
+    return kSaveFileUnavailable;
   }
   SaveSlotHeader empty{};
   empty.time = now;
@@ -150,12 +202,56 @@ bool CreateSaveFile(const SaveLayout& layout, const SaveTime& now) {
   for (int n = 0; n < kSaveSlotCount && ok; n++)
     ok = WriteAt(f, n * size, header.data(), header.size()) &&
          FileWrite(f, variables.data(), variables.size()) == long(variables.size());
+  ok = ok && FileFlush(f);
   FileClose(f);
   if (!ok) {
-    DiskFull();
+    ReportSaveNotWritten();
     FileDelete(path.c_str());
+    return kSaveFileFailed;
   }
-  return ok;
+  // The new name itself is kept, too.
+  if (!FolderFlush(g_packs.basePath ? g_packs.basePath : "."))
+    DebugTrace("the game folder could not be flushed");
+  g_saveFile.verdict = kSaveSound;
+  return kSaveFileReady;
+}
+
+}  // namespace
+
+int PrepareSaveFile(const SaveLayout& layout, const SaveTime& now, int mode) {
+  std::string path;
+  if (!SaveFilePath(&path)) return kSaveFileUnavailable;
+  uint64_t slotBytes = SaveSlotBytes(layout);
+  if (strcmp(g_saveFile.name, g_envFile.saveFileName) != 0 || g_saveFile.slotBytes != slotBytes) {
+    g_saveFile = SaveFileState{};
+    memcpy(g_saveFile.name, g_envFile.saveFileName, sizeof g_saveFile.name);
+    g_saveFile.slotBytes = slotBytes;
+  }
+  FileHandle f = OpenSave(mode == OpenRead ? OpenRead : OpenReadWrite);
+  if (f >= 0) {
+    if (g_saveFile.verdict == kSaveUnchecked && ReadsAsSlots(f, layout))
+      g_saveFile.verdict = kSaveSound;
+    FileClose(f);
+    if (g_saveFile.verdict == kSaveSound) return kSaveFileReady;
+    if (g_saveFile.verdict == kSaveDamagedReported) return kSaveFileUnavailable;
+    // A file that does not read as this game's slots may still hold what a
+    // player wants back: it is kept whole under another name.
+    g_saveFile.verdict = kSaveDamagedReported;
+    std::string backupName;
+    bool kept = KeepAside(path, &backupName);
+    ReportDamagedSaveFile(kept ? &backupName : nullptr);
+    if (!kept) return kSaveFileUnavailable;
+  } else if (PathTaken(path.c_str())) {
+    // A file that is there but cannot be opened (a link, a folder, one
+    // without permission) is never replaced: it may hold the player's saves.
+    DebugTrace("the save file %s cannot be opened", path.c_str());
+    return kSaveFileUnavailable;
+  }
+  return CreateEmptySaveFile(path, layout, now);
+}
+
+bool CreateSaveFile(const SaveLayout& layout, const SaveTime& now) {
+  return PrepareSaveFile(layout, now, OpenReadWrite) == kSaveFileReady;
 }
 
 bool WriteSaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader header,
@@ -171,6 +267,7 @@ bool WriteSaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader header,
   FileHandle f = OpenSave(OpenReadWrite);
   if (f < 0) {
     free(scrambled);
+    ReportSaveNotWritten();
     return false;
   }
   uint64_t start = uint64_t(slot) * SaveSlotBytes(layout);
@@ -189,16 +286,22 @@ bool WriteSaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader header,
                  std::min<size_t>(parts.thumbnailBytes, layout.thumbnailBytes));
   if (ok && parts.greyscale && layout.greyscaleBytes)
     ok = WriteAt(f, start + SaveGreyscaleOffset(layout), parts.greyscale, layout.greyscaleBytes);
+  // The slot's bytes are on the disk before its used flag says so, and the
+  // flag is on the disk before the save counts as made: a power cut leaves
+  // the old slot unused or the new one whole.
   uint8_t used[4];
-  StoreLe32(used, ok ? 1 : 0);
-  // After a short write the used flag is put back to 0 (it takes no new
-  // room, so it fits where the rest did not).
-  bool marked = WriteAt(f, start, used, sizeof used);
-  FileClose(f);
-  if (!ok || !marked) {
-    DiskFull();
+  StoreLe32(used, 1);
+  ok = ok && FileFlush(f) && WriteAt(f, start, used, sizeof used) && FileFlush(f);
+  if (!ok) {
+    // The used flag is put back to 0 (it takes no new room, so it fits
+    // where the rest did not).
+    StoreLe32(used, 0);
+    if (WriteAt(f, start, used, sizeof used)) FileFlush(f);
+    FileClose(f);
+    ReportSaveNotWritten();
     return false;
   }
+  FileClose(f);
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "data/env_file.h"
 #include "data/serial.h"
 
 enum : int {
@@ -74,11 +75,28 @@ uint64_t SaveGreyscaleOffset(const SaveLayout& layout);
 // by the global count. An odd block's last byte stays as it is.
 void ScrambleVariables(uint8_t* block, size_t length, int32_t flagBitCount, int32_t globalCount);
 
-// Whether the file exists, creating it with 65 time-stamped empty slots
-// when it does not. A disk that fills during creation shows the "Cash
-// Error" box, ends the game (mode 27) and removes the part-made file. An
-// existing file is never made anew, however damaged.
+enum : int {
+  kSaveFileFailed = -1,      // a box has said why (and the game ends)
+  kSaveFileUnavailable = 0,  // there is no file to use, and none can be made
+  kSaveFileReady = 1,
+};
+// Make the save file ready to be opened with mode (OpenRead or
+// OpenReadWrite), creating it with 65 time-stamped empty slots when it does
+// not exist. A disk that fills during creation shows the "Cash Error" box,
+// ends the game (mode 27) and removes the part-made file: kSaveFileFailed.
+// The first time in a run that a file is used with a slot size, it must
+// read as slots of that size: every slot's header within the file and
+// holding values the engine writes. One that does not is reported once and
+// never written over: it is kept aside under the next free name of
+// "<name>.damaged", "<name>.damaged2", ... and a new file is started (when
+// it cannot be kept aside, kSaveFileUnavailable). Something else standing
+// at the name (a link, a folder) is never replaced either.
+int PrepareSaveFile(const SaveLayout& layout, const SaveTime& now, int mode);
+// PrepareSaveFile for writing, as a yes or no.
 bool CreateSaveFile(const SaveLayout& layout, const SaveTime& now);
+// The box of a save that could not be written (the "Cash Error" box); the
+// game ends.
+void ReportSaveNotWritten();
 
 // What a slot holds beside its header.
 struct SaveSlotParts {
@@ -90,8 +108,10 @@ struct SaveSlotParts {
 };
 // Write slot (0-64): the header with the current time, the scrambled
 // variables, the strings, the thumbnail and greyscale picture when given;
-// the used flag last. A short write leaves the slot unused, shows the
-// "Cash Error" box and ends the game; the file stays. True when written.
+// then these reach the disk, then the used flag is written and reaches the
+// disk. A file that cannot be opened, a short write or a failed flush
+// leaves the slot unused and gives ReportSaveNotWritten; the file stays.
+// True when written.
 bool WriteSaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader header,
                    const SaveSlotParts& parts, const SaveTime& now);
 // Read slot into *header and parts (variables unscrambled): false, with a
@@ -118,3 +138,14 @@ uint8_t GreyscaleThumbnailValue(uint8_t blue, uint8_t green, uint8_t red);
 
 // The save file's path in the game folder (from the settings' name).
 bool SaveFilePath(std::string* path);
+
+// Which file was checked, with which slot size, and what was found (the
+// check of PrepareSaveFile runs once a run for each).
+struct SaveFileState {
+  char name[kEnvTextBytes] = "";
+  uint64_t slotBytes = 0;
+  int verdict = 0;  // kSaveUnchecked, kSaveSound, kSaveDamagedReported
+};
+enum : int { kSaveUnchecked = 0, kSaveSound = 1, kSaveDamagedReported = 2 };
+extern SaveFileState g_saveFile;
+void ResetSaveFile();

@@ -181,6 +181,9 @@ int ShowPictureByRef() {
     PictureBox("DummyFiles Error Scn[%d] Grp[%d]");
     return 0;
   }
+  // A disk-cache copy that is no picture gives way to the main pack's.
+  if (!ImageTagType(data, length))
+    data = RefetchPackEntry(g_machine.currentScn, g_machine.currentGrp, data, &length);
   int shown = ShowWithOperands(data, length, o);
   free(data);
   return shown;

@@ -111,6 +111,17 @@ int32_t SaveBmp(void*, const char* fileName, const Surface* surface) {
     g_imageError = 2;
     return g_imageError;
   }
+  FileHandle file = FileCreateNoFollow(fileName);
+  int32_t result = WriteBmp(file, surface);
+  FileClose(file);
+  return result;
+}
+
+int32_t WriteBmp(FileHandle file, const Surface* surface) {
+  if (!surface || surface->type < Indexed8 || surface->type > Bgra32) {
+    g_imageError = 2;
+    return g_imageError;
+  }
   Surface* copy = surface->type == Bgra32 ? ConvertBgra32ToRgb24(surface) : CloneSurface(surface);
   if (!copy) {
     g_imageError = 1;
@@ -138,8 +149,6 @@ int32_t SaveBmp(void*, const char* fileName, const Surface* surface) {
   const size_t line = size_t(type) * size_t(copy->width);
   for (int32_t i = 0; i < copy->height; i++)
     memcpy(rows + size_t(i) * rowBytes, copy->pixels + size_t(copy->height - 1 - i) * line, line);
-  // Screenshots land in the game folder: never written through a link there.
-  FileHandle file = FileCreateNoFollow(fileName);
   if (file < 0) {
     g_imageError = 4;
   } else {
@@ -148,7 +157,6 @@ int32_t SaveBmp(void*, const char* fileName, const Surface* surface) {
     const uint32_t rest = uint32_t(fileSize - kBmpFileHeaderSize);
     bool ok = WriteFileBytes(file, fileHeader, kBmpFileHeaderSize) == int(kBmpFileHeaderSize) &&
               uint32_t(WriteFileBytes(file, block, rest)) == rest;
-    FileClose(file);
     g_imageError = ok ? 0 : 4;
   }
   free(block);

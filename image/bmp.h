@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "image/surface.h"
+#include "platform/file.h"
 
 enum : size_t { kBmpFileHeaderSize = 14, kBmpInfoHeaderSize = 40 };
 
@@ -37,7 +38,12 @@ Surface* LoadBmp(const uint8_t* data, size_t size);
 // Write surface to fileName as an uncompressed bottom-up BMP (32-bit
 // surfaces are written as 24-bit). Returns g_imageError: 0, 1 (memory),
 // 2 (no surface) or 4 (the file could not be created or fully written).
+// The file is created without following a link in its place (a path's last
+// component).
 int32_t SaveBmp(void* unused, const char* fileName, const Surface* surface);
+// The same into a file the caller opened for writing, empty (-1 gives 4);
+// the file stays open.
+int32_t WriteBmp(FileHandle file, const Surface* surface);
 
 // Padded bytes of one row of a file of this bit count and width.
 uint64_t BmpRowBytes(uint32_t bitCount, int32_t width);

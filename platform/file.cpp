@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "platform/platform.h"
@@ -29,12 +30,14 @@ struct FileFaults {
   int64_t changes = 0;
   int64_t crashAtChange = 0;  // 0 none
   bool linkRename = false;
+  void (*watch)(FileOp op, size_t bytes) = nullptr;
 };
 FileFaults g_faults;
 bool g_skipSync = false;
 
 // Counts one operation; true when the hooks make this one fail.
-bool CountOp(FileOp op) {
+bool CountOp(FileOp op, size_t bytes = 0) {
+  if (g_faults.watch) g_faults.watch(op, bytes);
   int k = static_cast<int>(op);
   int64_t n = ++g_faults.counts[k];
   return g_faults.failAt[k] != 0 && n == g_faults.failAt[k];
@@ -47,17 +50,8 @@ void AfterChange() {
     kill(getpid(), SIGKILL);
 }
 
-// Find name in dir case-insensitively; an exact match wins.
-bool FindComponent(const std::string& dir, const std::string& name, std::string* found) {
-  std::string probe = dir;
-  if (!probe.empty() && probe.back() != '/') probe.push_back('/');
-  probe.append(name);
-  struct stat st;
-  if (lstat(probe.c_str(), &st) == 0) {
-    *found = name;
-    return true;
-  }
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+// The first entry of d named name in any case; d is closed.
+bool ScanFolder(DIR* d, const std::string& name, std::string* found) {
   if (!d) return false;
   bool ok = false;
   while (dirent* e = readdir(d)) {
@@ -69,6 +63,87 @@ bool FindComponent(const std::string& dir, const std::string& name, std::string*
   }
   closedir(d);
   return ok;
+}
+
+// Find name in dir case-insensitively; an exact match wins.
+bool FindComponent(const std::string& dir, const std::string& name, std::string* found) {
+  std::string probe = dir;
+  if (!probe.empty() && probe.back() != '/') probe.push_back('/');
+  probe.append(name);
+  struct stat st;
+  if (lstat(probe.c_str(), &st) == 0) {
+    *found = name;
+    return true;
+  }
+  return ScanFolder(opendir(dir.empty() ? "." : dir.c_str()), name, found);
+}
+
+// The same in the folder open in dirfd: name's spelling there, or name
+// itself when nothing matches.
+std::string SpellingAt(int dirfd, const std::string& name) {
+  struct stat st;
+  if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
+  std::string found = name;
+  int copy = dup(dirfd);
+  DIR* d = copy >= 0 ? fdopendir(copy) : nullptr;
+  if (!d && copy >= 0) close(copy);
+  if (d) rewinddir(d);
+  ScanFolder(d, name, &found);
+  return found;
+}
+
+// Paths already told of as not regular files this run. Opens may come from
+// more than one thread (the updater's worker).
+constexpr int kRefusalsKept = 32;
+std::mutex g_refusalLock;
+char* g_refusals[kRefusalsKept];
+int g_refusalCount = 0;
+thread_local bool t_openRefused = false;
+
+// Whether path is told of for the first time (and remember it).
+bool FirstRefusal(const std::string& path) {
+  std::lock_guard<std::mutex> hold(g_refusalLock);
+  for (int i = 0; i < g_refusalCount; i++)
+    if (path == g_refusals[i]) return false;
+  if (g_refusalCount < kRefusalsKept) {
+    char* kept = strdup(path.c_str());
+    if (kept) g_refusals[g_refusalCount++] = kept;
+  }
+  return true;
+}
+
+// Open name in dirfd (AT_FDCWD: a path) with flags, without blocking, and
+// keep it only when it is a regular file. shown is the path for the box.
+// Truncation waits until the file is known to be regular.
+int OpenRegularAt(int dirfd, const std::string& name, int flags, bool truncate,
+                  const std::string& shown) {
+  t_openRefused = false;
+  int fd = openat(dirfd, name.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0644);
+  int error = errno;
+  struct stat st = {};
+  bool regular = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!regular) {
+    if (fd >= 0) close(fd);
+    if (error == ELOOP && (flags & O_NOFOLLOW)) {
+      DebugTrace("%s is a symbolic link; not used", shown.c_str());
+    } else if ((fd >= 0 && !S_ISDIR(st.st_mode)) || error == ENXIO) {
+      // A FIFO, a device or a socket (ENXIO: a FIFO without a reader,
+      // opened to write). A folder is refused as before, as no file at all.
+      t_openRefused = true;
+      ShowNotRegularFile(shown.c_str(), nullptr);
+    }
+    return -1;
+  }
+  if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+      (truncate && ftruncate(fd, 0) != 0)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int AccessFlags(int mode) {
+  return mode == OpenWrite ? O_WRONLY : mode == OpenReadWrite ? O_RDWR : O_RDONLY;
 }
 
 }  // namespace
@@ -108,10 +183,28 @@ std::string ResolvePath(const char* path) {
 
 FileHandle FileOpen(const char* path, int mode) {
   std::string p = ResolvePath(path);
-  int flags = mode == OpenWrite ? O_WRONLY : mode == OpenReadWrite ? O_RDWR : O_RDONLY;
-  struct stat st;
-  if (stat(p.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
-  return open(p.c_str(), flags | O_CLOEXEC);
+  return OpenRegularAt(AT_FDCWD, p, AccessFlags(mode), false, p);
+}
+
+bool FileOpenRefused() { return t_openRefused; }
+
+void ShowNotRegularFile(const char* path, const char* consequence) {
+  std::string p(path ? path : "");
+  if (!FirstRefusal(p)) return;
+  size_t slash = p.find_last_of('/');
+  std::string text =
+      "Not A Regular File. [" + (slash == std::string::npos ? p : p.substr(slash + 1)) + "]";
+  if (consequence) text += std::string("\n") + consequence;
+  if (g_platform)
+    PlatformMessageBox("Vantor.exe", text.c_str(), BoxOk | BoxIconWarning);
+  else
+    DebugTrace("%s is not a regular file; not used", p.c_str());
+}
+
+void FileForgetRefusals() {
+  std::lock_guard<std::mutex> hold(g_refusalLock);
+  for (int i = 0; i < g_refusalCount; i++) free(g_refusals[i]);
+  g_refusalCount = 0;
 }
 
 FileHandle FileCreate(const char* path) {
@@ -133,38 +226,90 @@ FileHandle FileCreateExclusive(const char* path) {
 
 namespace {
 
-FileHandle OpenRegularNoFollow(const char* path, int flags, bool truncate) {
-  std::string p = ResolvePath(path);
-  int fd = open(p.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    if (errno == ELOOP) DebugTrace("%s is a symbolic link; not written", p.c_str());
+// Open name below folder, component by component, never through a link.
+FileHandle OpenInFolder(const char* folder, const char* name, int flags, bool truncate) {
+  std::string n(name ? name : "");
+  for (char& c : n)
+    if (c == '\\') c = '/';
+  std::string base = ResolvePath(folder && *folder ? folder : ".");
+  std::string shown = base;
+  if (n.empty() || n[0] == '/') {
+    DebugTrace("the name \"%s\" is no name inside %s; not used", n.c_str(), base.c_str());
     return -1;
   }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    DebugTrace("%s is not a regular file; not written", p.c_str());
-    close(fd);
-    return -1;
+  int dir = open(base.empty() ? "." : base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return -1;
+  FileHandle fd = -1;
+  for (size_t i = 0; i <= n.size();) {
+    size_t j = n.find('/', i);
+    if (j == std::string::npos) j = n.size();
+    std::string comp = n.substr(i, j - i);
+    bool last = n.find_first_not_of('/', j) == std::string::npos;
+    i = j + 1;
+    if (comp.empty() || comp == ".") {
+      if (last) break;
+      continue;
+    }
+    if (comp == "..") {
+      DebugTrace("the name \"%s\" leaves %s; not used", n.c_str(), base.c_str());
+      break;
+    }
+    std::string actual = SpellingAt(dir, comp);
+    shown += (shown.empty() || shown.back() == '/' ? "" : "/") + actual;
+    if (last) {
+      fd = OpenRegularAt(dir, actual, flags | O_NOFOLLOW, truncate, shown);
+      break;
+    }
+    int next = openat(dir, actual.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      if (errno == ELOOP || errno == ENOTDIR)
+        DebugTrace("%s is a link or no folder; nothing is opened through it", shown.c_str());
+      break;
+    }
+    close(dir);
+    dir = next;
   }
-  // Truncated only once it is known to be our own regular file.
-  if (truncate && ftruncate(fd, 0) != 0) {
-    close(fd);
-    return -1;
-  }
+  close(dir);
   return fd;
+}
+
+// The folder part and the last component of a path.
+void SplitLast(const char* path, std::string* folder, std::string* name) {
+  std::string p(path ? path : "");
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  size_t slash = p.find_last_of('/');
+  if (slash == std::string::npos) {
+    folder->assign(".");
+    *name = p;
+  } else {
+    folder->assign(slash == 0 ? "/" : p.substr(0, slash));
+    *name = p.substr(slash + 1);
+  }
 }
 
 }  // namespace
 
-FileHandle FileCreateNoFollow(const char* path) {
-  FileHandle fd = CountOp(FileOp::Create) ? -1 : OpenRegularNoFollow(path, O_RDWR | O_CREAT, true);
+FileHandle FileCreateInFolder(const char* folder, const char* name) {
+  FileHandle fd = CountOp(FileOp::Create) ? -1 : OpenInFolder(folder, name, O_RDWR | O_CREAT, true);
   AfterChange();
   return fd;
 }
 
+FileHandle FileOpenInFolder(const char* folder, const char* name, int mode) {
+  return OpenInFolder(folder, name, AccessFlags(mode), false);
+}
+
+FileHandle FileCreateNoFollow(const char* path) {
+  std::string folder, name;
+  SplitLast(path, &folder, &name);
+  return FileCreateInFolder(folder.c_str(), name.c_str());
+}
+
 FileHandle FileOpenNoFollow(const char* path, int mode) {
-  int flags = mode == OpenWrite ? O_WRONLY : mode == OpenReadWrite ? O_RDWR : O_RDONLY;
-  return OpenRegularNoFollow(path, flags, false);
+  std::string folder, name;
+  SplitLast(path, &folder, &name);
+  return FileOpenInFolder(folder.c_str(), name.c_str(), mode);
 }
 
 bool IsSafeGameName(const char* name) {
@@ -226,7 +371,7 @@ long WriteAll(FileHandle file, const void* buffer, size_t count) {
 }  // namespace
 
 long FileWrite(FileHandle file, const void* buffer, size_t count) {
-  bool fail = CountOp(FileOp::Write);
+  bool fail = CountOp(FileOp::Write, count);
   long n = file < 0 ? -1 : WriteAll(file, buffer, fail ? count / 2 : count);
   AfterChange();
   return n;
@@ -420,6 +565,8 @@ void FileFailNth(FileOp op, int64_t n) {
 void FileCrashAfter(int64_t n) { g_faults.crashAtChange = n > 0 ? g_faults.changes + n : 0; }
 
 void FileUseLinkRename(bool on) { g_faults.linkRename = on; }
+
+void FileWatchOps(void (*watch)(FileOp op, size_t bytes)) { g_faults.watch = watch; }
 
 void FileResetFaults() { g_faults = FileFaults(); }
 

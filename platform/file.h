@@ -17,8 +17,22 @@ enum : int { SeekSet = 0, SeekCur = 1, SeekEnd = 2 };
 // are kept as written (so a new file is created with the name asked for).
 std::string ResolvePath(const char* path);
 
+// Every open below takes only a regular file and never blocks: a FIFO, a
+// device, a socket or a folder standing under a file's name is refused, and
+// the player is told once a run for each path (ShowNotRegularFile); the
+// caller then treats the file as one that cannot be opened.
+
 // Open an existing file; -1 when it does not exist or cannot be opened.
 FileHandle FileOpen(const char* path, int mode);
+// Whether the last open of this thread that failed refused something that
+// is not a regular file (and said so), rather than finding nothing.
+bool FileOpenRefused();
+// The box for a name that is not a regular file: "Not A Regular File.
+// [name]" with caption "Vantor.exe", then consequence on a second line when
+// given. Once a run for each path; only a trace while no platform runs.
+void ShowNotRegularFile(const char* path, const char* consequence);
+// Forget which paths were told of (a new run starts).
+void FileForgetRefusals();
 // Create or truncate a file for writing (and reading); -1 on failure.
 FileHandle FileCreate(const char* path);
 // Create a file that must not exist yet (nor be a link), for writing and
@@ -26,13 +40,21 @@ FileHandle FileCreate(const char* path);
 FileHandle FileCreateExclusive(const char* path);
 
 // Files the engine writes in the game folder (the disk cache, the settings
-// and save files, screenshots) are opened through these two, which never
-// follow a final symlink and take only a regular file: a game folder
-// unpacked from an archive may hold links to files elsewhere. -1 when the
-// path is a link, not a regular file, or cannot be opened.
+// and save files, screenshots) are opened by a name inside the folder,
+// through these two: each component of name is looked up as ResolvePath
+// does and opened without following a link, so no name from game data can
+// lead out of the folder through a linked file or subfolder (a game folder
+// unpacked from an archive may hold links to anywhere). The folder itself
+// is taken as it is. -1, with a trace, for a link at any component, an
+// absolute name or one with a ".." component, a missing subfolder, or what
+// is not a regular file.
 // Create or truncate the file, for writing and reading.
+FileHandle FileCreateInFolder(const char* folder, const char* name);
+// Open an existing file with mode.
+FileHandle FileOpenInFolder(const char* folder, const char* name, int mode);
+// The same for a path whose last component alone is guarded (the folder
+// part is the path up to its last separator).
 FileHandle FileCreateNoFollow(const char* path);
-// Open an existing file (OpenWrite or OpenReadWrite; OpenRead as FileOpen).
 FileHandle FileOpenNoFollow(const char* path, int mode);
 
 // A file name that comes from game data (a script, a pack, the settings or
@@ -116,6 +138,10 @@ int64_t FileOpCount(FileOp op);
 // rename returns failure, a write writes half its bytes, a delete deletes
 // nothing. 0 turns it off. One fault per kind at a time.
 void FileFailNth(FileOp op, int64_t n);
+// Call watch for every operation of those kinds as it is asked for, with
+// the bytes asked of a write (0 for the others): tests see the order of
+// writes and flushes. Null turns it off, as FileResetFaults does.
+void FileWatchOps(void (*watch)(FileOp op, size_t bytes));
 // Right after the n-th changing operation from now (any kind but a flush),
 // the process kills itself with SIGKILL, as a crash or a power cut would
 // leave it. 0 turns it off.

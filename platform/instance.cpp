@@ -52,11 +52,8 @@ struct flock WholeFileLock() {
 
 // The lock is not a regular file (a symbolic link out of the folder, a
 // directory, a device): it is neither written nor followed.
-void RefuseLockFile() {
-  PlatformMessageBox("Vantor.exe",
-                     "Not A Regular File. [.vantor.lock]\n"
-                     "The game runs without the check for a second copy.",
-                     BoxOk | BoxIconWarning);
+void RefuseLockFile(const char* path) {
+  ShowNotRegularFile(path, "The game runs without the check for a second copy.");
 }
 
 enum class LockTry { Held, HeldByOther, Retry, Unusable };
@@ -69,7 +66,7 @@ LockTry TryLock(const char* path, pid_t* holder) {
   // it opened is checked again, since the name may change in between.
   struct stat st;
   if (lstat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
-    RefuseLockFile();
+    RefuseLockFile(path);
     return LockTry::Unusable;
   }
   int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
@@ -78,7 +75,7 @@ LockTry TryLock(const char* path, pid_t* holder) {
     bool opened = fd >= 0;
     if (opened) close(fd);
     if (opened || error == ELOOP || error == EISDIR || error == ENXIO) {
-      RefuseLockFile();
+      RefuseLockFile(path);
     } else {
       DebugTrace("cannot open %s (%s); running without the single-instance check", path,
                  strerror(error));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/dialog/dialog.h"
+#include "platform/file.h"
 #include "platform/text.h"
 
 const PlatformBackend* g_platform = nullptr;
@@ -15,6 +16,8 @@ FILE* g_transcript = nullptr;
 }  // namespace
 
 bool PlatformStart(const PlatformBackend* backend) {
+  // A new run tells again of the files it cannot use.
+  FileForgetRefusals();
   g_platform = backend;
   if (!backend->init()) {
     g_platform = nullptr;

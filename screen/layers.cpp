@@ -64,6 +64,12 @@ Surface* DecodeEntry(int scn, int grp) {
   uint8_t* data = LoadPackEntry(scn, grp, &length);
   if (!data) return nullptr;
   Surface* image = DecodeImage(data, length);
+  if (!image) {
+    // A disk-cache copy that does not decode gives way to the main pack's.
+    uint8_t* fresh = RefetchPackEntry(scn, grp, data, &length);
+    if (fresh != data) image = DecodeImage(fresh, length);
+    data = fresh;
+  }
   free(data);
   if (!image) return nullptr;
   if (image->type == KindLayeredImage) {

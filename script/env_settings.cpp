@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/menu.h"
+#include "platform/platform.h"
 #include "platform/text.h"
 #include "screen/text_window.h"
 #include "script/message.h"
@@ -27,7 +28,62 @@ int32_t DeviceWord(int32_t stored, int available) {
 
 int Level(int32_t stored) { return std::clamp<int32_t>(stored, kLevelSilent, kLevelFull); }
 
+// The values the settings dialog, the volume dialogs and the opcodes give
+// each field of the header. A file is read as it was written only when
+// nothing damaged it: a value outside these is taken as damage, not clamped.
+struct EnvFieldRange {
+  const char* name;
+  int32_t EnvHeader::*field;
+  int32_t low, high;
+};
+const EnvFieldRange kEnvFieldRanges[] = {
+    {"master volume", &EnvHeader::masterVolume, kLevelSilent, kLevelFull},
+    {"music volume", &EnvHeader::musicVolume, kLevelSilent, kLevelFull},
+    {"voice volume", &EnvHeader::voiceVolume, kLevelSilent, kLevelFull},
+    {"effect volume", &EnvHeader::effectVolume, kLevelSilent, kLevelFull},
+    {"word 5", &EnvHeader::envWritten, 0, 1},
+    {"full screen", &EnvHeader::fullScreen, 0, 1},
+    {"voice", &EnvHeader::voiceOn, kWordNoSoundDevice, 1},
+    {"music", &EnvHeader::musicOn, kWordNoSoundDevice, 1},
+    {"sound effects", &EnvHeader::soundEffectsOn, 0, 1},
+    {"graphic effects", &EnvHeader::graphicEffects, kGraphicEffectsOff, kGraphicEffectsFull},
+    {"scenario skip", &EnvHeader::scenarioSkip, kScenarioSkipNone, kScenarioSkipAsk},
+    // 0 and any value but the three named ones play "M.Mid"; 0 stands for them.
+    {"music source", &EnvHeader::musicSource, 0, kMusicSourceCd},
+    {"text display", &EnvHeader::textDisplay, kTextDisplayTyped, kTextDisplayNoWait},
+    {"mouse follow", &EnvHeader::mouseFollow, 0, 1},
+    {"automatic-mode speed", &EnvHeader::autoModeSpeed, kAutoModeSpeedMin, kAutoModeSpeedMax},
+};
+
+// Shift-JIS text as a face name holds it: printable single bytes and whole
+// double-byte characters.
+bool WellFormedSjis(const char* text) {
+  for (size_t i = 0; text[i]; i++) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F || c == 0x80 || c == 0xA0 || c > 0xFC) return false;
+    if (!IsCp932LeadByte(c)) continue;
+    unsigned char trail = static_cast<unsigned char>(text[++i]);
+    if (trail < 0x40 || trail == 0x7F || trail > 0xFC) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+void HoldEnvHeader(EnvHeader* settings, const EnvHeader& defaults) {
+  for (const EnvFieldRange& r : kEnvFieldRanges) {
+    int32_t& value = settings->*r.field;
+    if (value >= r.low && value <= r.high) continue;
+    DebugTrace("env.dat: the %s of %d is damaged; its default %d is taken", r.name, value,
+               defaults.*r.field);
+    value = defaults.*r.field;
+  }
+  settings->fontFace[kEnvTextBytes - 1] = 0;
+  if (!WellFormedSjis(settings->fontFace)) {
+    DebugTrace("env.dat: the font face is damaged; the default is taken");
+    memcpy(settings->fontFace, defaults.fontFace, sizeof settings->fontFace);
+  }
+}
 
 EnvHeader CurrentEnvHeader() {
   EnvHeader h{};
@@ -98,9 +154,10 @@ EnvVariables CurrentEnvVariables() {
 void LoadEnvSettings() {
   EnvHeader settings = CurrentEnvHeader();
   int result = InitEnvFile(&settings, CurrentEnvVariables());
-  if (result == kEnvLoaded)
+  if (result == kEnvLoaded) {
+    HoldEnvHeader(&settings, DefaultEnvHeader(CurrentEnvHeader()));
     ApplyEnvHeader(settings);
-  else if (result == kEnvCreated)
+  } else if (result == kEnvCreated)
     SetWord(kWordFullScreen, settings.fullScreen);
   EnableMenuItems(1);
 }

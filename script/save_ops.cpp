@@ -95,9 +95,11 @@ SaveTime Now() {
   return SaveTime{t.year, t.month, t.day, t.hour, t.minute};
 }
 
-// The save file exists (made now when it did not); false when it cannot be
-// used.
-bool SaveFileReady(const SaveLayout& layout) { return CreateSaveFile(layout, Now()); }
+// The save file exists (made now when it did not) and can be opened with
+// mode; false when it cannot be used.
+bool SaveFileReady(const SaveLayout& layout, int mode) {
+  return PrepareSaveFile(layout, Now(), mode) == kSaveFileReady;
+}
 
 SaveSlotParts LiveParts() {
   SaveSlotParts parts{};
@@ -161,7 +163,13 @@ int OpWriteSave() {
   int32_t slot = EvalExpr();
   if (!SlotAllowed(slot) || !g_vars.variableBlock) return 0;
   SaveLayout layout = CurrentSaveLayout();
-  if (!SaveFileReady(layout)) return 0;
+  int ready = PrepareSaveFile(layout, Now(), OpenReadWrite);
+  if (ready != kSaveFileReady) {
+    // A save that cannot be made says so (unless the failure has had its
+    // box already).
+    if (ready == kSaveFileUnavailable) ReportSaveNotWritten();
+    return 0;
+  }
   SaveSlotHeader h{};
   h.scriptScn = g_services.scriptScn;
   h.scriptGrp = g_services.scriptGrp;
@@ -190,7 +198,7 @@ int OpReadSave() {
   int32_t slot = EvalExpr();
   if (!SlotAllowed(slot) || !g_vars.variableBlock) return 0;
   SaveLayout layout = CurrentSaveLayout();
-  if (!SaveFileReady(layout)) return 0;
+  if (!SaveFileReady(layout, OpenRead)) return 0;
   SaveSlotHeader h;
   if (!ReadSaveSlot(slot, layout, &h, LiveParts())) return 0;
   g_services.buttonEvent = h.buttonEvent;
@@ -212,7 +220,7 @@ int OpQuerySave() {
   int32_t slot = EvalExpr();
   if (!SlotAllowed(slot) || !g_vars.variableBlock) return 0;
   SaveLayout layout = CurrentSaveLayout();
-  if (!SaveFileReady(layout)) return 0;
+  if (!SaveFileReady(layout, OpenRead)) return 0;
   SaveSlotHeader h;
   if (!QuerySaveSlot(slot, layout, &h, g_stringVars.slots + kStringVarCount - kSavePreviewSlots))
     return 0;
@@ -470,8 +478,6 @@ int OpScreenshot() {
   if (!g_screen.displayBuffer) return 0;
   char name[kScreenshotPrefixBytes + 16];
   snprintf(name, sizeof name, "%s%04d.bmp", prefix, number);
-  std::string path;
-  if (!GameFilePath(name, &path)) return 0;
   // The presented frame, upright and 24-bit whatever the colour mode.
   int w = g_screen.frameWidth, h = g_screen.frameHeight, bpp = ScreenBpp();
   Surface* shot = CreateSurface(Bgr24, w, h);
@@ -484,7 +490,11 @@ int OpScreenshot() {
     uint8_t* dst = shot->pixels + size_t(y) * size_t(w) * 3;
     for (int x = 0; x < w; x++) PixelColor(src + size_t(x) * size_t(bpp), bpp, dst + 3 * x);
   }
-  if (SaveBmp(nullptr, path.c_str(), shot) != 0) DebugTrace("screenshot %s not written", name);
+  // The name comes from the script: it is written inside the game folder
+  // or not at all.
+  FileHandle file = CreateGameFile(name);
+  if (WriteBmp(file, shot) != 0) DebugTrace("screenshot %s not written", name);
+  FileClose(file);
   FreeSurface(shot);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "engine/picture.h"
 #include "engine/shortcut.h"
 #include "engine/window.h"
+#include "image/packed.h"
 #include "platform/platform.h"
 #include "screen/anim.h"
 #include "screen/buttons.h"
@@ -409,6 +410,10 @@ int32_t PushDataBuffer() {
   }
   uint32_t length = 0;
   uint8_t* data = LoadPackEntry(g_machine.currentScn, g_machine.currentGrp, &length);
+  // The set's pictures are shown later: a disk-cache copy that is no
+  // picture gives way to the main pack's now.
+  if (data && !ImageTagType(data, length))
+    data = RefetchPackEntry(g_machine.currentScn, g_machine.currentGrp, data, &length);
   if (!data) {
     char text[96];
     snprintf(text, sizeof text, "Graphics No Error Scn[%d] Grp[%d]", g_machine.currentScn,

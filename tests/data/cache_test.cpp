@@ -112,43 +112,73 @@ TEST_F(CacheTest, RecordsOfBothStatesAreMerged) {
   ClosePackFile();
 }
 
-TEST_F(CacheTest, MissingOrDamagedCacheFallsBackToTheMainPackOnce) {
+TEST_F(CacheTest, MissingCacheFallsBackToTheMainPackOnce) {
+  ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
+  ASSERT_EQ(Load(1, 1), Bytes("group zero, stored"));
+  ASSERT_EQ(g_packs.archiveIndex[1].cached, 1);
+  FileDelete(Path("ArchCash.Dat").c_str());
+  EXPECT_EQ(Load(1, 1), Bytes("group zero, stored"));
+  EXPECT_EQ(Load(1, 1), Bytes("group zero, stored"));
+  EXPECT_EQ(Load(1, 0), Bytes("group one"));
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{kDamaged});
+  EXPECT_EQ(g_packs.cacheEnabled, 0);
+  EXPECT_EQ(g_packs.archiveIndex[1].cached, 0);
+  EXPECT_EQ(ReadFile("ArchCash.Dat"), ArchiveCacheWriter::Fresh(image).Bytes())
+      << "the cache starts afresh";
+}
+
+// A copy the cache cannot give whole is replaced by the main pack's entry,
+// appended after what the cache still holds; the cache stays on, and no
+// copy appended later can fall inside one that was cut.
+TEST_F(CacheTest, CutCopiesAreReplacedFromTheMainPack) {
   struct Case {
     const char* what;
-    void (*damage)(CacheTest*);
-  };
-  const Case cases[] = {
-      {"cache deleted", [](CacheTest* t) { FileDelete(t->Path("ArchCash.Dat").c_str()); }},
-      {"copy cut short",
-       [](CacheTest* t) {
-         std::vector<uint8_t> c = t->ReadFile("ArchCash.Dat");
-         c.resize(c.size() - 3);
-         t->WriteFile("ArchCash.Dat", c);
-       }},
-      {"copy offset beyond the file",
-       [](CacheTest* t) {
-         std::vector<uint8_t> c = t->ReadFile("ArchCash.Dat");
-         t->WriteFile("ArchCash.Dat", std::vector<uint8_t>(c.begin(), c.begin() + 27));
-       }},
-  };
+    size_t keep;  // bytes of the filled cache kept
+  } cases[] = {{"copy cut short", 3}, {"every copy cut off", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     HeadlessReset();
     ASSERT_TRUE(PlatformStart(PlatformHeadlessBackend()));
     DeleteArchiveCache();
     ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
-    ASSERT_EQ(Load(1, 1), Bytes("group zero, stored"));
-    ASSERT_EQ(g_packs.archiveIndex[1].cached, 1);
-    c.damage(this);
+    for (int i : {1, 2}) ASSERT_FALSE(Load(1, i).empty());
+    std::vector<uint8_t> cache = ReadFile("ArchCash.Dat");
+    size_t table = 3 * kArchiveCacheRecordSize;
+    cache.resize(c.keep ? cache.size() - c.keep : table);
+    WriteFile("ArchCash.Dat", cache);
+
+    EXPECT_EQ(Load(1, 2), Bytes("group zero, packed packed packed"));
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(g_packs.cacheEnabled, 1);
+    ArchiveCacheRecord r = Record(2);
+    EXPECT_EQ(r.state, kCacheByEngine);
+    EXPECT_EQ(r.offset, cache.size()) << "appended at the cut end";
+    std::vector<uint8_t> after = ReadFile("ArchCash.Dat");
+    std::vector<uint8_t> original(image.bytes.begin() + image.offsets[2],
+                                  image.bytes.begin() + image.offsets[2] + image.sizes[2]);
+    EXPECT_EQ(std::vector<uint8_t>(after.begin() + r.offset, after.end()), original);
+    // Entry 1's copy lay past the cut as well: it is no longer taken as
+    // cached, and comes from the main pack.
+    EXPECT_EQ(Record(1).state, c.keep ? kCacheByEngine : kCacheNone);
     EXPECT_EQ(Load(1, 1), Bytes("group zero, stored"));
-    EXPECT_EQ(Load(1, 1), Bytes("group zero, stored"));
-    EXPECT_EQ(Load(1, 0), Bytes("group one"));
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{kDamaged});
-    EXPECT_EQ(g_packs.cacheEnabled, 0);
-    EXPECT_EQ(g_packs.archiveIndex[1].cached, 0);
-    EXPECT_EQ(ReadFile("ArchCash.Dat"), ArchiveCacheWriter::Fresh(image).Bytes())
-        << "the cache starts afresh";
   }
+}
+
+// A copy that cannot be used is replaced once a run: a main pack as damaged
+// as the copy does not make the cache grow at every load.
+TEST_F(CacheTest, AnUnusableCopyIsReplacedOnceARun) {
+  ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
+  ASSERT_FALSE(Load(1, 2).empty());
+  std::vector<uint8_t> cache = ReadFile("ArchCash.Dat");
+  for (size_t k = Record(2).offset + 6; k < cache.size(); k++) cache[k] ^= 0x5a;
+  WriteFile("ArchCash.Dat", cache);
+  ASSERT_NO_FATAL_FAILURE(DamageMainPack());
+  EXPECT_TRUE(Missing(1, 2));
+  size_t grown = CacheSize();
+  EXPECT_GT(grown, cache.size());
+  for (int i = 0; i < 3; i++) EXPECT_TRUE(Missing(1, 2));
+  EXPECT_EQ(CacheSize(), grown);
+  EXPECT_TRUE(BoxTexts().empty());
 }
 
 TEST_F(CacheTest, CacheTableCutShortAtIndexLoadStartsAfresh) {

@@ -65,10 +65,118 @@ TEST_F(SaveFileTest, CreationStampsSixtyFiveEmptySlots) {
     EXPECT_EQ(h.time.minute, 8);
     EXPECT_EQ(h.sceneDepth, 0);
   }
-  // An existing file is left as it is, however it looks.
-  WriteFile("save.sav", std::vector<uint8_t>(10, 7));
+}
+
+// A file that does not read as this game's slots may hold what a player
+// wants back: it is reported once, kept whole under another name, and a new
+// file takes its place.
+TEST_F(SaveFileTest, AFileThatDoesNotReadAsSlotsIsKeptAsideAndReportedOnce) {
   ASSERT_TRUE(CreateSaveFile(layout, kNow));
-  EXPECT_EQ(File(), std::vector<uint8_t>(10, 7));
+  ASSERT_TRUE(WriteSaveSlot(2, layout, SaveSlotHeader{}, Parts(), kNow));
+  const std::vector<uint8_t> sound = File();
+  struct Case {
+    const char* what;
+    void (*damage)(std::vector<uint8_t>* f, uint64_t S);
+  } cases[] = {
+      {"ten bytes", [](std::vector<uint8_t>* f, uint64_t) { f->assign(10, 7); }},
+      {"cut inside the last slot's header",
+       [](std::vector<uint8_t>* f, uint64_t S) { f->resize(64 * S + 100); }},
+      {"a used flag of 7", [](std::vector<uint8_t>* f, uint64_t S) { StoreLe32(&(*f)[9 * S], 7); }},
+      {"month 13", [](std::vector<uint8_t>* f, uint64_t) { StoreLe32(&(*f)[228], 13); }},
+      {"scene depth 17",
+       [](std::vector<uint8_t>* f, uint64_t S) { StoreLe32(&(*f)[2 * S + 220], 17); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> damaged = sound;
+    c.damage(&damaged, S());
+    WriteFile("save.sav", damaged);
+    FileDelete(Path("save.sav.damaged").c_str());
+    ResetSaveFile();
+    size_t boxes = HeadlessBoxes().size();
+    ASSERT_EQ(PrepareSaveFile(layout, kNow, OpenRead), kSaveFileReady);
+    ASSERT_EQ(HeadlessBoxes().size(), boxes + 1);
+    EXPECT_EQ(HeadlessBoxes().back().caption, "Error");
+    EXPECT_EQ(
+        HeadlessBoxes().back().text,
+        "セーブデータが破損しています。\n破損したファイルは「save.sav.damaged」として残しました。");
+    EXPECT_EQ(ReadFile("save.sav.damaged"), damaged);
+    EXPECT_EQ(File().size(), 64 * S() + 1268 + 22) << "a new file";
+    ASSERT_TRUE(CreateSaveFile(layout, kNow));
+    SaveSlotHeader h;
+    char16_t preview[kSavePreviewSlots][kSaveStringUnits];
+    ASSERT_TRUE(QuerySaveSlot(2, layout, &h, preview));
+    EXPECT_EQ(h.used, 0u);
+    EXPECT_EQ(HeadlessBoxes().size(), boxes + 1) << "reported once";
+  }
+  // A sound file with used slots is taken as it is; a backup name in use is
+  // not taken.
+  WriteFile("save.sav", sound);
+  ResetSaveFile();
+  size_t boxes = HeadlessBoxes().size();
+  ASSERT_TRUE(CreateSaveFile(layout, kNow));
+  EXPECT_EQ(File(), sound);
+  EXPECT_EQ(HeadlessBoxes().size(), boxes);
+  WriteFile("save.sav", std::vector<uint8_t>(10, 7));
+  ResetSaveFile();
+  ASSERT_TRUE(CreateSaveFile(layout, kNow));
+  EXPECT_EQ(ReadFile("save.sav.damaged2"), std::vector<uint8_t>(10, 7));
+  EXPECT_NE(ReadFile("save.sav.damaged"), std::vector<uint8_t>(10, 7));
+}
+
+// When the damaged file cannot be kept aside it stays as it is, and nothing
+// is written into it.
+TEST_F(SaveFileTest, ADamagedFileThatCannotBeKeptAsideIsNeverWritten) {
+  WriteFile("save.sav", std::vector<uint8_t>(3000, 0x3c));
+  FileFailNth(FileOp::Rename, 1);
+  EXPECT_EQ(PrepareSaveFile(layout, kNow, OpenRead), kSaveFileUnavailable);
+  FileResetFaults();
+  ASSERT_EQ(HeadlessBoxes().size(), 1u);
+  EXPECT_EQ(HeadlessBoxes()[0].text, "セーブデータが破損しています。");
+  EXPECT_EQ(PrepareSaveFile(layout, kNow, OpenReadWrite), kSaveFileUnavailable);
+  EXPECT_FALSE(CreateSaveFile(layout, kNow));
+  EXPECT_EQ(HeadlessBoxes().size(), 1u);
+  EXPECT_EQ(File(), std::vector<uint8_t>(3000, 0x3c));
+}
+
+namespace {
+
+std::vector<std::pair<FileOp, size_t>> g_ops;
+void RecordOp(FileOp op, size_t bytes) {
+  if (op == FileOp::Write || op == FileOp::Flush) g_ops.push_back({op, bytes});
+}
+
+}  // namespace
+
+// A power cut just after a save leaves the slot either unused or whole: its
+// bytes reach the disk before the used flag is written, and the flag after.
+TEST_F(SaveFileTest, ASlotReachesTheDiskBeforeItsUsedFlagAndTheFlagAfter) {
+  ASSERT_TRUE(CreateSaveFile(layout, kNow));
+  std::vector<uint8_t> thumb(18, 1);
+  SaveSlotParts parts = Parts();
+  parts.thumbnail = thumb.data();
+  parts.thumbnailBytes = thumb.size();
+  g_ops.clear();
+  FileWatchOps(RecordOp);
+  ASSERT_TRUE(WriteSaveSlot(3, layout, SaveSlotHeader{}, parts, kNow));
+  FileWatchOps(nullptr);
+  using Op = std::pair<FileOp, size_t>;
+  ASSERT_GE(g_ops.size(), 4u);
+  std::vector<Op> tail(g_ops.end() - 3, g_ops.end());
+  EXPECT_EQ(tail, (std::vector<Op>{{FileOp::Flush, 0}, {FileOp::Write, 4}, {FileOp::Flush, 0}}));
+  for (size_t i = 0; i + 3 < g_ops.size(); i++) EXPECT_EQ(g_ops[i].first, FileOp::Write) << i;
+  EXPECT_EQ(LoadLe32(&File()[3 * S()]), 1u);
+
+  // Either flush failing leaves the slot unused and says the save failed.
+  for (int failing : {1, 2}) {
+    SCOPED_TRACE(failing);
+    FileFailNth(FileOp::Flush, failing);
+    EXPECT_FALSE(WriteSaveSlot(5, layout, SaveSlotHeader{}, parts, kNow));
+    FileResetFaults();
+    EXPECT_EQ(LoadLe32(&File()[5 * S()]), 0u);
+    EXPECT_EQ(HeadlessBoxes().back().caption, "Cash Error");
+    EXPECT_EQ(TopMode()->mode, kModeEnd);
+  }
 }
 
 TEST_F(SaveFileTest, ScramblingMatchesTheFormatForTinyAndOddBlocks) {

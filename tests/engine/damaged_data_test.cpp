@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "data/bytes.h"
+#include "data/packformat.h"
 #include "tests/support/run.h"
 #include "tests/support/tempdir.h"
 #include "tools/game/vasm.h"
 #include "tools/lzpack.h"
 #include "tools/packwriter.h"
+#include "tools/picenc.h"
 
 namespace {
 
@@ -215,5 +217,139 @@ TEST(DamagedData, OwnBoxesStandAndTheRunFails) {
         << c.name << "\n"
         << out;
     EXPECT_EQ(BoxLines(ReadFileText(dir.file("t.txt"))), c.boxes) << c.name;
+  }
+}
+
+namespace {
+
+// A game whose main pack holds one picture stored (entry 0) and one zlib-
+// packed (entry 1); the script turns the disk cache on and shows both.
+struct CachedPictureGame {
+  ArchivePackImage pack;
+  bool Write(const std::string& dir, bool damageMainPicture = false) {
+    std::vector<uint8_t> pixels(8 * 8 * 3);
+    for (size_t i = 0; i < pixels.size(); i++) pixels[i] = uint8_t(i * 7);
+    PackedPictureSource source;
+    source.kind = PackedKind::CF;
+    source.width = source.height = 8;
+    source.pixels = pixels.data();
+    std::vector<uint8_t> picture = EncodePackedPicture(source, PackedSide::Show, false);
+    ArchivePackWriter arch;
+    int g = arch.AddGroup();
+    std::vector<uint8_t> first = picture;
+    if (damageMainPicture) first[0] = 'X';
+    arch.Add(g, first);
+    arch.Add(g, picture, PackStore::Zlib);
+    if (!arch.Write(dir + "/ArchPac.Dat", &pack)) return false;
+    std::string error;
+    bool ok = BuildGameFromText(
+        ".game width=64 height=48\n.script 2\n  end\n.script 3\n"
+        "  disk_cache 1\n  load_pack_index " +
+            std::to_string(pack.indexOffset) +
+            "\n"
+            "  show_picture 1:0, 0, 0, 0, 0, 255\n"
+            "  show_picture 1:1, 0, 0, 0, 0, 255\n  end\n",
+        dir, &error);
+    EXPECT_TRUE(ok) << error;
+    return ok;
+  }
+  // The entry as the main pack holds it, flag and payload.
+  std::vector<uint8_t> Entry(int i) const {
+    return std::vector<uint8_t>(pack.bytes.begin() + pack.offsets[i],
+                                pack.bytes.begin() + pack.offsets[i] + pack.sizes[i]);
+  }
+};
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  std::string s = ReadFileText(path);
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+ArchiveCacheRecord CacheRecord(const std::vector<uint8_t>& cache, int i) {
+  ArchiveCacheRecord r{};
+  ByteReader in(cache.data(), cache.size());
+  in.Seek(size_t(i) * kArchiveCacheRecordSize);
+  ReadRecord(in, &r);
+  return r;
+}
+
+int CountOf(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+  return n;
+}
+
+std::string RunGame(const std::string& dir, int* status) {
+  std::string out;
+  *status = RunIn(dir, ShellQuote(kVantor) + " --headless --run-ms 3000 --transcript t.txt", &out);
+  return ReadFileText(dir + "/t.txt") + out;
+}
+
+}  // namespace
+
+// A copy in the disk cache that cannot be used gives way to the main pack's
+// entry, which replaces it: the game shows its pictures, and the cache holds
+// good copies afterwards.
+TEST(DamagedData, DamagedCacheCopiesAreReplacedFromTheMainPack) {
+  struct Damage {
+    const char* name;
+    void (*apply)(std::vector<uint8_t>* cache);
+  } cases[] = {
+      {"zlib data of a copy damaged",
+       [](std::vector<uint8_t>* c) {
+         ArchiveCacheRecord r = CacheRecord(*c, 1);
+         for (size_t k = 6; k < 14; k++) (*c)[r.offset + k] ^= 0xA5;
+       }},
+      {"a copy that is no picture",
+       [](std::vector<uint8_t>* c) { (*c)[CacheRecord(*c, 0).offset + 4] = 'X'; }},
+      {"a record of the wrong size",
+       [](std::vector<uint8_t>* c) {
+         (*c)[4] = kCachePresent;
+         StoreLe32(c->data() + 5, 10);
+       }},
+      {"the cache cut inside its last copy",
+       [](std::vector<uint8_t>* c) { c->resize(c->size() - 5); }},
+  };
+  for (const Damage& d : cases) {
+    SCOPED_TRACE(d.name);
+    TempDir dir;
+    CachedPictureGame game;
+    ASSERT_TRUE(game.Write(dir.path()));
+    int status;
+    std::string first = RunGame(dir.path(), &status);
+    ASSERT_EQ(status, 0) << first;
+    std::vector<uint8_t> cache = FileBytes(dir.file("ArchCash.Dat"));
+    d.apply(&cache);
+    ASSERT_TRUE(WriteBytesToFile(dir.file("ArchCash.Dat"), cache));
+
+    std::string t = RunGame(dir.path(), &status);
+    EXPECT_EQ(status, 0) << t;
+    EXPECT_EQ(CountOf(t, " picture 0 0 8 8 kind"), 2) << t;
+    EXPECT_EQ(CountOf(t, " box "), 0) << t;
+    cache = FileBytes(dir.file("ArchCash.Dat"));
+    for (int i = 0; i < 2; i++) {
+      ArchiveCacheRecord r = CacheRecord(cache, i);
+      ASSERT_NE(r.state, kCacheNone) << "entry " << i;
+      std::vector<uint8_t> want = game.Entry(i);
+      ASSERT_LE(r.offset + want.size(), cache.size()) << "entry " << i;
+      EXPECT_EQ(
+          std::vector<uint8_t>(cache.begin() + r.offset, cache.begin() + r.offset + want.size()),
+          want)
+          << "entry " << i;
+    }
+  }
+}
+
+// When the main pack's picture is damaged too, the picture's own box stands.
+TEST(DamagedData, ADamagedMainPackPictureBehindTheCacheStillGetsItsBox) {
+  TempDir dir;
+  CachedPictureGame game;
+  ASSERT_TRUE(game.Write(dir.path(), true));
+  for (int run = 0; run < 2; run++) {
+    SCOPED_TRACE(run == 0 ? "the copy made" : "the copy read");
+    int status;
+    std::string t = RunGame(dir.path(), &status);
+    EXPECT_EQ(CountOf(t, "box \"Miravel\" \"Graphics No Error Scn[1] Grp[0]\""), 1) << t;
+    EXPECT_EQ(CountOf(t, " picture 0 0 8 8 kind"), 1) << t;
   }
 }

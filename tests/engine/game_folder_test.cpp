@@ -47,6 +47,11 @@ std::string Headless(int runMs) {
   return ShellQuote(kVantor) + " --headless --run-ms " + std::to_string(runMs);
 }
 
+// A run that a hang must not keep from ending: the engine takes SIGTERM as a
+// request to end, which an open blocked for ever never sees, so the bound
+// kills it.
+std::string Bounded(int runMs) { return "timeout -s KILL 30 " + Headless(runMs); }
+
 }  // namespace
 
 // A lock name planted as a link (into the user's files, or dangling) is
@@ -112,6 +117,84 @@ TEST(GameFolder, CacheThatIsALinkLeavesItsTargetAlone) {
       }
     }
   }
+}
+
+// A FIFO under the name of a file the engine opens would block the open
+// for ever. Each is refused with a box, and the run ends by itself or at its
+// time limit; the shell's timeout catches a run that hangs all the same.
+TEST(GameFolder, FifoUnderADataFilesNameIsRefusedWithABox) {
+  const std::string kScript = ".game width=320 height=240\n.script 2\n  end\n.script 3\n";
+  struct Case {
+    const char* fifo;
+    std::string script;  // the first scenario script; empty: no game files at all
+    int status;
+  } cases[] = {
+      {"ScnPac.Dat", "", 1},
+      {"ArchPac.Dat", "  load_pack_index 0\n  end\n", 1},
+      {"env.dat", "  write_settings\n  end\n", 0},
+      {"save.sav", "  query_save 0\n  end\n", 0},
+      {"voice0.dat", "  play_voice 0, 0, 0\n  end\n", 0},
+      {"BGM.wav",
+       "  fill_music_names 0, \"BGM.wav\", 0, 0, 1, \"Song\", 1, 255\n  load_music 0\n"
+       "  play_music 1\n  end\n",
+       0},
+      {"SongS.Mid",
+       "  fill_music_names 0, \"Song\", 0, 0, 1, \"Song\", 1, 255\n  load_music 0\n"
+       "  play_music 0\n  end\n",
+       0},
+      {"clip.avi", "  play_movie \"clip\"\n  end\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fifo);
+    TempDir game;
+    std::string error;
+    if (!c.script.empty()) {
+      ASSERT_TRUE(BuildGameFromText(kScript + c.script, game.path(), &error)) << error;
+    }
+    ASSERT_EQ(mkfifo(game.file(c.fifo).c_str(), 0644), 0);
+    std::string out;
+    int status = RunIn(game.path(), Bounded(3000) + " --transcript t.txt", &out);
+    EXPECT_EQ(status, c.status) << out;
+    std::string t = Transcript(game.path());
+    EXPECT_TRUE(Has(t, std::string("box \"Vantor.exe\" \"Not A Regular File. [") + c.fifo + "]\""))
+        << t;
+    EXPECT_TRUE(Has(t, " end")) << t;
+  }
+  // The disk cache's place: the game runs on from the main pack.
+  TempDir game;
+  ASSERT_NO_FATAL_FAILURE(WriteCachedGame(game.path(), 5, true));
+  ASSERT_EQ(mkfifo(game.file("ArchCash.Dat").c_str(), 0644), 0);
+  std::string out;
+  EXPECT_EQ(RunIn(game.path(), Bounded(3000) + " --transcript t.txt", &out), 0) << out;
+  std::string t = Transcript(game.path());
+  EXPECT_TRUE(Has(t, "box \"Vantor.exe\" \"Not A Regular File. [ArchCash.Dat]\"")) << t;
+  EXPECT_TRUE(Has(t, "local[20]=5")) << t;
+}
+
+// A screenshot's name comes from the script and may name a subfolder: one
+// of the game's own takes it, one linked out of the folder takes nothing.
+TEST(GameFolder, ScreenshotsNeverLeaveTheFolderThroughALinkedSubfolder) {
+  TempDir game, elsewhere;
+  std::string error;
+  ASSERT_TRUE(
+      BuildGameFromText(".game width=32 height=24\n.script 2\n  end\n.script 3\n"
+                        "  screenshot \"sub/photo\", 1\n  screenshot \"sub\\\\photo\", 2\n"
+                        "  screenshot \"Shots/photo\", 3\n  end\n",
+                        game.path(), &error))
+      << error;
+  ASSERT_EQ(symlink(elsewhere.path().c_str(), game.file("sub").c_str()), 0);
+  ASSERT_TRUE(MakeDirectory(game.file("shots").c_str()));
+  const std::string kept = elsewhere.file("photo0002.bmp");
+  ASSERT_TRUE(WriteWholeFile(kept.c_str(), "keep", 4));
+  std::string out;
+  EXPECT_EQ(RunIn(game.path(), Headless(1000) + " --transcript t.txt", &out), 0) << out;
+  EXPECT_FALSE(FileExists(elsewhere.file("photo0001.bmp").c_str()));
+  std::string content;
+  ASSERT_TRUE(ReadWholeFile(kept.c_str(), &content));
+  EXPECT_EQ(content, "keep");
+  std::string shot;
+  ASSERT_TRUE(ReadWholeFile(game.file("shots/photo0003.bmp").c_str(), &shot));
+  EXPECT_EQ(shot.substr(0, 2), "BM");
 }
 
 // The old fixed-size folder prefix cut this path right after its parent's
@@ -180,5 +263,64 @@ TEST(GameFolder, ReadOnlyFolderRunsWithoutTheCache) {
     EXPECT_FALSE(Has(t, "box ")) << t;
     EXPECT_TRUE(Has(t, "running without it")) << t;
     EXPECT_FALSE(FileExists(game.file("ArchCash.Dat").c_str()));
+  }
+}
+
+// A save in a read-only folder cannot be written: the player is told, by
+// the box of a save that failed, and the game ends as that box says.
+TEST(GameFolder, SaveInAReadOnlyFolderSaysItFailed) {
+  std::string asUser;
+  if (geteuid() == 0) {
+    if (RunIn("/tmp", "command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv";
+    asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  TempDir game, out;
+  std::string error;
+  ASSERT_TRUE(
+      BuildGameFromText(".game width=32 height=24 query=40\n.script 2\n  end\n"
+                        ".script 3\n  query_save 0\n  write_save 0\n  L[20] = 1\n"
+                        "  wait 10\n  L[21] = 1\n  end\n",
+                        game.path(), &error))
+      << error;
+  ASSERT_EQ(chmod(out.path().c_str(), 0777), 0);
+  ASSERT_EQ(chmod(game.path().c_str(), 0555), 0);
+  std::string output;
+  RunIn(game.path(), asUser + Headless(3000) + " --transcript " + ShellQuote(out.file("t.txt")),
+        &output);
+  chmod(game.path().c_str(), 0755);
+  std::string t = ReadFileText(out.file("t.txt"));
+  EXPECT_TRUE(Has(t, "box \"Cash Error\" \"ＨＤＤの容量が足りなくなりました。")) << t;
+  EXPECT_FALSE(Has(t, "local[21]=1")) << "the game ended: " << t;
+  EXPECT_FALSE(FileExists(game.file("save.sav").c_str()));
+}
+
+// A save file that does not read as this game's slots is reported once, its
+// bytes are kept under another name, and the game saves into a new file.
+TEST(GameFolder, DamagedSaveFileIsReportedOnceAndKept) {
+  TempDir game;
+  std::string error;
+  ASSERT_TRUE(
+      BuildGameFromText(".game width=32 height=24 query=40\n.script 2\n  end\n"
+                        ".script 3\n  query_save 0\n  query_save 1\n  write_save 2\n"
+                        "  query_save 2\n  L[20] = L[40]\n  end\n",
+                        game.path(), &error))
+      << error;
+  std::string damaged(5000, '\0');
+  for (size_t i = 0; i < damaged.size(); i++) damaged[i] = char(i * 31 + 7);
+  ASSERT_TRUE(WriteWholeFile(game.file("save.sav").c_str(), damaged.data(), damaged.size()));
+  for (int run = 0; run < 2; run++) {
+    SCOPED_TRACE(run);
+    std::string out;
+    EXPECT_EQ(RunIn(game.path(), Headless(2000) + " --transcript t.txt", &out), 0) << out;
+    std::string t = Transcript(game.path());
+    int reports = 0;
+    for (size_t at = t.find("box \"Error\""); at != std::string::npos;
+         at = t.find("box \"Error\"", at + 1))
+      reports++;
+    EXPECT_EQ(reports, run == 0 ? 1 : 0) << t;
+    EXPECT_TRUE(Has(t, "local[20]=1")) << "slot 2 is saved: " << t;
+    std::string kept;
+    ASSERT_TRUE(ReadWholeFile(game.file("save.sav.damaged").c_str(), &kept));
+    EXPECT_EQ(kept, damaged);
   }
 }

@@ -15,6 +15,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& dir = FuzzGameFolder("save");
+  // What reaches the disk is not under test: no input waits for it.
+  FileSkipSync(true);
   if (!WriteWholeFile((dir + "/save.sav").c_str(), data, size)) return 0;
   SaveLayout layout = kFuzzSaveLayout;
   std::vector<uint8_t> variables(layout.variableBytes);
@@ -43,6 +45,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (WriteSaveSlot(chosen, layout, header, parts, SaveTime{2001, 2, 3, 4, 5})) {
     SaveSlotHeader back;
     if (!ReadSaveSlot(chosen, layout, &back, parts) || back.used != 1) abort();
+  }
+  // The check of a file's first use: the bytes as they came are either
+  // taken as slots or kept whole aside, and a file of slots takes their
+  // place.
+  if (!WriteWholeFile((dir + "/save.sav").c_str(), data, size)) return 0;
+  ResetSaveFile();
+  if (PrepareSaveFile(layout, SaveTime{2001, 2, 3, 4, 5}, OpenRead) == kSaveFileReady) {
+    std::string kept;
+    if (ReadWholeFile((dir + "/save.sav.damaged").c_str(), &kept) &&
+        kept != std::string(reinterpret_cast<const char*>(data), size))
+      abort();
+    FileDelete((dir + "/save.sav.damaged").c_str());
   }
   return 0;
 }

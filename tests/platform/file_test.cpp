@@ -156,3 +156,40 @@ TEST(FileLayer, NamesFromGameDataStayInTheFolder) {
   };
   for (const Case& c : cases) EXPECT_EQ(IsSafeGameName(c.name), c.safe) << c.name;
 }
+
+// Names from game data are opened component by component inside the folder:
+// a link at any depth stops them, a real subfolder in any case takes them.
+TEST(FileLayer, NamesInAFolderNeverPassALink) {
+  TempDir dir, elsewhere;
+  ASSERT_TRUE(MakeDirectory(dir.file("Real").c_str()));
+  ASSERT_TRUE(MakeDirectory(dir.file("Real/Inner").c_str()));
+  ASSERT_EQ(symlink(elsewhere.path().c_str(), dir.file("Real/out").c_str()), 0);
+  ASSERT_EQ(symlink(dir.file("Real").c_str(), dir.file("inside").c_str()), 0);
+  struct Case {
+    const char* name;
+    const char* made;  // the file made in the folder, or null for none
+  } cases[] = {
+      {"real\\inner\\a.bmp", "Real/Inner/a.bmp"},
+      {"REAL//./b.bmp", "Real/b.bmp"},
+      {"real/out/c.bmp", nullptr},
+      {"inside/d.bmp", nullptr},
+      {"real/../e.bmp", nullptr},
+      {"/f.bmp", nullptr},
+      {"missing/g.bmp", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileHandle f = FileCreateInFolder(dir.path().c_str(), c.name);
+    EXPECT_EQ(f >= 0, c.made != nullptr);
+    FileClose(f);
+    if (c.made) {
+      EXPECT_TRUE(FileExists(dir.file(c.made).c_str()));
+    }
+    f = FileOpenInFolder(dir.path().c_str(), c.name, OpenReadWrite);
+    EXPECT_EQ(f >= 0, c.made != nullptr);
+    FileClose(f);
+  }
+  std::vector<FolderEntry> left;
+  ASSERT_TRUE(ListFolder(elsewhere.path().c_str(), &left));
+  EXPECT_TRUE(left.empty());
+}

@@ -3,7 +3,9 @@
 // 192 and 193, written at a reset.
 #include "script/env_settings.h"
 
+#include <climits>
 #include <cstring>
+#include <vector>
 
 #include "engine/menu.h"
 #include "platform/file.h"
@@ -107,6 +109,62 @@ TEST_F(EnvSettingsTest, StartUpReadsOnlyTheHeader) {
   SaveEnvSettings();
   ASSERT_EQ(Start(), 1);
   EXPECT_EQ(g_vars.globalVars[3], 0);
+}
+
+// A header field outside what the dialogs and the opcodes can set is damage
+// and takes its default (what a new file holds); every value they can set
+// comes back from the file as it was written.
+TEST_F(EnvSettingsTest, HeaderFieldsAreHeldToWhatCanBeSet) {
+  g_channels.voiceAvailable = g_channels.soundAvailable = 1;
+  // Each start as the program's own: the settings start from their
+  // start-up values.
+  auto freshStart = [this]() {
+    ResetMessageDisplay();
+    return Start();
+  };
+  // What a first start with no file holds is every field's default.
+  ASSERT_EQ(freshStart(), 1);
+  const EnvHeader defaults = CurrentEnvHeader();
+  struct Field {
+    const char* name;
+    int32_t EnvHeader::*field;
+    std::vector<int32_t> valid, damaged;
+  } fields[] = {
+      {"masterVolume", &EnvHeader::masterVolume, {-10000, -2500, 0}, {1, -10001, INT32_MIN}},
+      {"musicVolume", &EnvHeader::musicVolume, {-10000, -1, 0}, {10000}},
+      {"voiceVolume", &EnvHeader::voiceVolume, {-10000, 0}, {INT32_MAX}},
+      {"effectVolume", &EnvHeader::effectVolume, {-10000, 0}, {-20000}},
+      {"envWritten", &EnvHeader::envWritten, {0, 1}, {2, -1}},
+      {"fullScreen", &EnvHeader::fullScreen, {0, 1}, {2130706433, -1}},
+      // -1 (no device) comes back as on or off while a device plays.
+      {"voiceOn", &EnvHeader::voiceOn, {0, 1}, {2, -2}},
+      {"musicOn", &EnvHeader::musicOn, {0, 1}, {7}},
+      {"soundEffectsOn", &EnvHeader::soundEffectsOn, {0, 1}, {-1, 2}},
+      {"graphicEffects", &EnvHeader::graphicEffects, {0, 1, 2}, {3, -1}},
+      {"scenarioSkip", &EnvHeader::scenarioSkip, {0, 1, 2}, {3, INT32_MIN}},
+      {"musicSource", &EnvHeader::musicSource, {0, 1, 2, 3}, {4, -1}},
+      {"textDisplay", &EnvHeader::textDisplay, {0, 1}, {2}},
+      {"mouseFollow", &EnvHeader::mouseFollow, {0, 1}, {2, -1}},
+      {"autoModeSpeed", &EnvHeader::autoModeSpeed, {1, 5, 10}, {0, 11, -5}},
+  };
+  for (const Field& f : fields) {
+    for (bool damage : {false, true}) {
+      for (int32_t value : damage ? f.damaged : f.valid) {
+        SCOPED_TRACE(testing::Message() << f.name << (damage ? " damaged " : " valid ") << value);
+        EnvHeader h = defaults;
+        h.*f.field = value;
+        ASSERT_TRUE(WriteEnvFile(h, CurrentEnvVariables()));
+        ASSERT_EQ(freshStart(), 1);
+        EXPECT_EQ(CurrentEnvHeader().*f.field, damage ? defaults.*f.field : value);
+      }
+    }
+  }
+  // A face that is no Shift-JIS text takes the default face.
+  EnvHeader h = defaults;
+  strcpy(h.fontFace, "Face\x81");
+  ASSERT_TRUE(WriteEnvFile(h, CurrentEnvVariables()));
+  ASSERT_EQ(freshStart(), 1);
+  EXPECT_STREQ(CurrentEnvHeader().fontFace, defaults.fontFace);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "data/bytes.h"
 #include "data/env_file.h"
 #include "platform/file.h"
+#include "script/message.h"
 #include "tools/game/vasm.h"
 #include "tools/gamewriter.h"
 #include "tools/meshwriter.h"
@@ -482,9 +483,11 @@ bool BuildDemoGame(const std::string& dir, std::string* error) {
   if (!WriteDemoSounds(dir, error)) return false;
   // The demo starts in a window: a settings file of the default settings
   // with full screen off (a new file would turn it on). The header alone is
-  // enough; the first write adds the block.
+  // enough; the first write adds the block. The automatic-mode speed is one
+  // the settings dialog can set.
   EnvHeader settings = DefaultEnvHeader(EnvHeader{});
   settings.fullScreen = 0;
+  settings.autoModeSpeed = kDefaultAutoModeSpeed;
   std::vector<uint8_t> env;
   ByteWriter out(&env);
   WriteRecord(out, settings);
