@@ -340,6 +340,9 @@ int FreeScreenRects(int all) {
 }
 
 void ResetPictureState() {
-  for (ScreenSlot& s : g_pictureState.slots) free(s.pixels);
+  // Most of the 128 slots are empty at every reset; a sanitizer build pays
+  // for each call, empty or not.
+  for (ScreenSlot& s : g_pictureState.slots)
+    if (s.pixels) free(s.pixels);
   memset(&g_pictureState, 0, sizeof g_pictureState);
 }
