@@ -58,13 +58,10 @@ Surface* StretchedCopy(const Surface* s, int32_t w, int32_t h) {
 }
 
 // A pack entry through the decoder chain as a plain Surface (a layered
-// picture gives its composite); null when it cannot be had.
+// picture gives its composite); null, after the damaged-data box, when it
+// cannot be had.
 Surface* DecodeEntry(int scn, int grp) {
-  uint32_t length = 0;
-  uint8_t* data = LoadPackEntry(scn, grp, &length);
-  if (!data) return nullptr;
-  Surface* image = DecodeImage(data, length);
-  free(data);
+  Surface* image = DecodePackEntry(scn, grp);
   if (!image) return nullptr;
   if (image->type == KindLayeredImage) {
     LayeredImage* layered = reinterpret_cast<LayeredImage*>(image);
@@ -74,7 +71,8 @@ Surface* DecodeEntry(int scn, int grp) {
     image = composite;
   }
   if (image && (image->type < Indexed8 || image->type > Bgra32)) {
-    DebugTrace("pack entry %d:%d is no plain picture (kind %d)", scn, grp, image->type);
+    NotePackDamage("it is no plain picture (kind %d)", image->type);
+    ReportPackFault();
     FreeSurface(image);
     return nullptr;
   }
