@@ -79,6 +79,13 @@ Surface* DecodeEntry(int scn, int grp) {
   return image;
 }
 
+// Whether a layer of the script's size may be made (refused with a trace).
+bool ScriptSizeFits(int32_t width, int32_t height) {
+  if (int64_t(width) * height <= kMaxScriptLayerPixels) return true;
+  DebugTrace("a layer of %d x %d is larger than any screen: refused", width, height);
+  return false;
+}
+
 // A layer shows a 24- or 32-bit image: others become 32-bit.
 Surface* AsLayerImage(Surface* image) {
   if (!image || image->type == Bgr24 || image->type == Bgra32) return image;
@@ -175,7 +182,7 @@ int32_t CreateImageLayer(int32_t id, int scn, int grp) {
 }
 
 int32_t CreateBlankLayer(int32_t id, int32_t withAlpha, int32_t width, int32_t height) {
-  if (FindLayer(id)) return -1;
+  if (FindLayer(id) || !ScriptSizeFits(width, height)) return -1;
   Surface* s = CreateSurface(withAlpha ? Bgra32 : Bgr24, width, height);
   if (!s) return -1;
   memset(s->pixels, 0, PixelCount(s) * size_t(s->type));
@@ -225,7 +232,7 @@ void ResizeLayer(int32_t id, int32_t width, int32_t height) {
     width = other->surface->width;
     height = other->surface->height;
   }
-  if (width <= 0 || height <= 0) return;
+  if (width <= 0 || height <= 0 || !ScriptSizeFits(width, height)) return;
   Surface* surface = StretchedCopy(l->surface, width, height);
   Surface* source = l->masked ? StretchedCopy(l->source, width, height) : nullptr;
   uint8_t* mask = nullptr;
