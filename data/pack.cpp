@@ -703,8 +703,8 @@ void NotePackDamage(const char* format, ...) {
   DebugTrace("%s entry %d: %s", f.file, f.entry, f.what);
 }
 
-void EndForPackFault() {
-  const PackFault& f = g_packs.fault;
+void ReportPackFault() {
+  PackFault& f = g_packs.fault;
   char text[320];
   if (f.kind == kPackFaultMissing) {
     snprintf(text, sizeof text, "File Not Found. [%s]", f.file);
@@ -717,5 +717,16 @@ void EndForPackFault() {
       snprintf(text, sizeof text, "File Damaged. [%s] %s", f.file, what);
     PlatformMessageBox(kPackCaption, text, BoxOk);
   }
+  f.kind = kPackFaultShown;
+}
+
+void EndForPackFault() {
+  ReportPackFault();
   EndGameAfterFatal();
+}
+
+uint8_t* LoadPackEntryOrReport(int scn, int grp, uint32_t* length) {
+  uint8_t* data = LoadPackEntry(scn, grp, length);
+  if (!data) ReportPackFault();
+  return data;
 }

@@ -63,12 +63,20 @@ struct PackFault {
 void BeginPackFault(const char* file, int32_t entry);
 // What is wrong with the data of the record's file and entry (printf-style).
 void NotePackDamage(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// End the game over the recorded fault: one box in the style of the pack's
-// boxes (caption "Vantor.exe"): "File Not Found. [FILE]" for a missing
-// file, or "File Damaged. [FILE] entry N: what is wrong"; none when the
-// failure has shown its own box. Then the game ends as after any fatal
-// condition, and the run's exit status tells it from a normal end.
+// Show the recorded fault in one box in the style of the pack's boxes
+// (caption "Vantor.exe"): "File Not Found. [FILE]" for a missing file, or
+// "File Damaged. [FILE] entry N: what is wrong"; none when the failure has
+// shown its own box. The record then counts as shown, so one failure gives
+// one box. The game goes on: for a load it can do without.
+void ReportPackFault();
+// End the game over the recorded fault: its box (ReportPackFault), then the
+// game ends as after any fatal condition, and the run's exit status tells
+// it from a normal end.
 void EndForPackFault();
+// LoadPackEntry for a load the game can do without (an opcode's picture,
+// icon image set, mesh, ...): a missing or damaged entry is reported at
+// once (ReportPackFault) and null returned.
+uint8_t* LoadPackEntryOrReport(int scn, int grp, uint32_t* length);
 
 // ---------------------------------------------------------------------------
 // The main data pack's index and its disk cache.

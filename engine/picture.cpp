@@ -209,7 +209,7 @@ int ShowBmpPictureBlended() {
   PicturePosition position;
   bool hasPosition = ReadPosition(&position);
   uint32_t length = 0;
-  uint8_t* data = LoadPackEntry(g_machine.currentScn, g_machine.currentGrp, &length);
+  uint8_t* data = LoadPackEntryOrReport(g_machine.currentScn, g_machine.currentGrp, &length);
   if (!data) return 0;
   // The loader places a new picture at the origin; without a position the
   // last picture's place is kept.
@@ -217,7 +217,11 @@ int ShowBmpPictureBlended() {
   FreePictureBuffers();
   int ok = LoadPictureFromBmp(data, length);
   free(data);
-  if (!ok) return 0;
+  if (!ok) {
+    NotePackDamage("it is no BMP picture of the screen's depth");
+    ReportPackFault();
+    return 0;
+  }
   if (hasPosition) {
     PlacePicture(position);
   } else {
@@ -244,7 +248,7 @@ int LoadPaletteByRef() {
   ReadResourceRef();
   int32_t start = EvalExpr();
   uint32_t length = 0;
-  uint8_t* data = LoadPackEntry(g_machine.currentScn, g_machine.currentGrp, &length);
+  uint8_t* data = LoadPackEntryOrReport(g_machine.currentScn, g_machine.currentGrp, &length);
   if (!data) return 0;
   if (g_palettes.palette) {
     // Both the start and the entry's length come from the game: only
@@ -343,6 +347,9 @@ int FreeScreenRects(int all) {
 }
 
 void ResetPictureState() {
-  for (ScreenSlot& s : g_pictureState.slots) free(s.pixels);
+  // Most of the 128 slots are empty at every reset; a sanitizer build pays
+  // for each call, empty or not.
+  for (ScreenSlot& s : g_pictureState.slots)
+    if (s.pixels) free(s.pixels);
   memset(&g_pictureState, 0, sizeof g_pictureState);
 }

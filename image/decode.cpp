@@ -1,5 +1,8 @@
 #include "image/decode.h"
 
+#include <cstdlib>
+
+#include "data/pack.h"
 #include "image/bmp.h"
 #include "image/loaders.h"
 #include "image/motion.h"
@@ -38,4 +41,23 @@ Surface* DecodeImage(const uint8_t* data, size_t size) {
   if (result && result->type == Indexed8)
     for (int i = 0; i < 255; i++) result->block[i * 4 + 3] = 255;
   return result;
+}
+
+Surface* DecodePackEntry(int scn, int grp) {
+  uint32_t length = 0;
+  uint8_t* data = LoadPackEntryOrReport(scn, grp, &length);
+  if (!data) return nullptr;
+  Surface* image = DecodeImage(data, length);
+  if (!image) {
+    // A disk-cache copy that does not decode gives way to the main pack's.
+    uint8_t* fresh = RefetchPackEntry(scn, grp, data, &length);
+    if (fresh != data) image = DecodeImage(fresh, length);
+    data = fresh;
+  }
+  free(data);
+  if (!image) {
+    NotePackDamage("no picture loader takes it (image error %d)", g_imageError);
+    ReportPackFault();
+  }
+  return image;
 }

@@ -23,4 +23,9 @@ extern const ImageLoaderEntry g_imageLoaderTable[kImageLoaderCount];
 // when no loader accepted the data). An 8-bit result gets opaque palette
 // entries 0-254; entry 255 keeps its alpha.
 Surface* DecodeImage(const uint8_t* data, size_t size);
+// Pack entry grp of pack scn through the chain, for a load the game can do
+// without (a layer's picture, a mesh texture): an entry that cannot be read
+// or that no loader takes is reported in the damaged-data box (data/pack.h)
+// and null returned.
+Surface* DecodePackEntry(int scn, int grp);
 Surface* EndOfLoaders(const uint8_t* data, size_t size);

@@ -34,8 +34,10 @@ int32_t RecordPosition(int16_t value, int32_t screen, int32_t size) {
 }
 
 // Decode the picture of one frame record into the current picture and take
-// it as a frame; null when the record gives none.
-AnimFrame* LoadFrameRecord(const uint8_t* record) {
+// it as a frame; null when the record gives none. The first entry of a
+// block that cannot be read, or is no frame picture, shows its box
+// (*reported then set); the others are only traced.
+AnimFrame* LoadFrameRecord(const uint8_t* record, bool* reported) {
   int kind = record[0];
   // The pack number is a signed byte, as in the script's references.
   int scn = static_cast<int8_t>(record[1]);
@@ -44,7 +46,11 @@ AnimFrame* LoadFrameRecord(const uint8_t* record) {
   int16_t y = static_cast<int16_t>(LoadLe16(record + 6));
   uint32_t length = 0;
   uint8_t* entry = LoadPackEntry(scn, grp, &length);
-  if (!entry) return nullptr;
+  if (!entry) {
+    if (!*reported) ReportPackFault();
+    *reported = true;
+    return nullptr;
+  }
   FreePictureBuffers();
   int frameKind = -1;
   bool ownPosition = false;
@@ -77,6 +83,9 @@ AnimFrame* LoadFrameRecord(const uint8_t* record) {
   free(entry);
   if (frameKind < 0) {
     FreePictureBuffers();
+    NotePackDamage("it is no picture a cel frame can show");
+    if (!*reported) ReportPackFault();
+    *reported = true;
     return nullptr;
   }
   if (!ownPosition) {
@@ -218,9 +227,11 @@ int LoadAnimSlot(int slot, uint8_t* data, uint32_t length) {
   // One byte, then the records until the byte 255. Records past the frame
   // table are passed over, so the program still starts after the end byte.
   uint32_t at = 1;
+  bool reported = false;
   while (at < s.dataLength && s.data[at] != kAnimRecordsEnd &&
          uint64_t(at) + kAnimRecordSize <= s.dataLength) {
-    if (s.frameCount < kAnimMaxFrames) s.frames[s.frameCount++] = LoadFrameRecord(s.data + at);
+    if (s.frameCount < kAnimMaxFrames)
+      s.frames[s.frameCount++] = LoadFrameRecord(s.data + at, &reported);
     at += kAnimRecordSize;
   }
   // Without the end byte there is no program: it reads as the end at once.

@@ -151,7 +151,7 @@ int LoadDigitSheetData(const uint8_t* data, size_t size) {
 
 int LoadDigitSheet(int scn, int grp) {
   uint32_t length = 0;
-  uint8_t* entry = LoadPackEntry(scn, grp, &length);
+  uint8_t* entry = LoadPackEntryOrReport(scn, grp, &length);
   int ok = entry ? LoadDigitSheetData(entry, length) : 0;
   free(entry);
   return ok;

@@ -58,19 +58,10 @@ Surface* StretchedCopy(const Surface* s, int32_t w, int32_t h) {
 }
 
 // A pack entry through the decoder chain as a plain Surface (a layered
-// picture gives its composite); null when it cannot be had.
+// picture gives its composite); null, after the damaged-data box, when it
+// cannot be had.
 Surface* DecodeEntry(int scn, int grp) {
-  uint32_t length = 0;
-  uint8_t* data = LoadPackEntry(scn, grp, &length);
-  if (!data) return nullptr;
-  Surface* image = DecodeImage(data, length);
-  if (!image) {
-    // A disk-cache copy that does not decode gives way to the main pack's.
-    uint8_t* fresh = RefetchPackEntry(scn, grp, data, &length);
-    if (fresh != data) image = DecodeImage(fresh, length);
-    data = fresh;
-  }
-  free(data);
+  Surface* image = DecodePackEntry(scn, grp);
   if (!image) return nullptr;
   if (image->type == KindLayeredImage) {
     LayeredImage* layered = reinterpret_cast<LayeredImage*>(image);
@@ -80,11 +71,19 @@ Surface* DecodeEntry(int scn, int grp) {
     image = composite;
   }
   if (image && (image->type < Indexed8 || image->type > Bgra32)) {
-    DebugTrace("pack entry %d:%d is no plain picture (kind %d)", scn, grp, image->type);
+    NotePackDamage("it is no plain picture (kind %d)", image->type);
+    ReportPackFault();
     FreeSurface(image);
     return nullptr;
   }
   return image;
+}
+
+// Whether a layer of the script's size may be made (refused with a trace).
+bool ScriptSizeFits(int32_t width, int32_t height) {
+  if (int64_t(width) * height <= kMaxScriptLayerPixels) return true;
+  DebugTrace("a layer of %d x %d is larger than any screen: refused", width, height);
+  return false;
 }
 
 // A layer shows a 24- or 32-bit image: others become 32-bit.
@@ -183,7 +182,7 @@ int32_t CreateImageLayer(int32_t id, int scn, int grp) {
 }
 
 int32_t CreateBlankLayer(int32_t id, int32_t withAlpha, int32_t width, int32_t height) {
-  if (FindLayer(id)) return -1;
+  if (FindLayer(id) || !ScriptSizeFits(width, height)) return -1;
   Surface* s = CreateSurface(withAlpha ? Bgra32 : Bgr24, width, height);
   if (!s) return -1;
   memset(s->pixels, 0, PixelCount(s) * size_t(s->type));
@@ -233,7 +232,7 @@ void ResizeLayer(int32_t id, int32_t width, int32_t height) {
     width = other->surface->width;
     height = other->surface->height;
   }
-  if (width <= 0 || height <= 0) return;
+  if (width <= 0 || height <= 0 || !ScriptSizeFits(width, height)) return;
   Surface* surface = StretchedCopy(l->surface, width, height);
   Surface* source = l->masked ? StretchedCopy(l->source, width, height) : nullptr;
   uint8_t* mask = nullptr;

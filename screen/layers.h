@@ -36,6 +36,11 @@ enum : uint32_t {
   kKeyDropAfterPlay = 0x80,  // the key is removed once it has played
 };
 
+// The most pixels a layer whose size the script gives (a blank layer, a
+// resize) may hold: those of the largest screen. A script's size of
+// hundreds of millions of pixels would take gigabytes and seconds to fill.
+inline constexpr int64_t kMaxScriptLayerPixels = int64_t(kMaxFrameSide) * kMaxFrameSide;
+
 // Keyframe curves; any other value moves linearly.
 enum : int32_t { kCurveLinear = 0, kCurveDecelerate = 1, kCurveAccelerate = 2 };
 

@@ -193,13 +193,14 @@ void FreeMeshes(int32_t key) {
 
 void LoadMesh(int32_t key, int scn, int grp) {
   uint32_t length = 0;
-  uint8_t* entry = LoadPackEntry(scn, grp, &length);
+  uint8_t* entry = LoadPackEntryOrReport(scn, grp, &length);
   if (!entry) return;
   if (!FindMesh(key)) {
     MeshArrays arrays;
     MeshReadResult read = ReadMeshEntry(entry, length, &arrays);
     if (read == kMeshDamaged) {
-      DebugTrace("pack entry %d:%d is no whole C3 mesh", scn, grp);
+      NotePackDamage("it is no whole C3 mesh");
+      ReportPackFault();
     } else if (Mesh* node = CreateMeshNode(key)) {
       node->arrays = arrays;  // empty when there was no memory for it
     } else {
@@ -210,12 +211,8 @@ void LoadMesh(int32_t key, int scn, int grp) {
 }
 
 void LoadMeshTexture(int32_t, int scn, int grp) {
-  uint32_t length = 0;
-  uint8_t* entry = LoadPackEntry(scn, grp, &length);
-  if (!entry) return;
-  Surface* image = DecodeImage(entry, length);
+  Surface* image = DecodePackEntry(scn, grp);
   if (image && FindMesh(kFlyerMeshKey) && AddTexture(image) < 0)
     DebugTrace("pack entry %d:%d gives no texture", scn, grp);
   FreeSurface(image);
-  free(entry);
 }

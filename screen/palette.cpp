@@ -5,6 +5,7 @@
 
 #include "image/packed.h"
 #include "platform/platform.h"
+#include "render3d/arith.h"
 #include "screen/current_picture.h"
 #include "screen/draw.h"
 #include "screen/screen.h"
@@ -90,7 +91,9 @@ void SetPaletteAnimation(int index, int mode, int first, int count, int red, int
   PaletteAnim& a = g_palettes.paletteAnims[index];
   mode &= 0xFF;
   a.endMode = static_cast<uint8_t>(mode >> 1);
-  a.interval = static_cast<uint8_t>(interval * 10);
+  // The interval comes from the script and is kept in 8 bits: the product
+  // wraps before it is cut, as the 32-bit multiply it stands for did.
+  a.interval = static_cast<uint8_t>(WrapMul32(interval, 10));
   a.active = 0;
   a.level = (mode & 1) ? 100 : 0;
   a.step = (mode & 1) ? -(step & 0xFF) : (step & 0xFF);

@@ -113,7 +113,9 @@ void StepParticle(int i, Particle& p) {
     p.x = StartPosition(p.motion[kAxisX], kAxisX);
     p.y = StartPosition(p.motion[kAxisY], kAxisY);
   }
-  if (int64_t(p.frame) + 1 > int64_t(p.firstFrame) + p.frameCount)
+  // The frame numbers come from the script: the cycle also starts again at
+  // the end of the number range.
+  if (p.frame == INT32_MAX || int64_t(p.frame) + 1 > int64_t(p.firstFrame) + p.frameCount)
     p.frame = p.firstFrame;
   else
     p.frame++;

@@ -101,6 +101,9 @@ bool IsNoBreakChar(char16_t c) {
 
 void ResetTextWindows() {
   g_textWindows = TextWindows{};
-  SetMessageFontFace(Utf8ToCp932(kDefaultFontFaceUtf8).c_str());
+  // Converted once: every reset of the engine comes here, and a conversion
+  // opens the code page's converter afresh.
+  static const std::string defaultFace = Utf8ToCp932(kDefaultFontFaceUtf8);
+  SetMessageFontFace(defaultFace.c_str());
   SetTextDefaults();
 }

@@ -16,14 +16,11 @@ namespace {
 
 const int kShortForm = 0xFF;
 
-// The pack entry a resource reference names; null (traced) when missing.
+// The pack entry a resource reference names; null, after its box, when it
+// cannot be read.
 uint8_t* ReadRefEntry(uint32_t* length) {
   ReadResourceRef();
-  uint8_t* data = LoadPackEntry(g_machine.currentScn, g_machine.currentGrp, length);
-  if (!data)
-    DebugTrace("opcode %u: entry %d:%d missing", g_machine.currentOpcode, g_machine.currentScn,
-               g_machine.currentGrp);
-  return data;
+  return LoadPackEntryOrReport(g_machine.currentScn, g_machine.currentGrp, length);
 }
 
 // The byte 255 picks every slot of the active list (-1); any other byte is

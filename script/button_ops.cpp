@@ -39,7 +39,7 @@ void ReadFace(void (*colorFace)(int32_t, int32_t, int32_t),
   }
   ReadResourceRef();
   uint32_t length = 0;
-  uint8_t* data = LoadPackEntry(g_machine.currentScn, g_machine.currentGrp, &length);
+  uint8_t* data = LoadPackEntryOrReport(g_machine.currentScn, g_machine.currentGrp, &length);
   if (data) imageFace(data, length);
   free(data);
 }
@@ -177,7 +177,7 @@ int OpLoadButtonHitMap() {
     y = EvalExpr();
   }
   uint32_t length = 0;
-  uint8_t* data = LoadPackEntry(scn, grp, &length);
+  uint8_t* data = LoadPackEntryOrReport(scn, grp, &length);
   if (!data) return 0;
   // The map's picture becomes the current picture, as any decoded picture.
   ResetPicture();

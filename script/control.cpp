@@ -4,6 +4,7 @@
 #include "data/pack.h"
 #include "engine/mainloop.h"
 #include "platform/platform.h"
+#include "render3d/arith.h"
 #include "screen/icon.h"
 #include "screen/palette.h"
 #include "screen/screen.h"
@@ -231,7 +232,9 @@ int OpStoreLessBase() {
 
 int OpSetVoiceNumber() {
   int32_t voice = static_cast<int32_t>(FetchScriptDword());
-  if (FetchScriptByte() != 255) voice += EvalExpr();
+  // Both parts come from the script: their sum wraps as the 32-bit word
+  // it is stored in.
+  if (FetchScriptByte() != 255) voice = WrapAdd32(voice, EvalExpr());
   g_services.voiceNumber = voice;
   return 0;
 }

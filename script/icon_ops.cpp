@@ -33,8 +33,11 @@ Icon* Second() { return g_iconSets.second; }
 void LoadImages(Icon* icon) {
   ReadResourceRef();
   uint32_t length = 0;
-  uint8_t* data = LoadPackEntry(g_machine.currentScn, g_machine.currentGrp, &length);
-  if (data) LoadIconImages(icon, data, length);
+  uint8_t* data = LoadPackEntryOrReport(g_machine.currentScn, g_machine.currentGrp, &length);
+  if (data && icon && !LoadIconImages(icon, data, length)) {
+    NotePackDamage("it is no icon image set");
+    ReportPackFault();
+  }
   free(data);
 }
 

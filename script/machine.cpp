@@ -23,7 +23,7 @@ namespace {
 // Items one evaluation may run. Code 9 jumps inside an expression, so a
 // damaged expression could loop for ever; real expressions are a few dozen
 // items.
-const int kExprItemBudget = 1 << 16;
+const int kExprItemBudget = 1 << 12;
 }  // namespace
 
 // ---------------------------------------------------------------------------

@@ -52,9 +52,18 @@ int OpFrameMovieLayer() {
 
 int OpOpenFrameMovie() {
   ReadResourceRef();
-  if (!OpenFrameMovie(g_machine.currentScn, g_machine.currentGrp))
+  // A movie is read where it lies in the main pack; a missing main pack
+  // shows its own box on the way.
+  BeginPackFault(g_machine.currentScn != 0 ? kMainPackName : kScenarioPackName,
+                 g_machine.currentGrp);
+  if (OpenFrameMovie(g_machine.currentScn, g_machine.currentGrp)) return 0;
+  if (g_frameMovie.movieError != kMovieErrorBadEntry) {
     DebugTrace("frame movie %d:%d not opened: error %d", g_machine.currentScn, g_machine.currentGrp,
                g_frameMovie.movieError);
+    return 0;
+  }
+  if (g_packs.fault.kind == kPackFaultNone) NotePackDamage("it is no frame movie");
+  ReportPackFault();
   return 0;
 }
 
@@ -63,7 +72,7 @@ int OpFrameMovieOverlay() {
   int32_t x = EvalExpr();
   int32_t y = EvalExpr();
   uint32_t length = 0;
-  uint8_t* data = LoadPackEntry(g_machine.currentScn, g_machine.currentGrp, &length);
+  uint8_t* data = LoadPackEntryOrReport(g_machine.currentScn, g_machine.currentGrp, &length);
   if (data) DrawFrameMovieOverlay(data, length, x, y);
   free(data);
   return 0;

@@ -303,10 +303,10 @@ bool LoadScenario() {
   if (!g_machine.scriptBuffer) return false;
   int64_t n = LoadLzEntry(g_machine.currentScn, g_machine.currentGrp, g_machine.scriptBuffer,
                           kScriptBufferSize);
-  // A missing or damaged entry keeps the script that runs and its position.
+  // A missing or damaged entry keeps the script that runs and its position,
+  // after its box.
   if (n < 0) {
-    DebugTrace("scenario %d:%d missing or damaged; the current script goes on",
-               g_machine.currentScn, g_machine.currentGrp);
+    ReportPackFault();
     return false;
   }
   g_machine.scriptLength = static_cast<uint32_t>(n);
@@ -325,7 +325,7 @@ bool LoadScenario() {
 void RunJumpTable() {
   ReadResourceRef();
   uint32_t length = 0;
-  uint8_t* table = LoadPackEntry(g_machine.currentScn, g_machine.currentGrp, &length);
+  uint8_t* table = LoadPackEntryOrReport(g_machine.currentScn, g_machine.currentGrp, &length);
   const uint8_t* savedCode = g_machine.scriptCode;
   uint32_t savedSize = g_machine.scriptCodeSize, savedPc = g_machine.pc;
   int32_t savedScn = g_machine.currentScn, savedGrp = g_machine.currentGrp;

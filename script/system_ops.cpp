@@ -173,7 +173,7 @@ int OpEndDeferredRefresh() {
 int OpLoadTransitionPattern() {
   ReadResourceRef();
   uint32_t length = 0;
-  uint8_t* data = LoadPackEntry(g_machine.currentScn, g_machine.currentGrp, &length);
+  uint8_t* data = LoadPackEntryOrReport(g_machine.currentScn, g_machine.currentGrp, &length);
   free(g_systemOps.transitionPattern);
   g_systemOps.transitionPattern = data;
   g_systemOps.transitionPatternLength = data ? length : 0;
@@ -205,7 +205,7 @@ int OpLoadDataBuffer() {
   uint16_t slot = FetchScriptWord();
   FetchScriptWord();
   uint32_t length = 0;
-  uint8_t* data = LoadPackEntry(g_machine.currentScn, g_machine.currentGrp, &length);
+  uint8_t* data = LoadPackEntryOrReport(g_machine.currentScn, g_machine.currentGrp, &length);
   SetDataBuffer(slot, data, length);
   return 0;
 }

@@ -104,6 +104,7 @@ struct HeadlessState {
   uint64_t audioFrames;  // frames pulled since then
   bool keepAudio;
   std::vector<int16_t> audio;  // the kept frames, left and right
+  bool quietBoxes;             // boxes are recorded but not printed
 };
 
 // Boxes may come from sound workers; the record of them is shared.
@@ -560,17 +561,18 @@ int MessageBox(const char* caption, const char* text, int flags) {
   // A damaged script can raise a box in a loop; keep the first ones, which
   // tell what went wrong, and count the rest.
   if (st->boxes.size() >= kMaxRecordedBoxes) {
-    if (st->boxesNotRecorded++ == 0)
+    if (st->boxesNotRecorded++ == 0 && !st->quietBoxes)
       fprintf(stderr, "[box] further boxes are answered but not recorded\n");
     return answer;
   }
   st->boxes.push_back({caption ? caption : "", text ? text : "", flags, answer, st->now});
-  fprintf(stderr, "[box %s] %s: %s -> %s\n", ButtonsName(flags), caption ? caption : "",
-          text ? text : "",
-          answer == AnswerYes      ? "yes"
-          : answer == AnswerNo     ? "no"
-          : answer == AnswerCancel ? "cancel"
-                                   : "ok");
+  if (!st->quietBoxes)
+    fprintf(stderr, "[box %s] %s: %s -> %s\n", ButtonsName(flags), caption ? caption : "",
+            text ? text : "",
+            answer == AnswerYes      ? "yes"
+            : answer == AnswerNo     ? "no"
+            : answer == AnswerCancel ? "cancel"
+                                     : "ok");
   TranscriptLine("answer %s", answer == AnswerYes      ? "yes"
                               : answer == AnswerNo     ? "no"
                               : answer == AnswerCancel ? "cancel"
@@ -884,6 +886,8 @@ void HeadlessReset() {
   st->desktop = {1920, 1080, 32};
   st->clientW = st->clientH = 1;
 }
+
+void HeadlessQuietBoxes(bool quiet) { S()->quietBoxes = quiet; }
 
 bool HeadlessAddInput(const std::string& line, std::string* error) {
   return ParseLine(line, error);

@@ -67,6 +67,10 @@ void HeadlessSetPointer(int x, int y);
 void HeadlessQueueAnswer(int answer);
 
 const std::vector<HeadlessBox>& HeadlessBoxes();
+// Record boxes without printing them (until the next reset): for runs that
+// raise thousands of them, such as fuzzing, where the printing would cost
+// more than the run.
+void HeadlessQuietBoxes(bool quiet);
 // The open text boxes' count (see PlatformBackend::textBoxOpen).
 int HeadlessTextBoxCount();
 bool HeadlessMenuItemState(int id, HeadlessMenuItem* out);

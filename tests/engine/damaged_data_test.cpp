@@ -12,6 +12,7 @@
 #include "data/packformat.h"
 #include "tests/support/run.h"
 #include "tests/support/tempdir.h"
+#include "tools/game/mkdemo.h"
 #include "tools/game/vasm.h"
 #include "tools/lzpack.h"
 #include "tools/packwriter.h"
@@ -285,6 +286,19 @@ std::string RunGame(const std::string& dir, int* status) {
   return ReadFileText(dir + "/t.txt") + out;
 }
 
+// A game whose first scenario makes a layer and the 3D scene, runs the
+// lines, then sets G[0]; entry 4 holds nine bytes that are no picture, mesh
+// or script, entry 5 a cel animation whose two frames name entry 40.
+std::string LoadsGame(const std::string& lines) {
+  return ".game width=320 height=240 globals=8\n.script 2\n  end\n.script 3\n"
+         "  layer_mode 1\n  create_blank_layer 1, 1, 8, 8\n  setup_3d\n" +
+         lines +
+         "  G[0] = 7\n  end\n"
+         ".raw 4\n  .db 1, 2, 3, 4, 5, 6, 7, 8, 9\n"
+         ".raw 5\n  .db 0\n  .db 0, 0\n  .dw 40, 0, 0\n  .db 0, 0\n  .dw 40, 0, 0\n"
+         "  .db 255, 0\n";
+}
+
 }  // namespace
 
 // A copy in the disk cache that cannot be used gives way to the main pack's
@@ -352,4 +366,92 @@ TEST(DamagedData, ADamagedMainPackPictureBehindTheCacheStillGetsItsBox) {
     EXPECT_EQ(CountOf(t, "box \"Miravel\" \"Graphics No Error Scn[1] Grp[0]\""), 1) << t;
     EXPECT_EQ(CountOf(t, " picture 0 0 8 8 kind"), 1) << t;
   }
+}
+
+// Each load an opcode makes that the game can do without reports a missing
+// or damaged entry in one box naming the file and the entry, and the game
+// goes on to its end.
+TEST(DamagedData, AnOpcodesLoadShowsOneBoxAndTheGameGoesOn) {
+  const std::string missing =
+      "File Damaged. [ScnPac.Dat] entry 40: it is not in the entry table "
+      "(6 entries)";
+  const std::string damaged = "File Damaged. [ScnPac.Dat] entry 4: ";
+  struct Load {
+    const char* line;
+    std::string box;
+  } loads[] = {
+      {"load_icon_images 0:40", missing},
+      {"load_icon_images_2 0:40", missing},
+      {"create_image_layer 2, 0:40, 255", missing},
+      {"draw_image_on_layer 1, 0:40, 255", missing},
+      {"load_layer_mask 1, 0:40", missing},
+      {"load_mesh 0:40", missing},
+      {"load_mesh_texture 0:40", missing},
+      {"show_bmp 0:40, 0, 0, 0, 0, 255", missing},
+      {"load_palette 0:40, 0", missing},
+      {"load_cel_anim 0:40, 1", missing},
+      {"load_sprite_sheet 0:40", missing},
+      {"load_digit_sheet 0:40", missing},
+      {"add_button_face 0, 0:40", missing},
+      {"load_button_hit_map 0:40, 255", missing},
+      {"load_transition_pattern 0:40", missing},
+      {"load_data_buffer 0:40, 1, 0", missing},
+      {"load_tone_table 0:40", missing},
+      {"load_tone_map 0:40", missing},
+      {"movie_overlay 0:40, 0, 0", missing},
+      {"load_script 0:40, 0", missing},
+      {"call_script 0:40, 0", missing},
+      {"run_by_conditions 0:40", missing},
+      // Entries that are there but are not what the opcode loads.
+      {"load_icon_images 0:4", damaged + "it is no icon image set"},
+      {"create_image_layer 2, 0:4, 255", damaged + "no picture loader takes it (image error 5)"},
+      {"load_mesh 0:4", damaged + "it is no whole C3 mesh"},
+      {"load_mesh_texture 0:4", damaged + "no picture loader takes it (image error 5)"},
+      {"show_bmp 0:4, 0, 0, 0, 0, 255", damaged + "it is no BMP picture of the screen's depth"},
+      {"open_frame_movie 0:4", damaged + "it is no frame movie"},
+      {"load_script 0:4, 0", damaged + "its LZ data is damaged"},
+      // Both frames of the animation name the missing entry: one box.
+      {"load_cel_anim 0:5, 1", missing},
+  };
+  std::string lines;
+  std::vector<std::string> boxes;
+  for (const Load& l : loads) {
+    lines += std::string("  ") + l.line + "\n";
+    boxes.push_back("box \"Vantor.exe\" \"" + l.box + "\"");
+  }
+  TempDir dir;
+  ASSERT_TRUE(Game(LoadsGame(lines))(dir.path()));
+  std::string out;
+  EXPECT_EQ(
+      RunIn(dir.path(), ShellQuote(kVantor) + " --headless --run-ms 3000 --transcript t.txt", &out),
+      0)
+      << out;
+  std::string transcript = ReadFileText(dir.file("t.txt"));
+  EXPECT_EQ(BoxLines(transcript), boxes);
+  EXPECT_NE(transcript.find("global[0]=7"), std::string::npos) << transcript;
+}
+
+// The demo with its scenario pack cut short in the title's icon image set:
+// the title says which entry is damaged instead of waiting in silence.
+TEST(DamagedData, TheDemoCutShortInItsIconSetSaysSo) {
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(BuildDemoGame(dir.path(), &error)) << error;
+  std::string pack = ReadFileText(dir.file("ScnPac.Dat"));
+  const int kIconSetEntry = 8;
+  ASSERT_GT(pack.size(), kScenarioTableStart + 4 * (kIconSetEntry + 1));
+  uint32_t iconsAt = LoadLe32(reinterpret_cast<const uint8_t*>(pack.data()) + kScenarioTableStart +
+                              4 * kIconSetEntry);
+  ASSERT_LT(iconsAt + 40, pack.size());
+  ASSERT_TRUE(WriteBytesToFile(dir.file("ScnPac.Dat"),
+                               std::vector<uint8_t>(pack.begin(), pack.begin() + iconsAt + 40)));
+  std::string out;
+  EXPECT_EQ(
+      RunIn(dir.path(), ShellQuote(kVantor) + " --headless --run-ms 3000 --transcript t.txt", &out),
+      0)
+      << out;
+  std::vector<std::string> boxes = BoxLines(ReadFileText(dir.file("t.txt")));
+  ASSERT_EQ(boxes.size(), 1u) << out;
+  EXPECT_EQ(boxes[0].rfind("box \"Vantor.exe\" \"File Damaged. [ScnPac.Dat] entry 8: ", 0), 0u)
+      << boxes[0];
 }

@@ -64,6 +64,8 @@ void Setup() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (g_folder.empty()) Setup();
   HeadlessReset();  // drop recorded boxes
+  // A damaged entry shows its box in every run: recorded, not printed.
+  HeadlessQuietBoxes(true);
   SetBasePath(g_folder.c_str());
   // The first byte picks the colour mode and the slot's offsets.
   int first = size ? data[0] : 0;

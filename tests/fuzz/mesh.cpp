@@ -61,6 +61,8 @@ int32_t FuzzDraw(int32_t n) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (g_folder.empty()) Setup();
   HeadlessReset();  // drop recorded boxes
+  // A damaged entry shows its box in every run: recorded, not printed.
+  HeadlessQuietBoxes(true);
   SetBasePath(g_folder.c_str());
   ScenarioPackWriter scn;
   for (int i = 0; i < 4; i++) scn.Add(std::string("x"));

@@ -345,6 +345,23 @@ TEST_F(Layers, ResizingByAMissingLayerChangesNothingAndMasksFollowTheSize) {
   EXPECT_EQ(Shown(kW / 2, kH / 2 - 10), kRed32);
 }
 
+// A size from the script beyond the pixels of the largest screen is refused:
+// such a layer would take gigabytes and seconds to make or stretch.
+TEST_F(Layers, ALayerLargerThanAnyScreenIsRefused) {
+  const int32_t kHuge = 300000000;
+  EXPECT_EQ(CreateBlankLayer(1, 1, kHuge, 1), -1);
+  EXPECT_EQ(CreateBlankLayer(1, 1, kMaxFrameSide, kMaxFrameSide + 1), -1);
+  EXPECT_EQ(FindLayer(1), nullptr);
+  ASSERT_EQ(CreateBlankLayer(2, 0, 4, 3), 2);
+  for (int32_t w : {kHuge, 1}) {
+    ResizeLayer(2, w, w == 1 ? kHuge : 1);
+    EXPECT_EQ(FindLayer(2)->surface->width, 4);
+    EXPECT_EQ(FindLayer(2)->surface->height, 3);
+  }
+  ResizeLayer(2, kMaxFrameSide, 2);
+  EXPECT_EQ(FindLayer(2)->surface->width, kMaxFrameSide);
+}
+
 TEST_F(Layers, FillTakesTheLowBytesOnA24BitLayerAndDrawingALayerOntoItselfIsSafe) {
   Solid(1, 0xAB123456, 4, 4, 10, 10);
   Compose();

@@ -86,7 +86,14 @@ TEST_F(LayerOps, EachOpcodeReadsItsOperandsAndCallsItsOperation) {
       {"movie_layer_switch 1", [] { EXPECT_TRUE(FrameMovieLayerOn()); }},
       {"movie_layer_switch 1\nmovie_layer_switch 2", [] { EXPECT_FALSE(FrameMovieLayerOn()); }},
       {"open_frame_movie 1:0\nopen_frame_movie 1:0", [] { EXPECT_EQ(g_frameMovie.count, 2); }},
-      {"open_frame_movie 1:1", [] { EXPECT_EQ(g_frameMovie.count, 0); }},
+      // An entry that is no movie opens nothing and says so.
+      {"open_frame_movie 1:1",
+       [] {
+         EXPECT_EQ(g_frameMovie.count, 0);
+         ASSERT_FALSE(HeadlessBoxes().empty());
+         EXPECT_EQ(HeadlessBoxes().back().text,
+                   "File Damaged. [ArchPac.Dat] entry 1: it is no frame movie");
+       }},
       {"movie_layer_switch 1\nmovie_overlay 1:1, 10, 20",
        [] {
          const Surface* o = g_frameMovie.overlay;
@@ -350,7 +357,8 @@ TEST_F(LayerOps, EachOpcodeReadsItsOperandsAndCallsItsOperation) {
     ResetLayerState();
     g_screen.presentMode = 1;
   }
-  EXPECT_EQ(Boxes(), 0u);
+  // The one box is that of the entry that is no movie.
+  EXPECT_EQ(Boxes(), 1u);
 }
 
 TEST_F(LayerOps, EndingADeferredRefreshWithByte255StartsTheRequestedTracks) {

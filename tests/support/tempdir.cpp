@@ -3,9 +3,12 @@
 #include <cstdlib>
 #include <filesystem>
 
-TempDir::TempDir() {
-  char tmpl[] = "/tmp/vantor-test-XXXXXX";
-  const char* made = mkdtemp(tmpl);
+TempDir::TempDir(Place place) {
+  std::error_code ec;
+  std::string base =
+      place == InMemory && std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp";
+  std::string tmpl = base + "/vantor-test-XXXXXX";
+  const char* made = mkdtemp(tmpl.data());
   path_ = made ? made : "/tmp";
 }
 

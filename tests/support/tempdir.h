@@ -6,7 +6,10 @@
 
 class TempDir {
  public:
-  TempDir();
+  // In memory where the system has a memory file system: for tests that
+  // write and read a folder thousands of times.
+  enum Place { OnDisk, InMemory };
+  explicit TempDir(Place place = OnDisk);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

@@ -53,20 +53,20 @@ const char* const kScriptSeeds[][2] = {
     {"rects",
      "  set_color_mode 0\n"
      "  set_palette 0, 256, rgb(10, 200, 30)\n"
-     "  fill_rect 7, -20, -20, 60, 60\n"
-     "  grab_area 3, 150, 110, 40, 40\n"
-     "  put_grabbed 3, 1, -15, 100\n"
+     "  fill_rect 7, -20, -20, 30, 30\n"
+     "  grab_area 3, 26, 18, 12, 12\n"
+     "  put_grabbed 3, 1, -8, 20\n"
      "  set_color_mode 1\n"
-     "  grab_area -1, 0, 0, 160, 120\n"
-     "  fill_rect 255, 100, 100, 1000, 1000\n"
-     "  refresh_picture_area 0, 1, -5, -5, 50, 50\n"
+     "  grab_area -1, 0, 0, 32, 24\n"
+     "  fill_rect 255, 20, 20, 1000, 1000\n"
+     "  refresh_picture_area 0, 1, -5, -5, 20, 20\n"
      "  put_grabbed 3, 255\n"
      "  free_grabbed 255\n"
-     "  show_picture 0:4, 0, 0, 0, 0, 1, -100, 50\n"
-     "  show_picture 0:7, 0, 0, 0, 0, 1, 140, -20\n"
-     "  fill_rect_transition 3, 5, 1, 10, 10, 90, 60, 3\n"
+     "  show_picture 0:4, 0, 0, 0, 0, 1, -20, 10\n"
+     "  show_picture 0:7, 0, 0, 0, 0, 1, 28, -4\n"
+     "  fill_rect_transition 3, 5, 1, 4, 4, 30, 20, 3\n"
      "  wait_transition\n"
-     "  set_screen_size 200, 150\n"
+     "  set_screen_size 40, 30\n"
      "  show_picture 0:5, 0, 25, 0, 0, 255\n"
      "  end\n"},
     {"control",
@@ -575,8 +575,8 @@ void SaveSeeds(Seeds* s) {
 bool WriteFuzzSeeds(const std::string& root, std::string* error) {
   Seeds s;
   s.root = root;
-  // The mutation game is what the script target plays; its scripts are
-  // seeds. It is made in a folder of its own, removed again.
+  // The mutation game (in the small form) is what the script target plays;
+  // its scripts are seeds. It is made in a folder of its own, removed again.
   char tmpl[] = "/tmp/vantor-fuzzseeds-XXXXXX";
   const char* made = mkdtemp(tmpl);
   if (!made) {
@@ -584,7 +584,7 @@ bool WriteFuzzSeeds(const std::string& root, std::string* error) {
     return false;
   }
   std::string game = made;
-  bool ok = WriteMutationGame(game, error);
+  bool ok = WriteMutationGame(game, error, MutationGameSize::Small);
   if (ok) {
     ScriptSeeds(&s, game);
     OpcodeSweepSeeds(&s);

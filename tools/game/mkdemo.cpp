@@ -250,6 +250,23 @@ std::vector<uint8_t> EncodeCanvas(const DemoCanvas& c, int x, int y) {
   return EncodePackedPicture(source, PackedSide::Show, false);
 }
 
+std::vector<uint8_t> EncodeIndexedChecker(int w, int h) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++)
+      pixels[static_cast<size_t>(y) * w + x] =
+          x == 0 || y == 0 || x == w - 1 || y == h - 1 ? 3 : 1 + ((x / 4 + y / 4) & 1);
+  uint8_t palette[4 * 3] = {0, 0, 0, 250, 40, 40, 40, 250, 40, 250, 250, 250};
+  PackedPictureSource source;
+  source.kind = PackedKind::CB;
+  source.width = w;
+  source.height = h;
+  source.pixels = pixels.data();
+  source.paletteRgb = palette;
+  source.paletteCount = 4;
+  return EncodePackedPicture(source, PackedSide::Show, false);
+}
+
 std::vector<DemoCanvas> DemoPictures() {
   return {TitlePicture(), DawnPicture(), CheckerPicture(), NightPicture()};
 }

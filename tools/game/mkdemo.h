@@ -40,6 +40,9 @@ int BlockTextWidth(const char* text, int scale);
 
 // The canvas as a show-side packed picture entry ("CF") placed at (x, y).
 std::vector<uint8_t> EncodeCanvas(const DemoCanvas& c, int x, int y);
+// An 8-bit show-side packed picture entry ("CB") of w x h: a checker of
+// palette entries 1 and 2 with a border of 3.
+std::vector<uint8_t> EncodeIndexedChecker(int w, int h);
 
 // The demo's pictures in entry order (4: title, 5-7: scenes), the title's
 // icon image set (entry 8: "start" and "quit", each with normal, hover and

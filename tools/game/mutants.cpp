@@ -13,7 +13,6 @@
 #include "tools/game/vasm.h"
 #include "tools/lzpack.h"
 #include "tools/packwriter.h"
-#include "tools/picenc.h"
 
 namespace {
 
@@ -92,24 +91,6 @@ void Replace(std::string* text, const std::string& word, const std::string& by) 
 bool Fail(std::string* error, const std::string& why) {
   if (error) *error = why;
   return false;
-}
-
-// An 8-bit picture: a checker of palette entries 1 and 2 with a border of 3.
-std::vector<uint8_t> IndexedPicture(int w, int h) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(w) * h);
-  for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++)
-      pixels[static_cast<size_t>(y) * w + x] =
-          x == 0 || y == 0 || x == w - 1 || y == h - 1 ? 3 : 1 + ((x / 4 + y / 4) & 1);
-  uint8_t palette[4 * 3] = {0, 0, 0, 250, 40, 40, 40, 250, 40, 250, 250, 250};
-  PackedPictureSource source;
-  source.kind = PackedKind::CB;
-  source.width = w;
-  source.height = h;
-  source.pixels = pixels.data();
-  source.paletteRgb = palette;
-  source.paletteCount = 4;
-  return EncodePackedPicture(source, PackedSide::Show, false);
 }
 
 bool Assemble(const std::string& text, std::vector<uint8_t>* code, const char* what,
@@ -259,11 +240,14 @@ bool ReadGameScripts(const std::string& gameDir, std::vector<std::vector<uint8_t
   return true;
 }
 
-bool WriteMutationGame(const std::string& dir, std::string* error) {
+bool WriteMutationGame(const std::string& dir, std::string* error, MutationGameSize size) {
+  // The sides of the pictures that are large in the full game.
+  const int scale = size == MutationGameSize::Small ? 10 : 1;
   ArchivePackWriter arch;
   int group = arch.AddGroup();
-  DemoCanvas wide = MakeCanvas(200, 100, {30, 60, 120});
-  Checker(&wide, 20, 20, 160, 60, 10, {250, 250, 250}, {200, 40, 40});
+  DemoCanvas wide = MakeCanvas(200 / scale, 100 / scale, {30, 60, 120});
+  Checker(&wide, 20 / scale, 20 / scale, 160 / scale, 60 / scale, 10 / scale, {250, 250, 250},
+          {200, 40, 40});
   arch.Add(group, EncodeCanvas(wide, 0, 0));
   DemoCanvas small = MakeCanvas(20, 10, {250, 250, 0});
   arch.Add(group, EncodeCanvas(small, 0, 0), PackStore::Zlib);
@@ -287,12 +271,15 @@ bool WriteMutationGame(const std::string& dir, std::string* error) {
       !Assemble(kSecondScenarioText, &second, "second scenario", error))
     return false;
   ScenarioPackWriter scn = MakeScenarioPack(basics);
-  DemoCanvas fade = MakeCanvas(kGameWidth, kGameHeight, {10, 10, 40});
-  FillCircle(&fade, 160, 120, 60, {240, 200, 60});
-  scn.Add(EncodeCanvas(fade, 0, 0), PackStore::Zlib);
+  DemoCanvas fade = MakeCanvas(kGameWidth / scale, kGameHeight / scale, {10, 10, 40});
+  FillCircle(&fade, 160 / scale, 120 / scale, 60 / scale, {240, 200, 60});
+  // The small form's picture, shown most, is read as it lies: inflating it
+  // would cost more than showing it (the main pack keeps a zlib entry).
+  scn.Add(EncodeCanvas(fade, 0, 0),
+          size == MutationGameSize::Small ? PackStore::Stored : PackStore::Zlib);
   scn.Add(EncodeCanvas(MakeCanvas(10, 10, {255, 255, 255}), 0, 0));
   scn.AddLz(second);
-  scn.Add(IndexedPicture(40, 30));
+  scn.Add(EncodeIndexedChecker(40 / scale * 2, 30 / scale * 2));
   if (scn.entries.size() != kIndexedPicture + 1)
     return Fail(error, "scenario entries out of order");
   if (!scn.Write(dir + "/" + kScenarioPack))

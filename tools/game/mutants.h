@@ -8,12 +8,20 @@
 #include <string>
 #include <vector>
 
+// How large the game's pictures are: Full for the mutation run, which plays
+// it on its 320 x 240 screen; Small (a fifth of the size, or less) for the
+// script fuzz target, whose frame is small and which shows them thousands
+// of times a second. The scripts are the same but for the main pack's
+// index offset.
+enum class MutationGameSize { Full, Small };
+
 // The small game the mutation run starts from: a scenario pack (system
 // script with a timer hook, a first scenario that reaches the main pack,
 // picture sets, screen rectangles, fills, palettes, transitions, calls and
 // a second scenario, pictures of three kinds) and a main pack with pictures
 // and its index, and input.txt with the clicks a headless run needs.
-bool WriteMutationGame(const std::string& dir, std::string* error);
+bool WriteMutationGame(const std::string& dir, std::string* error,
+                       MutationGameSize size = MutationGameSize::Full);
 
 // How a mutant differs from its game.
 enum class MutationKind {
