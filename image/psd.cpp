@@ -10,15 +10,13 @@ namespace {
 
 uint16_t BeU16(ByteReader& in) {
   const uint8_t* p = in.Take(2);
-  return p ? uint16_t((p[0] << 8) | p[1]) : 0;
+  return p ? LoadBe16(p) : 0;
 }
 
 uint32_t BeU32(ByteReader& in) {
   const uint8_t* p = in.Take(4);
-  return p ? (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3] : 0;
+  return p ? LoadBe32(p) : 0;
 }
-
-uint16_t LoadBe16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
 
 const int kMaxGroupDepth = 64;  // deeper nesting is flattened, the stack stays bounded
 

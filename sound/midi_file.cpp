@@ -37,11 +37,6 @@ int SystemDataBytes(uint8_t status) {
 // byte, the others two.
 int ChannelDataBytes(uint8_t status) { return (status & 0xE0) == 0xC0 ? 1 : 2; }
 
-uint32_t Be32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-
 void PutBe32(std::vector<uint8_t>* out, size_t at, uint32_t v) {
   for (int i = 0; i < 4; i++) (*out)[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
@@ -159,10 +154,11 @@ bool CleanMidiSong(const uint8_t* data, size_t size, std::vector<uint8_t>* out, 
   ByteReader in(data, size);
   const uint8_t* head = in.Take(kChunkHeaderBytes);
   if (!head || memcmp(head, "MThd", 4) != 0) return false;
-  uint32_t headerBytes = Be32(head + 4);
+  uint32_t headerBytes = LoadBe32(head + 4);
   const uint8_t* header = headerBytes >= kSmfHeaderBytes ? in.Take(headerBytes) : nullptr;
   if (!header) return false;
-  uint16_t format = Be16(header), tracks = Be16(header + 2), division = Be16(header + 4);
+  uint16_t format = LoadBe16(header), tracks = LoadBe16(header + 2),
+           division = LoadBe16(header + 4);
   // Ticks are counted in parts of the division: none is no time at all.
   if (division == 0) return false;
   out->insert(out->end(), {'M', 'T', 'h', 'd', 0, 0, 0, kSmfHeaderBytes});
@@ -171,7 +167,7 @@ bool CleanMidiSong(const uint8_t* data, size_t size, std::vector<uint8_t>* out, 
   uint16_t found = 0;
   while (found < tracks && in.Remaining() >= kChunkHeaderBytes) {
     const uint8_t* chunk = in.Take(kChunkHeaderBytes);
-    size_t length = Be32(chunk + 4);
+    size_t length = LoadBe32(chunk + 4);
     if (length > in.Remaining()) length = in.Remaining();
     const uint8_t* body = in.Take(length);
     if (memcmp(chunk, "MTrk", 4) != 0) continue;
