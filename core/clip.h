@@ -2,7 +2,8 @@
 // value may be anywhere in the 32-bit range, so a plain sum can wrap a far-off
 // rectangle into view and negating INT32_MIN is undefined. These helpers work
 // in 64 bits and hold their results to the 32-bit range; whenever the exact
-// result fits, it is the one a plain 32-bit sum would give.
+// result fits, it is the one a plain 32-bit sum would give. Beside them, the
+// sums that wrap on purpose.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,24 @@ constexpr int32_t SaturateInt32(int64_t v) {
 }
 constexpr int32_t SaturatedAdd(int32_t a, int32_t b) { return SaturateInt32(int64_t{a} + b); }
 constexpr int32_t SaturatedSub(int32_t a, int32_t b) { return SaturateInt32(int64_t{a} - b); }
+
+// Sums and products that wrap as the processor's 32- and 16-bit registers
+// do, for the places whose results depend on that wrap (fixed-point
+// renderer keys, text positions a script may push past the range), without
+// the undefined behaviour of a signed overflow.
+constexpr int32_t WrapAdd32(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+constexpr int32_t WrapSub32(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+constexpr int32_t WrapMul32(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+constexpr uint16_t WrapAdd16(uint16_t a, uint16_t b) { return static_cast<uint16_t>(a + b); }
+constexpr uint16_t WrapMul16(uint16_t a, uint16_t b) {
+  return static_cast<uint16_t>(static_cast<uint32_t>(a) * b);
+}
 
 // Far beyond any frame or window, whose sides are a few thousand pixels, yet
 // far from the 32-bit limits: a place held to +-kFarOff lies outside

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/bytes.h"
+#include "data/game_files.h"
 #include "data/pack.h"
 #include "platform/file.h"
 #include "platform/platform.h"

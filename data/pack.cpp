@@ -3,19 +3,15 @@
 #include "data/pack.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/modes.h"
 #include "data/bytes.h"
-#include "data/env_file.h"
+#include "data/game_files.h"
 #include "data/packformat.h"
-#include "data/save_file.h"
 #include "platform/file.h"
 #include "platform/platform.h"
 
@@ -23,14 +19,10 @@ PackState g_packs;
 
 namespace {
 
-const char kPackCaption[] = "Vantor.exe";
 const char kCacheDamaged[] = "キャッシュファイルが破損しています";
 // The leading part of a cache record that caching an entry rewrites.
 constexpr size_t kRecordOffsetAndState = 5;
 
-std::string DataPath(const char* name) {
-  return std::string(g_packs.basePath ? g_packs.basePath : "") + name;
-}
 std::string ArchivePath() {
   return g_packs.archiveAvailable ? DataPath("ArchPac.Dat") : std::string("ArchPac.Dat");
 }
@@ -115,8 +107,9 @@ int64_t OpenScenarioEntry(int grp) {
   FileHandle file = FileOpen(DataPath("scnpac.dat").c_str(), OpenRead);
   if (file < 0) {
     // Something there that is no file has had its own box.
-    if (!FileOpenRefused()) PlatformMessageBox(kPackCaption, "File Not Found. [ScnPac.Dat]", BoxOk);
-    g_packs.fault.kind = kPackFaultShown;
+    if (!FileOpenRefused())
+      PlatformMessageBox(kGameFilesCaption, "File Not Found. [ScnPac.Dat]", BoxOk);
+    g_gameFiles.fault.kind = kPackFaultShown;
     return -1;
   }
   // The table ends where the first entry begins; an entry number from a
@@ -200,7 +193,7 @@ int ReplaceCachedCopy(int index) {
 // The cache's record table could not be read whole: the cache is damaged.
 // Start it afresh, as the damaged-cache path does, and stop caching.
 void RestartDamagedCache() {
-  PlatformMessageBox(kPackCaption, kCacheDamaged, BoxOk);
+  PlatformMessageBox(kGameFilesCaption, kCacheDamaged, BoxOk);
   DeleteArchiveCache();
   WriteArchiveCacheIndex();
   g_packs.cacheEnabled = 0;
@@ -223,7 +216,7 @@ bool MainPackHoldsEntry(int index) {
 bool CacheNotWritable() {
   std::string cache = CachePath();
   if (FileExists(cache.c_str())) return !PathWritable(cache.c_str());
-  return !PathWritable(g_packs.basePath ? g_packs.basePath : ".");
+  return !PathWritable(GameFolder());
 }
 
 void MergeCacheRecords() {
@@ -271,62 +264,7 @@ void FreeArchiveIndex() {
 void ResetPackState() {
   ClosePackFile();
   FreeArchiveIndex();
-  free(g_packs.basePath);
   g_packs = PackState{};
-}
-
-void ResetDataLayer() {
-  ResetSaveFile();
-  ResetEnvFile();
-  ResetPackState();
-  ResetCoreLayer();
-}
-
-bool SetGameFolder(const std::string& folder) {
-  // Every file the engine opens is this folder plus a name: the folder must
-  // leave room for the longest name a file system takes. An empty folder is
-  // one whose path could not be read at all (longer than the system's limit).
-  constexpr size_t kLongestFolder = PATH_MAX - 1 - NAME_MAX - 1;
-  if (folder.empty() || folder.size() > kLongestFolder) {
-    char text[160];
-    snprintf(text, sizeof text,
-             "Path Too Long. [Game Folder]\nThe game folder's path must stay within %zu bytes.",
-             kLongestFolder);
-    PlatformMessageBox(kPackCaption, text, BoxOk);
-    return false;
-  }
-  if (!SetBasePath((folder + "/").c_str())) {
-    ShowMemoryError();
-    return false;
-  }
-  return true;
-}
-
-bool SetBasePath(const char* prefix) {
-  free(g_packs.basePath);
-  g_packs.basePath = prefix && *prefix ? strdup(prefix) : nullptr;
-  return g_packs.basePath || !prefix || !*prefix;
-}
-
-bool GameFilePath(const char* name, std::string* path) {
-  path->clear();
-  if (!IsSafeGameName(name)) return false;
-  *path = DataPath(name);
-  return true;
-}
-
-namespace {
-
-const char* GameFolder() { return g_packs.basePath ? g_packs.basePath : "."; }
-
-}  // namespace
-
-FileHandle OpenGameFile(const char* name, int mode) {
-  return IsSafeGameName(name) ? FileOpenInFolder(GameFolder(), name, mode) : -1;
-}
-
-FileHandle CreateGameFile(const char* name) {
-  return IsSafeGameName(name) ? FileCreateInFolder(GameFolder(), name) : -1;
 }
 
 uint8_t* LoadPackEntry(int scn, int grp, uint32_t* length) {
@@ -352,7 +290,7 @@ uint8_t* LoadPackEntry(int scn, int grp, uint32_t* length) {
   } else {
     entryLength = OpenScenarioEntry(grp);
     if (entryLength < 0) {
-      if (g_packs.fault.kind == kPackFaultNone) NotePackDamage("it ends before it begins");
+      if (g_gameFiles.fault.kind == kPackFaultNone) NotePackDamage("it ends before it begins");
       ClosePackFile();
       return nullptr;
     }
@@ -392,8 +330,8 @@ int OpenArchiveEntry(int index) {
   FileHandle file = FileOpen(ArchivePath().c_str(), OpenRead);
   if (file < 0) {
     if (!FileOpenRefused())
-      PlatformMessageBox(kPackCaption, "File Not Found. [ArchPac.Dat]", BoxOk);
-    g_packs.fault.kind = kPackFaultShown;
+      PlatformMessageBox(kGameFilesCaption, "File Not Found. [ArchPac.Dat]", BoxOk);
+    g_gameFiles.fault.kind = kPackFaultShown;
     return 0;
   }
   int64_t offset = g_packs.archiveIndex[index].packOffset;
@@ -411,7 +349,7 @@ int LoadArchiveIndex(int32_t offset) {
   BeginPackFault(kMainPackName, -1);
   FileHandle file = FileOpen(ArchivePath().c_str(), OpenRead);
   if (file < 0) {
-    g_packs.fault.kind = FileOpenRefused() ? kPackFaultShown : kPackFaultMissing;
+    g_gameFiles.fault.kind = FileOpenRefused() ? kPackFaultShown : kPackFaultMissing;
     return 0;
   }
   int64_t fileSize = FileSize(file);
@@ -630,8 +568,8 @@ int OpenCachedEntry(int index) {
       // The copy's length is the main pack's index's, and that index places
       // the entry outside the main pack: the main pack is damaged, not the
       // cache (a length the updater recorded in the cache is the cache's).
-      PlatformMessageBox(kPackCaption, "File Damaged. [ArchPac.Dat]", BoxOk);
-      g_packs.fault.kind = kPackFaultShown;
+      PlatformMessageBox(kGameFilesCaption, "File Damaged. [ArchPac.Dat]", BoxOk);
+      g_gameFiles.fault.kind = kPackFaultShown;
       return 0;
     }
     // The cache was cut, or the record is damaged: a new copy of the entry
@@ -645,7 +583,7 @@ int OpenCachedEntry(int index) {
 
 int RebuildArchiveCache(int index) {
   ClosePackFile();
-  PlatformMessageBox(kPackCaption, kCacheDamaged, BoxOk);
+  PlatformMessageBox(kGameFilesCaption, kCacheDamaged, BoxOk);
   DeleteArchiveCache();
   LoadArchiveIndex(g_packs.archiveIndexOffset);
   g_packs.cacheEnabled = 0;
@@ -677,52 +615,6 @@ int OpenStoredPackEntry(int scn, int grp) {
     return 0;
   }
   return static_cast<int>(size - kPackEntryFlagSize);
-}
-
-void ShowMemoryError() {
-  // The message has no caption of its own; "Error" is what the system shows
-  // for a box without one.
-  PlatformMessageBox("Error", "メモリ取得エラー", BoxOk);
-  g_packs.fault.kind = kPackFaultShown;
-  EndGameAfterFatal();
-}
-
-void BeginPackFault(const char* file, int32_t entry) {
-  g_packs.fault = PackFault{};
-  g_packs.fault.file = file;
-  g_packs.fault.entry = entry;
-}
-
-void NotePackDamage(const char* format, ...) {
-  PackFault& f = g_packs.fault;
-  f.kind = kPackFaultDamaged;
-  va_list args;
-  va_start(args, format);
-  vsnprintf(f.what, sizeof f.what, format, args);
-  va_end(args);
-  DebugTrace("%s entry %d: %s", f.file, f.entry, f.what);
-}
-
-void ReportPackFault() {
-  PackFault& f = g_packs.fault;
-  char text[320];
-  if (f.kind == kPackFaultMissing) {
-    snprintf(text, sizeof text, "File Not Found. [%s]", f.file);
-    PlatformMessageBox(kPackCaption, text, BoxOk);
-  } else if (f.kind != kPackFaultShown) {
-    const char* what = f.kind == kPackFaultDamaged ? f.what : "it cannot be read";
-    if (f.entry >= 0)
-      snprintf(text, sizeof text, "File Damaged. [%s] entry %d: %s", f.file, f.entry, what);
-    else
-      snprintf(text, sizeof text, "File Damaged. [%s] %s", f.file, what);
-    PlatformMessageBox(kPackCaption, text, BoxOk);
-  }
-  f.kind = kPackFaultShown;
-}
-
-void EndForPackFault() {
-  ReportPackFault();
-  EndGameAfterFatal();
 }
 
 uint8_t* LoadPackEntryOrReport(int scn, int grp, uint32_t* length) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "data/game_files.h"
 #include "platform/file.h"
 
 // Read entry grp of the scenario pack (scn 0) or of the main data pack (any
@@ -33,46 +34,10 @@ int64_t DecompressLz(const uint8_t* source, size_t sourceLength, uint8_t* destin
 // *outLength, or null (length 0) on error or empty output.
 uint8_t* InflateBuffer(const uint8_t* data, size_t length, uint32_t* outLength);
 
-// The out-of-memory stop: a message box, then the game ends through mode 27.
-void ShowMemoryError();
-
-// ---------------------------------------------------------------------------
-// Why data from a pack could not be used, kept for the box of an end that it
-// causes. Every load starts a new record (file and entry) and notes its own
-// failure; a caller that finds loaded data unusable notes that in turn.
-
 // The packs' names as the boxes show them.
 inline constexpr const char kScenarioPackName[] = "ScnPac.Dat";
 inline constexpr const char kMainPackName[] = "ArchPac.Dat";
 
-enum : int {
-  kPackFaultNone = 0,
-  kPackFaultMissing = 1,  // the file does not exist, and no box said so yet
-  kPackFaultDamaged = 2,  // what tells what is wrong
-  kPackFaultShown = 3,    // the failure has shown its own box (missing pack, no memory)
-};
-
-struct PackFault {
-  int kind = kPackFaultNone;
-  const char* file = "";  // the pack's name as the boxes show it ("ScnPac.Dat")
-  int32_t entry = -1;     // the entry concerned; -1 for the pack as a whole
-  char what[160] = "";
-};
-
-// A new record for file (and entry, or -1), nothing wrong yet.
-void BeginPackFault(const char* file, int32_t entry);
-// What is wrong with the data of the record's file and entry (printf-style).
-void NotePackDamage(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Show the recorded fault in one box in the style of the pack's boxes
-// (caption "Vantor.exe"): "File Not Found. [FILE]" for a missing file, or
-// "File Damaged. [FILE] entry N: what is wrong"; none when the failure has
-// shown its own box. The record then counts as shown, so one failure gives
-// one box. The game goes on: for a load it can do without.
-void ReportPackFault();
-// End the game over the recorded fault: its box (ReportPackFault), then the
-// game ends as after any fatal condition, and the run's exit status tells
-// it from a normal end.
-void EndForPackFault();
 // LoadPackEntry for a load the game can do without (an opcode's picture,
 // icon image set, mesh, ...): a missing or damaged entry is reported at
 // once (ReportPackFault) and null returned.
@@ -98,11 +63,6 @@ struct ArchiveEntry {
 };
 
 struct PackState {
-  // The data folder with a trailing separator; null is the current
-  // directory. Every data file name is this prefix plus a fixed name. Held
-  // whole on the heap (SetBasePath): a prefix cut short would name a parent
-  // folder and run another game.
-  char* basePath = nullptr;
   // The one open pack file (shared with the save and settings files and the
   // frame movies); -1 when none is open. Every load closes it again.
   int fileHandle = -1;
@@ -122,35 +82,11 @@ struct PackState {
   int32_t lastCopyRead = -1;
   int32_t archiveEntryCount = 0;
   int32_t archiveIndexOffset = 0;
-  // Set: the main pack is basePath + "ArchPac.Dat"; clear: "ArchPac.Dat" in
+  // Set: the main pack is the data folder's "ArchPac.Dat"; clear: "ArchPac.Dat" in
   // the current directory.
   int archiveAvailable = 1;
-  PackFault fault;  // why the last load failed
 };
 extern PackState g_packs;
-
-// Make prefix (a folder with its trailing separator; null or "" for the
-// current directory) the data folder's prefix, held whole; false when
-// memory runs out (the prefix is then the current directory).
-bool SetBasePath(const char* prefix);
-// Make folder (the current directory, without a trailing separator) the
-// data folder. A folder that could not be read, or whose path leaves no
-// room for a file name within the system's path limit, is refused with a
-// box: false, and the game must not start.
-bool SetGameFolder(const std::string& folder);
-// The path of a file in the data folder named by game data (a script's name
-// table, a settings or update file): false, with a trace, when the name
-// would leave the folder (an absolute name or a ".." component); the caller
-// then treats the file as missing.
-bool GameFilePath(const char* name, std::string* path);
-// Every file the engine writes in the data folder is opened by its name
-// there through these two (the settings and save files, the disk cache,
-// screenshots): a name from game data may hold subfolders, and none of its
-// components is followed as a link (FileOpenInFolder). -1, with a trace,
-// when the name would leave the folder or cannot be opened.
-FileHandle OpenGameFile(const char* name, int mode);
-// Create or truncate.
-FileHandle CreateGameFile(const char* name);
 
 // Build g_packs.archiveIndex from the index at offset in the main pack and merge the
 // cache records when the cache is on. 0 (the old index kept) when the pack
@@ -184,5 +120,3 @@ void FreeArchiveIndex();
 void ClosePackFile();
 // Restore every global of the packs to its start state (tests).
 void ResetPackState();
-// The data layer's records and those of the layers below.
-void ResetDataLayer();

@@ -8,7 +8,7 @@
 #include "core/modes.h"
 #include "data/bytes.h"
 #include "data/env_file.h"
-#include "data/pack.h"
+#include "data/game_files.h"
 #include "platform/file.h"
 #include "platform/platform.h"
 #include "platform/text.h"
@@ -210,8 +210,7 @@ int CreateEmptySaveFile(const std::string& path, const SaveLayout& layout, const
     return kSaveFileFailed;
   }
   // The new name itself is kept, too.
-  if (!FolderFlush(g_packs.basePath ? g_packs.basePath : "."))
-    DebugTrace("the game folder could not be flushed");
+  if (!FolderFlush(GameFolder())) DebugTrace("the game folder could not be flushed");
   g_saveFile.verdict = kSaveSound;
   return kSaveFileReady;
 }

@@ -281,7 +281,7 @@ void FillFontList(DialogHandle dialog) {
 std::vector<std::string> ListSaveFileStems() {
   std::vector<std::string> stems;
   std::vector<FolderEntry> entries;
-  const char* folder = g_packs.basePath && g_packs.basePath[0] ? g_packs.basePath : ".";
+  const char* folder = GameFolder();
   if (!ListFolder(folder, &entries)) return stems;
   const size_t ext = sizeof kSaveExtension - 1;
   for (const FolderEntry& e : entries) {

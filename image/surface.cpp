@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "data/data_layer.h"
 #include "data/pack.h"
 #include "image/blend_loops.h"
 #include "image/packed.h"

@@ -1,12 +1,15 @@
 // The renderer's exact arithmetic: float-to-integer conversions that behave as the x86
-// conversion instructions do, and integer adds and multiplies that wrap instead of overflowing.
-// Every fixed-point value of the renderer goes through these, so a vertex at z = 0 or at 1e9
-// gives the same well-defined keys and coordinates on every build.
+// conversion instructions do, and a division with defined results; the integer adds and multiplies
+// that wrap instead of overflowing are the core's (core/clip.h). Every fixed-point value of the
+// renderer goes through these, so a vertex at z = 0 or at 1e9 gives the same well-defined keys and
+// coordinates on every build.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#include "core/clip.h"
 
 // Truncation toward zero; NaN and values outside the int32 range give INT32_MIN (the processor's
 // "integer indefinite"), never undefined behaviour.
@@ -29,20 +32,6 @@ inline int32_t MagicRoundHalfEven(float f) {
   uint32_t bits;
   memcpy(&bits, &sum, sizeof bits);
   return static_cast<int32_t>(bits - 0x4B000000u);
-}
-
-inline int32_t WrapAdd32(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-inline int32_t WrapSub32(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-inline int32_t WrapMul32(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-inline uint16_t WrapAdd16(uint16_t a, uint16_t b) { return static_cast<uint16_t>(a + b); }
-inline uint16_t WrapMul16(uint16_t a, uint16_t b) {
-  return static_cast<uint16_t>(static_cast<uint32_t>(a) * b);
 }
 
 // Signed division truncating toward zero. The two cases the processor faults on give defined

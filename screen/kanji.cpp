@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/clip.h"
 #include "platform/platform.h"
-#include "render3d/arith.h"
 #include "screen/glyph.h"
 #include "screen/screen.h"
 #include "screen/text_window.h"

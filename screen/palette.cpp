@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/clip.h"
 #include "image/packed.h"
 #include "platform/platform.h"
-#include "render3d/arith.h"
 #include "screen/current_picture.h"
 #include "screen/draw.h"
 #include "screen/screen.h"

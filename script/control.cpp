@@ -1,10 +1,10 @@
 // The control-flow, variable and scene opcodes.
 #include <cstring>
 
+#include "core/clip.h"
 #include "data/pack.h"
 #include "engine/mainloop.h"
 #include "platform/platform.h"
-#include "render3d/arith.h"
 #include "screen/icon.h"
 #include "screen/palette.h"
 #include "screen/screen.h"

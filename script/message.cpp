@@ -11,7 +11,6 @@
 #include "engine/window.h"
 #include "platform/platform.h"
 #include "platform/text.h"
-#include "render3d/arith.h"
 #include "screen/digits.h"
 #include "screen/draw.h"
 #include "screen/kanji.h"

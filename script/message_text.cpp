@@ -1,7 +1,7 @@
 #include "script/message_text.h"
 
+#include "core/clip.h"
 #include "core/game.h"
-#include "render3d/arith.h"
 #include "screen/text_canvas.h"
 #include "screen/text_window.h"
 

@@ -62,7 +62,7 @@ int OpOpenFrameMovie() {
                g_frameMovie.movieError);
     return 0;
   }
-  if (g_packs.fault.kind == kPackFaultNone) NotePackDamage("it is no frame movie");
+  if (g_gameFiles.fault.kind == kPackFaultNone) NotePackDamage("it is no frame movie");
   ReportPackFault();
   return 0;
 }

@@ -21,9 +21,7 @@ const char kTooManyStreams[] = "Exceeded maximum number of streams";
 
 // The boxes of a movie are captioned with its path; the name from the
 // script is Shift-JIS, the folder already the system's own.
-std::string MoviePathCaption(const char* name) {
-  return std::string(g_packs.basePath ? g_packs.basePath : "") + Cp932ToUtf8(name);
-}
+std::string MoviePathCaption(const char* name) { return DataPath(Cp932ToUtf8(name).c_str()); }
 
 const VideoStreamInfo* StreamInfo(int stream) { return VideoStream(g_aviMovie.file, stream); }
 

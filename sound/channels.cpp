@@ -103,7 +103,7 @@ uint8_t* ReadVoiceClip(const VoiceIndexEntry& entry) {
 }  // namespace
 
 void CopySoundFolders() {
-  const char* base = g_packs.basePath;
+  const char* base = g_gameFiles.basePath;
   g_channels.musicFolder = CopyFolder(g_channels.musicFolder, base);
   g_channels.voiceFolder = CopyFolder(g_channels.voiceFolder, base);
   g_channels.installFolder = CopyFolder(g_channels.installFolder, base);

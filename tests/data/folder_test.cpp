@@ -10,7 +10,7 @@ using FolderTest = PackTest;
 TEST_F(FolderTest, FolderPathIsHeldWholeOrRefusedWithABox) {
   const std::string deep = "/" + std::string(299, 'd');
   ASSERT_TRUE(SetGameFolder(deep));
-  EXPECT_STREQ(g_packs.basePath, (deep + "/").c_str());
+  EXPECT_STREQ(g_gameFiles.basePath, (deep + "/").c_str());
   EXPECT_TRUE(HeadlessBoxes().empty());
 
   // Past the limit (or not readable at all: the folder comes back empty) the
@@ -19,7 +19,7 @@ TEST_F(FolderTest, FolderPathIsHeldWholeOrRefusedWithABox) {
     HeadlessReset();
     ASSERT_TRUE(PlatformStart(PlatformHeadlessBackend()));
     EXPECT_FALSE(SetGameFolder(folder));
-    EXPECT_STREQ(g_packs.basePath, (deep + "/").c_str());
+    EXPECT_STREQ(g_gameFiles.basePath, (deep + "/").c_str());
     ASSERT_EQ(HeadlessBoxes().size(), 1u);
     EXPECT_EQ(HeadlessBoxes()[0].text.rfind("Path Too Long. [Game Folder]", 0), 0u);
   }
@@ -38,7 +38,7 @@ TEST_F(FolderTest, NamesThatLeaveTheFolderAreRefused) {
   for (const Case& c : cases) {
     std::string path = "unchanged";
     EXPECT_EQ(GameFilePath(c.name, &path), c.inside) << c.name;
-    EXPECT_EQ(path, c.inside ? std::string(g_packs.basePath) + c.name : "") << c.name;
+    EXPECT_EQ(path, c.inside ? std::string(g_gameFiles.basePath) + c.name : "") << c.name;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/modes.h"
+#include "data/data_layer.h"
 #include "data/pack.h"
 #include "platform/file.h"
 #include "platform/headless/headless.h"

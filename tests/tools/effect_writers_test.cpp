@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data/data_layer.h"
 #include "data/pack.h"
 #include "image/bmp.h"
 #include "image/surface.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/bytes.h"
+#include "data/data_layer.h"
 #include "data/pack.h"
 #include "platform/file.h"
 #include "platform/headless/headless.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "data/data_layer.h"
 #include "data/pack.h"
 #include "sound/channels.h"
 #include "sound/sound.h"
