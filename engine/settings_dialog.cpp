@@ -191,6 +191,8 @@ void RestartMusic() {
   CloseCdAudio();
   FreeChannel(kMusicChannel);
   if (Word(kWordMusic) != 1) return;
+  // Loaded here: the next play of the script does not load it again.
+  g_soundOps.musicAwaitsLoad = 0;
   const char* name = g_soundOps.musicName;
   bool fromCd = Word(kWordMusicSource) == kMusicSourceCd;
   if (fromCd) {

@@ -3,6 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <string>
 
 #include "platform/dialog/dialog.h"
 #include "platform/file.h"
@@ -13,11 +16,49 @@ const PlatformBackend* g_platform = nullptr;
 namespace {
 WindowProc g_windowProc = nullptr;
 FILE* g_transcript = nullptr;
+
+// Boxes posted by other threads, waiting for the main thread. A worker
+// that fails over and over must not fill the memory with its boxes: past
+// this many waiting, further ones are only traced.
+const size_t kMaxPostedBoxes = 16;
+struct PostedBox {
+  std::string caption, text;
+  int flags;
+};
+struct PostedBoxes {
+  std::mutex lock;
+  std::deque<PostedBox> waiting;
+};
+PostedBoxes& Posted() {
+  static PostedBoxes* boxes = new PostedBoxes();
+  return *boxes;
+}
+
+void DropPostedBoxes() {
+  PostedBoxes& p = Posted();
+  std::lock_guard<std::mutex> hold(p.lock);
+  p.waiting.clear();
+}
+
+// The first waiting box, shown (without the lock held: the box waits for
+// the player).
+void ShowPostedBox() {
+  PostedBox box;
+  {
+    PostedBoxes& p = Posted();
+    std::lock_guard<std::mutex> hold(p.lock);
+    if (p.waiting.empty()) return;
+    box = std::move(p.waiting.front());
+    p.waiting.pop_front();
+  }
+  PlatformMessageBox(box.caption.c_str(), box.text.c_str(), box.flags);
+}
 }  // namespace
 
 bool PlatformStart(const PlatformBackend* backend) {
   // A new run tells again of the files it cannot use.
   FileForgetRefusals();
+  DropPostedBoxes();
   g_platform = backend;
   if (!backend->init()) {
     g_platform = nullptr;
@@ -31,6 +72,7 @@ void PlatformStop() {
   DialogReset();
   if (g_platform) g_platform->shutdown();
   g_windowProc = nullptr;
+  DropPostedBoxes();
 }
 
 void PlatformSetWindowProc(WindowProc proc) { g_windowProc = proc; }
@@ -71,6 +113,10 @@ bool PumpOnePending(int* result) {
       return true;
     }
     if (IsInput(event.kind)) return true;
+  }
+  if (event.kind == EventKind::PostedBox) {
+    ShowPostedBox();
+    return true;
   }
   *result = g_windowProc ? g_windowProc(event) : 0;
   return true;
@@ -120,6 +166,21 @@ void PlatformShowMenuStrip(bool show) {
 int PlatformMessageBox(const char* caption, const char* text, int flags) {
   TranscriptLine("box \"%s\" \"%s\"", caption, text);
   return g_platform->messageBox(caption, text, flags);
+}
+
+void PlatformPostMessageBox(const char* caption, const char* text, int flags) {
+  {
+    PostedBoxes& p = Posted();
+    std::lock_guard<std::mutex> hold(p.lock);
+    if (p.waiting.size() >= kMaxPostedBoxes) {
+      DebugTrace("box not shown (too many waiting): %s: %s", caption, text);
+      return;
+    }
+    p.waiting.push_back({caption ? caption : "", text ? text : "", flags});
+  }
+  EngineEvent e = {};
+  e.kind = EventKind::PostedBox;
+  if (g_platform) g_platform->postEvent(e);
 }
 
 int PlatformMessageBoxSjis(const char* caption, const char* text, int flags) {

@@ -78,6 +78,7 @@ enum class EventKind : int {
   TextInput,    // text: UTF-8 of typed characters (only while text input is on)
   WaveOutDone,  // the sound queue played a buffer to its end: x its tag, y the queue's generation
   MciNotify,    // a music device finished playing: x the device's id, y the play it ends
+  PostedBox,    // a box another thread posted (PlatformPostMessageBox): the pump shows it
 };
 
 struct EngineEvent {
@@ -359,6 +360,12 @@ inline void PlatformSleep(uint32_t ms) { g_platform->sleep(ms); }
 int PlatformMessageBoxSjis(const char* caption, const char* text, int flags);
 // The same with UTF-8 strings (the system's own messages in the source).
 int PlatformMessageBox(const char* caption, const char* text, int flags);
+// A box raised by a thread that must not wait for the player's answer (a
+// sound worker, which may hold a lock the main thread needs): kept, and
+// shown by the main thread at its next pump (PumpOneMessage) through
+// PlatformMessageBox; its answer goes nowhere. UTF-8 strings. Any thread.
+// Boxes left unshown when the backend stops are dropped.
+void PlatformPostMessageBox(const char* caption, const char* text, int flags);
 
 // ---------------------------------------------------------------------------
 // The transcript: a line-oriented record of a run that tests compare. Lines

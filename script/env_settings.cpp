@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "screen/text_window.h"
 #include "script/message.h"
+#include "script/services.h"
 #include "script/system_words.h"
 #include "script/vars.h"
 #include "sound/channels.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-int32_t Word(int word) { return g_vars.localVars ? g_vars.localVars[word] : 0; }
 void SetWord(int word, int32_t value) {
   if (g_vars.localVars) g_vars.localVars[word] = value;
 }
@@ -68,6 +68,20 @@ bool WellFormedSjis(const char* text) {
   return true;
 }
 
+// The header's system words from words (kSystemWordCount of them).
+void PutSystemWords(EnvHeader* h, const int32_t* words) {
+  h->envWritten = words[kWordEnvWritten];
+  h->fullScreen = words[kWordFullScreen];
+  h->voiceOn = words[kWordVoice];
+  h->musicOn = words[kWordMusic];
+  h->soundEffectsOn = words[kWordSoundEffects];
+  h->graphicEffects = words[kWordGraphicEffects];
+  h->scenarioSkip = words[kWordScenarioSkip];
+  h->musicSource = words[kWordMusicSource];
+  h->textDisplay = words[kWordTextDisplay];
+  h->mouseFollow = words[kWordMouseFollow];
+}
+
 }  // namespace
 
 void HoldEnvHeader(EnvHeader* settings, const EnvHeader& defaults) {
@@ -97,18 +111,18 @@ EnvHeader CurrentEnvHeader() {
   h.musicVolume = v.stream;
   h.voiceVolume = v.voice;
   h.effectVolume = v.effect;
-  h.envWritten = Word(kWordEnvWritten);
-  h.fullScreen = Word(kWordFullScreen);
-  h.voiceOn = Word(kWordVoice);
-  h.musicOn = Word(kWordMusic);
-  h.soundEffectsOn = Word(kWordSoundEffects);
-  h.graphicEffects = Word(kWordGraphicEffects);
-  h.scenarioSkip = Word(kWordScenarioSkip);
-  h.musicSource = Word(kWordMusicSource);
-  h.textDisplay = Word(kWordTextDisplay);
-  h.mouseFollow = Word(kWordMouseFollow);
+  if (g_vars.localVars) PutSystemWords(&h, g_vars.localVars);
   h.autoModeSpeed = g_messageDisplay.autoModeSpeed;
   return h;
+}
+
+EnvHeader NewGameEnvHeader() {
+  int32_t words[kSystemWordCount];
+  SetDefaultSystemWords(words, 1, 1);
+  EnvHeader h{};
+  PutSystemWords(&h, words);
+  h.autoModeSpeed = kDefaultAutoModeSpeed;
+  return DefaultEnvHeader(h);
 }
 
 void ApplyEnvHeader(const EnvHeader& settings) {

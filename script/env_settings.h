@@ -8,6 +8,10 @@
 // The settings as the engine holds them now (font face, save file name,
 // volumes, system words 5-14, automatic-mode speed).
 EnvHeader CurrentEnvHeader();
+// The settings of the file the engine makes at a game's first start on a
+// machine whose sound device plays voices and music: the default face,
+// save name and levels, the system words a game starts with, full screen.
+EnvHeader NewGameEnvHeader();
 // Put settings into the engine's records. The voice and music words follow
 // the sound device: 0 or 1 when it can play them, -1 without one. Levels and
 // the automatic-mode speed are held to their ranges; the channel levels are

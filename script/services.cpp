@@ -122,6 +122,15 @@ bool LoadGameHeader() {
   return true;
 }
 
+void SetDefaultSystemWords(int32_t* words, int voiceAvailable, int soundAvailable) {
+  for (int i = 0; i < kSystemWordCount; i++) words[i] = 0;
+  words[kWordVoice] = voiceAvailable ? 1 : kWordNoSoundDevice;
+  words[kWordSoundEffects] = 1;
+  words[kWordMusic] = soundAvailable ? 1 : kWordNoSoundDevice;
+  words[kWordGraphicEffects] = kGraphicEffectsFull;
+  words[kWordMusicSource] = kMusicSourceSMid;
+}
+
 int InitEngine() {
   // The game header: the screen size and the greyscale switch.
   if (!LoadGameHeader()) return 0;
@@ -163,12 +172,7 @@ int InitEngine() {
   g_services.hookScriptRunning = g_services.hoverHookRunning = 0;
   g_services.pendingCallArmed = 0;
   g_services.backlogRecording = 1;
-  for (int i = 0; i < kSystemWordCount; i++) g_vars.localVars[i] = 0;
-  g_vars.localVars[kWordVoice] = g_channels.voiceAvailable ? 1 : kWordNoSoundDevice;
-  g_vars.localVars[kWordSoundEffects] = 1;
-  g_vars.localVars[kWordMusic] = g_channels.soundAvailable ? 1 : kWordNoSoundDevice;
-  g_vars.localVars[kWordGraphicEffects] = kGraphicEffectsFull;
-  g_vars.localVars[kWordMusicSource] = kMusicSourceSMid;
+  SetDefaultSystemWords(g_vars.localVars, g_channels.voiceAvailable, g_channels.soundAvailable);
   g_screen.maskPlaneEnabled = 1;
   SetTextDefaults();
   InitMessageWindows();

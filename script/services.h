@@ -88,6 +88,11 @@ extern ScriptServices g_services;
 // g_game.screenHeight from it. False when the entry is missing, short or holds
 // absurd values.
 bool LoadGameHeader();
+// The system words a game starts with (words 0 to kSystemWordCount - 1):
+// voice and music on where the sound device plays them (else "no device"),
+// sound effects on, full graphic effects, the "S.Mid" music source, the
+// others 0.
+void SetDefaultSystemWords(int32_t* words, int voiceAvailable, int soundAvailable);
 int InitEngine();
 void TeardownScene();
 int ResetGame();

@@ -129,10 +129,10 @@ int OpLoadMusic() {
   const NameRow* row = NameTableRow(g_services.musicNames, index);
   if (!row) return 1;
   g_soundOps.musicIndex = index;
-  g_soundOps.musicRecorded = 1;
   snprintf(g_soundOps.musicName, sizeof g_soundOps.musicName, "%.*s",
            static_cast<int>(strnlen(row->name, kNameLength)), row->name);
   LowerCaseSjisName(g_soundOps.musicName);
+  g_soundOps.musicAwaitsLoad = !MusicOn();
   if (MusicOn()) LoadRecordedMusic();
   return 1;
 }
@@ -143,9 +143,12 @@ int OpPlayMusic() {
   g_mci.devices[kMciMidi].loop = loop;
   g_mci.devices[kMciCd].loop = loop;
   if (!MusicOn()) return 1;
-  // Music recorded while it was switched off (or freed since) is loaded
-  // now, so switching it on and playing it is heard.
-  if (g_soundOps.musicRecorded && !RecordedMusicLoaded()) LoadRecordedMusic();
+  // Music named while it was switched off is loaded now, so switching it on
+  // and playing it is heard. Music that was loaded (whether or not its
+  // device opened) or freed since is not loaded again: a device that is
+  // closed plays nothing, and a song that failed to open is reported once.
+  if (g_soundOps.musicAwaitsLoad && !RecordedMusicLoaded()) LoadRecordedMusic();
+  g_soundOps.musicAwaitsLoad = 0;
   if (FromCd())
     PlayCdTrack();
   else if (MusicIsWave())
@@ -185,10 +188,10 @@ int OpFreeMusic() {
 }
 
 int OpWaitMidi() {
-  // The CD's end sets the flag mode 15 waits for as the song's does: music
-  // from the CD is waited for as MIDI music is.
-  bool playing = FromCd() ? CdAudioPlaying() : MidiPlaying();
-  if ((Word(kWordMusic) == 1 || g_channels.soundAvailable) && playing) PushMode(kModeWaitMci, 0);
+  // Only a MIDI song is waited for: a script's timing does not change with
+  // the music source (the CD's end sets the music-ended flag all the same).
+  if ((Word(kWordMusic) == 1 || g_channels.soundAvailable) && MidiPlaying())
+    PushMode(kModeWaitMci, 0);
   return 1;
 }
 

@@ -12,7 +12,7 @@ struct SoundOpState {
   int32_t musicIndex;               // into name table A
   char musicName[kMusicNameBytes];  // its name, lower-cased
   int32_t musicLoop;                // the play opcode's loop flag: 1 looped, 0 once
-  int musicRecorded;                // the load opcode has named a music
+  int musicAwaitsLoad;              // named while music was off, not loaded since
 };
 extern SoundOpState g_soundOps;
 

@@ -40,6 +40,7 @@ enum : int32_t {
   kScenarioSkipAll = 1,
   kScenarioSkipAsk = 2,  // choose each time
 
+  kMusicSourceMMid = 0,  // "M.Mid", as any value not named here plays
   kMusicSourceXMid = 1,  // "X.Mid"
   kMusicSourceSMid = 2,  // "S.Mid"; also streams WAVE music piecewise
   kMusicSourceCd = 3,    // CD audio; any other value: "M.Mid"

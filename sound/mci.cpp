@@ -180,12 +180,12 @@ void OpenMidi() {
   if (path.empty()) path = name;
   if (!song) return MidiOpenFailed(kFileMissing, path.c_str());
   // The song as the synthesizer gets it: what a sequencer would read of
-  // it. One in which no note is left is no song to play.
+  // it. A song without a note still plays, as silence for its length.
   std::vector<uint8_t> clean;
   int notes = 0;
   bool readable = CleanMidiSong(song, size, &clean, &notes);
   delete[] song;
-  if (!readable || notes == 0) return MidiOpenFailed(kNotPlayable, path.c_str());
+  if (!readable) return MidiOpenFailed(kNotPlayable, path.c_str());
   if (!g_mci.synth) g_mci.synth = MidiSynthCreate(kAudioRate);
   if (!g_mci.synth) return MidiOpenFailed(kNoSynthesizer, path.c_str());
   uint8_t* kept = new (std::nothrow) uint8_t[clean.size()];

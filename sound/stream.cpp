@@ -95,7 +95,9 @@ int FillRegion(SoundObject* s, uint8_t* out, uint32_t n, uint32_t* filled) {
       return 0;
     }
     if (!RestartSource(s)) {
-      PlatformMessageBox(kErrorCaption, kOggSeekFailed, BoxOk);
+      // Mostly the worker's, under the stream's lock: the box is posted to
+      // the main thread, which must not wait on the lock for its answer.
+      PlatformPostMessageBox(kErrorCaption, kOggSeekFailed, BoxOk);
       memset(out + got, silence, n - got);
       s->loop = 0;
       return 0;

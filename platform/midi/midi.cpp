@@ -12,9 +12,10 @@
 #include "platform/file.h"
 #include "platform/platform.h"
 
-// The synthesizer's library renders with OpenMP; its team of threads spins
-// between our small blocks and brings no speed (one song, one synthesizer),
-// so every thread that renders asks for a team of one.
+// The synthesizer's library loads and renders with OpenMP; its team of
+// threads spins between our small blocks and brings no speed (one song, one
+// synthesizer), so every thread that makes or renders a synthesizer asks for
+// a team of one before the library's first parallel work there.
 extern "C" void omp_set_num_threads(int count);
 
 struct MidiSynth {
@@ -23,6 +24,10 @@ struct MidiSynth {
   fluid_synth_t* synth;
   fluid_player_t* player;  // the song playing, null when stopped
   bool endReported;        // the song's end was reported once
+  // Frames rendered since the song started: the player reads the song in
+  // the first block the synthesizer renders after that, and only then
+  // knows its length.
+  int64_t framesPlayed;
   std::vector<float> scratch;
 };
 
@@ -61,11 +66,19 @@ void DropPlayer(MidiSynth* s) {
 
 // The song has played its last tick. The player itself reports the end
 // only once the last notes have faded, seconds later; the song ends with
-// its last event.
+// its last event, and a song of no length (its tracks end at their start)
+// as soon as the player has read it.
 bool SongEnded(MidiSynth* s) {
-  int total = fluid_player_get_total_ticks(s->player);
-  return fluid_player_get_status(s->player) == FLUID_PLAYER_DONE ||
-         (total > 0 && fluid_player_get_current_tick(s->player) >= total);
+  if (fluid_player_get_status(s->player) == FLUID_PLAYER_DONE) return true;
+  bool read = s->framesPlayed >= fluid_synth_get_internal_bufsize(s->synth);
+  return read &&
+         fluid_player_get_current_tick(s->player) >= fluid_player_get_total_ticks(s->player);
+}
+
+// The team size is a setting of each thread: asked once a thread.
+void OneOpenMpThread() {
+  static thread_local bool asked = (omp_set_num_threads(1), true);
+  (void)asked;
 }
 
 inline int16_t ToSample(float v) {
@@ -88,6 +101,7 @@ const char* MidiSoundFontPath() {
 
 MidiSynth* MidiSynthCreate(int rate) {
   QuietLibrary();
+  OneOpenMpThread();
   const char* font = MidiSoundFontPath();
   if (!font) {
     DebugTrace("midi: no General MIDI SoundFont installed");
@@ -139,6 +153,7 @@ bool MidiSynthPlay(MidiSynth* s, const uint8_t* song, size_t size) {
   // the same each time.
   fluid_synth_system_reset(s->synth);
   s->endReported = false;
+  s->framesPlayed = 0;
   s->player = new_fluid_player(s->synth);
   if (!s->player) return false;
   if (fluid_player_add_mem(s->player, song, size) != FLUID_OK ||
@@ -163,13 +178,13 @@ bool MidiSynthPlaying(MidiSynth* s) {
 }
 
 bool MidiSynthRender(MidiSynth* s, int16_t* frames, int count) {
-  static thread_local bool oneThread = (omp_set_num_threads(1), true);
-  (void)oneThread;
+  OneOpenMpThread();
   std::lock_guard<std::mutex> hold(s->lock);
   float* buf = s->scratch.data();
   while (count > 0) {
     int n = std::min(count, kRenderStep);
     fluid_synth_write_float(s->synth, n, buf, 0, 2, buf, 1, 2);
+    s->framesPlayed += n;
     for (int i = 0; i < 2 * n; i++) frames[i] = ToSample(buf[i]);
     frames += 2 * n;
     count -= n;

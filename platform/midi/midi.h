@@ -40,7 +40,9 @@ void MidiSynthStop(MidiSynth* synth);
 bool MidiSynthPlaying(MidiSynth* synth);
 
 // Render count frames (left, right interleaved). Returns true in the one
-// call during which the playing song's last event was played; false
-// otherwise (also when stopped: the synthesizer then renders what still
-// sounds, or silence).
+// call during which the playing song's last event was played (a song whose
+// tracks end at their first tick: the first call that renders a block of
+// the synthesizer); false otherwise (also when stopped: the synthesizer
+// then renders what still sounds, or silence). A song without a note
+// renders as silence for its length.
 bool MidiSynthRender(MidiSynth* synth, int16_t* frames, int count);

@@ -189,9 +189,9 @@ TEST(Scenarios, MusicRecordedWhileOffPlaysWhenSwitchedOn) {
   }
 }
 
-// Music source 3 plays the game's CD track files: track 2 once, waited for
-// by opcode 168 until its end arrives; then track 1 looping, heard twice,
-// until opcodes 166 and 167 stop and close the CD.
+// Music source 3 plays the game's CD track files: track 2 once (opcode 168
+// does not wait for it), its end setting the music-ended flag; then track 1
+// looping, heard twice, until opcodes 166 and 167 stop and close the CD.
 TEST(Scenarios, CdMusicFromTheGamesTrackFiles) {
   TempDir out;
   ScenarioOptions o;

@@ -205,13 +205,13 @@ TEST_F(SoundOpsTest, TheCdPlaysFromTrackFToTrackL) {
   PlatformSetWindowProc(nullptr);
 }
 
-// Opcode 168 waits for the CD's end as for the song's; 166 stops the CD and
+// Opcode 168 waits for MIDI only, never for the CD; 166 stops the CD and
 // 167 closes it.
-TEST_F(SoundOpsTest, TheCdIsWaitedForStoppedAndClosed) {
+TEST_F(SoundOpsTest, TheCdIsStoppedAndClosedButNotWaitedFor) {
   ASSERT_TRUE(WriteCdTrackFiles(dir_.path(), 2));
   Words(1, 1, 1, kMusicSourceCd);
   RunScript("set_cd_track 2\nload_music 0\nplay_music 1\nwait_midi");
-  EXPECT_EQ(TopModeNumber(), kModeWaitMci);
+  EXPECT_EQ(TopModeNumber(), kModeEnd) << "ran on while the CD plays";
   EXPECT_TRUE(CdAudioPlaying());
   ResetModeStack();
   RunScript("stop_music");
@@ -250,6 +250,39 @@ TEST_F(SoundOpsTest, WaitMidiWaitsOnlyWhileASongPlays) {
   ResetModeStack();
   RunScript("load_music 1\nplay_music 0\nwait_midi");
   EXPECT_EQ(TopModeNumber(), kModeWaitMci);
+  // A song still playing is waited for whatever the source says now.
+  ResetModeStack();
+  Words(1, 1, 1, kMusicSourceCd);
+  RunScript("wait_midi");
+  EXPECT_EQ(TopModeNumber(), kModeWaitMci);
+}
+
+// A song that cannot be opened is reported once, by the opcode that opens
+// it: the load, or the play of music named while it was switched off. Later
+// plays find the device closed and do nothing, as after freeing the music.
+TEST_F(SoundOpsTest, AMissingSongIsReportedOnceAndAClosedDevicePlaysNothing) {
+  SetName(g_services.musicNames, 2, "Gone", 0);
+  struct Case {
+    const char* what;
+    std::string script;
+  } cases[] = {
+      {"named with music on", "load_music 2\nplay_music 1\nplay_music 1"},
+      {"named with music off", "L[8] = 0\nload_music 2\nL[8] = 1\nplay_music 1\nplay_music 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    size_t before = HeadlessBoxes().size();
+    RunScript(c.script);
+    std::vector<std::string> captions;
+    for (size_t i = before; i < HeadlessBoxes().size(); i++)
+      captions.push_back(HeadlessBoxes()[i].caption);
+    EXPECT_EQ(captions, (std::vector<std::string>{"Midi Open Error", "Midi Open"}));
+    EXPECT_EQ(g_mci.devices[kMciMidi].opened, 0);
+  }
+  if (!MidiSoundFontPath()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  RunScript("load_music 1\nfree_music\nplay_music 1");
+  EXPECT_EQ(Music(), "nothing");
+  EXPECT_EQ(g_mci.devices[kMciMidi].opened, 0);
 }
 
 TEST_F(SoundOpsTest, EffectsByTheirSwitchAndTheirTable) {

@@ -3,11 +3,16 @@
 // on purpose; a mismatch leaves the actual image in the build tree).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
+#include "data/bytes.h"
+#include "data/env_file.h"
 #include "engine/program.h"
 #include "platform/file.h"
+#include "script/env_settings.h"
+#include "script/system_words.h"
 #include "tests/shell/shell_support.h"
 #include "tests/support/tempdir.h"
 
@@ -28,7 +33,93 @@ DemoRun RunDemo(const TempDir& dir) {
   return run;
 }
 
+// The settings header of a game folder's env.dat.
+bool ReadEnvHeader(const TempDir& dir, EnvHeader* header) {
+  std::string bytes;
+  if (!ReadWholeFile(dir.file(kEnvFileName).c_str(), &bytes)) return false;
+  ByteReader in(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  return ReadRecord(in, header);
+}
+
+// The header rewritten, whatever follows it kept.
+bool WriteEnvHeader(const TempDir& dir, const EnvHeader& header) {
+  std::string bytes;
+  if (!ReadWholeFile(dir.file(kEnvFileName).c_str(), &bytes)) return false;
+  std::vector<uint8_t> out;
+  ByteWriter w(&out);
+  WriteRecord(w, header);
+  out.insert(out.end(), bytes.begin() + kEnvHeaderSize, bytes.end());
+  return WriteWholeFile(dir.file(kEnvFileName).c_str(), out.data(), out.size());
+}
+
+int PeakOfWave(const std::string& wave) {
+  int peak = 0;
+  for (size_t i = 44; i + 1 < wave.size(); i += 2) {
+    int sample = static_cast<int16_t>(static_cast<uint8_t>(wave[i]) |
+                                      (static_cast<uint8_t>(wave[i + 1]) << 8));
+    peak = std::max(peak, std::abs(sample));
+  }
+  return peak;
+}
+
 }  // namespace
+
+// The demo ships the settings the engine writes when it makes the file
+// itself (sound on, full effects), but in a window.
+TEST(DemoGame, StartsWithTheSettingsOfANewGameInAWindow) {
+  TempDir shipped, fresh;
+  std::string error;
+  ASSERT_TRUE(BuildDemoGame(shipped.path(), &error)) << error;
+  ASSERT_TRUE(BuildDemoGame(fresh.path(), &error)) << error;
+  ASSERT_TRUE(FileDelete(fresh.file(kEnvFileName).c_str()));
+  ScenarioOptions options;
+  options.runMs = 100;
+  ScenarioResult run = RunVantorIn(VANTOR_EXE, fresh.path(), options);
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  EnvHeader demo, made;
+  ASSERT_TRUE(ReadEnvHeader(shipped, &demo));
+  ASSERT_TRUE(ReadEnvHeader(fresh, &made));
+  EXPECT_EQ(demo.fullScreen, 0);
+  EXPECT_EQ(made.fullScreen, 1);
+  EXPECT_EQ(demo.voiceOn, 1);
+  EXPECT_EQ(demo.musicOn, 1);
+  EXPECT_EQ(demo.soundEffectsOn, 1);
+  EXPECT_EQ(demo.graphicEffects, kGraphicEffectsFull);
+  // Word 5 tells whether the game has written the file since.
+  made.fullScreen = demo.fullScreen;
+  made.envWritten = demo.envWritten;
+  std::vector<uint8_t> demoBytes, madeBytes;
+  ByteWriter demoOut(&demoBytes), madeOut(&madeBytes);
+  WriteRecord(demoOut, demo);
+  WriteRecord(madeOut, made);
+  EXPECT_EQ(demoBytes, madeBytes);
+}
+
+// The music is heard from the start with the settings as shipped, and
+// with every MIDI music source a settings file can hold.
+TEST(DemoGame, ItsMusicIsHeardFromEveryMidiSource) {
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(BuildDemoGame(dir.path(), &error)) << error;
+  EnvHeader shipped;
+  ASSERT_TRUE(ReadEnvHeader(dir, &shipped));
+  for (int32_t source :
+       {shipped.musicSource, int32_t{kMusicSourceMMid}, int32_t{kMusicSourceXMid}}) {
+    SCOPED_TRACE(source);
+    EnvHeader header = shipped;
+    header.musicSource = source;
+    ASSERT_TRUE(WriteEnvHeader(dir, header));
+    ScenarioOptions options;
+    options.runMs = 1000;
+    options.extraArgs = {"--audio", "run.wav"};
+    ScenarioResult result = RunVantorIn(VANTOR_EXE, dir.path(), options);
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    std::string wave;
+    ASSERT_TRUE(ReadWholeFile(dir.file("run.wav").c_str(), &wave));
+    EXPECT_GT(PeakOfWave(wave), 0);
+    EXPECT_EQ(result.transcript.find("Midi Open"), std::string::npos) << result.transcript;
+  }
+}
 
 TEST(DemoGame, RunsDeterministicallyToTheGoldenImage) {
   TempDir dir;

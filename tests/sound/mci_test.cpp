@@ -203,18 +203,55 @@ TEST_F(MciTest, SongsWithEventsNoFileHoldsPlayToTheirEnd) {
     EXPECT_EQ(TakeNotifications().size(), 1u) << "ends at 2 s";
   }
   EXPECT_TRUE(HeadlessBoxes().empty());
+}
 
-  // A song in which nothing sounds is no song to play.
-  SmfTrack silent;
-  silent.events.push_back(SmfTempo(0, 500000));
-  silent.events.push_back(SmfProgram(0, 0, 4));
-  silent.events.push_back(SmfNoteOn(480, 0, 60, 0));
-  CloseMidi();
-  Write("oddM.Mid", WriteSmf({silent}, kSmfTuneDivision, 0));
-  OpenMidi();
-  EXPECT_EQ(g_mci.devices[kMciMidi].opened, 0);
-  ASSERT_EQ(HeadlessBoxes().size(), 2u);
-  EXPECT_EQ(HeadlessBoxes()[0].caption, "Midi Open Error");
+// Songs that read but hold no note play as silence for their length (1 s
+// at 120 beats a minute, a division of 480) and end as any song does; an
+// empty song ends at once. A song with notes beside them is heard.
+TEST_F(MciTest, SongsWithoutNotesPlaySilenceForTheirLength) {
+  const uint32_t second = 2 * kSmfTuneDivision;
+  auto song = [](std::vector<SmfEvent> events) {
+    SmfTrack t;
+    t.events.push_back(SmfTempo(0, 500000));
+    t.events.insert(t.events.end(), events.begin(), events.end());
+    return WriteSmf({t}, kSmfTuneDivision, 0);
+  };
+  const std::vector<uint8_t> volume = {0xB0, 7, 100}, sysex = {0xF0, 5, 0x7E, 0x7F, 9, 1, 0xF7};
+  SmfTrack empty;  // nothing but its end
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> song;
+    int lengthMs;
+    bool heard;
+  } cases[] = {
+      {"silence", song({SmfProgram(0, 0, 4), SmfNoteOn(second, 0, 60, 0)}), 1000, false},
+      {"controllers only", song({{0, volume}, {second, volume}}), 1000, false},
+      {"sysex only", song({{0, sysex}, {second, sysex}}), 1000, false},
+      {"an empty track", WriteSmf({empty}, kSmfTuneDivision, 0), 0, false},
+      {"two empty tracks", WriteSmf({empty, empty}, kSmfTuneDivision, 1), 0, false},
+      {"notes", SmfTune(2), 1000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CloseMidi();
+    TakeNotifications();
+    Write("quietM.Mid", c.song);
+    snprintf(g_mci.midiName, sizeof g_mci.midiName, "quiet");
+    OpenMidi();
+    ASSERT_EQ(g_mci.devices[kMciMidi].open, 1);
+    PlayMidi();
+    ASSERT_TRUE(MidiPlaying());
+    if (c.lengthMs > 0) {
+      EXPECT_EQ(Energy(Render(c.lengthMs - 100)) > 0, c.heard);
+      EXPECT_TRUE(TakeNotifications().empty()) << "ended early";
+    }
+    Render(150);
+    std::vector<EngineEvent> ends = TakeNotifications();
+    ASSERT_EQ(ends.size(), 1u) << "ends at " << c.lengthMs << " ms";
+    EXPECT_EQ(HandleMciNotify(ends[0].x, ends[0].y), kMciMidi);
+    EXPECT_FALSE(MidiPlaying());
+  }
+  EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
 }
 
 TEST_F(MciTest, StopAndClosePostNothingAndSilenceTheSong) {

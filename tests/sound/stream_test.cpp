@@ -2,7 +2,11 @@
 // comes out is compared with the source, sample for sample.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/file.h"
@@ -254,6 +258,77 @@ TEST_F(StreamTest, FailuresShowTheirBoxes) {
   EXPECT_EQ(LoadWaveSound("/nonexistent/x.wav", 1, 0), nullptr);
   EXPECT_EQ(HeadlessBoxes().back().text, "ファイルオープン出来ませんでした");
   EXPECT_EQ(g_sound.soundList, g_sound.silentStream);
+}
+
+// A box that stays unanswered while the test runs when a thread other than
+// the main one raises it (as a player who has not looked yet), up to a
+// time-out. A worker that shows it holds the stream's lock all that time,
+// so the main thread's mixing and StopStream wait for the answer too.
+struct UnansweredBoxes {
+  std::thread::id mainThread;
+  int (*answer)(const char*, const char*, int);
+  std::mutex lock;
+  std::condition_variable answered;
+  bool release = false;
+  bool workerWaitedForAnswer = false;
+};
+UnansweredBoxes* g_unanswered = nullptr;
+
+int BoxAnsweredLateOffTheMainThread(const char* caption, const char* text, int flags) {
+  UnansweredBoxes& u = *g_unanswered;
+  if (std::this_thread::get_id() != u.mainThread) {
+    std::unique_lock<std::mutex> hold(u.lock);
+    if (!u.answered.wait_for(hold, std::chrono::seconds(8), [&u] { return u.release; }))
+      u.workerWaitedForAnswer = true;
+  }
+  return u.answer(caption, text, flags);
+}
+
+// A looping Ogg stream from a file whose loop point lies past its end: the
+// restart at the loop point fails in the stream's worker. Its box reaches
+// the player through the main thread, and stopping the stream does not
+// wait for anyone to answer it.
+TEST_F(StreamTest, AWorkersBoxIsShownByTheMainThreadAndStopsNothing) {
+  UnansweredBoxes unanswered;
+  unanswered.mainThread = std::this_thread::get_id();
+  unanswered.answer = g_platform->messageBox;
+  PlatformBackend patched = *g_platform;
+  patched.messageBox = BoxAnsweredLateOffTheMainThread;
+  struct Patch {
+    const PlatformBackend* headless = g_platform;
+    ~Patch() {
+      g_platform = headless;
+      g_unanswered = nullptr;
+    }
+  } patch;
+  g_unanswered = &unanswered;
+  g_platform = &patched;
+
+  ASSERT_EQ(StartDirectSound(), 1);
+  TempDir dir;
+  std::vector<uint8_t> image = OggFixture(2, 44100, 44100);
+  std::string path = dir.file("loop.ogg");
+  ASSERT_TRUE(WriteWholeFile(path.c_str(), image.data(), image.size()));
+  SoundObject* s = LoadWaveSound(path.c_str(), 1, 1);
+  ASSERT_NE(s, nullptr);
+  SetStreamLoopPoint(s, 5000);
+  PlaySoundObject(s);
+  Render(2500);
+  StopSoundObject(s);
+  // Stopped with the box still waiting for the main thread's next pump.
+  EXPECT_TRUE(HeadlessBoxes().empty()) << "shown off the main thread";
+  {
+    std::lock_guard<std::mutex> hold(unanswered.lock);
+    EXPECT_FALSE(unanswered.workerWaitedForAnswer) << "the worker waited for the box's answer";
+    unanswered.release = true;
+  }
+  unanswered.answered.notify_all();
+  PumpOneMessage();
+  ASSERT_EQ(BoxTexts(), std::vector<std::string>{"Ogg Dataのシークに失敗しました"});
+  EXPECT_EQ(HeadlessBoxes()[0].caption, "Error");
+  // The stream ended with the failed restart: silence after its one play.
+  EXPECT_EQ(s->playing, 0);
+  FreeSoundObject(s);
 }
 
 // A scene's worth of sound: an effect, an ADPCM voice and Ogg music across

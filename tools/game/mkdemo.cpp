@@ -8,7 +8,9 @@
 #include "data/bytes.h"
 #include "data/env_file.h"
 #include "platform/file.h"
-#include "script/message.h"
+#include "script/env_settings.h"
+#include "script/system_words.h"
+#include "sound/mci.h"
 #include "tools/game/vasm.h"
 #include "tools/gamewriter.h"
 #include "tools/meshwriter.h"
@@ -336,7 +338,9 @@ std::string DemoScriptText() {
   // so each reveal takes about a second.
   return "; The music (demoS.Mid: the default music source reads the S.Mid\n"
          "; file) and the chime's name.\n"
-         "  fill_music_names 0, \"demo\", 1, 255\n"
+         "  fill_music_names 0, \"" +
+         std::string(kDemoMusicName) +
+         "\", 1, 255\n"
          "  fill_effect_names 0, \"chime\", 1, 255\n"
          "  load_music 0\n"
          "  play_music 1\n"
@@ -478,8 +482,14 @@ std::vector<uint8_t> DemoVoice() {
 
 bool WriteDemoSounds(const std::string& dir, std::string* error) {
   std::vector<uint8_t> song = DemoSong(), chime = DemoChime();
-  if (!WriteWholeFile((dir + "/demoS.Mid").c_str(), song.data(), song.size()) ||
-      !WriteWholeFile((dir + "/chime.wav").c_str(), chime.data(), chime.size())) {
+  bool written = WriteWholeFile((dir + "/chime.wav").c_str(), chime.data(), chime.size());
+  // The song for each MIDI music source the settings can hold, so that
+  // the music plays whichever the player's settings file chooses.
+  for (int32_t source : {kMusicSourceMMid, kMusicSourceXMid, kMusicSourceSMid}) {
+    std::string path = dir + "/" + kDemoMusicName + MidiSuffix(source);
+    written = written && WriteWholeFile(path.c_str(), song.data(), song.size());
+  }
+  if (!written) {
     if (error) *error = "cannot write the demo's sounds in " + dir;
     return false;
   }
@@ -498,13 +508,11 @@ bool BuildDemoGame(const std::string& dir, std::string* error) {
   entries.push_back(EncodeLayerCanvas(DemoKiteTexture()));
   if (!WritePictureGame(dir, 640, 480, DemoScriptText(), entries, error)) return false;
   if (!WriteDemoSounds(dir, error)) return false;
-  // The demo starts in a window: a settings file of the default settings
-  // with full screen off (a new file would turn it on). The header alone is
-  // enough; the first write adds the block. The automatic-mode speed is one
-  // the settings dialog can set.
-  EnvHeader settings = DefaultEnvHeader(EnvHeader{});
+  // The demo starts as a new game does (sound on, full effects), but in a
+  // window: the settings of the file the engine makes itself, with full
+  // screen off. The header alone is enough; the first write adds the block.
+  EnvHeader settings = NewGameEnvHeader();
   settings.fullScreen = 0;
-  settings.autoModeSpeed = kDefaultAutoModeSpeed;
   std::vector<uint8_t> env;
   ByteWriter out(&env);
   WriteRecord(out, settings);

@@ -76,8 +76,10 @@ enum : int {
 // system script only ends), pictures as scenario entries from 4 on.
 bool WritePictureGame(const std::string& dir, int width, int height, const std::string& firstScript,
                       const std::vector<std::vector<uint8_t>>& entries, std::string* error);
-// The demo's sounds: the song (a Standard MIDI File), the chime (a WAVE)
+// The demo's sounds: the song (a Standard MIDI File, shipped as
+// kDemoMusicName with each MIDI music source's suffix), the chime (a WAVE)
 // and the voice (an Ogg Vorbis clip).
+inline constexpr char kDemoMusicName[] = "demo";
 std::vector<uint8_t> DemoSong();
 std::vector<uint8_t> DemoChime();
 std::vector<uint8_t> DemoVoice();
