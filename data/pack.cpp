@@ -146,15 +146,25 @@ int64_t OpenScenarioEntry(int grp) {
 // Forget the cache's copy of entry index: it is read from the main pack.
 void ForgetCopy(ArchiveEntry& e) {
   e.cached = 0;
+  e.updateCopy = 0;
   e.offset = e.packOffset;
   e.size = e.packSize;
 }
 
+void StopCopies() {
+  DebugTrace("no more copies are appended to the disk cache this run");
+  g_packs.copiesStopped = 1;
+}
+
 // The cache was cut: the records of copies that run past its end are set
 // back to "not cached" (in memory and in the file), so that no copy appended
-// at the new end can be taken for part of one of them.
-void DropCopiesPastEnd(FileHandle cache, int64_t end) {
+// at the new end can be taken for part of one of them. False when a record
+// still names a copy past the end: one that cannot be written, or an
+// update's copy, the only copy of its entry's data, which stays to be
+// reported when it is read.
+bool DropCopiesPastEnd(FileHandle cache, int64_t end) {
   int64_t copiesEnd = 0;
+  bool allDropped = true;
   for (int32_t i = 0; i < g_packs.archiveEntryCount; i++) {
     ArchiveEntry& e = g_packs.archiveIndex[i];
     if (!e.cached) continue;
@@ -163,31 +173,68 @@ void DropCopiesPastEnd(FileHandle cache, int64_t end) {
       copiesEnd = std::max(copiesEnd, copyEnd);
       continue;
     }
+    if (e.updateCopy) {
+      allDropped = false;
+      continue;
+    }
     ForgetCopy(e);
     uint8_t record[kArchiveCacheRecordSize];
     ByteWriter out(record, sizeof record);
     WriteRecord(out, ArchiveCacheRecord{static_cast<uint32_t>(e.packOffset), kCacheNone, 0});
     int64_t at = int64_t{i} * kArchiveCacheRecordSize;
-    // A record that cannot be put back is met again when its copy is read.
-    if (FileSeek(cache, at, SeekSet) != at || !WriteExact(cache, record, kRecordOffsetAndState))
+    if (FileSeek(cache, at, SeekSet) != at || !WriteExact(cache, record, kRecordOffsetAndState)) {
       DebugTrace("the disk cache's record %d cannot be written", i);
+      allDropped = false;
+    }
   }
   g_packs.cacheCopiesEnd = copiesEnd;
+  return allDropped;
 }
 
-// The cache's copy of entry index cannot be used: read the entry from the
-// main pack and copy it into the cache anew, once a run (after that it is
-// read from the main pack alone). 1 with g_packs.fileHandle open at the entry.
+// An update's copy of entry index does not read. The main pack holds only
+// an older form of the entry, so it does not take the copy's place: the
+// damaged-cache box, and the entry is not read.
+void ReportUnreadableUpdateCopy(int index) {
+  ClosePackFile();
+  DebugTrace("the disk cache's copy of entry %d, written by an update, cannot be read", index);
+  PlatformMessageBox(kGameFilesCaption, kCacheDamaged, BoxOk);
+  g_gameFiles.fault.kind = kPackFaultShown;
+}
+
+// With the main pack open at entry index: whether the entry reads whole
+// (its zlib data inflating); the damage is noted when it does not. The
+// pack is left open at the entry when it reads, closed otherwise.
+bool MainPackEntryReads(int index) {
+  uint32_t length = 0;
+  uint8_t* data = ReadOpenEntry(g_packs.archiveIndex[index].packSize, &length);
+  free(data);
+  if (!data) {
+    ClosePackFile();
+    return false;
+  }
+  return OpenArchiveEntry(index) != 0;
+}
+
+int AppendCopy(int index);
+
+// The cache's copy of entry index cannot be used: the entry is read from the
+// main pack, and copied into the cache anew when the main pack's entry
+// reads. That happens once for each entry in a cache file: after it the
+// entry is read from the main pack alone, so a main pack as damaged as the
+// copy does not make the cache grow. 1 with g_packs.fileHandle open at the
+// entry; 0 when the main pack's entry does not read (its damage noted).
 int ReplaceCachedCopy(int index) {
   ClosePackFile();
   ArchiveEntry& e = g_packs.archiveIndex[index];
-  bool first = !e.copyRepaired;
+  bool repair = !e.copyRepaired && !g_packs.copiesStopped && g_packs.cacheEnabled;
   DebugTrace("the disk cache's copy of entry %d cannot be used; read from the main pack", index);
   e.copyRepaired = 1;
   ForgetCopy(e);
   BeginPackFault(kMainPackName, index);
   if (!OpenArchiveEntry(index)) return 0;
-  return first ? CacheArchiveEntry(index) : 1;
+  if (!repair) return 1;
+  if (!MainPackEntryReads(index)) return 0;
+  return AppendCopy(index);
 }
 
 // The cache's record table could not be read whole: the cache is damaged.
@@ -209,6 +256,13 @@ bool MainPackHoldsEntry(int index) {
   int64_t offset = g_packs.archiveIndex[index].packOffset;
   int64_t size = g_packs.archiveIndex[index].packSize;
   return packSize >= 0 && offset >= 0 && size >= kPackEntryFlagSize && size <= packSize - offset;
+}
+
+// The main pack's index places entry index outside the main pack.
+void NoteOutsideMainPack(int index) {
+  const ArchiveEntry& e = g_packs.archiveIndex[index];
+  NotePackDamage("the index places it at offset %d, %d bytes long, outside the main pack",
+                 e.packOffset, e.packSize);
 }
 
 // Whether this program may not write the cache: the file exists and takes no
@@ -242,7 +296,10 @@ void MergeCacheRecords() {
     ArchiveEntry& e = g_packs.archiveIndex[i];
     e.cached = 1;
     e.offset = static_cast<int32_t>(record.offset);
-    if (record.state == kCachePresent) e.size = static_cast<int32_t>(record.size);
+    if (record.state == kCachePresent) {
+      e.size = static_cast<int32_t>(record.size);
+      e.updateCopy = 1;
+    }
     g_packs.cacheCopiesEnd = std::max(g_packs.cacheCopiesEnd, int64_t{e.offset} + e.size);
   }
 }
@@ -298,10 +355,13 @@ uint8_t* LoadPackEntry(int scn, int grp, uint32_t* length) {
   uint8_t* data = ReadOpenEntry(entryLength, length);
   // Whether the data is an earlier copy from the cache (not one made now).
   bool fromCopy = wasCached && g_packs.handleOnCache;
-  if (!data && fromCopy && !g_packs.archiveIndex[grp].copyRepaired) {
+  if (!data && fromCopy) {
     // A copy cut short or with damaged zlib data: the main pack's entry
-    // takes its place.
-    if (ReplaceCachedCopy(grp)) data = ReadOpenEntry(OpenEntryLength(grp), length);
+    // takes its place, unless the copy is an update's.
+    if (g_packs.archiveIndex[grp].updateCopy)
+      ReportUnreadableUpdateCopy(grp);
+    else if (ReplaceCachedCopy(grp))
+      data = ReadOpenEntry(OpenEntryLength(grp), length);
     fromCopy = false;
   }
   ClosePackFile();
@@ -311,7 +371,7 @@ uint8_t* LoadPackEntry(int scn, int grp, uint32_t* length) {
 
 uint8_t* RefetchPackEntry(int scn, int grp, uint8_t* data, uint32_t* length) {
   if (scn == 0 || grp != g_packs.lastCopyRead || !ValidEntryNumber(grp) ||
-      g_packs.archiveIndex[grp].copyRepaired)
+      g_packs.archiveIndex[grp].copyRepaired || g_packs.archiveIndex[grp].updateCopy)
     return data;
   g_packs.lastCopyRead = -1;
   uint32_t freshLength = 0;
@@ -421,6 +481,11 @@ int LoadArchiveIndex(int32_t offset) {
       r = next;
     }
   }
+  // The marks of copies replaced in this cache outlive the index they were
+  // made in: an index load must not let a copy be replaced again.
+  size_t kept = std::min(count, static_cast<size_t>(g_packs.archiveEntryCount));
+  for (size_t i = 0; i < kept && g_packs.archiveIndex; i++)
+    index[i].copyRepaired = g_packs.archiveIndex[i].copyRepaired;
   FreeArchiveIndex();
   g_packs.archiveIndex = index;
   g_packs.archiveEntryCount = static_cast<int32_t>(count);
@@ -447,7 +512,9 @@ void WriteArchiveCacheIndex() {
   ByteWriter out(table.data(), table.size());
   SerialStream s(out);
   for (int32_t i = 0; i < g_packs.archiveEntryCount; i++) {
-    const ArchiveEntry& e = g_packs.archiveIndex[i];
+    ArchiveEntry& e = g_packs.archiveIndex[i];
+    // A new cache file: no copy in it has been replaced yet.
+    e.copyRepaired = 0;
     uint32_t offset = static_cast<uint32_t>(e.offset);
     ArchiveCacheRecord record = {offset, static_cast<uint8_t>(e.cached), offset};
     Sync(s, record);
@@ -471,6 +538,14 @@ int CacheArchiveEntry(int index) {
     ClosePackFile();
     return 0;
   }
+  if (g_packs.copiesStopped || g_packs.archiveIndex[index].copyRepaired) return 1;
+  return AppendCopy(index);
+}
+
+namespace {
+
+// CacheArchiveEntry's copy, for any entry.
+int AppendCopy(int index) {
   FileHandle cache = OpenGameFile(kCacheName, OpenReadWrite);
   if (cache < 0 && (FileOpenRefused() || CacheNotWritable())) {
     // A read-only game folder (a disc, a read-only mount) keeps no cache; it
@@ -490,6 +565,7 @@ int CacheArchiveEntry(int index) {
     // The main pack's entry is damaged; there is nothing to copy or read.
     FileClose(cache);
     ClosePackFile();
+    NoteOutsideMainPack(index);
     return 0;
   }
   int64_t append = FileSeek(cache, 0, SeekEnd);
@@ -499,9 +575,14 @@ int CacheArchiveEntry(int index) {
     FileClose(cache);
     return RebuildArchiveCache(index);
   }
-  if (g_packs.cacheCopiesEnd > append) {
-    DropCopiesPastEnd(cache, append);
-    FileSeek(cache, append, SeekSet);
+  if (g_packs.cacheCopiesEnd > append &&
+      (!DropCopiesPastEnd(cache, append) || FileSeek(cache, append, SeekSet) != append)) {
+    // A record still names a copy past the cut end (or the end cannot be
+    // found again): a copy written there could be read as part of that one.
+    // The entry stays open in the main pack.
+    FileClose(cache);
+    StopCopies();
+    return 1;
   }
   bool written = false;
   if (append >= 0 && append + size <= INT32_MAX) {
@@ -537,6 +618,7 @@ int CacheArchiveEntry(int index) {
     entry.offset = static_cast<int32_t>(append);
     entry.size = entry.packSize;
     entry.cached = 1;
+    entry.updateCopy = 0;
     g_packs.cacheCopiesEnd = std::max(g_packs.cacheCopiesEnd, append + size);
     return OpenCachedEntry(index);
   }
@@ -544,6 +626,8 @@ int CacheArchiveEntry(int index) {
   g_packs.cacheEnabled = 0;
   return OpenArchiveEntry(index);
 }
+
+}  // namespace
 
 int OpenCachedEntry(int index) {
   ClosePackFile();
@@ -564,12 +648,17 @@ int OpenCachedEntry(int index) {
   if (size < kPackEntryFlagSize || offset < 0 || cacheSize < 0 || size > cacheSize - offset ||
       FileSeek(cache, offset, SeekSet) != offset) {
     FileClose(cache);
+    if (entry.updateCopy) {
+      ReportUnreadableUpdateCopy(index);
+      return 0;
+    }
     if (entry.size == entry.packSize && !MainPackHoldsEntry(index)) {
       // The copy's length is the main pack's index's, and that index places
       // the entry outside the main pack: the main pack is damaged, not the
-      // cache (a length the updater recorded in the cache is the cache's).
-      PlatformMessageBox(kGameFilesCaption, "File Damaged. [ArchPac.Dat]", BoxOk);
-      g_gameFiles.fault.kind = kPackFaultShown;
+      // cache.
+      BeginPackFault(kMainPackName, index);
+      NoteOutsideMainPack(index);
+      ReportPackFault();
       return 0;
     }
     // The cache was cut, or the record is damaged: a new copy of the entry

@@ -15,9 +15,10 @@
 // cannot be read. The caller frees the buffer with free().
 uint8_t* LoadPackEntry(int scn, int grp, uint32_t* length);
 // For a caller that finds data, just loaded by LoadPackEntry(scn, grp),
-// unusable: when it came from a disk-cache copy, the entry is read from the
-// main pack (once a run) and the copy replaced, and the main pack's data is
-// returned (data freed, *length set). Otherwise, or when the main pack
+// unusable: when it came from a disk-cache copy the engine made, the entry
+// is read from the main pack and the copy replaced (once for each entry in
+// a cache file), and the main pack's data is returned (data freed, *length
+// set). Otherwise (an update's copy among them), or when the main pack
 // cannot give it, data comes back as it was.
 uint8_t* RefetchPackEntry(int scn, int grp, uint8_t* data, uint32_t* length);
 
@@ -56,10 +57,14 @@ struct ArchiveEntry {
   // pack again, and must not be looked for at its place in the cache.
   int32_t packOffset;
   int32_t packSize;
-  // The cache's copy was found unusable and read again from the main pack
-  // this run; it is not read again for that (a damaged main pack would
-  // append a copy at every load).
+  // The cache's copy was found unusable and replaced from the main pack (or
+  // found the main pack's entry unusable too): the entry is never copied
+  // into this cache file again. Kept across index loads, which build the
+  // index anew; a fresh cache file clears it.
   int32_t copyRepaired;
+  // The copy is one an update wrote (record state 2): the only copy of the
+  // entry's present data, which the main pack's older entry never replaces.
+  int32_t updateCopy;
 };
 
 struct PackState {
@@ -71,6 +76,11 @@ struct PackState {
   bool handleOnCache = false;
   int cacheEnabled = 0;       // the disk cache switch; off at start
   int cacheErrorPending = 1;  // the disk-full box is still to be shown (once a run)
+  // Set when a cache record naming a copy past the cache's cut end cannot
+  // be dropped: a copy appended at that end could be read as part of the
+  // old one, so no copy is appended for the rest of the run (the cache
+  // switch cannot turn this off). Copies already there are still read.
+  int copiesStopped = 0;
   ArchiveEntry* archiveIndex = nullptr;
   // The end of the furthest copy the cache's records name: past the cache's
   // end when the file was cut, and then no copy is appended until the
@@ -100,12 +110,15 @@ void WriteArchiveCacheIndex();
 void DeleteArchiveCache();
 // With the main pack open at entry index: copy the entry into the cache and
 // reopen g_packs.fileHandle on the copy. 1 when g_packs.fileHandle is open at the entry
-// (in the cache or in the main pack), 0 when no file is open.
+// (in the cache or in the main pack), 0 when no file is open. An entry
+// whose copy was once replaced in this cache, or any entry once copies have
+// stopped, stays open in the main pack uncopied.
 int CacheArchiveEntry(int index);
 // Open the cache into g_packs.fileHandle at entry index. A missing cache is
 // rebuilt (RebuildArchiveCache) and the entry opened in the main pack; a
 // copy that does not lie within the cache is replaced by a new one from the
-// main pack, which is then open.
+// main pack, which is then open, except an update's copy, which gets the
+// damaged-cache box and 0.
 int OpenCachedEntry(int index);
 // The damaged-cache path: box, delete the cache, reload the index (which
 // writes a fresh cache index), cache off, open the entry in the main pack.

@@ -19,13 +19,6 @@
 
 ScriptMachine g_machine;
 
-namespace {
-// Items one evaluation may run. Code 9 jumps inside an expression, so a
-// damaged expression could loop for ever; real expressions are a few dozen
-// items.
-const int kExprItemBudget = 1 << 12;
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Code and fetches. Every read at the script position is checked against
 // the current code's size (jump and call targets included, since they are
@@ -261,17 +254,15 @@ int32_t EvalExpr() {
     g_machine.pc = g_machine.scriptCodeSize;
     return 0;
   }
+  // Without a jump back every item lies past the one before, so an
+  // expression that only runs forward ends within the code, however long it
+  // is. Only jumps back can loop: they draw on one budget for the outermost
+  // expression and all the expressions nested in it.
+  if (g_machine.exprNesting == 0) g_machine.exprBackJumpsLeft = g_machine.exprBackJumpBudget;
   g_machine.exprNesting++;
-  int budget = kExprItemBudget;
   for (;;) {
     uint8_t code = FetchScriptByte();
     if (code == kExprEnd || g_machine.codeOverrun) break;
-    if (--budget < 0) {
-      DebugTrace("expression at %u does not end", g_machine.pc);
-      g_machine.codeOverrun = 1;
-      g_machine.pc = g_machine.scriptCodeSize;
-      break;
-    }
     switch (code) {
       case kExprLocal:
         stack.Push(ReadLocal(FetchScriptByte()));
@@ -323,9 +314,17 @@ int32_t EvalExpr() {
       case kExprRandom:
         stack.Push(RandomBelow(static_cast<int32_t>(FetchScriptDword())));
         break;
-      case kExprJump:
-        g_machine.pc = FetchScriptDword();
+      case kExprJump: {
+        uint32_t target = FetchScriptDword();
+        if (target < g_machine.pc && --g_machine.exprBackJumpsLeft < 0) {
+          DebugTrace("expression jumps back too often at %u; it does not end", g_machine.pc);
+          g_machine.codeOverrun = 1;
+          g_machine.pc = g_machine.scriptCodeSize;
+          break;
+        }
+        g_machine.pc = target;
         break;
+      }
       case kExprSkipJumpIfTrue:
         if (stack.Pop() != 0) g_machine.pc += kExprJumpItemSize;
         break;

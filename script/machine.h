@@ -12,6 +12,11 @@ enum : int {
   kEvalStackSize = 64,
   kStringResultSize = 256,  // code units, terminator included
   kExprNestLimit = 32,
+  // Jumps back one expression may take, those of its nested expressions
+  // included. Expressions are built with forward jumps only (conditionals,
+  // short circuits); a jump back means damaged code that may loop, and each
+  // pass may run through the whole script.
+  kExprBackJumpBudget = 256,
 };
 
 struct CallFrame {
@@ -44,6 +49,10 @@ struct ScriptMachine {
   int32_t resultKind = 0;  // 0 number, 1 text in stringResult, 2 reference
   char16_t stringResult[kStringResultSize] = {};
   int exprNesting = 0;  // expressions being evaluated inside one another
+  // The budget of jumps back each outermost expression starts with (a test
+  // harness may lower it), and what the running one has left.
+  int exprBackJumpBudget = kExprBackJumpBudget;
+  int exprBackJumpsLeft = 0;
 
   // Click interrupt and timer hook, shared by the step, the frame tick and
   // their opcodes.

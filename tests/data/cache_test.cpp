@@ -164,20 +164,135 @@ TEST_F(CacheTest, CutCopiesAreReplacedFromTheMainPack) {
   }
 }
 
-// A copy that cannot be used is replaced once a run: a main pack as damaged
-// as the copy does not make the cache grow at every load.
-TEST_F(CacheTest, AnUnusableCopyIsReplacedOnceARun) {
+// A copy that cannot be used, over a main pack whose entry does not read
+// either: the main pack's damage is reported and nothing is copied, at any
+// number of loads and index loads.
+TEST_F(CacheTest, AnUnusableCopyOverADamagedMainPackIsNotCopiedAgain) {
   ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
   ASSERT_FALSE(Load(1, 2).empty());
   std::vector<uint8_t> cache = ReadFile("ArchCash.Dat");
   for (size_t k = Record(2).offset + 6; k < cache.size(); k++) cache[k] ^= 0x5a;
   WriteFile("ArchCash.Dat", cache);
   ASSERT_NO_FATAL_FAILURE(DamageMainPack());
-  EXPECT_TRUE(Missing(1, 2));
-  size_t grown = CacheSize();
-  EXPECT_GT(grown, cache.size());
-  for (int i = 0; i < 3; i++) EXPECT_TRUE(Missing(1, 2));
-  EXPECT_EQ(CacheSize(), grown);
+  const std::string box =
+      "Vantor.exe|File Damaged. [ArchPac.Dat] entry 2: its zlib data is damaged or holds nothing";
+  for (int load = 0; load < 4; load++) {
+    SCOPED_TRACE(load);
+    HeadlessReset();
+    ASSERT_TRUE(PlatformStart(PlatformHeadlessBackend()));
+    ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
+    uint32_t length = 0;
+    for (int i = 0; i < 2; i++) EXPECT_EQ(LoadPackEntryOrReport(1, 2, &length), nullptr);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>(2, box));
+    EXPECT_EQ(CacheSize(), cache.size());
+  }
+}
+
+// Data a caller cannot use, from a copy: the main pack's entry is copied in
+// its place once for the cache file, not again after each index load.
+TEST_F(CacheTest, ACopyIsReplacedOnceAcrossIndexLoads) {
+  ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
+  ASSERT_FALSE(Load(1, 2).empty());
+  size_t after = 0;
+  for (int load = 0; load < 4; load++) {
+    SCOPED_TRACE(load);
+    ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
+    uint32_t length = 0;
+    uint8_t* data = LoadPackEntry(1, 2, &length);
+    ASSERT_NE(data, nullptr);
+    data = RefetchPackEntry(1, 2, data, &length);
+    EXPECT_EQ(std::vector<uint8_t>(data, data + length), Bytes("group zero, packed packed packed"));
+    free(data);
+    if (load == 0) after = CacheSize();
+    EXPECT_EQ(CacheSize(), after);
+  }
+  // A fresh cache file may take a new copy again.
+  DeleteArchiveCache();
+  ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
+  ASSERT_FALSE(Load(1, 2).empty());
+  size_t fresh = CacheSize();
+  uint32_t length = 0;
+  free(RefetchPackEntry(1, 2, LoadPackEntry(1, 2, &length), &length));
+  EXPECT_GT(CacheSize(), fresh);
+  EXPECT_TRUE(BoxTexts().empty());
+}
+
+// An update's copy (state 2) holds the only copy of the entry's present
+// data; the main pack's is older. A copy that does not read gets the
+// damaged-cache box and gives no data, and its record and bytes stay; the
+// update's sound copy beside it reads as ever.
+TEST_F(CacheTest, AnUnreadableUpdateCopyIsReportedNotReplaced) {
+  struct Case {
+    const char* what;
+    bool cut;  // else its zlib data is damaged
+  } cases[] = {{"zlib data damaged", false}, {"cut off the cache's end", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeadlessReset();
+    ASSERT_TRUE(PlatformStart(PlatformHeadlessBackend()));
+    ArchiveCacheWriter writer = ArchiveCacheWriter::Fresh(image);
+    writer.Append(0, MakePackEntry("the update's entry 0", 20, PackStore::Zlib), kCachePresent);
+    uint32_t at =
+        writer.Append(1, MakePackEntry("the update's entry 1", 20, PackStore::Zlib), kCachePresent);
+    std::vector<uint8_t> cache = writer.Bytes();
+    if (c.cut)
+      cache.resize(at + 6);
+    else
+      for (size_t k = at + 6; k < cache.size(); k++) cache[k] ^= 0x5a;
+    WriteFile("ArchCash.Dat", cache);
+    ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
+
+    EXPECT_TRUE(Missing(1, 1));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{kDamaged});
+    EXPECT_EQ(ReadFile("ArchCash.Dat"), cache);
+    EXPECT_EQ(g_packs.cacheEnabled, 1);
+    uint32_t length = 0;
+    uint8_t* data = LoadPackEntry(1, 0, &length);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(data, data + length), Bytes("the update's entry 0"));
+    // Data a caller cannot use is not replaced by the main pack's either.
+    uint8_t* back = RefetchPackEntry(1, 0, data, &length);
+    EXPECT_EQ(back, data);
+    free(back);
+    EXPECT_EQ(ReadFile("ArchCash.Dat"), cache);
+    // A new copy at the cut end would lie inside the space the cut copy's
+    // record still names: entries are then read from the main pack alone.
+    EXPECT_EQ(Load(1, 2), Bytes("group zero, packed packed packed"));
+    EXPECT_EQ(CacheSize() == cache.size(), c.cut);
+    EXPECT_EQ(HeadlessBoxes().size(), 1u);
+  }
+}
+
+// The cache was cut and the record of a copy past the cut cannot be
+// dropped: a copy appended at the cut end would be read as that entry's at
+// the next index load. No copy is appended for the rest of the run, whatever
+// the cache switch, and every entry reads as itself.
+TEST_F(CacheTest, ARecordThatCannotBeDroppedStopsCopying) {
+  // Two entries of one length; entry 1 lies at the same offset in the main
+  // pack as its copy in the cache (right after the two records), so the
+  // failed write that would drop its record leaves the record as it was.
+  ArchivePackWriter two;
+  int x = two.AddGroup(2 * kArchiveCacheRecordSize);
+  int y = two.AddGroup();
+  two.Add(x, Bytes("entry one"));
+  two.Add(y, Bytes("entry 0ne"));
+  ASSERT_TRUE(two.Write(Path("ArchPac.Dat"), &image));
+  ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
+  ASSERT_EQ(Load(1, 1), Bytes("entry one"));
+  std::vector<uint8_t> cache = ReadFile("ArchCash.Dat");
+  cache.resize(2 * kArchiveCacheRecordSize);
+  WriteFile("ArchCash.Dat", cache);
+  FileFailNth(FileOp::Write, 1);
+  EXPECT_EQ(Load(1, 0), Bytes("entry 0ne"));
+  FileResetFaults();
+  EXPECT_EQ(Record(1).state, kCacheByEngine);
+  g_packs.cacheEnabled = 1;
+  for (int load = 0; load < 2; load++) {
+    ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
+    EXPECT_EQ(Load(1, 0), Bytes("entry 0ne"));
+    EXPECT_EQ(Load(1, 1), Bytes("entry one"));
+  }
+  EXPECT_EQ(CacheSize(), cache.size());
   EXPECT_TRUE(BoxTexts().empty());
 }
 
@@ -264,7 +379,9 @@ TEST_F(CacheTest, DamagedMainPackIndexNamesTheMainPackNotTheCache) {
   ASSERT_NO_FATAL_FAILURE(WriteFile("ArchPac.Dat", pack));
   ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
   EXPECT_TRUE(Missing(1, 0));
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Vantor.exe|File Damaged. [ArchPac.Dat]"});
+  ASSERT_EQ(HeadlessBoxes().size(), 1u);
+  EXPECT_EQ(HeadlessBoxes()[0].text.rfind("File Damaged. [ArchPac.Dat] entry 0: ", 0), 0u)
+      << HeadlessBoxes()[0].text;
   EXPECT_EQ(g_packs.cacheEnabled, 1) << "the cache is sound and stays on";
   EXPECT_EQ(ReadFile("ArchCash.Dat"), filled);
   EXPECT_EQ(Load(1, 1), Bytes("group zero, stored"));

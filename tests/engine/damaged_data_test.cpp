@@ -316,11 +316,8 @@ TEST(DamagedData, DamagedCacheCopiesAreReplacedFromTheMainPack) {
        }},
       {"a copy that is no picture",
        [](std::vector<uint8_t>* c) { (*c)[CacheRecord(*c, 0).offset + 4] = 'X'; }},
-      {"a record of the wrong size",
-       [](std::vector<uint8_t>* c) {
-         (*c)[4] = kCachePresent;
-         StoreLe32(c->data() + 5, 10);
-       }},
+      {"a record whose offset lies past the cache's end",
+       [](std::vector<uint8_t>* c) { StoreLe32(c->data(), 0x7fff0000); }},
       {"the cache cut inside its last copy",
        [](std::vector<uint8_t>* c) { c->resize(c->size() - 5); }},
   };

@@ -37,6 +37,9 @@ namespace {
 // Past a few hundred steps a script is going round a loop; the steps after
 // that find little and would cost most of the time.
 const int kStepLimit = 128;
+// Jumps back one expression may take. Each pass of a looping expression may
+// run through the whole input; a few passes show what the loop does.
+const int kExprBackJumps = 4;
 // Small, so that whole-screen work stays cheap; rectangles from the script
 // still reach far past it.
 const int kFrameWidth = 32, kFrameHeight = 24;
@@ -104,6 +107,7 @@ void SetUpMachine(const uint8_t* data, size_t size, bool trueColor) {
   memcpy(buffer, data, size);
   SetDataBuffer(0, buffer, static_cast<uint32_t>(size));
   g_screen.presentMode = 1;
+  g_machine.exprBackJumpBudget = kExprBackJumps;
   SelectScriptCode();
   ResetModeStack();
 }

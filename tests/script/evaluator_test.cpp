@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <climits>
 
+#include "script/expr_codes.h"
 #include "tests/script/fixture.h"
 
 namespace {
@@ -185,8 +187,86 @@ TEST_F(EvalTest, DataBufferFields) {
   EXPECT_EQ(Boxes(), boxes + 1);
 }
 
+// Only the value stack bounds a forward expression: a long sum keeps two
+// values on it, and runs whole in an assignment step however many items it
+// has.
+TEST_F(EvalTest, LongForwardExpressionsRun) {
+  // The assignment around a one-term expression, then the end word.
+  std::vector<uint8_t> one;
+  std::string error;
+  ASSERT_TRUE(AssembleScript("G[0] = 1\nend", &one, &error)) << error;
+  const std::vector<uint8_t> tail{kExprConst, 1, 0, 0, 0, kExprEnd, 0xFF, 0xFF};
+  ASSERT_TRUE(std::equal(tail.begin(), tail.end(), one.end() - 8));
+  for (int terms : {2100, 20000}) {
+    SCOPED_TRACE(terms);
+    std::vector<uint8_t> code(one.begin(), one.end() - 8);
+    for (int i = 0; i < terms; i++) {
+      code.push_back(kExprConst);
+      PutU32(&code, 1);
+      if (i > 0) code.push_back(kExprAdd);
+    }
+    code.insert(code.end(), {kExprEnd, 0xFF, 0xFF});
+    LoadBytes(code);
+    ResetModeStack();
+    g_vars.globalVars[0] = 0;
+    Run();
+    EXPECT_EQ(g_vars.globalVars[0], terms);
+    EXPECT_EQ(TopModeNumber(), kModeEnd);
+    EXPECT_EQ(Boxes(), 0u);
+  }
+}
+
+// An expression whose code 18 takes k jumps back before it ends (a 0 and k
+// ones on the stack; each pass pops one), then pushes 7; at position at.
+std::vector<uint8_t> BackJumps(uint32_t at, int k) {
+  std::vector<uint8_t> v;
+  for (int i = 0; i <= k; i++) {
+    v.push_back(kExprConst);
+    PutU32(&v, i == 0 ? 0 : 1);
+  }
+  uint32_t loop = at + static_cast<uint32_t>(v.size());
+  uint32_t exit = loop + 1 + 2 * kExprJumpItemSize;
+  v.push_back(kExprSkipJumpIfTrue);
+  v.push_back(kExprJump);
+  PutU32(&v, exit);
+  v.push_back(kExprJump);
+  PutU32(&v, loop);
+  v.push_back(kExprConst);
+  PutU32(&v, 7);
+  v.push_back(kExprEnd);
+  return v;
+}
+
+// Jumps back are counted over the outermost expression and the expressions
+// nested in it together: two nested loops of 3 exceed a budget of 4 that
+// either alone fits.
+TEST_F(EvalTest, NestedExpressionsShareOneBudgetOfJumpsBack) {
+  g_vars.globalVars[7] = 5;
+  for (int nested : {1, 2}) {
+    SCOPED_TRACE(nested);
+    std::vector<uint8_t> v;
+    for (int i = 0; i < nested; i++) {
+      v.push_back(kExprGlobalArray);
+      PutU16(&v, 0);
+      PutU16(&v, 0);
+      std::vector<uint8_t> inner = BackJumps(static_cast<uint32_t>(v.size()), 3);
+      v.insert(v.end(), inner.begin(), inner.end());
+      if (i > 0) v.push_back(kExprAdd);
+    }
+    v.push_back(kExprEnd);
+    LoadBytes(v);
+    g_machine.exprBackJumpBudget = 4;
+    int32_t value = EvalExpr();
+    EXPECT_EQ(g_machine.codeOverrun != 0, nested == 2);
+    if (nested == 1) {
+      EXPECT_EQ(value, 5);
+    }
+  }
+  EXPECT_EQ(Boxes(), 0u);
+}
+
 TEST_F(EvalTest, DamagedExpressionsEndWithoutHanging) {
-  // A jump back to its own start loops until the item budget runs out.
+  // A jump back to its own start loops until its budget runs out.
   std::vector<uint8_t> loop{9};
   PutU32(&loop, 0);
   LoadBytes(loop);
