@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -126,7 +127,11 @@ TEST_F(InstallPaths, NoNameOfAnUpdatePassesALinkedSubfolder) {
 }
 
 TEST_F(InstallPaths, NamesWhoseSecondByteIs5CAreFilesNotFolders) {
-  GameFile(kShow + ".dat", "old listed");
+  // Made without the file layer, whose names are under test.
+  FILE* old = fopen(install_.file(kShow + ".dat").c_str(), "wb");
+  ASSERT_NE(nullptr, old);
+  fputs("old listed", old);
+  fclose(old);
   auto before = Install();
   UpdateBody body;
   body.newFiles = {{kSoft + "\\", kShow + ".txt", Bytes("made")},
