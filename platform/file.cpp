@@ -543,14 +543,24 @@ bool FileRenameInFolder(const char* folder, const char* from, const char* to, bo
   return ok;
 }
 
-bool FileDeleteInFolder(const char* folder, const char* name) {
+namespace {
+
+// A file (flags 0) or an empty folder (AT_REMOVEDIR) goes; counted as a
+// delete.
+bool UnlinkInFolder(const char* folder, const char* name, int flags) {
   bool ok = false;
   if (!CountOp(FileOp::Delete)) {
     FolderName at(folder, name);
-    ok = at.dir >= 0 && unlinkat(at.dir, at.last.c_str(), 0) == 0;
+    ok = at.dir >= 0 && unlinkat(at.dir, at.last.c_str(), flags) == 0;
   }
   AfterChange();
   return ok;
+}
+
+}  // namespace
+
+bool FileDeleteInFolder(const char* folder, const char* name) {
+  return UnlinkInFolder(folder, name, 0);
 }
 
 bool MakeDirectoryInFolder(const char* folder, const char* name) {
@@ -568,13 +578,7 @@ bool MakeDirectoryInFolder(const char* folder, const char* name) {
 }
 
 bool RemoveEmptyDirectoryInFolder(const char* folder, const char* name) {
-  bool ok = false;
-  if (!CountOp(FileOp::Delete)) {
-    FolderName at(folder, name);
-    ok = at.dir >= 0 && unlinkat(at.dir, at.last.c_str(), AT_REMOVEDIR) == 0;
-  }
-  AfterChange();
-  return ok;
+  return UnlinkInFolder(folder, name, AT_REMOVEDIR);
 }
 
 bool MakeDirectory(const char* path) {
