@@ -61,6 +61,9 @@ void BM_ChecksumFile(benchmark::State& state) {
   const std::string& path = BigFile();
   HeadlessReset();
   PlatformStart(PlatformHeadlessBackend());
+  // The listed files lie in the install folder.
+  ResetUpdaterState();
+  g_updater.installDir = path.substr(0, path.rfind('/') + 1);
   DialogHandle check = DialogOpenModeless(kCheckDialog, nullptr, nullptr, 0);
   uint32_t sum = 0;
   for (auto _ : state) {
@@ -112,6 +115,12 @@ struct RebuildFixture {
   std::string root, install, windows, update;
 };
 
+// The install settings at version 1.00.
+void WriteRebuildSettings(const RebuildFixture& f) {
+  std::string ini = "[GAME]\r\nInstDIR=" + f.install + "\r\nVerson=100\r\n";
+  if (!WriteWholeFile((f.windows + "/VantorInstall.ini").c_str(), ini.data(), ini.size())) abort();
+}
+
 const RebuildFixture& Rebuild() {
   static RebuildFixture f;
   if (!f.root.empty()) return f;
@@ -124,8 +133,7 @@ const RebuildFixture& Rebuild() {
   f.update = f.root + "/update.dat";
   if (!MakeDirectory(f.install.c_str()) || !MakeDirectory(f.windows.c_str())) abort();
   WriteBigFile(f.install + "/ArchPac.Dat");
-  std::string ini = "[GAME]\r\nInstDIR=" + f.install + "\r\nVerson=100\r\n";
-  if (!WriteWholeFile((f.windows + "/VantorInstall.ini").c_str(), ini.data(), ini.size())) abort();
+  WriteRebuildSettings(f);
   UpdateBody body;
   body.archive = UpdateArchive::Pack;
   const uint32_t each = static_cast<uint32_t>(kFileBytes / kCopyRecords);
@@ -149,6 +157,11 @@ void BM_PackRebuild(benchmark::State& state) {
   PlatformStart(PlatformHeadlessBackend());
   FileSkipSync(true);
   for (auto _ : state) {
+    // Each run applies the update to the version it updates (the pack it
+    // leaves is the old one again).
+    state.PauseTiming();
+    WriteRebuildSettings(f);
+    state.ResumeTiming();
     ResetUpdaterState();
     g_updater.installDir = f.install + "/";
     g_updater.updateFileName = f.update;

@@ -140,7 +140,8 @@ void MendSaveFileName(char* name) {
   // The name is a file in the game folder: it must not name a folder, a
   // path or nothing at all.
   name[kEnvTextBytes - 1] = 0;
-  if (name[0] == 0 || strchr(name, '/') || strchr(name, '\\') || !IsSafeGameName(name)) {
+  if (name[0] == 0 || SlashSeparators(name).find('/') != std::string::npos ||
+      !IsSafeGameName(name)) {
     memset(name, 0, kEnvTextBytes);
     memcpy(name, kDefaultSaveFileName, sizeof kDefaultSaveFileName);
   }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -98,6 +99,8 @@ constexpr int kRefusalsKept = 32;
 std::mutex g_refusalLock;
 char* g_refusals[kRefusalsKept];
 int g_refusalCount = 0;
+const char kEngineCaption[] = "Vantor.exe";
+const char* g_boxCaption = kEngineCaption;
 thread_local bool t_openRefused = false;
 
 // Whether path is told of for the first time (and remember it).
@@ -148,10 +151,21 @@ int AccessFlags(int mode) {
 
 }  // namespace
 
+std::string SlashSeparators(const char* name) {
+  std::string n(name ? name : "");
+  for (size_t i = 0; i < n.size(); i++) {
+    unsigned char c = static_cast<unsigned char>(n[i]);
+    if (IsCp932LeadByte(c) && i + 1 < n.size() &&
+        IsCp932TrailByte(static_cast<unsigned char>(n[i + 1])))
+      i++;
+    else if (c == '\\')
+      n[i] = '/';
+  }
+  return n;
+}
+
 std::string ResolvePath(const char* path) {
-  std::string p(path ? path : "");
-  for (char& c : p)
-    if (c == '\\') c = '/';
+  std::string p = SlashSeparators(path);
   std::string out;
   size_t i = 0;
   if (!p.empty() && p[0] == '/') {
@@ -196,7 +210,7 @@ void ShowNotRegularFile(const char* path, const char* consequence) {
       "Not A Regular File. [" + (slash == std::string::npos ? p : p.substr(slash + 1)) + "]";
   if (consequence) text += std::string("\n") + consequence;
   if (g_platform)
-    PlatformMessageBox("Vantor.exe", text.c_str(), BoxOk | BoxIconWarning);
+    PlatformMessageBox(g_boxCaption, text.c_str(), BoxOk | BoxIconWarning);
   else
     DebugTrace("%s is not a regular file; not used", p.c_str());
 }
@@ -205,7 +219,10 @@ void FileForgetRefusals() {
   std::lock_guard<std::mutex> hold(g_refusalLock);
   for (int i = 0; i < g_refusalCount; i++) free(g_refusals[i]);
   g_refusalCount = 0;
+  g_boxCaption = kEngineCaption;
 }
+
+void FileSetBoxCaption(const char* caption) { g_boxCaption = caption ? caption : kEngineCaption; }
 
 FileHandle FileCreate(const char* path) {
   std::string p = ResolvePath(path);
@@ -226,58 +243,89 @@ FileHandle FileCreateExclusive(const char* path) {
 
 namespace {
 
-// Open name below folder, component by component, never through a link.
-FileHandle OpenInFolder(const char* folder, const char* name, int flags, bool truncate) {
-  std::string n(name ? name : "");
-  for (char& c : n)
-    if (c == '\\') c = '/';
+// Opens the folder that holds the last component of name below folder:
+// each component before it is looked up as ResolvePath does and opened
+// without following a link; *last is the last one as spelled there (or as
+// written when nothing has its name), *shown the path for boxes and traces.
+// -1 when name is no name inside the folder (empty, absolute, a ".."
+// component, ending in "."), when a folder on the way does not exist
+// (*missing set) or when the way passes a link or what is no folder.
+int OpenParentInFolder(const char* folder, const char* name, std::string* last, std::string* shown,
+                       bool* missing) {
+  std::string n = SlashSeparators(name);
   std::string base = ResolvePath(folder && *folder ? folder : ".");
-  std::string shown = base;
+  *shown = base;
+  *missing = false;
   if (n.empty() || n[0] == '/') {
     DebugTrace("the name \"%s\" is no name inside %s; not used", n.c_str(), base.c_str());
     return -1;
   }
   int dir = open(base.empty() ? "." : base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return -1;
-  FileHandle fd = -1;
+  if (dir < 0) {
+    *missing = errno == ENOENT;
+    return -1;
+  }
   for (size_t i = 0; i <= n.size();) {
     size_t j = n.find('/', i);
     if (j == std::string::npos) j = n.size();
     std::string comp = n.substr(i, j - i);
-    bool last = n.find_first_not_of('/', j) == std::string::npos;
+    // Separators at the end name the component before them.
+    bool isLast = n.find_first_not_of('/', j) == std::string::npos;
     i = j + 1;
-    if (comp.empty() || comp == ".") {
-      if (last) break;
-      continue;
-    }
     if (comp == "..") {
       DebugTrace("the name \"%s\" leaves %s; not used", n.c_str(), base.c_str());
       break;
     }
+    if (comp.empty() || comp == ".") {
+      if (isLast) break;
+      continue;
+    }
     std::string actual = SpellingAt(dir, comp);
-    shown += (shown.empty() || shown.back() == '/' ? "" : "/") + actual;
-    if (last) {
-      fd = OpenRegularAt(dir, actual, flags | O_NOFOLLOW, truncate, shown);
-      break;
+    *shown += (shown->empty() || shown->back() == '/' ? "" : "/") + actual;
+    if (isLast) {
+      *last = actual;
+      return dir;
     }
     int next = openat(dir, actual.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0) {
+      *missing = errno == ENOENT;
       if (errno == ELOOP || errno == ENOTDIR)
-        DebugTrace("%s is a link or no folder; nothing is opened through it", shown.c_str());
+        DebugTrace("%s is a link or no folder; nothing is reached through it", shown->c_str());
       break;
     }
     close(dir);
     dir = next;
   }
   close(dir);
-  return fd;
+  return -1;
+}
+
+// A name inside a folder, reached as OpenParentInFolder reaches it: the
+// folder that holds it is open in dir (-1 when it cannot be reached).
+struct FolderName {
+  int dir = -1;
+  std::string last, shown;
+  bool missing = false;
+  FolderName(const char* folder, const char* name) {
+    dir = OpenParentInFolder(folder, name, &last, &shown, &missing);
+  }
+  ~FolderName() {
+    if (dir >= 0) close(dir);
+  }
+  FolderName(const FolderName&) = delete;
+  FolderName& operator=(const FolderName&) = delete;
+};
+
+// Open name below folder, component by component, never through a link.
+FileHandle OpenInFolder(const char* folder, const char* name, int flags, bool truncate) {
+  FolderName at(folder, name);
+  if (at.dir < 0) return -1;
+  return OpenRegularAt(at.dir, at.last, flags | O_NOFOLLOW, truncate, at.shown);
 }
 
 // The folder part and the last component of a path.
 void SplitLast(const char* path, std::string* folder, std::string* name) {
-  std::string p(path ? path : "");
-  for (char& c : p)
-    if (c == '\\') c = '/';
+  std::string p = SlashSeparators(path);
   size_t slash = p.find_last_of('/');
   if (slash == std::string::npos) {
     folder->assign(".");
@@ -314,9 +362,7 @@ FileHandle FileOpenNoFollow(const char* path, int mode) {
 
 bool IsSafeGameName(const char* name) {
   if (!name) return false;
-  std::string n(name);
-  for (char& c : n)
-    if (c == '\\') c = '/';
+  std::string n = SlashSeparators(name);
   bool safe = !n.empty() && n[0] != '/';
   for (size_t i = 0; safe && i <= n.size();) {
     size_t j = n.find('/', i);
@@ -431,41 +477,108 @@ bool FileDelete(const char* path) {
 
 namespace {
 
-bool SameInode(const std::string& a, const std::string& b) {
+// The renames take each name in the folder open in its dir (AT_FDCWD: a
+// path).
+bool SameInode(int da, const std::string& a, int db, const std::string& b) {
   struct stat sa, sb;
-  return lstat(a.c_str(), &sa) == 0 && lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+  return fstatat(da, a.c_str(), &sa, AT_SYMLINK_NOFOLLOW) == 0 &&
+         fstatat(db, b.c_str(), &sb, AT_SYMLINK_NOFOLLOW) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }
 
-bool ReplacingRename(const std::string& a, const std::string& b) {
+bool ReplacingRename(int da, const std::string& a, int db, const std::string& b) {
   // rename() does nothing when both names are links to one file (as a
   // no-replace rename by link and unlink leaves them when it is cut short).
-  bool links = a != b && SameInode(a, b);
-  if (rename(a.c_str(), b.c_str()) != 0) return false;
-  return !links || unlink(a.c_str()) == 0;
+  bool sameName = a == b && SameInode(da, ".", db, ".");
+  bool links = !sameName && SameInode(da, a, db, b);
+  if (renameat(da, a.c_str(), db, b.c_str()) != 0) return false;
+  return !links || unlinkat(da, a.c_str(), 0) == 0;
 }
 
-bool NoReplaceRename(const std::string& a, const std::string& b) {
+bool NoReplaceRename(int da, const std::string& a, int db, const std::string& b) {
   if (!g_faults.linkRename) {
-    if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (renameat2(da, a.c_str(), db, b.c_str(), RENAME_NOREPLACE) == 0) return true;
     // Only a kernel or file system without the flag falls back.
     if (errno != ENOSYS && errno != EINVAL && errno != ENOTSUP) return false;
   }
   // A link fails when the target exists; the source goes once the target
   // stands.
-  if (link(a.c_str(), b.c_str()) != 0) return false;
-  if (unlink(a.c_str()) == 0) return true;
-  unlink(b.c_str());
+  if (linkat(da, a.c_str(), db, b.c_str(), 0) != 0) return false;
+  if (unlinkat(da, a.c_str(), 0) == 0) return true;
+  unlinkat(db, b.c_str(), 0);
   return false;
+}
+
+bool RenameAt(int da, const std::string& a, int db, const std::string& b, bool replace) {
+  return replace ? ReplacingRename(da, a, db, b) : NoReplaceRename(da, a, db, b);
 }
 
 }  // namespace
 
 bool FileRename(const char* from, const char* to, bool replace) {
   std::string a = ResolvePath(from), b = ResolvePath(to);
-  bool ok = !CountOp(FileOp::Rename) && (replace ? ReplacingRename(a, b) : NoReplaceRename(a, b));
+  bool ok = !CountOp(FileOp::Rename) && RenameAt(AT_FDCWD, a, AT_FDCWD, b, replace);
   AfterChange();
   return ok;
+}
+
+PathKind PathKindInFolder(const char* folder, const char* name) {
+  FolderName at(folder, name);
+  if (at.dir < 0) return at.missing ? PathKind::Missing : PathKind::Refused;
+  struct stat st;
+  if (fstatat(at.dir, at.last.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? PathKind::Missing : PathKind::Refused;
+  if (S_ISREG(st.st_mode)) return PathKind::File;
+  return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::Other;
+}
+
+bool FileRenameInFolder(const char* folder, const char* from, const char* to, bool replace) {
+  bool fail = CountOp(FileOp::Rename);
+  bool ok = false;
+  if (!fail) {
+    FolderName a(folder, from), b(folder, to);
+    ok = a.dir >= 0 && b.dir >= 0 && RenameAt(a.dir, a.last, b.dir, b.last, replace);
+  }
+  AfterChange();
+  return ok;
+}
+
+namespace {
+
+// A file (flags 0) or an empty folder (AT_REMOVEDIR) goes; counted as a
+// delete.
+bool UnlinkInFolder(const char* folder, const char* name, int flags) {
+  bool ok = false;
+  if (!CountOp(FileOp::Delete)) {
+    FolderName at(folder, name);
+    ok = at.dir >= 0 && unlinkat(at.dir, at.last.c_str(), flags) == 0;
+  }
+  AfterChange();
+  return ok;
+}
+
+}  // namespace
+
+bool FileDeleteInFolder(const char* folder, const char* name) {
+  return UnlinkInFolder(folder, name, 0);
+}
+
+bool MakeDirectoryInFolder(const char* folder, const char* name) {
+  bool ok = false;
+  if (!CountOp(FileOp::MakeFolder)) {
+    FolderName at(folder, name);
+    struct stat st;
+    ok = at.dir >= 0 &&
+         (mkdirat(at.dir, at.last.c_str(), 0755) == 0 ||
+          (errno == EEXIST && fstatat(at.dir, at.last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(st.st_mode)));
+  }
+  AfterChange();
+  return ok;
+}
+
+bool RemoveEmptyDirectoryInFolder(const char* folder, const char* name) {
+  return UnlinkInFolder(folder, name, AT_REMOVEDIR);
 }
 
 bool MakeDirectory(const char* path) {
@@ -523,15 +636,16 @@ std::string CurrentDirectory() {
 
 bool SetCurrentDirectory(const char* path) { return chdir(ResolvePath(path).c_str()) == 0; }
 
+bool ReadWholeOpenFile(FileHandle file, std::string* out) {
+  int64_t size = FileSize(file);
+  if (size < 0) return false;
+  out->resize(static_cast<size_t>(size));
+  return FileRead(file, out->data(), out->size()) == static_cast<long>(size);
+}
+
 bool ReadWholeFile(const char* path, std::string* out) {
   FileHandle f = FileOpen(path, OpenRead);
-  if (f < 0) return false;
-  int64_t size = FileSize(f);
-  bool ok = size >= 0;
-  if (ok) {
-    out->resize(static_cast<size_t>(size));
-    ok = FileRead(f, out->data(), out->size()) == static_cast<long>(size);
-  }
+  bool ok = ReadWholeOpenFile(f, out);
   FileClose(f);
   return ok;
 }

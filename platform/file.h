@@ -12,6 +12,15 @@ typedef int FileHandle;  // -1 is no file
 enum : int { OpenRead = 0, OpenWrite = 1, OpenReadWrite = 2 };
 enum : int { SeekSet = 0, SeekCur = 1, SeekEnd = 2 };
 
+// The name with each separator turned to '/'. Names from game data are
+// Shift-JIS, where the byte of '\' (0x5C) is also the second byte of
+// characters such as "表", "ソ" and "能": the name is walked by character, a
+// lead byte taking its second byte with it, and only a '\' that stands as a
+// character of its own is a separator. '/' never is a second byte. Every
+// routine here that looks for a separator or a ".." component looks in
+// this.
+std::string SlashSeparators(const char* name);
+
 // The path as it exists on disk: separators turned to '/', each existing
 // component replaced by its actual spelling. Components that do not exist
 // are kept as written (so a new file is created with the name asked for).
@@ -28,11 +37,15 @@ FileHandle FileOpen(const char* path, int mode);
 // is not a regular file (and said so), rather than finding nothing.
 bool FileOpenRefused();
 // The box for a name that is not a regular file: "Not A Regular File.
-// [name]" with caption "Vantor.exe", then consequence on a second line when
-// given. Once a run for each path; only a trace while no platform runs.
+// [name]" with the program's caption (see FileSetBoxCaption), then
+// consequence on a second line when given. Once a run for each path; only a
+// trace while no platform runs.
 void ShowNotRegularFile(const char* path, const char* consequence);
-// Forget which paths were told of (a new run starts).
+// Forget which paths were told of, and the caption (a new run starts).
 void FileForgetRefusals();
+// The caption of the boxes above: "Vantor.exe", the engine's, until the
+// program that runs sets its own (a string that outlives the run).
+void FileSetBoxCaption(const char* caption);
 // Create or truncate a file for writing (and reading); -1 on failure.
 FileHandle FileCreate(const char* path);
 // Create a file that must not exist yet (nor be a link), for writing and
@@ -56,6 +69,24 @@ FileHandle FileOpenInFolder(const char* folder, const char* name, int mode);
 // part is the path up to its last separator).
 FileHandle FileCreateNoFollow(const char* path);
 FileHandle FileOpenNoFollow(const char* path, int mode);
+
+// What else a program does to the names inside a folder, reached the same
+// way: the folder that holds the name is reached without following a link,
+// and the name itself is never followed (a link there is looked at, renamed
+// or deleted as it is). The updater reaches the install folder's files so.
+// What stands at a name: Other for a link, a FIFO, a device or a socket;
+// Refused when the name cannot be reached (a link or what is no folder on
+// the way, an absolute name, a ".." component).
+enum class PathKind { Missing, File, Folder, Other, Refused };
+PathKind PathKindInFolder(const char* folder, const char* name);
+// These change the disk and are counted as their kind by the fault hooks
+// below. False when a name cannot be reached or the change fails.
+// Rename within the folder, as FileRename does.
+bool FileRenameInFolder(const char* folder, const char* from, const char* to, bool replace);
+bool FileDeleteInFolder(const char* folder, const char* name);
+// Makes the folder name (one level); true when a folder stands there.
+bool MakeDirectoryInFolder(const char* folder, const char* name);
+bool RemoveEmptyDirectoryInFolder(const char* folder, const char* name);
 
 // A file name that comes from game data (a script, a pack, the settings or
 // an update file) must name a place inside the game folder: false, with a
@@ -115,6 +146,8 @@ bool SetCurrentDirectory(const char* path);
 
 // Whole-file helpers for tools and tests.
 bool ReadWholeFile(const char* path, std::string* out);
+// The same for a file just opened (false for -1).
+bool ReadWholeOpenFile(FileHandle file, std::string* out);
 bool WriteWholeFile(const char* path, const void* data, size_t size);
 
 // Write count bytes to an open file; the number written, 0 when nothing was.

@@ -79,6 +79,8 @@ bool IsCp932LeadByte(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9f) || (byte >= 0xe0 && byte <= 0xfc);
 }
 
+bool IsCp932TrailByte(unsigned char byte) { return byte >= 0x40 && byte <= 0xfc && byte != 0x7f; }
+
 std::string Cp932Cut(const std::string& sjis, size_t maxBytes) {
   size_t end = 0;
   while (end < sjis.size()) {

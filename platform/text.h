@@ -15,6 +15,9 @@ std::u16string Utf8ToUtf16(const std::string& utf8);
 
 // Whether a byte starts a two-byte character in code page 932.
 bool IsCp932LeadByte(unsigned char byte);
+// Whether a byte can be the second byte of a two-byte character: never '/'
+// or another byte below 0x40, but a backslash (0x5C) can be.
+bool IsCp932TrailByte(unsigned char byte);
 // The longest prefix of sjis that fits in maxBytes without splitting a
 // two-byte character; a lead byte with no second byte is dropped too.
 std::string Cp932Cut(const std::string& sjis, size_t maxBytes);

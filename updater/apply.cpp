@@ -10,6 +10,8 @@
 #include "platform/platform.h"
 #include "updater/apply_run.h"
 #include "updater/dialogs.h"
+#include "updater/install_files.h"
+#include "updater/install_settings.h"
 #include "updater/journal.h"
 #include "updater/messages.h"
 #include "updater/search.h"
@@ -90,7 +92,11 @@ bool CheckBackupNames(const ApplyRun& run) {
   plans.push_back({list, ReplacedFileBackupName(list)});
   for (size_t i = 0; i < plans.size(); i++) {
     const PlannedBackup& p = plans[i];
-    bool taken = SamePath(p.live, p.backup) || PathTaken(p.backup.c_str());
+    // A name that cannot be reached is no stale backup: its move fails
+    // with its own box.
+    PathKind kind = InstallKind(run.dir, p.backup);
+    bool taken =
+        SamePath(p.live, p.backup) || (kind != PathKind::Missing && kind != PathKind::Refused);
     for (size_t j = 0; j < i && !taken; j++)
       taken = SamePath(plans[j].backup, p.backup) && !SamePath(plans[j].live, p.live);
     if (taken) {
@@ -99,6 +105,22 @@ bool CheckBackupNames(const ApplyRun& run) {
     }
   }
   return true;
+}
+
+// Another updater may have applied this update, or another, since the
+// search found it: the version it found is checked again once this run
+// holds the journal, which no other run holds at the same time, before
+// anything changes. Every run, even one cut short and finished later,
+// changes the install and its version together.
+bool InstallUnchanged(const ApplyRun& run) {
+  const UpdateFileHeader& h = g_updater.updateHeader;
+  std::string settings = WindowsFolderFile(kInstallSettingsName);
+  int installed = ProfileGetInt(settings, h.appKey, "Verson", 0);
+  if (installed == h.fromVersion && InstalledFolder(settings, h.appKey) == run.dir) return true;
+  TranscriptLine("the install changed since the search: version %d installed, the update is for %d",
+                 installed, h.fromVersion);
+  UpdaterBox(kErrorCaption, kInstallChangedText);
+  return false;
 }
 
 // A listed file that is missing has nothing to back up; one that stands
@@ -164,7 +186,7 @@ bool RebuildPack(ApplyRun& run) {
   std::string oldPath = run.dir + kPackBackupName;
   // A listed pack is there already.
   if (BackupFile(run.dir + kPackName, oldPath) == BackupResult::Failed) return false;
-  FileHandle old = FileOpen(oldPath.c_str(), OpenRead);
+  FileHandle old = InstallOpen(run.dir, oldPath, OpenRead);
   if (old < 0) {
     UpdaterBox(kPackBackupName, kNotOpenedText);
     return false;
@@ -268,11 +290,11 @@ bool ApplyArchiveSection(ApplyRun& run) {
 bool LoadInstalledList(ApplyRun& run) {
   std::string path = ListPath(run);
   run.installed.clear();
-  if (!PathTaken(path.c_str())) return true;
+  if (!InstallTaken(run.dir, path)) return true;
   // A list that stands but cannot be read would be rewritten without its
   // names.
   std::string bytes;
-  if (!ReadWholeFile(path.c_str(), &bytes)) {
+  if (!InstallReadWhole(run.dir, path, &bytes)) {
     UpdaterBox(ResolvePath(path.c_str()), kNotOpenedText);
     return false;
   }
@@ -302,7 +324,7 @@ bool NewFile(ApplyRun& run) {
     return Damaged();
   if (head.folder[0] && !MakeRunFolder(run.dir + head.folder)) return false;
   std::string path = run.dir + head.folder + head.name;
-  if (!FileExists(path.c_str()) && !Listed(run, head.name)) run.installed.push_back(head.name);
+  if (!InstallTaken(run.dir, path) && !Listed(run, head.name)) run.installed.push_back(head.name);
   FileHandle out = CreateInInstall(path, kErrorCaption);
   if (out < 0) return false;
   if (!WriteFromUpdate(run, out, 0, head.size)) {
@@ -413,17 +435,20 @@ FileHandle CreateInInstall(const std::string& path, const std::string& caption) 
     UpdaterBox(caption, kNotCreatedText);
     return -1;
   }
+  const std::string& install = g_updater.installDir;
   if (!CoveredByRun(live)) {
-    if (FileExists(live.c_str())) {
+    PathKind kind = InstallKind(install, live);
+    if (kind == PathKind::File || kind == PathKind::Other) {
       if (BackupFile(live, ReplacedFileBackupName(live)) != BackupResult::Made) return -1;
-    } else if (PathTaken(live.c_str())) {
+    } else if (kind != PathKind::Missing) {
+      // A folder, or a name that passes a link.
       UpdaterBox(caption, kNotCreatedText);
       return -1;
     } else if (!JournalCreated(live)) {
       return -1;
     }
   }
-  FileHandle f = FileCreateNoFollow(live.c_str());
+  FileHandle f = InstallCreate(install, live);
   if (f < 0) UpdaterBox(caption, kNotCreatedText);
   return f;
 }
@@ -449,7 +474,8 @@ int CheckDiskSpace() {
   // In 64 bits: a large voice index must not wrap the need to a small one.
   uint64_t need = h.requiredBytes;
   if (h.voiceSpaceFlag) {
-    FileHandle f = FileOpen((g_updater.installDir + kVoiceIndexName).c_str(), OpenRead);
+    const std::string& dir = g_updater.installDir;
+    FileHandle f = InstallOpen(dir, dir + kVoiceIndexName, OpenRead);
     if (f >= 0) need += static_cast<uint64_t>(std::max<int64_t>(FileSize(f), 0));
     FileClose(f);
   }
@@ -477,7 +503,8 @@ int ApplyUpdate(FileHandle file) {
   run.dir = g_updater.installDir;
   run.dialog = g_updater.runDialog;
   ShowStart(run);
-  if (!CheckBackupNames(run) || !JournalBegin() || !BackupListedFiles()) return 0;
+  if (!CheckBackupNames(run) || !JournalBegin() || !InstallUnchanged(run) || !BackupListedFiles())
+    return 0;
   if (!ApplyArchiveSection(run) || !Running()) return 0;
   if (!LoadInstalledList(run) || !ApplyVoiceSection(run) || !Running()) return 0;
   if (!ApplyNewFiles(run)) return 0;

@@ -10,6 +10,7 @@
 #include "updater/apply.h"
 #include "updater/apply_run.h"
 #include "updater/dialogs.h"
+#include "updater/install_files.h"
 #include "updater/journal.h"
 #include "updater/messages.h"
 #include "updater/state.h"
@@ -48,7 +49,7 @@ bool ReadRecordAt(FileHandle file, uint64_t at, Record* record, size_t size) {
 }
 
 SourceState OpenSource(VoiceSource* src, const std::string& path) {
-  src->file = FileOpen(path.c_str(), OpenRead);
+  src->file = InstallOpen(g_updater.installDir, path, OpenRead);
   if (src->file < 0) return SourceState::Missing;
   src->caption = ResolvePath(path.c_str());
   src->size = static_cast<uint64_t>(std::max<int64_t>(FileSize(src->file), 0));

@@ -7,6 +7,7 @@
 
 #include "data/bytes.h"
 #include "platform/platform.h"
+#include "updater/install_files.h"
 #include "updater/install_settings.h"
 #include "updater/messages.h"
 #include "updater/state.h"
@@ -47,8 +48,14 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
 }
 
-// Anything at all stands at path (a file, a folder, a dangling link).
+// Anything at all stands at path (a file, a folder, a dangling link): for
+// the settings' draft.
 bool Taken(const std::string& path) { return PathTaken(path.c_str()); }
+
+// The install folder a journal's records name; empty when it names none.
+std::string InstallOf(const std::vector<JournalRecord>& records) {
+  return !records.empty() && records[0].kind == kJournalInstall ? records[0].path : std::string();
+}
 
 std::vector<uint8_t> FrameBytes(const JournalRecord& r) {
   std::vector<uint8_t> body;
@@ -128,10 +135,9 @@ bool Committed(const std::vector<JournalRecord>& records) {
 // holds anything else now, or cannot be removed, stays: an empty folder
 // loses no data, while a journal kept for it would hold every later update
 // back.
-void RemoveRunFolder(const std::string& path) {
-  std::vector<FolderEntry> names;
-  if (!DirectoryExists(path.c_str()) || !ListFolder(path.c_str(), &names)) return;
-  if (!names.empty() || !RemoveEmptyDirectory(path.c_str()))
+void RemoveRunFolder(const std::string& install, const std::string& path) {
+  if (InstallKind(install, path) != PathKind::Folder) return;
+  if (!InstallRemoveFolder(install, path))
     DebugTrace("rollback: the folder %s stays", path.c_str());
 }
 
@@ -142,16 +148,18 @@ void RemoveRunFolder(const std::string& path) {
 // own backup. Every step can be run again: a backup that is gone was put
 // back already.
 bool RollBack(const std::vector<JournalRecord>& records) {
+  const std::string install = InstallOf(records);
   bool ok = true;
   for (size_t i = records.size(); i-- > 0;) {
     const JournalRecord& r = records[i];
     if (r.kind == kJournalFolder) {
-      RemoveRunFolder(r.path);
-    } else if (r.kind == kJournalCreated && Taken(r.path) && !FileDelete(r.path.c_str())) {
+      RemoveRunFolder(install, r.path);
+    } else if (r.kind == kJournalCreated && InstallTaken(install, r.path) &&
+               !InstallDelete(install, r.path)) {
       DebugTrace("rollback: %s cannot be deleted", r.path.c_str());
       ok = false;
-    } else if (r.kind == kJournalBackup && Taken(r.other) &&
-               !FileRename(r.other.c_str(), r.path.c_str(), true)) {
+    } else if (r.kind == kJournalBackup && InstallTaken(install, r.other) &&
+               !InstallRename(install, r.other, r.path, true)) {
       DebugTrace("rollback: %s cannot go back to %s", r.other.c_str(), r.path.c_str());
       ok = false;
     }
@@ -165,14 +173,15 @@ bool RollBack(const std::vector<JournalRecord>& records) {
 
 // After the commit: the backups go. Every step can be run again.
 bool CompleteCommit(const std::vector<JournalRecord>& records) {
+  const std::string install = InstallOf(records);
   bool ok = true;
   std::set<uint32_t> undone;
   for (const JournalRecord& r : records)
     if (r.kind == kJournalUndone) undone.insert(r.index);
   for (uint32_t i = 0; i < records.size(); i++) {
     const JournalRecord& r = records[i];
-    if (r.kind != kJournalBackup || undone.count(i) || !Taken(r.other)) continue;
-    if (!FileDelete(r.other.c_str())) {
+    if (r.kind != kJournalBackup || undone.count(i) || !InstallTaken(install, r.other)) continue;
+    if (!InstallDelete(install, r.other)) {
       DebugTrace("commit: the backup %s cannot be deleted", r.other.c_str());
       ok = false;
     }
@@ -276,15 +285,26 @@ bool JournalBegin() {
   }
   g_journal.path = path;
   g_journal.file = f;
-  bool ok = FileTryLock(f) && FileWrite(f, kJournalMagic, kJournalHeaderSize) ==
-                                  static_cast<long>(kJournalHeaderSize);
+  // The install folder first, so that a later start, from whatever folder,
+  // acts on this install and on nothing else.
+  JournalRecord install;
+  install.kind = kJournalInstall;
+  install.path = g_updater.installDir;
+  std::vector<uint8_t> head(kJournalMagic, kJournalMagic + kJournalHeaderSize);
+  std::vector<uint8_t> frame = FrameBytes(install);
+  head.insert(head.end(), frame.begin(), frame.end());
+  bool ok =
+      FileTryLock(f) && FileWrite(f, head.data(), head.size()) == static_cast<long>(head.size());
   ok = ok && FileFlush(f) && FolderFlush(FolderOf(path).c_str());
   if (!ok) {
     UpdaterBox(kErrorCaption, kDiskFullText);
     RemoveJournal(path, f);
     ResetJournal();
+    return false;
   }
-  return ok;
+  g_journal.records.push_back(install);
+  g_journal.made.push_back(false);
+  return true;
 }
 
 bool SamePath(const std::string& a, const std::string& b) {
@@ -292,10 +312,16 @@ bool SamePath(const std::string& a, const std::string& b) {
 }
 
 BackupResult BackupFile(const std::string& live, const std::string& backup) {
-  if (!FileExists(live.c_str())) return BackupResult::NoFile;
+  const std::string install = InstallOf(g_journal.records);
+  PathKind kind = InstallKind(install, live);
+  if (kind == PathKind::Missing || kind == PathKind::Folder) return BackupResult::NoFile;
+  if (kind == PathKind::Refused) {
+    UpdaterBox(ResolvePath(live.c_str()), kNotOpenedText);
+    return BackupResult::Failed;
+  }
   // A rollback puts back every backup the journal names: one that stood
   // before the run is not this run's to put back.
-  if (Taken(backup)) {
+  if (InstallTaken(install, backup)) {
     UpdaterBox(ResolvePath(backup.c_str()), kBackupTakenText);
     return BackupResult::Failed;
   }
@@ -304,7 +330,7 @@ BackupResult BackupFile(const std::string& live, const std::string& backup) {
   r.path = ResolvePath(live.c_str());
   r.other = ResolvePath(backup.c_str());
   if (!Append(r)) return BackupResult::Failed;
-  if (!FileRename(r.path.c_str(), r.other.c_str(), false)) {
+  if (!InstallRename(install, r.path, r.other, false)) {
     UpdaterBox(r.other, kNotCreatedText);
     return BackupResult::Failed;
   }
@@ -321,7 +347,7 @@ bool PutBackBackup(const std::string& live) {
     undo.index = static_cast<uint32_t>(i);
     std::string from = r.other, to = r.path;
     if (!Append(undo)) return false;
-    if (!FileRename(from.c_str(), to.c_str(), false)) return false;
+    if (!InstallRename(InstallOf(g_journal.records), from, to, false)) return false;
     g_journal.made[i] = false;
     return true;
   }
@@ -337,13 +363,14 @@ bool JournalCreated(const std::string& path) {
 
 bool MakeRunFolder(const std::string& path) {
   std::string folder = ResolvePath(path.c_str());
-  if (!Taken(folder)) {
+  std::string install = InstallOf(g_journal.records);
+  if (!InstallTaken(install, folder)) {
     JournalRecord r;
     r.kind = kJournalFolder;
     r.path = folder;
     if (!Append(r)) return false;
   }
-  MakeDirectory(folder.c_str());
+  InstallMakeFolder(install, folder);
   return true;
 }
 

@@ -31,6 +31,9 @@ enum : uint8_t {
   kJournalCommit = 5,   // the draft other is whole: its rename over the
                         // settings file path is the commit
   kJournalFolder = 6,   // path, a folder, was about to be made; nothing stood there
+  kJournalInstall = 7,  // path is the install folder (absolute, ending in '/'):
+                        // the journal's first record, and every path of the
+                        // records above but the settings' lies in it
 };
 
 // Longest path a record holds.
@@ -62,16 +65,20 @@ void ResetJournal();
 // The journal's path: beside the install settings file.
 std::string JournalPath();
 
-// Starts a run's journal. False after a box when it cannot be made (or
-// another run's journal stands there).
+// Starts a run's journal for the install folder g_updater.installDir. False
+// after a box when it cannot be made (or another run's journal stands
+// there). While a run's journal stands no other run can start one, so what
+// the run finds in the install from here on is what it changes.
 bool JournalBegin();
 
 // What BackupFile did.
 enum class BackupResult { NoFile, Made, Failed };
-// Moves live to backup (never over an existing file), journaled first.
-// NoFile when live does not exist; Failed, after a box, when the backup
-// name is taken or the journal or the rename failed (the file then stays
-// where it was).
+// Moves live to backup (never over an existing file), journaled first;
+// both lie in the install folder (updater/install_files.h). What stands at
+// live moves as it is, a link too; NoFile when nothing or a folder stands
+// there; Failed, after a box, when live cannot be reached without passing
+// a link, the backup name is taken or the journal or the rename failed (the
+// file then stays where it was).
 BackupResult BackupFile(const std::string& live, const std::string& backup);
 // Puts the backup of live made by this run back to its name. False when
 // there is none or it cannot go back.
@@ -102,9 +109,11 @@ bool IsRunBackup(const std::string& path);
 int FinishUpdate(int ok);
 
 // At start, before the search: a journal left by a run cut short is
-// finished (a commit record stands) or rolled back, then removed. 1 when
-// there was none or it is done; 0 when it could not be completed (it
-// stays for the next start) or another updater holds it.
+// finished (a commit record stands) or rolled back, then removed. It acts
+// only inside the install folder the journal names, whatever the working
+// folder: a record of another place is not acted on, and the journal then
+// stays. 1 when there was none or it is done; 0 when it could not be
+// completed (it stays for the next start) or another updater holds it.
 int RecoverUpdate();
 
 // Two paths name one file, whatever the case of their names.

@@ -11,6 +11,7 @@ const char kNotReadText[] = "ファイルが読めませんでした";
 const char kDamagedText[] = "アップデートファイルが壊れています";
 const char kRecoveryFailedText[] = "前回のアップデートを終えることができませんでした";
 const char kBackupTakenText[] = "バックアップの名前のファイルが既にあります";
+const char kInstallChangedText[] = "インストールされているゲームがチェックの後で変更されました";
 
 void UpdaterBox(const std::string& captionSjis, const char* textUtf8) {
   PlatformMessageBoxSjis(captionSjis.c_str(), Utf8ToCp932(textUtf8).c_str(), BoxOk);

@@ -18,6 +18,8 @@ extern const char kNotReadText[];
 extern const char kDamagedText[];
 // A backup name is taken by a file this run did not make.
 extern const char kBackupTakenText[];
+// The install is no longer what the search found (another updater ran).
+extern const char kInstallChangedText[];
 
 // The journal of an update cut short could not be finished or undone.
 extern const char kRecoveryFailedText[];

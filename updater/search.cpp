@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "data/bytes.h"
@@ -9,6 +10,7 @@
 #include "platform/platform.h"
 #include "platform/text.h"
 #include "updater/dialogs.h"
+#include "updater/install_files.h"
 #include "updater/install_settings.h"
 #include "updater/state.h"
 
@@ -109,17 +111,24 @@ std::vector<std::string> UpdateCandidates(const std::string& folder) {
 }
 
 std::string InstallFolderPath(const std::string& instDir) {
-  std::string out = instDir;
-  // A '\' is a separator unless it is the second byte of a Shift-JIS
-  // character.
-  for (size_t i = 0; i < out.size(); i++) {
-    if (IsCp932LeadByte(static_cast<unsigned char>(out[i])) && i + 1 < out.size())
-      i++;
-    else if (out[i] == '\\')
-      out[i] = '/';
-  }
+  std::string out = SlashSeparators(instDir.c_str());
   if (!out.empty() && out.back() != '/') out += '/';
   return out;
+}
+
+std::string InstalledFolder(const std::string& settings, const char* appKey) {
+  std::string dir = InstallFolderPath(ProfileGetString(settings, appKey, "InstDIR", ""));
+  if (dir.empty()) return dir;
+  // A relative folder is the working folder's, now: a journal that names it
+  // must name the same folder to a start from anywhere else.
+  if (dir[0] != '/') dir = CurrentDirectory() + "/" + dir;
+  dir = ResolvePath(dir.c_str());
+  char* real = realpath(dir.c_str(), nullptr);
+  if (real) {
+    dir = real;
+    free(real);
+  }
+  return dir.back() == '/' ? dir : dir + "/";
 }
 
 std::string ListedFilePath(const UpdateFileEntry& entry) {
@@ -147,7 +156,7 @@ uint32_t ChecksumFile(DialogHandle dialog, const char* path) {
     DialogSetRange(dialog, kBarItems, 0, 100);
     DialogSetValue(dialog, kBarItems, 0);
   }
-  FileHandle f = FileOpen(path, OpenRead);
+  FileHandle f = InstallOpen(g_updater.installDir, path, OpenRead);
   if (f < 0) return 0;
   int64_t size = FileSize(f);
   uint8_t chunk[kChecksumChunk];
@@ -208,7 +217,7 @@ int CheckUpdateApplies(const std::string& path) {
   }
   const UpdateFileHeader& h = g_updater.updateHeader;
   std::string settings = WindowsFolderFile(kInstallSettingsName);
-  g_updater.installDir = InstallFolderPath(ProfileGetString(settings, h.appKey, "InstDIR", ""));
+  g_updater.installDir = InstalledFolder(settings, h.appKey);
   if (g_updater.installDir.empty()) {
     TranscriptLine("update %s: the game is not installed", name.c_str());
     PlatformMessageBox(Cp932ToUtf8(h.title).c_str(), kInstallFirstText, BoxOk | BoxIconError);

@@ -38,6 +38,8 @@ struct UpdaterState {
 
 extern UpdaterState g_updater;
 
+// The state as at start; also gives the file layer's boxes the updater's
+// caption ("Error").
 void ResetUpdaterState();
 
 // The hidden window goes: the message loop ends once the command that is

@@ -244,6 +244,24 @@ TEST_F(EnvFileTest, DamagedHeadersAreMetSafely) {
   }
 }
 
+TEST_F(EnvFileTest, ASaveNameMayEndACharacterInTheByteOfABackslash) {
+  // "表示.sav": "表" is 95 5C, and no separator; a backslash of its own after
+  // it is one.
+  struct Case {
+    const char* name;
+    const char* expected;
+  } cases[] = {{"\x95\x5C\x8E\xA6.sav", "\x95\x5C\x8E\xA6.sav"}, {"\x95\x5C\\x.sav", "save.sav"}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes(kEnvHeaderSize, 'A');
+    memset(&bytes[64], 0, 64);
+    memcpy(&bytes[64], c.name, strlen(c.name));
+    WriteFile(kEnvFileName, bytes);
+    EnvHeader h{};
+    ASSERT_EQ(InitEnvFile(&h, vars), kEnvLoaded);
+    EXPECT_STREQ(h.saveFileName, c.expected);
+  }
+}
+
 TEST_F(EnvFileTest, WritesNeedTheFileAndReplaceItWhole) {
   // No file: nothing is written, nothing read.
   EXPECT_FALSE(WriteEnvFile(Settings(), vars));

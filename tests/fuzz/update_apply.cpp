@@ -81,8 +81,14 @@ void MakeInstall(const Folders& f) {
   Put(f.install + "/AdInst/GAME01.idf", Text(InstallContainerBytes("game", index)));
   Put(f.install + "/GAME.idf", std::string("ArchPac.Dat\0data.txt\0", 21));
   Put(f.install + "/data/x.txt", "x");
-  Put(f.windows + "/VantorInstall.ini",
-      "[GAME]\r\nInstDIR=" + f.install + "\r\nVerson=100\r\nVoice=1\r\n");
+}
+
+// The settings of a game installed at the version the update is for, as
+// the run checks them again, so that every key and version can succeed.
+void Installed(const Folders& f, const UpdateFileHeader& h) {
+  Put(f.windows + "/VantorInstall.ini", std::string("[") + h.appKey + "]\r\nInstDIR=" + f.install +
+                                            "\r\nVerson=" + std::to_string(h.fromVersion) +
+                                            "\r\nVoice=1\r\n");
 }
 
 // A file's length and a hash of its bytes, read in chunks: an update may
@@ -127,11 +133,12 @@ int Apply(const Folders& f, const uint8_t* data, size_t size) {
   g_updater.installDir = f.install + "/";
   g_updater.updateFileName = f.update;
   g_updater.voice = 1;
-  std::map<std::string, std::string> before = Snapshot(f);
   FileHandle in = FileOpen(f.update.c_str(), OpenRead);
+  bool head = ReadUpdateHeader(in, &g_updater.updateHeader);
+  Installed(f, g_updater.updateHeader);
+  std::map<std::string, std::string> before = Snapshot(f);
   int ok = 0;
-  if (ReadUpdateHeader(in, &g_updater.updateHeader) &&
-      ReadUpdateEntries(in, &g_updater.updateEntries)) {
+  if (head && ReadUpdateEntries(in, &g_updater.updateEntries)) {
     // Both sources of old voices.
     g_updater.voiceCD = g_updater.updateHeader.fromVersion & 1;
     g_updater.updateRunning = 1;

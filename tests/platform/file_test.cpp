@@ -157,6 +157,86 @@ TEST(FileLayer, NamesFromGameDataStayInTheFolder) {
   for (const Case& c : cases) EXPECT_EQ(IsSafeGameName(c.name), c.safe) << c.name;
 }
 
+// "ソフト" and "表示" in code page 932: "ソ" and "表" end in 0x5C, the byte of
+// a backslash, which inside a character separates nothing.
+TEST(FileLayer, ShiftJisNamesKeepTheSecondByte5C) {
+  const std::string soft = "\x83\x5C\x83\x74\x83\x67", show = "\x95\x5C\x8E\xA6";
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.file(soft).c_str(), 0755), 0);
+  struct stat st;
+  for (const std::string& name : {soft + "\\" + show + ".txt", soft + "/" + show + ".dat"}) {
+    SCOPED_TRACE(name);
+    FileHandle f = FileCreateInFolder(dir.path().c_str(), name.c_str());
+    EXPECT_GE(f, 0);
+    FileClose(f);
+    f = FileOpenInFolder(dir.path().c_str(), name.c_str(), OpenRead);
+    EXPECT_GE(f, 0);
+    FileClose(f);
+    std::string made = dir.file(soft + "/" + show + name.substr(name.size() - 4));
+    EXPECT_EQ(stat(made.c_str(), &st), 0);
+    EXPECT_EQ(ResolvePath(dir.file(name).c_str()), made);
+    EXPECT_TRUE(FileExists(dir.file(name).c_str()));
+  }
+  FileHandle f = FileCreateNoFollow(dir.file(show + ".bin").c_str());
+  EXPECT_GE(f, 0);
+  FileClose(f);
+  EXPECT_EQ(stat(dir.file(show + ".bin").c_str(), &st), 0);
+  // No ".." follows "表"; a backslash of its own after it, or a '/' after
+  // any lead byte, still separates.
+  EXPECT_TRUE(IsSafeGameName((show.substr(0, 2) + "..\\x.txt").c_str()));
+  EXPECT_FALSE(IsSafeGameName((show.substr(0, 2) + "\\..\\x.txt").c_str()));
+  EXPECT_FALSE(IsSafeGameName("\x95/../x.txt"));
+}
+
+// The changes a program makes to the names in a folder reach them as the
+// opens do: never through a link on the way; a link at the name itself is
+// looked at, renamed or deleted as a link, and what it leads to stays.
+TEST(FileLayer, ChangesInAFolderNeverPassALink) {
+  TempDir dir, elsewhere;
+  ASSERT_TRUE(MakeDirectory(dir.file("Real").c_str()));
+  ASSERT_TRUE(WriteWholeFile(dir.file("Real/a.txt").c_str(), "a", 1));
+  ASSERT_TRUE(WriteWholeFile(elsewhere.file("e.txt").c_str(), "e", 1));
+  ASSERT_EQ(symlink(elsewhere.path().c_str(), dir.file("out").c_str()), 0);
+  ASSERT_EQ(symlink(elsewhere.file("e.txt").c_str(), dir.file("Real/link.txt").c_str()), 0);
+  const char* folder = dir.path().c_str();
+  struct {
+    const char* name;
+    PathKind kind;
+  } kinds[] = {
+      {"real\\A.TXT", PathKind::File},      {"REAL", PathKind::Folder},
+      {"real/link.txt", PathKind::Other},   {"out", PathKind::Other},
+      {"out/e.txt", PathKind::Refused},     {"real/link.txt/x", PathKind::Refused},
+      {"missing/x.txt", PathKind::Missing}, {"real/missing.txt", PathKind::Missing},
+      {"../x.txt", PathKind::Refused},      {"/etc/passwd", PathKind::Refused},
+  };
+  for (const auto& k : kinds) EXPECT_EQ(PathKindInFolder(folder, k.name), k.kind) << k.name;
+
+  EXPECT_TRUE(FileRenameInFolder(folder, "real/a.txt", "Real\\b.txt", false));
+  EXPECT_FALSE(FileRenameInFolder(folder, "real/b.txt", "out/b.txt", true));
+  EXPECT_FALSE(FileRenameInFolder(folder, "out/e.txt", "real/e.txt", true));
+  EXPECT_FALSE(FileRenameInFolder(folder, "real/b.txt", "REAL/LINK.TXT", false)) << "taken";
+  EXPECT_TRUE(FileRenameInFolder(folder, "real/link.txt", "real/moved.txt", false));
+  EXPECT_FALSE(FileDeleteInFolder(folder, "out/e.txt"));
+  EXPECT_TRUE(FileDeleteInFolder(folder, "real/moved.txt"));
+  EXPECT_FALSE(MakeDirectoryInFolder(folder, "out/new"));
+  EXPECT_FALSE(MakeDirectoryInFolder(folder, "real/b.txt")) << "a file stands there";
+  EXPECT_TRUE(MakeDirectoryInFolder(folder, "real/new"));
+  EXPECT_TRUE(MakeDirectoryInFolder(folder, "real/NEW")) << "a folder stands there";
+  EXPECT_FALSE(RemoveEmptyDirectoryInFolder(folder, "out"));
+  EXPECT_FALSE(RemoveEmptyDirectoryInFolder(folder, "real")) << "not empty";
+  EXPECT_TRUE(RemoveEmptyDirectoryInFolder(folder, "real/new"));
+
+  std::string content;
+  EXPECT_TRUE(ReadWholeFile(dir.file("Real/b.txt").c_str(), &content));
+  EXPECT_EQ(content, "a");
+  EXPECT_EQ(PathKindInFolder(folder, "real/new"), PathKind::Missing);
+  std::vector<FolderEntry> left;
+  ASSERT_TRUE(ListFolder(elsewhere.path().c_str(), &left));
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(ReadWholeFile(elsewhere.file("e.txt").c_str(), &content));
+  EXPECT_EQ(content, "e");
+}
+
 // Names from game data are opened component by component inside the folder:
 // a link at any depth stops them, a real subfolder in any case takes them.
 TEST(FileLayer, NamesInAFolderNeverPassALink) {

@@ -3,6 +3,8 @@
 // (string variables, hexagon chart, raster wave, screenshots).
 #include "script/save_ops.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -296,6 +298,18 @@ TEST_F(SaveOpsTest, ScreenshotsAreUprightBmpsInBothColourModes) {
   // A prefix that would leave the folder writes nothing.
   RunScript("screenshot \"../up\", 1\nend");
   EXPECT_FALSE(FileExists((dir_.path() + "/../up0001.bmp").c_str()));
+}
+
+TEST_F(SaveOpsTest, AScreenshotsNameMayEndACharacterInTheByteOfABackslash) {
+  Start(16, 8);
+  // "表" is 95 5C in code page 932: no separator. A backslash of its own
+  // after it still is one.
+  const std::string hyo = "\x95\x5C", ji = "\x8E\xA6";
+  ASSERT_TRUE(MakeDirectory(dir_.file(hyo).c_str()));
+  RunScript("screenshot \"表示\", 1\nscreenshot \"表\\\\示\", 2\nend");
+  struct stat st;
+  EXPECT_EQ(stat(dir_.file(hyo + ji + "0001.bmp").c_str(), &st), 0);
+  EXPECT_EQ(stat(dir_.file(hyo + "/" + ji + "0002.bmp").c_str(), &st), 0);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
@@ -143,6 +145,28 @@ class ApplyTest : public UpdaterTest {
 
   UpdateFileHeader header_;
 };
+
+// Runs work in a child that the file layer kills after its n-th change;
+// true when the child was killed, false when it finished first.
+template <typename Work>
+bool KilledAfter(int64_t n, Work work) {
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    FileResetFaults();
+    FileCrashAfter(n);
+    work();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status)) {
+    EXPECT_EQ(SIGKILL, WTERMSIG(status));
+    return true;
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return false;
+}
 
 // An install that every section of RichUpdate touches: a pack it rebuilds,
 // a voice index, the installed-file list, a listed file in a folder that a

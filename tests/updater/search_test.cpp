@@ -22,6 +22,7 @@ using UpdaterSearch = UpdaterTest;
 std::string Base(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 TEST_F(UpdaterSearch, ChecksumSumsWholeWordsAndShowsItsProgress) {
+  g_updater.installDir = install_.path() + "/";
   // 6 bytes 0b 30 55 7a 9f c4: only the word 7a55300b counts.
   for (size_t size : {0, 3, 6, 4097, 10000}) {
     std::string bytes = PatternBytes(size);
@@ -60,6 +61,7 @@ void CountPresses(DialogHandle d, const DialogEvent& e, void*) {
 }
 
 TEST_F(UpdaterSearch, TheChecksumsPumpsServeDialogsAndTheWindow) {
+  g_updater.installDir = install_.path() + "/";
   g_windowEvents = g_pressed = 0;
   PlatformSetWindowProc(CountEvents);
   DialogHandle run = DialogOpenModeless(kRunDialog, CountPresses, nullptr, 0);

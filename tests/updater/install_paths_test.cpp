@@ -1,0 +1,253 @@
+// Where the names of an update lead: never through a linked subfolder of the
+// install; names whose Shift-JIS characters end in the byte of a backslash;
+// an install folder given relative to the working folder, whose journal a
+// later start finishes from another folder; two updaters on one install;
+// and the caption of the file layer's boxes in the updater.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "tests/support/run.h"
+#include "tests/updater/apply_support.h"
+#include "tests/updater/program_fixture.h"
+
+namespace {
+
+using InstallPaths = RichApplyTest;
+
+// "ソフト" and "表示" in code page 932: "ソ" and "表" end in 0x5C.
+const std::string kSoft = "\x83\x5C\x83\x74\x83\x67";
+const std::string kShow = "\x95\x5C\x8E\xA6";
+
+const char kNotCreated[] = "ファイルが作成ではませんでした";
+
+// The rich update's listed file with the sums that let the search find it.
+std::vector<UpdateFileEntry> FittingEntries() {
+  return {MakeUpdateEntry("data\\", "script.dat", ReferenceSum("old script"),
+                          ReferenceSum("new script"))};
+}
+
+// The working folder, for the life of the object.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const std::string& dir) : old_(CurrentDirectory()) {
+    EXPECT_TRUE(SetCurrentDirectory(dir.c_str())) << dir;
+  }
+  ~WorkingFolder() { SetCurrentDirectory(old_.c_str()); }
+
+ private:
+  std::string old_;
+};
+
+TEST_F(InstallPaths, NoNameOfAnUpdatePassesALinkedSubfolder) {
+  struct Case {
+    const char* what;
+    const char* link;     // the install's name that links to the other folder
+    const char* outside;  // a file the other folder holds, or null
+    UpdateNewFile newFile;
+    bool listKeep;           // the update lists link\keep.dat
+    const char* boxCaption;  // a name in the install, or null for "Error"
+    const char* boxText;
+  } cases[] = {
+      {"a new file over a file there",
+       "ext",
+       "extra.txt",
+       {"ext\\", "extra.txt", Bytes("ours")},
+       false,
+       nullptr,
+       kNotCreated},
+      {"a new file made there",
+       "ext",
+       nullptr,
+       {"ext\\", "extra.txt", Bytes("ours")},
+       false,
+       nullptr,
+       kNotCreated},
+      {"a new file one folder deeper",
+       "data/deep",
+       nullptr,
+       {"data\\deep\\", "x.txt", Bytes("ours")},
+       false,
+       nullptr,
+       kNotCreated},
+      {"a listed file there",
+       "ext",
+       "keep.dat",
+       {"", "", {}},
+       true,
+       "ext/keep.dat",
+       "ファイルが開けませんでした"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeInstall();
+    TempDir elsewhere;
+    if (c.outside) {
+      std::string theirs = "theirs";
+      Put(elsewhere.file(c.outside), theirs);
+    }
+    ASSERT_EQ(0, symlink(elsewhere.path().c_str(), install_.file(c.link).c_str()));
+    auto before = Install();
+    auto outsideBefore = Snapshot(elsewhere.path());
+    std::string settings = Settings();
+    HeadlessReset();
+    UpdateBody body = RichBody();
+    std::vector<UpdateFileEntry> entries = RichEntries();
+    if (c.listKeep)
+      entries.push_back(MakeUpdateEntry((std::string(c.link) + "\\").c_str(), "keep.dat", 0, 0));
+    else
+      body.newFiles.push_back(c.newFile);
+    EXPECT_EQ(0, Run(body, entries));
+    EXPECT_EQ(outsideBefore, Snapshot(elsewhere.path()));
+    EXPECT_EQ(before, Install());
+    EXPECT_EQ(settings, Settings());
+    EXPECT_TRUE(SettingsLeftovers().empty());
+    std::string caption = c.boxCaption ? install_.file(c.boxCaption) : "Error";
+    EXPECT_EQ(std::vector<std::string>{caption + ": " + c.boxText}, BoxLines());
+    unlink(install_.file(c.link).c_str());
+  }
+  // The same update over real folders of those names writes into them.
+  MakeInstall();
+  ASSERT_TRUE(MakeDirectory(install_.file("ext").c_str()));
+  GameFile("ext/keep.dat", "theirs");
+  UpdateBody body = RichBody();
+  body.newFiles.push_back({"ext\\", "extra.txt", Bytes("ours")});
+  std::vector<UpdateFileEntry> entries = RichEntries();
+  entries.push_back(MakeUpdateEntry("ext\\", "keep.dat", 0, 0));
+  EXPECT_EQ(1, Run(body, entries));
+  EXPECT_EQ("ours", Game("ext/extra.txt"));
+  EXPECT_FALSE(PathTaken(install_.file("ext/keep.dat").c_str()));
+  EXPECT_FALSE(PathTaken(install_.file("ext/keep.org").c_str()));
+}
+
+TEST_F(InstallPaths, NamesWhoseSecondByteIs5CAreFilesNotFolders) {
+  // Made without the file layer, whose names are under test.
+  FILE* old = fopen(install_.file(kShow + ".dat").c_str(), "wb");
+  ASSERT_NE(nullptr, old);
+  fputs("old listed", old);
+  fclose(old);
+  auto before = Install();
+  UpdateBody body;
+  body.newFiles = {{kSoft + "\\", kShow + ".txt", Bytes("made")},
+                   {"", kShow + ".dat", Bytes("new listed")}};
+  auto listed = [&](const std::string& bytes) {
+    return std::vector<UpdateFileEntry>{MakeUpdateEntry(
+        "", (kShow + ".dat").c_str(), ReferenceSum(bytes), ReferenceSum("new listed"))};
+  };
+  // The search sums the listed file itself: one that differs does not fit.
+  PutUpdate(UpdateBytes(body, listed("other bytes")));
+  EXPECT_EQ(0, CheckUpdateApplies(folder_.file("update.dat")));
+  PutUpdate(UpdateBytes(body, listed("old listed")));
+  ASSERT_EQ(1, CheckUpdateApplies(folder_.file("update.dat")));
+  EXPECT_EQ(1, RunFile());
+  EXPECT_TRUE(HeadlessBoxes().empty());
+  auto after = before;
+  after[kSoft + "/"] = "";
+  after[kSoft + "/" + kShow + ".txt"] = "made";
+  after[kShow + ".dat"] = "new listed";
+  after["GAME.idf"] +=
+      kShow + ".txt" + std::string(1, '\0') + kShow + ".dat" + std::string(1, '\0');
+  EXPECT_EQ(after, Install());
+}
+
+std::vector<FileOp> g_changes;
+void RecordChange(FileOp op, size_t) {
+  if (op != FileOp::Flush) g_changes.push_back(op);
+}
+
+TEST_F(InstallPaths, ARelativeInstallFolderIsFinishedFromAnotherFolder) {
+  // InstDIR names the install from the working folder; from another folder
+  // the same words lead to a decoy that holds the names the commit deletes.
+  std::string name = install_.path().substr(install_.path().rfind('/') + 1);
+  auto prepare = [&] {
+    MakeInstall();
+    Ini("[GAME]\r\nInstDIR=../" + name + "/\r\nVerson=100\r\n");
+    PutUpdate(UpdateBytes(RichBody(), FittingEntries()));
+    FileResetFaults();
+  };
+  // The commit, then the first backup deleted after it: the n-th change.
+  prepare();
+  int64_t killAt = 0;
+  {
+    WorkingFolder work(folder_.path());
+    ASSERT_EQ(1, CheckUpdateApplies(folder_.file("update.dat")));
+    g_changes.clear();
+    FileWatchOps(RecordChange);
+    ASSERT_EQ(1, RunFile());
+    FileWatchOps(nullptr);
+    size_t commit = 0;
+    for (size_t i = 0; i < g_changes.size(); i++)
+      if (g_changes[i] == FileOp::Rename) commit = i;
+    for (size_t i = commit; i < g_changes.size() && killAt == 0; i++)
+      if (g_changes[i] == FileOp::Delete) killAt = static_cast<int64_t>(i) + 1;
+    ASSERT_GT(killAt, 0);
+  }
+  prepare();
+  {
+    WorkingFolder work(folder_.path());
+    ASSERT_EQ(1, CheckUpdateApplies(folder_.file("update.dat")));
+    ASSERT_TRUE(KilledAfter(killAt, [&] { RunFile(); }));
+  }
+  std::string other = folder_.file("other"), decoy = folder_.file(name);
+  ASSERT_TRUE(MakeDirectory(other.c_str()));
+  ASSERT_TRUE(MakeDirectory(decoy.c_str()));
+  for (const char* file : {"ArchPac.Org", "Voice0.org", "GAME.idf.org", "c.txt.org", "c.txt"})
+    Put(decoy + "/" + file, "decoy");
+  auto decoyBefore = Snapshot(decoy);
+  {
+    WorkingFolder elsewhere(other);
+    ResetUpdaterState();
+    EXPECT_EQ(1, RecoverUpdate());
+  }
+  EXPECT_EQ(decoyBefore, Snapshot(decoy));
+  EXPECT_EQ(RichAfter(), Install());
+  EXPECT_NE(std::string::npos, Settings().find("Verson=101\r\n")) << Settings();
+  EXPECT_TRUE(SettingsLeftovers().empty());
+}
+
+TEST_F(InstallPaths, OfTwoUpdatersOnOneInstallTheSecondChangesNothingAndSaysSo) {
+  Ini("[GAME]\r\nInstDIR=" + install_.path() + "\r\nVerson=100\r\nVoice=1\r\n");
+  PutUpdate(UpdateBytes(RichBody(), FittingEntries()));
+  // This process is one updater: its search finds the update to fit.
+  ASSERT_EQ(1, FindApplicableUpdate());
+  // Another updater applies it before this one's button is pressed.
+  std::string input = "pump 1 dialog press 1\npump 30 dialog press 2\n";
+  Put(folder_.file("in.txt"), input);
+  std::string output;
+  ASSERT_EQ(0,
+            RunIn(folder_.path(),
+                  "VANTOR_WINDOWS_DIR=" + ShellQuote(windows_.path()) + " " +
+                      ShellQuote(kUpdaterProgram) + " --headless --input in.txt --transcript t.txt",
+                  &output))
+      << output;
+  std::string t = ReadFileText(folder_.file("t.txt"));
+  ASSERT_NE(std::string::npos, t.find("アップデートが終了しました")) << t;
+  ASSERT_EQ(RichAfter(), Install());
+  std::string settings = Settings();
+  ASSERT_NE(std::string::npos, settings.find("Verson=101\r\n"));
+  // Then this one's run finds the install changed.
+  HeadlessReset();
+  EXPECT_EQ(0, RunFile());
+  EXPECT_EQ(RichAfter(), Install());
+  EXPECT_EQ(settings, Settings());
+  EXPECT_TRUE(SettingsLeftovers().empty());
+  EXPECT_EQ(
+      std::vector<std::string>{"Error: インストールされているゲームがチェックの後で変更されました"},
+      BoxLines());
+}
+
+TEST_F(InstallPaths, TheFileLayersBoxesCarryTheUpdatersCaption) {
+  ASSERT_EQ(0, mkfifo(install_.file("pipe.dat").c_str(), 0644));
+  PutUpdate(UpdateBytes(UpdateBody(), {MakeUpdateEntry("", "pipe.dat", 1, 2)}));
+  // A FIFO sums as a missing file, after its box.
+  EXPECT_EQ(1, CheckUpdateApplies(folder_.file("update.dat")));
+  EXPECT_EQ(std::vector<std::string>{"Error: Not A Regular File. [pipe.dat]"}, BoxLines());
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// The install folder's files as the updater reaches them. Every path here
+// is the install folder (absolute, ending in '/') and a name inside it; the
+// name is looked up from the folder component by component without
+// following a link (the file layer's *InFolder routines), so that nothing
+// the updater reads, makes, renames or deletes lies outside the install
+// folder, whatever links the folder holds: an install unpacked from an
+// archive or copied by hand may link a subfolder anywhere. The install
+// folder itself is taken as it is. A path that does not begin with the
+// install folder is refused as one that passes a link is.
+#pragma once
+
+#include <string>
+
+#include "platform/file.h"
+
+// What stands at path.
+PathKind InstallKind(const std::string& install, const std::string& path);
+// Whether anything stands at path, or it cannot be reached: nothing is
+// taken as free that the updater cannot look at.
+bool InstallTaken(const std::string& install, const std::string& path);
+// An existing regular file, opened with mode; -1 when there is none.
+FileHandle InstallOpen(const std::string& install, const std::string& path, int mode);
+// Created or truncated, for writing and reading.
+FileHandle InstallCreate(const std::string& install, const std::string& path);
+bool InstallReadWhole(const std::string& install, const std::string& path, std::string* out);
+bool InstallRename(const std::string& install, const std::string& from, const std::string& to,
+                   bool replace);
+bool InstallDelete(const std::string& install, const std::string& path);
+// Makes the folder path (one level); true when a folder stands there.
+bool InstallMakeFolder(const std::string& install, const std::string& path);
+// Removes the folder path when it is empty.
+bool InstallRemoveFolder(const std::string& install, const std::string& path);
