@@ -241,6 +241,23 @@ FileHandle FileCreateExclusive(const char* path) {
   return fd;
 }
 
+FileHandle FileCreateUnnamed(const char* path) {
+  std::string p = ResolvePath(path);
+  size_t slash = p.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+  return open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0644);
+}
+
+bool FileGiveName(FileHandle file, const char* path) {
+  std::string p = ResolvePath(path);
+  char self[64];
+  snprintf(self, sizeof self, "/proc/self/fd/%d", file);
+  bool ok = !CountOp(FileOp::Create) && file >= 0 &&
+            linkat(AT_FDCWD, self, AT_FDCWD, p.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  AfterChange();
+  return ok;
+}
+
 namespace {
 
 // Opens the folder that holds the last component of name below folder:

@@ -51,6 +51,14 @@ FileHandle FileCreate(const char* path);
 // Create a file that must not exist yet (nor be a link), for writing and
 // reading; -1 when something stands at path or it cannot be made.
 FileHandle FileCreateExclusive(const char* path);
+// A file no other process can see yet: made without a name in the folder
+// that is to hold path, for writing and reading. -1 on failure, and where
+// the file system cannot make a file without a name.
+FileHandle FileCreateUnnamed(const char* path);
+// Give the file made by FileCreateUnnamed the name path, atomically and only
+// if nothing stands there: whoever opens path finds it already written and
+// locked as its maker left it. Counted as a create by the fault hooks.
+bool FileGiveName(FileHandle file, const char* path);
 
 // Files the engine writes in the game folder (the disk cache, the settings
 // and save files, screenshots) are opened by a name inside the folder,

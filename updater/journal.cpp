@@ -278,13 +278,17 @@ std::string JournalPath() { return WindowsFolder() + "/" + kJournalName; }
 bool JournalBegin() {
   ResetJournal();
   std::string path = JournalPath();
-  FileHandle f = FileCreateExclusive(path.c_str());
+  // The journal is written and locked before its name appears, so another
+  // updater starting meanwhile never finds it unlocked and empty (which it
+  // would take for a journal left by a crash, and delete). A file system
+  // that cannot make a file without a name gets it by name, then locked.
+  FileHandle f = FileCreateUnnamed(path.c_str());
+  bool named = f < 0;
+  if (named) f = FileCreateExclusive(path.c_str());
   if (f < 0) {
     UpdaterBox(path, kNotCreatedText);
     return false;
   }
-  g_journal.path = path;
-  g_journal.file = f;
   // The install folder first, so that a later start, from whatever folder,
   // acts on this install and on nothing else.
   JournalRecord install;
@@ -295,10 +299,24 @@ bool JournalBegin() {
   head.insert(head.end(), frame.begin(), frame.end());
   bool ok =
       FileTryLock(f) && FileWrite(f, head.data(), head.size()) == static_cast<long>(head.size());
-  ok = ok && FileFlush(f) && FolderFlush(FolderOf(path).c_str());
+  ok = ok && FileFlush(f);
+  if (ok && !named) {
+    if (!FileGiveName(f, path.c_str())) {
+      UpdaterBox(path, kNotCreatedText);
+      FileClose(f);
+      return false;
+    }
+    named = true;
+  }
+  g_journal.path = path;
+  g_journal.file = f;
+  ok = ok && FolderFlush(FolderOf(path).c_str());
   if (!ok) {
     UpdaterBox(kErrorCaption, kDiskFullText);
-    RemoveJournal(path, f);
+    if (named)
+      RemoveJournal(path, f);
+    else
+      FileClose(f);
     ResetJournal();
     return false;
   }

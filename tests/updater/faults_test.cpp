@@ -148,4 +148,24 @@ TEST_F(UpdaterFaults, KilledAfterAnyFileOperationTheNextStartEndsBeforeOrAfter) 
   EXPECT_EQ(after_, Install());
 }
 
+TEST_F(UpdaterFaults, TheJournalAppearsOnlyWrittenWhole) {
+  // Another updater that starts while this one begins its journal must not
+  // find it empty and unlocked, as a crash would have left it: the journal
+  // gets its name only once its first record is written.
+  bool appeared = false;
+  for (int64_t k = 1; k <= Changes() && !appeared; k++) {
+    SCOPED_TRACE(testing::Message() << "killed after " << k);
+    Fresh();
+    ASSERT_TRUE(KilledAfter(k, [&] { RunFile(); }));
+    appeared = PathTaken(JournalPath().c_str());
+    if (!appeared) continue;
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(JournalPath().c_str(), &bytes));
+    EXPECT_GT(bytes.size(), 4u) << "no more than the magic: the install record is missing";
+    ASSERT_EQ(1, RecoverUpdate());
+    ExpectBefore();
+  }
+  EXPECT_TRUE(appeared);
+}
+
 }  // namespace
