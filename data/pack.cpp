@@ -274,6 +274,7 @@ bool CacheNotWritable() {
 }
 
 void MergeCacheRecords() {
+  g_packs.cacheRecordsMerged = true;
   FileHandle cache = OpenGameFile(kCacheName, OpenRead);
   if (cache < 0) {
     WriteArchiveCacheIndex();
@@ -305,6 +306,15 @@ void MergeCacheRecords() {
 }
 
 }  // namespace
+
+void SetDiskCache(int on) {
+  g_packs.cacheEnabled = on;
+  // A cache switched on after the index was loaded must still know the
+  // copies it holds: else each copy is appended again and its record
+  // overwritten, an update's only copy among them, and a cache file that
+  // does not exist yet is taken for a damaged one.
+  if (on && g_packs.archiveIndex && !g_packs.cacheRecordsMerged) MergeCacheRecords();
+}
 
 void ClosePackFile() {
   if (g_packs.fileHandle >= 0) FileClose(g_packs.fileHandle);
@@ -492,6 +502,7 @@ int LoadArchiveIndex(int32_t offset) {
   g_packs.archiveIndexOffset = offset;
   g_packs.cacheCopiesEnd = 0;
   g_packs.lastCopyRead = -1;
+  g_packs.cacheRecordsMerged = false;
   if (g_packs.cacheEnabled) MergeCacheRecords();
   return 1;
 }

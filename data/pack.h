@@ -74,7 +74,9 @@ struct PackState {
   // Whether fileHandle is the cache (else the main pack or the scenario
   // pack), so a damaged copy can be told from a damaged pack.
   bool handleOnCache = false;
-  int cacheEnabled = 0;       // the disk cache switch; off at start
+  int cacheEnabled = 0;  // the disk cache switch; off at start
+  // The cache's records have been merged into the index loaded last.
+  bool cacheRecordsMerged = false;
   int cacheErrorPending = 1;  // the disk-full box is still to be shown (once a run)
   // Set when a cache record naming a copy past the cache's cut end cannot
   // be dropped: a copy appended at that end could be read as part of the
@@ -105,6 +107,9 @@ int LoadArchiveIndex(int32_t offset);
 // Open the main pack into g_packs.fileHandle at entry index; 0 (after the
 // "File Not Found" box when the pack is missing) on failure.
 int OpenArchiveEntry(int index);
+// The disk cache switch (the script's). Switched on, the cache's records
+// are merged into an index loaded while it was off.
+void SetDiskCache(int on);
 // Create the cache file afresh: one record per index entry, nothing cached.
 void WriteArchiveCacheIndex();
 void DeleteArchiveCache();

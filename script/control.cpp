@@ -155,7 +155,7 @@ int OpLoadPackIndex() {
 }
 
 int OpDiskCache() {
-  g_packs.cacheEnabled = FetchScriptByte();
+  SetDiskCache(FetchScriptByte());
   return 0;
 }
 

@@ -112,6 +112,38 @@ TEST_F(CacheTest, RecordsOfBothStatesAreMerged) {
   ClosePackFile();
 }
 
+TEST_F(CacheTest, ACacheSwitchedOnAfterTheIndexLoadKnowsItsCopies) {
+  // No cache yet: switching it on makes a fresh one, no damaged-cache box.
+  ASSERT_EQ(LoadArchiveIndex(static_cast<int32_t>(image.indexOffset)), 1);
+  SetDiskCache(1);
+  EXPECT_EQ(ReadFile("ArchCash.Dat"), ArchiveCacheWriter::Fresh(image).Bytes());
+  EXPECT_EQ(Load(1, 2), Bytes("group zero, packed packed packed"));
+  EXPECT_EQ(Record(2).state, kCacheByEngine);
+  EXPECT_TRUE(HeadlessBoxes().empty());
+
+  // A cache holding an update's copy and an engine's copy: both are read
+  // from it, and nothing is appended or rewritten.
+  FreeArchiveIndex();
+  SetDiskCache(0);
+  ArchiveCacheWriter writer = ArchiveCacheWriter::Fresh(image);
+  writer.Append(2, MakePackEntry("the update's entry 2", 20, PackStore::Zlib), kCachePresent);
+  writer.Append(1, MakePackEntry("cached by the engine", 20, PackStore::Stored), kCacheByEngine);
+  ASSERT_TRUE(writer.Write(Path("ArchCash.Dat")));
+  std::vector<uint8_t> cache = ReadFile("ArchCash.Dat");
+  ASSERT_EQ(LoadArchiveIndex(static_cast<int32_t>(image.indexOffset)), 1);
+  EXPECT_EQ(Load(1, 2), Bytes("group zero, packed packed packed")) << "cache off: the pack's";
+  SetDiskCache(1);
+  EXPECT_EQ(Load(1, 2), Bytes("the update's entry 2"));
+  EXPECT_EQ(Load(1, 1), Bytes(std::string("cached by the engine").substr(0, image.sizes[1] - 4)));
+  EXPECT_EQ(ReadFile("ArchCash.Dat"), cache);
+  // Switched off and on again, the index is not merged twice.
+  SetDiskCache(0);
+  SetDiskCache(1);
+  EXPECT_EQ(Load(1, 2), Bytes("the update's entry 2"));
+  EXPECT_EQ(ReadFile("ArchCash.Dat"), cache);
+  EXPECT_TRUE(HeadlessBoxes().empty());
+}
+
 TEST_F(CacheTest, MissingCacheFallsBackToTheMainPackOnce) {
   ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
   ASSERT_EQ(Load(1, 1), Bytes("group zero, stored"));
