@@ -165,12 +165,17 @@ TEST_F(SaveFileTest, AnotherSlotSizeIsNeverDamage) {
   SaveSlotParts parts = Parts();
   parts.thumbnail = thumb.data();
   parts.thumbnailBytes = thumb.size();
+  // As the opcodes do: the file is made ready with the size of the moment.
   for (int run = 0; run < 2; run++) {
     ResetSaveFile();
+    ASSERT_EQ(PrepareSaveFile(layout, kNow, OpenRead), kSaveFileReady);
     ASSERT_TRUE(QuerySaveSlot(0, layout, &h, preview));
+    ASSERT_TRUE(CreateSaveFile(larger, kNow));
     ASSERT_TRUE(WriteSaveSlot(0, larger, SaveSlotHeader{}, parts, kNow));
+    ASSERT_EQ(PrepareSaveFile(layout, kNow, OpenRead), kSaveFileReady);
     ASSERT_TRUE(QuerySaveSlot(0, layout, &h, preview));
     EXPECT_EQ(h.used, 1u);
+    ASSERT_EQ(PrepareSaveFile(larger, kNow, OpenRead), kSaveFileReady);
     ASSERT_TRUE(ReadSaveSlot(0, larger, &h, Parts()));
   }
   EXPECT_TRUE(HeadlessBoxes().empty());
