@@ -3,8 +3,6 @@
 // and damaged files do.
 #include "data/save_file.h"
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -13,6 +11,7 @@
 #include "data/bytes.h"
 #include "data/env_file.h"
 #include "tests/data/pack_fixture.h"
+#include "tests/support/killed_after.h"
 
 namespace {
 
@@ -183,28 +182,6 @@ TEST_F(SaveFileTest, AnotherSlotSizeIsNeverDamage) {
 }
 
 namespace {
-
-// Runs work in a child that the file layer kills after its n-th change;
-// true when it was killed, false when it finished first.
-template <typename Work>
-bool KilledAfter(int64_t n, Work work) {
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    FileResetFaults();
-    FileCrashAfter(n);
-    work();
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFSIGNALED(status)) {
-    EXPECT_EQ(WTERMSIG(status), SIGKILL);
-    return true;
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  return false;
-}
 
 std::vector<FileOp> g_ops;
 void RecordOp(FileOp op, size_t) { g_ops.push_back(op); }

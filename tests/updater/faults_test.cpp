@@ -5,14 +5,12 @@
 // install and the settings end as they were before the update or as the
 // update leaves them, both the same way, and nothing else is left behind.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "tests/support/killed_after.h"
 #include "tests/updater/apply_support.h"
 
 namespace {
@@ -123,28 +121,6 @@ TEST_F(UpdaterFaults, AFullDiskFailsTheRunWhereverItFills) {
     EXPECT_TRUE(SomeBoxEndsWith(kDiskFull));
     ExpectBefore();
   }
-}
-
-// Runs work in a child that the file layer kills after its n-th change;
-// true when the child was killed, false when it finished first.
-template <typename Work>
-bool KilledAfter(int64_t n, Work work) {
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    FileResetFaults();
-    FileCrashAfter(n);
-    work();
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFSIGNALED(status)) {
-    EXPECT_EQ(SIGKILL, WTERMSIG(status));
-    return true;
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  return false;
 }
 
 TEST_F(UpdaterFaults, KilledAfterAnyFileOperationTheNextStartEndsBeforeOrAfter) {
