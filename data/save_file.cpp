@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -218,8 +219,9 @@ bool PutBackCutSave() {
                journalSize == int64_t(kSaveJournalHeadSize) + head.length;
   // The kept bytes lay within the old file, and the file is the one the
   // save was changing: no smaller than before it, no larger than after.
-  bool fits = whole && fileSize >= 0 && head.start + head.length <= head.oldSize &&
-              head.oldSize <= uint64_t(fileSize) && uint64_t(fileSize) <= head.newSize;
+  bool fits = whole && fileSize >= 0 && head.start <= head.oldSize &&
+              head.length <= head.oldSize - head.start && head.oldSize <= uint64_t(fileSize) &&
+              uint64_t(fileSize) <= head.newSize;
   std::vector<uint8_t> kept(fits ? head.length : 0);
   fits = fits && ReadAt(j, kSaveJournalHeadSize, kept.data(), kept.size()) == kept.size() &&
          JournalCheck(head, kept.data()) == head.check;
@@ -440,9 +442,8 @@ struct SlotPiece {
   size_t count;
 };
 
-// Write the pieces of a slot at start whose journal is on the disk, and
-// make them durable; a failure puts the kept bytes back. True when the save
-// is in.
+// Write a slot's pieces once its journal is on the disk, and make them
+// durable; a failure puts the kept bytes back. True when the save is in.
 bool WriteSlotPieces(FileHandle f, const SaveJournalHead& head, const std::vector<uint8_t>& kept,
                      const SlotPiece* pieces, int count) {
   bool ok = true;
@@ -490,9 +491,9 @@ bool WriteSaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader header,
 
   FileHandle f = OpenSave(OpenReadWrite);
   int64_t size = FileSize(f);
-  if (f < 0 || size < 0 || !g_saveFile.settled) {
-    // (A cut save whose old slot could not be put back yet is finished
-    // first: its journal is the only copy of that slot.)
+  // (A cut save whose old slot could not be put back yet is finished first:
+  // its journal is the only copy of that slot. A journal keeps at most 4 GB.)
+  if (f < 0 || size < 0 || !g_saveFile.settled || span > UINT32_MAX) {
     FileClose(f);
     ReportSaveNotWritten();
     return false;

@@ -478,6 +478,17 @@ TEST_F(SaveFileTest, ACreationCutShortIsMadeAgainWithoutAWord) {
     ASSERT_EQ(PrepareSaveFile(layout, kNow, OpenRead), kSaveFileReady);
     EXPECT_EQ(File(), made);
   }
+  // A file cut short inside a header as it was being made in place (as
+  // older runs made it) holds empty slots only: it is used without a word.
+  WriteFile("save.sav", std::vector<uint8_t>(made.begin(), made.begin() + 9 * S() + 600));
+  ResetSaveFile();
+  SaveSlotHeader h;
+  char16_t preview[kSavePreviewSlots][kSaveStringUnits];
+  for (int slot = 0; slot < kSaveSlotCount; slot++) {
+    ASSERT_TRUE(QuerySaveSlot(slot, layout, &h, preview));
+    EXPECT_EQ(h.used, 0u);
+  }
+  ASSERT_TRUE(WriteSaveSlot(20, layout, SaveSlotHeader{}, Parts(), kNow));
   EXPECT_TRUE(HeadlessBoxes().empty());
 }
 
