@@ -1,5 +1,7 @@
 #include "data/env_file.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -136,12 +138,23 @@ EnvHeader DefaultEnvHeader(const EnvHeader& current) {
   return h;
 }
 
+bool PlainSaveFileName(const char* name) {
+  // The separators are looked for by character: a Shift-JIS character's
+  // trail byte may be 0x5C ("表" is 0x95 0x5C) and is no separator. The
+  // suffix's '.' can be no trail byte, so it always starts a character.
+  const size_t length = strlen(name), suffix = sizeof kSaveFileSuffix - 1;
+  return length >= suffix && SlashSeparators(name).find('/') == std::string::npos &&
+         strcasecmp(name + length - suffix, kSaveFileSuffix) == 0;
+}
+
 void MendSaveFileName(char* name) {
-  // The name is a file in the game folder: it must not name a folder, a
-  // path or nothing at all.
+  // The name comes from the settings file: anything but what the settings
+  // dialog writes could name another file of the game (its packs, the
+  // settings file, the lock file) and have it taken for a save file.
   name[kEnvTextBytes - 1] = 0;
-  if (name[0] == 0 || SlashSeparators(name).find('/') != std::string::npos ||
-      !IsSafeGameName(name)) {
+  if (!PlainSaveFileName(name)) {
+    DebugTrace("the save file name \"%s\" is no plain *.sav name; \"%s\" is used", name,
+               kDefaultSaveFileName);
     memset(name, 0, kEnvTextBytes);
     memcpy(name, kDefaultSaveFileName, sizeof kDefaultSaveFileName);
   }
@@ -246,8 +259,10 @@ int InitEnvFile(EnvHeader* settings, const EnvVariables& vars) {
 bool WriteEnvFile(const EnvHeader& settings, const EnvVariables& vars) {
   std::string path;
   if (!EnvPath(&path)) return false;
+  // The file is replaced through a new file, never written in place: it
+  // must exist and may be replaced (a writable file in the folder).
   std::vector<uint8_t> old;
-  if (!ReadEnvBytes(OpenReadWrite, &old)) return false;
+  if (!ReadEnvBytes(OpenRead, &old) || !PathWritable(path.c_str())) return false;
   std::vector<uint8_t> block = CurrentBlock(vars);
   // A flag once set stays set in the file, whatever the script does with
   // it later (and whether or not the block could be read back).

@@ -57,9 +57,13 @@ void Sync(SerialStream& s, EnvHeader& h);
 // The header a new file gets: the default face and save name, full volumes,
 // word 5 clear and full screen on; the other words as current holds them.
 EnvHeader DefaultEnvHeader(const EnvHeader& current);
-// A save file name from the file or a dialog that must stay a plain name in
-// the game folder: an empty one, or one with a path separator or that would
-// leave the folder, becomes "save.sav".
+inline constexpr const char kSaveFileSuffix[] = ".sav";
+// Whether name is a plain "*.sav" name, as the settings dialog writes: no
+// path separator (Shift-JIS walked by character) and ".sav" at its end in
+// any case.
+bool PlainSaveFileName(const char* name);
+// A save file name from the file or a dialog that is no plain "*.sav" name
+// becomes "save.sav".
 void MendSaveFileName(char* name);
 
 // The variable store as the block needs it. ranges lists rangeCount ranges

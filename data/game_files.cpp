@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/modes.h"
 #include "platform/platform.h"
@@ -53,11 +54,43 @@ bool GameFilePath(const char* name, std::string* path) {
 }
 
 FileHandle OpenGameFile(const char* name, int mode) {
-  return IsSafeGameName(name) ? FileOpenInFolder(GameFolder(), name, mode) : -1;
+  if (!IsSafeGameName(name)) return -1;
+  FileHandle f = FileOpenInFolder(GameFolder(), name, mode);
+  // A file with other hard links is never written in place: the bytes would
+  // land in the file under its other names too, wherever they are.
+  if (f >= 0 && mode != OpenRead && FileLinks(f) != 1) {
+    DebugTrace("%s has other links; it is not written in place", name);
+    FileClose(f);
+    return -1;
+  }
+  return f;
 }
 
 FileHandle CreateGameFile(const char* name) {
   return IsSafeGameName(name) ? FileCreateInFolder(GameFolder(), name) : -1;
+}
+
+bool CopyGameFile(const char* from, const char* to, bool exclusive) {
+  FileHandle in = OpenGameFile(from, OpenRead);
+  if (in < 0) return false;
+  FileHandle out = !exclusive           ? CreateGameFile(to)
+                   : IsSafeGameName(to) ? FileCreateExclusive(DataPath(to).c_str())
+                                        : -1;
+  if (out < 0) {
+    FileClose(in);
+    return false;
+  }
+  constexpr size_t kCopyChunk = 1 << 16;
+  std::vector<uint8_t> chunk(kCopyChunk);
+  bool ok = true;
+  for (long n; ok && (n = FileRead(in, chunk.data(), chunk.size())) != 0;)
+    ok = n > 0 && FileWrite(out, chunk.data(), size_t(n)) == n;
+  ok = ok && FileFlush(out);
+  FileClose(in);
+  FileClose(out);
+  // A copy cut short is no copy.
+  if (!ok) FileDelete(DataPath(to).c_str());
+  return ok;
 }
 
 void ShowMemoryError() {

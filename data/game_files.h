@@ -64,10 +64,18 @@ bool GameFilePath(const char* name, std::string* path);
 // there through these two (the settings and save files, the disk cache,
 // screenshots): a name from game data may hold subfolders, and none of its
 // components is followed as a link (FileOpenInFolder). -1, with a trace,
-// when the name would leave the folder or cannot be opened.
+// when the name would leave the folder or cannot be opened. A file opened
+// to be written in place (any mode but OpenRead) must have no other hard
+// link: one that has is refused (-1), so the engine never writes through
+// it into a file elsewhere.
 FileHandle OpenGameFile(const char* name, int mode);
-// Create or truncate.
+// Create or truncate; a name with other hard links gets a new file of its
+// own (FileCreateInFolder).
 FileHandle CreateGameFile(const char* name);
+// Copy the game file from into to, flushed to the disk: to must not exist
+// yet when exclusive, else it is created or replaced. False, with no to
+// left, when from cannot be read or to cannot be made or written whole.
+bool CopyGameFile(const char* from, const char* to, bool exclusive);
 
 // The out-of-memory stop: a message box, then the game ends through mode 27.
 void ShowMemoryError();

@@ -1,6 +1,9 @@
 #include "data/save_file.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -22,11 +25,17 @@ const char kDiskFullText[] =
     "　空き容量を確保して下さい。";
 const char kDamagedCaption[] = "Error";
 const char kDamagedText[] = "セーブデータが破損しています。";
-const char kKeptAsideBefore[] = "\n破損したファイルは「";
-const char kKeptAsideAfter[] = "」として残しました。";
+const char kCopyKeptBefore[] = "\n破損したファイルの写しを「";
+const char kCopyKeptAfter[] = "」として残しました。";
+// Names beside the save file's: the copy of a damaged file, the journal of a
+// save under way, a file being made to take the save file's name.
 const char kDamagedSuffix[] = ".damaged";
-// Backup names tried before the damaged file is left where it is.
+const char kSaveJournalSuffix[] = ".journal";
+const char kNewFileSuffix[] = ".new";
+// Copy names tried before a damaged file is left without a copy.
 constexpr int kBackupNames = 99;
+constexpr uint32_t kSaveJournalMagic = 0x314A5356;  // "VSJ1"
+constexpr size_t kSaveJournalHeadSize = 36;
 // Bounds of the values the engine writes into a slot's header; the time
 // stamp's fields may be 0 when the clock could not be read.
 constexpr int32_t kMaxMonth = 12, kMaxDay = 31, kMaxHour = 23, kMaxMinute = 59;
@@ -70,8 +79,6 @@ void SyncStrings(SerialStream& s, char16_t (*strings)[kSaveStringUnits], int cou
 }
 
 bool SlotOk(int slot) { return slot >= 0 && slot < kSaveSlotCount; }
-
-FileHandle OpenSave(int mode) { return OpenGameFile(g_envFile.saveFileName, mode); }
 
 }  // namespace
 
@@ -133,62 +140,225 @@ void ReportSaveNotWritten() {
 
 namespace {
 
-bool InRange(int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; }
+// The run's record follows the file the settings name now.
+void FollowSaveFileName() {
+  if (strcmp(g_saveFile.name, g_envFile.saveFileName) == 0) return;
+  g_saveFile = SaveFileState{};
+  memcpy(g_saveFile.name, g_envFile.saveFileName, sizeof g_saveFile.name);
+}
 
-// Whether the open file reads as 65 slots of layout: each header (and the
-// last slot's variables, which a new file holds) within the file, and each
-// header holding what the engine writes there.
-bool ReadsAsSlots(FileHandle f, const SaveLayout& layout) {
-  uint64_t size = SaveSlotBytes(layout);
-  int64_t fileSize = FileSize(f);
-  if (fileSize < 0 ||
-      uint64_t(fileSize) < (kSaveSlotCount - 1) * size + kSaveHeaderSize + layout.variableBytes)
+std::string SiblingName(const char* suffix) { return std::string(g_envFile.saveFileName) + suffix; }
+
+// The journal of a save: where the bytes it is about to change go back to,
+// and the file's size before and after it. The kept bytes follow.
+struct SaveJournalHead {
+  uint32_t magic = kSaveJournalMagic;
+  uint64_t start = 0;    // the offset of the kept bytes in the save file
+  uint64_t oldSize = 0;  // the file's size before the save
+  uint64_t newSize = 0;  // its size once the save is in
+  uint32_t length = 0;   // bytes kept
+  uint32_t check = 0;    // CRC-32 of the head up to here and the kept bytes
+};
+
+void SyncU64(SerialStream& s, uint64_t& v) {
+  uint32_t low = uint32_t(v), high = uint32_t(v >> 32);
+  s.U32(low);
+  s.U32(high);
+  v = uint64_t(high) << 32 | low;
+}
+
+void Sync(SerialStream& s, SaveJournalHead& h) {
+  s.U32(h.magic);
+  SyncU64(s, h.start);
+  SyncU64(s, h.oldSize);
+  SyncU64(s, h.newSize);
+  s.U32(h.length);
+  s.U32(h.check);
+}
+
+uint32_t JournalCheck(SaveJournalHead head, const uint8_t* kept) {
+  head.check = 0;
+  std::vector<uint8_t> bytes;
+  ByteWriter out(&bytes);
+  WriteRecord(out, head);
+  uLong crc = crc32(0L, bytes.data(), uInt(bytes.size() - sizeof head.check));
+  return uint32_t(crc32(crc, kept, uInt(head.length)));
+}
+
+// Put the kept bytes back and the file to its old size: the slot is again
+// what it was before the save began.
+bool PutBack(FileHandle f, const SaveJournalHead& head, const uint8_t* kept) {
+  if (!WriteAt(f, head.start, kept, head.length)) return false;
+  int64_t size = FileSize(f);
+  if (size < 0 || (uint64_t(size) > head.oldSize && !FileTruncate(f, int64_t(head.oldSize))))
     return false;
-  std::vector<uint8_t> head(kSaveHeaderSize);
-  for (int n = 0; n < kSaveSlotCount; n++) {
-    if (ReadAt(f, n * size, head.data(), head.size()) != head.size()) return false;
-    ByteReader in(head.data(), head.size());
-    SaveSlotHeader h;
-    ReadRecord(in, &h);
-    if (h.used > 1 || !InRange(h.sceneDepth, 0, kSaveSceneCapacity) ||
-        !InRange(h.localBase, 0, layout.localWordCount) || !InRange(h.time.month, 0, kMaxMonth) ||
-        !InRange(h.time.day, 0, kMaxDay) || !InRange(h.time.hour, 0, kMaxHour) ||
-        !InRange(h.time.minute, 0, kMaxMinute)) {
-      DebugTrace("the save file's slot %d does not read as a slot", n);
-      return false;
-    }
-  }
+  return FileFlush(f);
+}
+
+bool DeleteJournal() {
+  std::string path = DataPath(SiblingName(kSaveJournalSuffix).c_str());
+  if (!FileDelete(path.c_str())) return false;
+  if (!FolderFlush(GameFolder())) DebugTrace("the game folder could not be flushed");
   return true;
 }
 
-// Rename the damaged file at path to the first free backup name; false
-// (the file stays) when none can be taken.
-bool KeepAside(const std::string& path, std::string* backupName) {
+// A journal left by a save that was cut short (a kill, a power cut, a disk
+// that filled while the old bytes could not go back) puts the old slot back.
+// True when no journal is left to act on.
+bool PutBackCutSave() {
+  std::string name = SiblingName(kSaveJournalSuffix);
+  FileHandle j = OpenGameFile(name.c_str(), OpenRead);
+  if (j < 0) return true;
+  FileHandle f = OpenGameFile(g_envFile.saveFileName, OpenReadWrite);
+  int64_t journalSize = FileSize(j), fileSize = FileSize(f);
+  uint8_t headBytes[kSaveJournalHeadSize] = {};
+  SaveJournalHead head;
+  ByteReader in(headBytes, sizeof headBytes);
+  bool whole = ReadAt(j, 0, headBytes, sizeof headBytes) == sizeof headBytes &&
+               ReadRecord(in, &head) && head.magic == kSaveJournalMagic &&
+               journalSize == int64_t(kSaveJournalHeadSize) + head.length;
+  // The kept bytes lay within the old file, and the file is the one the
+  // save was changing: no smaller than before it, no larger than after.
+  bool fits = whole && fileSize >= 0 && head.start <= head.oldSize &&
+              head.length <= head.oldSize - head.start && head.oldSize <= uint64_t(fileSize) &&
+              uint64_t(fileSize) <= head.newSize;
+  std::vector<uint8_t> kept(fits ? head.length : 0);
+  fits = fits && ReadAt(j, kSaveJournalHeadSize, kept.data(), kept.size()) == kept.size() &&
+         JournalCheck(head, kept.data()) == head.check;
+  FileClose(j);
+  bool done = true;
+  if (!whole) {
+    // Cut short itself: the save began only once its journal was whole.
+    DebugTrace("an unfinished save journal is removed; no slot was touched");
+  } else if (f < 0 && PathTaken(DataPath(g_envFile.saveFileName).c_str())) {
+    // The file is there but cannot be written now: the journal waits.
+    DebugTrace("the save file cannot be opened to finish a save cut short");
+    return false;
+  } else if (!fits) {
+    DebugTrace("the save journal does not fit the save file; it is removed");
+  } else {
+    done = PutBack(f, head, kept.data());
+    DebugTrace("a save cut short: the old slot %s put back", done ? "is" : "could not be");
+  }
+  FileClose(f);
+  return done && DeleteJournal();
+}
+
+// Before the save file is used: the run's record follows its name, and a
+// save cut short is undone (once a run, or until it could be).
+void SettleSaveFile() {
+  FollowSaveFileName();
+  if (!g_saveFile.settled) g_saveFile.settled = PutBackCutSave();
+}
+
+FileHandle OpenSave(int mode) {
+  SettleSaveFile();
+  return OpenGameFile(g_envFile.saveFileName, mode);
+}
+
+// Write the journal of the bytes a save is about to change, on the disk
+// with its name before the first of them changes.
+bool WriteJournal(SaveJournalHead head, const uint8_t* kept) {
+  head.check = JournalCheck(head, kept);
+  std::vector<uint8_t> bytes;
+  bytes.reserve(kSaveJournalHeadSize + head.length);
+  ByteWriter out(&bytes);
+  WriteRecord(out, head);
+  out.Bytes(kept, head.length);
+  std::string name = SiblingName(kSaveJournalSuffix);
+  FileHandle j = CreateGameFile(name.c_str());
+  if (j < 0) return false;
+  bool ok = FileWrite(j, bytes.data(), bytes.size()) == long(bytes.size()) && FileFlush(j);
+  FileClose(j);
+  ok = ok && FolderFlush(GameFolder());
+  if (!ok) FileDelete(DataPath(name.c_str()).c_str());
+  return ok;
+}
+
+bool InRange(int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; }
+
+// Whether a header holds what the engine writes there: a used flag of 0 or
+// 1, a scene stack of at most 16 records, a local base within the local
+// words and a time stamp of a clock (fields 0 when it could not be read).
+bool HeaderFits(const SaveSlotHeader& h, const SaveLayout& layout) {
+  return h.used <= 1 && InRange(h.sceneDepth, 0, kSaveSceneCapacity) &&
+         InRange(h.localBase, 0, layout.localWordCount) && InRange(h.time.month, 0, kMaxMonth) &&
+         InRange(h.time.day, 0, kMaxDay) && InRange(h.time.hour, 0, kMaxHour) &&
+         InRange(h.time.minute, 0, kMaxMinute);
+}
+
+size_t FixedPartBytes(const SaveLayout& layout) {
+  return size_t(kSaveHeaderSize) + layout.variableBytes + kSaveStringBytes;
+}
+
+enum : int {
+  kSlotAbsent,    // past the file's end
+  kSlotWhole,     // can be restored
+  kSlotCutEmpty,  // an unused slot that ends early (the last slot of a new file)
+  kSlotDamaged,   // a header that cannot be the engine's, or a used slot cut short
+};
+// Judge a slot of which got bytes of its fixed part are in the file.
+// (A header cut short reads as zeros where the file ends.)
+int JudgeSlot(size_t got, const SaveSlotHeader& h, const SaveLayout& layout) {
+  if (got == 0) return kSlotAbsent;
+  if (!HeaderFits(h, layout)) return kSlotDamaged;
+  if (got < FixedPartBytes(layout)) return h.used ? kSlotDamaged : kSlotCutEmpty;
+  return kSlotWhole;
+}
+
+// Whether the file named copy holds the damaged slot the save file holds
+// at [start, start + length): the same bytes as far as both reach (a file
+// cut inside the slot may have grown since, by saves into later slots).
+bool CopyHolds(const std::string& copy, uint64_t start, uint64_t length) {
+  FileHandle a = OpenGameFile(g_envFile.saveFileName, OpenRead);
+  FileHandle b = OpenGameFile(copy.c_str(), OpenRead);
+  std::vector<uint8_t> mine(a >= 0 && b >= 0 ? length : 0), theirs(mine.size());
+  size_t inMine = ReadAt(a, start, mine.data(), mine.size());
+  size_t inCopy = ReadAt(b, start, theirs.data(), theirs.size());
+  size_t common = std::min(inMine, inCopy);
+  FileClose(a);
+  FileClose(b);
+  return common > 0 && memcmp(mine.data(), theirs.data(), common) == 0;
+}
+
+// Keep the file as it is under the first free name of "<name>.damaged",
+// "<name>.damaged2", ..., unless a copy there already holds the damaged
+// slot's bytes. The copy's name, or false when none could be made.
+bool KeepDamagedCopy(uint64_t start, uint64_t length, std::string* copy) {
   for (int k = 1; k <= kBackupNames; k++) {
-    std::string name = std::string(g_envFile.saveFileName) + kDamagedSuffix;
+    std::string name = SiblingName(kDamagedSuffix);
     if (k > 1) name += std::to_string(k);
-    std::string backup;
-    if (!GameFilePath(name.c_str(), &backup)) return false;
-    if (PathTaken(backup.c_str())) continue;
-    if (!FileRename(path.c_str(), backup.c_str(), false)) return false;
-    *backupName = name;
+    if (PathTaken(DataPath(name.c_str()).c_str())) {
+      if (!CopyHolds(name, start, length)) continue;
+    } else if (!CopyGameFile(g_envFile.saveFileName, name.c_str(), true)) {
+      return false;
+    }
+    *copy = name;
     return true;
   }
   return false;
 }
 
-// The one report of a damaged save file, naming its backup when it has one
-// (the name is the settings' Shift-JIS).
-void ReportDamagedSaveFile(const std::string* backupName) {
-  std::string text = Utf8ToCp932(kDamagedText);
-  if (backupName)
-    text += Utf8ToCp932(kKeptAsideBefore) + *backupName + Utf8ToCp932(kKeptAsideAfter);
+// The file holds a damaged slot at start: the player is told once a run,
+// and a copy of the file as it is now is kept before anything writes into
+// it (the name is the settings' Shift-JIS). True when the box was shown.
+bool TellDamagedSaveFile(uint64_t start, uint64_t length) {
+  if (g_saveFile.damageTold) return false;
+  g_saveFile.damageTold = true;
+  std::string copy, text = Utf8ToCp932(kDamagedText);
+  if (KeepDamagedCopy(start, length, &copy))
+    text += Utf8ToCp932(kCopyKeptBefore) + copy + Utf8ToCp932(kCopyKeptAfter);
+  else
+    DebugTrace("no copy of the damaged save file could be kept");
   PlatformMessageBoxSjis(Utf8ToCp932(kDamagedCaption).c_str(), text.c_str(), BoxOk | BoxIconError);
+  return true;
 }
 
-// Create the file with 65 empty slots.
+// Make the file with 65 empty slots beside its name, then give it the name:
+// a creation cut short leaves no file that could be taken for the player's.
 int CreateEmptySaveFile(const std::string& path, const SaveLayout& layout, const SaveTime& now) {
-  FileHandle f = CreateGameFile(g_envFile.saveFileName);
+  std::string made = SiblingName(kNewFileSuffix);
+  FileHandle f = CreateGameFile(made.c_str());
   if (f < 0) {
     DebugTrace("the save file %s cannot be made", path.c_str());
     return kSaveFileUnavailable;
@@ -204,15 +374,33 @@ int CreateEmptySaveFile(const std::string& path, const SaveLayout& layout, const
          FileWrite(f, variables.data(), variables.size()) == long(variables.size());
   ok = ok && FileFlush(f);
   FileClose(f);
+  std::string madePath = DataPath(made.c_str());
   if (!ok) {
     ReportSaveNotWritten();
-    FileDelete(path.c_str());
+    FileDelete(madePath.c_str());
     return kSaveFileFailed;
+  }
+  if (!FileRename(madePath.c_str(), path.c_str(), false)) {
+    DebugTrace("the new save file could not take the name %s", path.c_str());
+    FileDelete(madePath.c_str());
+    return kSaveFileUnavailable;
   }
   // The new name itself is kept, too.
   if (!FolderFlush(GameFolder())) DebugTrace("the game folder could not be flushed");
-  g_saveFile.verdict = kSaveSound;
   return kSaveFileReady;
+}
+
+// The save file shares its bytes with other hard links: a copy of its own
+// takes its name, so the saves written into it stay in the game folder.
+bool SeparateSaveFile(const std::string& path) {
+  std::string made = SiblingName(kNewFileSuffix), madePath = DataPath(made.c_str());
+  bool ok = CopyGameFile(g_envFile.saveFileName, made.c_str(), false) &&
+            FileRename(madePath.c_str(), path.c_str(), true) && FolderFlush(GameFolder());
+  if (!ok) {
+    DebugTrace("the save file %s has other links and no copy of its own", path.c_str());
+    FileDelete(madePath.c_str());
+  }
+  return ok;
 }
 
 }  // namespace
@@ -220,27 +408,19 @@ int CreateEmptySaveFile(const std::string& path, const SaveLayout& layout, const
 int PrepareSaveFile(const SaveLayout& layout, const SaveTime& now, int mode) {
   std::string path;
   if (!SaveFilePath(&path)) return kSaveFileUnavailable;
-  uint64_t slotBytes = SaveSlotBytes(layout);
-  if (strcmp(g_saveFile.name, g_envFile.saveFileName) != 0 || g_saveFile.slotBytes != slotBytes) {
-    g_saveFile = SaveFileState{};
-    memcpy(g_saveFile.name, g_envFile.saveFileName, sizeof g_saveFile.name);
-    g_saveFile.slotBytes = slotBytes;
-  }
-  FileHandle f = OpenSave(mode == OpenRead ? OpenRead : OpenReadWrite);
+  FileHandle f = OpenSave(OpenRead);
   if (f >= 0) {
-    if (g_saveFile.verdict == kSaveUnchecked && ReadsAsSlots(f, layout))
-      g_saveFile.verdict = kSaveSound;
+    // The file is the player's whatever it holds: it is used as it is,
+    // slot by slot.
+    bool shared = FileLinks(f) != 1;
     FileClose(f);
-    if (g_saveFile.verdict == kSaveSound) return kSaveFileReady;
-    if (g_saveFile.verdict == kSaveDamagedReported) return kSaveFileUnavailable;
-    // A file that does not read as this game's slots may still hold what a
-    // player wants back: it is kept whole under another name.
-    g_saveFile.verdict = kSaveDamagedReported;
-    std::string backupName;
-    bool kept = KeepAside(path, &backupName);
-    ReportDamagedSaveFile(kept ? &backupName : nullptr);
-    if (!kept) return kSaveFileUnavailable;
-  } else if (PathTaken(path.c_str())) {
+    if (mode == OpenRead) return kSaveFileReady;
+    if (shared && !SeparateSaveFile(path)) return kSaveFileUnavailable;
+    f = OpenSave(OpenReadWrite);
+    FileClose(f);
+    return f >= 0 ? kSaveFileReady : kSaveFileUnavailable;
+  }
+  if (PathTaken(path.c_str())) {
     // A file that is there but cannot be opened (a link, a folder, one
     // without permission) is never replaced: it may hold the player's saves.
     DebugTrace("the save file %s cannot be opened", path.c_str());
@@ -253,6 +433,32 @@ bool CreateSaveFile(const SaveLayout& layout, const SaveTime& now) {
   return PrepareSaveFile(layout, now, OpenReadWrite) == kSaveFileReady;
 }
 
+namespace {
+
+// A part of a slot that a save writes: its offset in the slot and bytes.
+struct SlotPiece {
+  uint64_t offset;
+  const uint8_t* data;
+  size_t count;
+};
+
+// Write a slot's pieces once its journal is on the disk, and make them
+// durable; a failure puts the kept bytes back. True when the save is in.
+bool WriteSlotPieces(FileHandle f, const SaveJournalHead& head, const std::vector<uint8_t>& kept,
+                     const SlotPiece* pieces, int count) {
+  bool ok = true;
+  for (int i = 0; i < count && ok; i++)
+    ok = WriteAt(f, head.start + pieces[i].offset, pieces[i].data, pieces[i].count);
+  // The journal goes only once the new bytes are on the disk; a journal that
+  // cannot go would put the old slot back at the next start, so the old slot
+  // comes back now and the save counts as not made.
+  ok = ok && FileFlush(f) && DeleteJournal();
+  if (!ok && PutBack(f, head, kept.data()) && DeleteJournal()) g_saveFile.settled = true;
+  return ok;
+}
+
+}  // namespace
+
 bool WriteSaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader header,
                    const SaveSlotParts& parts, const SaveTime& now) {
   if (!SlotOk(slot)) return false;
@@ -263,45 +469,54 @@ bool WriteSaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader header,
   }
   memcpy(scrambled, parts.variables, layout.variableBytes);
   ScrambleVariables(scrambled, layout.variableBytes, layout.flagBitCount, layout.globalCount);
-  FileHandle f = OpenSave(OpenReadWrite);
-  if (f < 0) {
-    free(scrambled);
-    ReportSaveNotWritten();
-    return false;
-  }
-  uint64_t start = uint64_t(slot) * SaveSlotBytes(layout);
-  // The slot is marked unused until everything else is in place.
-  header.used = 0;
+  header.used = 1;
   header.time = now;
-  std::vector<uint8_t> bytes = HeaderBytes(header);
-  bytes.insert(bytes.end(), scrambled, scrambled + layout.variableBytes);
+  std::vector<uint8_t> fixed = HeaderBytes(header);
+  fixed.insert(fixed.end(), scrambled, scrambled + layout.variableBytes);
   free(scrambled);
-  ByteWriter out(&bytes);
+  ByteWriter out(&fixed);
   SerialStream s(out);
   SyncStrings(s, parts.strings, kSaveStringSlots);
-  bool ok = WriteAt(f, start, bytes.data(), bytes.size());
-  if (ok && parts.thumbnail)
-    ok = WriteAt(f, start + SaveThumbnailOffset(layout), parts.thumbnail,
-                 std::min<size_t>(parts.thumbnailBytes, layout.thumbnailBytes));
-  if (ok && parts.greyscale && layout.greyscaleBytes)
-    ok = WriteAt(f, start + SaveGreyscaleOffset(layout), parts.greyscale, layout.greyscaleBytes);
-  // The slot's bytes are on the disk before its used flag says so, and the
-  // flag is on the disk before the save counts as made: a power cut leaves
-  // the old slot unused or the new one whole.
-  uint8_t used[4];
-  StoreLe32(used, 1);
-  ok = ok && FileFlush(f) && WriteAt(f, start, used, sizeof used) && FileFlush(f);
-  if (!ok) {
-    // The used flag is put back to 0 (it takes no new room, so it fits
-    // where the rest did not).
-    StoreLe32(used, 0);
-    if (WriteAt(f, start, used, sizeof used)) FileFlush(f);
+  SlotPiece pieces[3];
+  int count = 0;
+  pieces[count++] = SlotPiece{0, fixed.data(), fixed.size()};
+  if (parts.thumbnail)
+    pieces[count++] = SlotPiece{SaveThumbnailOffset(layout), parts.thumbnail,
+                                std::min<size_t>(parts.thumbnailBytes, layout.thumbnailBytes)};
+  if (parts.greyscale && layout.greyscaleBytes)
+    pieces[count++] =
+        SlotPiece{SaveGreyscaleOffset(layout), parts.greyscale, layout.greyscaleBytes};
+  uint64_t span = 0;
+  for (int i = 0; i < count; i++) span = std::max(span, pieces[i].offset + pieces[i].count);
+
+  FileHandle f = OpenSave(OpenReadWrite);
+  int64_t size = FileSize(f);
+  // (A cut save whose old slot could not be put back yet is finished first:
+  // its journal is the only copy of that slot. A journal keeps at most 4 GB.)
+  if (f < 0 || size < 0 || !g_saveFile.settled || span > UINT32_MAX) {
     FileClose(f);
     ReportSaveNotWritten();
     return false;
   }
+  // The slot's bytes that the save changes are journaled first: whatever
+  // cuts the save short, the old slot can be put back whole.
+  SaveJournalHead head;
+  head.start = uint64_t(slot) * SaveSlotBytes(layout);
+  head.oldSize = uint64_t(size);
+  head.newSize = std::max(head.oldSize, head.start + span);
+  std::vector<uint8_t> kept(head.start < head.oldSize ? std::min(span, head.oldSize - head.start)
+                                                      : 0);
+  head.length = uint32_t(kept.size());
+  bool ok = ReadAt(f, head.start, kept.data(), kept.size()) == kept.size() &&
+            WriteJournal(head, kept.data());
+  if (ok) {
+    g_saveFile.settled = false;
+    ok = WriteSlotPieces(f, head, kept, pieces, count);
+    if (ok) g_saveFile.settled = true;
+  }
   FileClose(f);
-  return true;
+  if (!ok) ReportSaveNotWritten();
+  return ok;
 }
 
 bool ReadSaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader* header,
@@ -309,21 +524,22 @@ bool ReadSaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader* header,
   if (!SlotOk(slot)) return false;
   FileHandle f = OpenSave(OpenRead);
   if (f < 0) return false;
-  size_t count = size_t(kSaveHeaderSize) + layout.variableBytes + kSaveStringBytes;
-  std::vector<uint8_t> bytes(count);
-  size_t got = ReadAt(f, uint64_t(slot) * SaveSlotBytes(layout), bytes.data(), count);
+  std::vector<uint8_t> bytes(FixedPartBytes(layout));
+  uint64_t start = uint64_t(slot) * SaveSlotBytes(layout);
+  size_t got = ReadAt(f, start, bytes.data(), bytes.size());
   FileClose(f);
   ByteReader in(bytes.data(), bytes.size());
   SaveSlotHeader h;
   ReadRecord(in, &h);
   // Nothing is restored from a slot that is cut short or whose header
   // cannot be the engine's: the scene stack holds 16 records and the local
-  // base indexes the local words.
-  if (got < count || h.sceneDepth < 0 || h.sceneDepth > kSaveSceneCapacity || h.localBase < 0 ||
-      h.localBase > layout.localWordCount) {
+  // base indexes the local words. Only that slot is refused.
+  int judged = JudgeSlot(got, h, layout);
+  if (judged != kSlotWhole) {
     DebugTrace("save slot %d refused: %zu of %zu bytes, scene depth %d, local base %d", slot, got,
-               count, h.sceneDepth, h.localBase);
-    PlatformMessageBox(kDamagedCaption, kDamagedText, BoxOk | BoxIconError);
+               bytes.size(), h.sceneDepth, h.localBase);
+    if (judged != kSlotDamaged || !TellDamagedSaveFile(start, SaveSlotBytes(layout)))
+      PlatformMessageBox(kDamagedCaption, kDamagedText, BoxOk | BoxIconError);
     return false;
   }
   *header = h;
@@ -345,10 +561,15 @@ bool QuerySaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader* header,
   std::vector<uint8_t> strings(size_t(kSavePreviewSlots) * kSaveStringUnits * 2, 0);
   if (got == head.size())
     ReadAt(f, start + SaveStringsOffset(layout), strings.data(), strings.size());
+  int64_t size = FileSize(f);
   FileClose(f);
-  if (got < head.size()) return false;
+  // A slot past the file's end is an unused one.
   ByteReader in(head.data(), head.size());
   ReadRecord(in, header);
+  uint64_t inFile = size > 0 && uint64_t(size) > start ? uint64_t(size) - start : 0;
+  if (JudgeSlot(size_t(std::min<uint64_t>(inFile, FixedPartBytes(layout))), *header, layout) ==
+      kSlotDamaged)
+    TellDamagedSaveFile(start, SaveSlotBytes(layout));
   ByteReader sin(strings.data(), strings.size());
   SerialStream s(sin);
   SyncStrings(s, preview, kSavePreviewSlots);

@@ -82,15 +82,14 @@ enum : int {
 };
 // Make the save file ready to be opened with mode (OpenRead or
 // OpenReadWrite), creating it with 65 time-stamped empty slots when it does
-// not exist. A disk that fills during creation shows the "Cash Error" box,
-// ends the game (mode 27) and removes the part-made file: kSaveFileFailed.
-// The first time in a run that a file is used with a slot size, it must
-// read as slots of that size: every slot's header within the file and
-// holding values the engine writes. One that does not is reported once and
-// never written over: it is kept aside under the next free name of
-// "<name>.damaged", "<name>.damaged2", ... and a new file is started (when
-// it cannot be kept aside, kSaveFileUnavailable). Something else standing
-// at the name (a link, a folder) is never replaced either.
+// not exist. The file is made under another name and then given its own, so
+// a creation cut short leaves none. A disk that fills during creation shows
+// the "Cash Error" box, ends the game (mode 27) and removes the part-made
+// file: kSaveFileFailed. A file that exists is the player's and is used as
+// it is, slot by slot: it is never moved or made anew. Something else
+// standing at the name (a link, a folder) is never replaced either. To be
+// written, a file that shares its bytes with other hard links first gets a
+// copy of its own under its name.
 int PrepareSaveFile(const SaveLayout& layout, const SaveTime& now, int mode);
 // PrepareSaveFile for writing, as a yes or no.
 bool CreateSaveFile(const SaveLayout& layout, const SaveTime& now);
@@ -106,21 +105,29 @@ struct SaveSlotParts {
   size_t thumbnailBytes;                  // at most T
   const uint8_t* greyscale;               // null: the greyscale area is left as it is
 };
-// Write slot (0-64): the header with the current time, the scrambled
-// variables, the strings, the thumbnail and greyscale picture when given;
-// then these reach the disk, then the used flag is written and reaches the
-// disk. A file that cannot be opened, a short write or a failed flush
-// leaves the slot unused and gives ReportSaveNotWritten; the file stays.
-// True when written.
+// Write slot (0-64): the header with used flag 1 and the current time, the
+// scrambled variables, the strings, the thumbnail and greyscale picture
+// when given. The save lands whole or not at all: the bytes it changes are
+// first kept in a journal beside the file ("<name>.journal"), on the disk
+// before the first of them changes, and the journal goes once the new
+// bytes are on the disk. A save cut short (a kill, a power cut) is undone
+// from the journal the next time the file is used; one that fails (a full
+// disk, a file that cannot be opened) puts the old bytes back at once and
+// gives ReportSaveNotWritten. True when written.
 bool WriteSaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader header,
                    const SaveSlotParts& parts, const SaveTime& now);
 // Read slot into *header and parts (variables unscrambled): false, with a
-// box, and nothing changed when the slot is cut short or its header does
-// not fit (scene depth over 16, local base outside the local words).
+// box, and nothing changed when the slot is cut short or its header cannot
+// be the engine's (a used flag above 1, a scene depth over 16, a local base
+// outside the local words, a time stamp no clock gives). The other slots
+// read as before. The first damaged slot found in a run (by a read or a
+// query) tells the player once, after a copy of the file as it is has been
+// kept as "<name>.damaged" (the next free "<name>.damagedN" unless a copy
+// there holds that slot's bytes already).
 bool ReadSaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader* header,
                   const SaveSlotParts& parts);
 // A slot's header and its first 8 strings; strings past the file's end
-// read as empty. False when the header cannot be read.
+// read as empty, and a slot past it as an unused one of zeros.
 bool QuerySaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader* header,
                    char16_t (*preview)[kSaveStringUnits]);
 // count bytes of a slot's thumbnail or greyscale area (count at most the
@@ -139,13 +146,12 @@ uint8_t GreyscaleThumbnailValue(uint8_t blue, uint8_t green, uint8_t red);
 // The save file's path in the game folder (from the settings' name).
 bool SaveFilePath(std::string* path);
 
-// Which file was checked, with which slot size, and what was found (the
-// check of PrepareSaveFile runs once a run for each).
+// What this run knows of the save file the settings name (it starts anew
+// when the name changes).
 struct SaveFileState {
   char name[kEnvTextBytes] = "";
-  uint64_t slotBytes = 0;
-  int verdict = 0;  // kSaveUnchecked, kSaveSound, kSaveDamagedReported
+  bool settled = false;     // no journal of a save cut short is left to undo
+  bool damageTold = false;  // the player was told of a damaged slot
 };
-enum : int { kSaveUnchecked = 0, kSaveSound = 1, kSaveDamagedReported = 2 };
 extern SaveFileState g_saveFile;
 void ResetSaveFile();

@@ -136,12 +136,15 @@ std::string Stem(const char* name) {
   return dot ? std::string(name, dot) : std::string(name);
 }
 
+// A switch word is on when non-zero; -1 (no sound device) shows its box
+// clear.
+bool SwitchOn(int32_t word) { return word != 0 && word != kWordNoSoundDevice; }
+
 void Init(DialogHandle d) {
-  // A word of -1 (no sound device) shows its box clear.
-  DialogSetValue(d, kConfigVoice, Word(kWordVoice) == 1);
-  DialogSetValue(d, kConfigSoundEffects, Word(kWordSoundEffects) == 1);
-  DialogSetValue(d, kConfigMusic, Word(kWordMusic) == 1);
-  DialogSetValue(d, kConfigMouseFollow, Word(kWordMouseFollow) == 1);
+  DialogSetValue(d, kConfigVoice, SwitchOn(Word(kWordVoice)));
+  DialogSetValue(d, kConfigSoundEffects, SwitchOn(Word(kWordSoundEffects)));
+  DialogSetValue(d, kConfigMusic, SwitchOn(Word(kWordMusic)));
+  DialogSetValue(d, kConfigMouseFollow, SwitchOn(Word(kWordMouseFollow)));
   int32_t effects = Word(kWordGraphicEffects);
   Choose(d, effects == kGraphicEffectsOff    ? kConfigEffectsOff
             : effects == kGraphicEffectsHalf ? kConfigEffectsHalf

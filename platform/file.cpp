@@ -137,6 +137,16 @@ int OpenRegularAt(int dirfd, const std::string& name, int flags, bool truncate,
     }
     return -1;
   }
+  if (truncate && st.st_nlink > 1) {
+    // The name is one of several links to the file: writing through it would
+    // change the file under its other names too (a hard link planted in the
+    // game folder can point anywhere). A new file takes the name instead.
+    close(fd);
+    if (unlinkat(dirfd, name.c_str(), 0) != 0) return -1;
+    fd = openat(dirfd, name.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    truncate = false;
+  }
   if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
       (truncate && ftruncate(fd, 0) != 0)) {
     close(fd);
@@ -451,6 +461,19 @@ int64_t FileSize(FileHandle file) {
   struct stat st;
   if (file < 0 || fstat(file, &st) != 0) return -1;
   return static_cast<int64_t>(st.st_size);
+}
+
+int64_t FileLinks(FileHandle file) {
+  struct stat st;
+  if (file < 0 || fstat(file, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_nlink);
+}
+
+bool FileTruncate(FileHandle file, int64_t size) {
+  bool ok = !CountOp(FileOp::Truncate) && file >= 0 && size >= 0 &&
+            ftruncate(file, static_cast<off_t>(size)) == 0;
+  AfterChange();
+  return ok;
 }
 
 bool FileFlush(FileHandle file) {

@@ -69,7 +69,9 @@ bool FileGiveName(FileHandle file, const char* path);
 // is taken as it is. -1, with a trace, for a link at any component, an
 // absolute name or one with a ".." component, a missing subfolder, or what
 // is not a regular file.
-// Create or truncate the file, for writing and reading.
+// Create or truncate the file, for writing and reading. A file the name
+// shares with other hard links is not written through: the name is
+// unlinked and a new file made in its place.
 FileHandle FileCreateInFolder(const char* folder, const char* name);
 // Open an existing file with mode.
 FileHandle FileOpenInFolder(const char* folder, const char* name, int mode);
@@ -110,6 +112,10 @@ long FileWrite(FileHandle file, const void* buffer, size_t count);
 // Move the position; the new position from the start, or -1 on error.
 int64_t FileSeek(FileHandle file, int64_t offset, int whence);
 int64_t FileSize(FileHandle file);
+// How many names (hard links) the open file has; -1 on error.
+int64_t FileLinks(FileHandle file);
+// Cut or extend the file to size bytes.
+bool FileTruncate(FileHandle file, int64_t size);
 // Make what was written durable (fsync).
 bool FileFlush(FileHandle file);
 // Make a folder's entries durable (files made, renamed or deleted in it).
@@ -171,13 +177,13 @@ void FileLimitWrites(int64_t bytes);
 
 // The operations of the layer that the hooks below count. Every one but a
 // flush changes what is on disk.
-enum class FileOp : int { Create, Write, Rename, Delete, MakeFolder, Flush, Count };
+enum class FileOp : int { Create, Write, Rename, Delete, MakeFolder, Flush, Truncate, Count };
 // How many operations of that kind have run (successful or not) since the
 // last FileResetFaults.
 int64_t FileOpCount(FileOp op);
 // The n-th operation of that kind from now (1 the next) fails: a create or
-// rename returns failure, a write writes half its bytes, a delete deletes
-// nothing. 0 turns it off. One fault per kind at a time.
+// rename returns failure, a write writes half its bytes, a delete or a
+// truncation changes nothing. 0 turns it off. One fault per kind at a time.
 void FileFailNth(FileOp op, int64_t n);
 // Call watch for every operation of those kinds as it is asked for, with
 // the bytes asked of a write (0 for the others): tests see the order of

@@ -28,30 +28,19 @@ int32_t DeviceWord(int32_t stored, int available) {
 
 int Level(int32_t stored) { return std::clamp<int32_t>(stored, kLevelSilent, kLevelFull); }
 
-// The values the settings dialog, the volume dialogs and the opcodes give
-// each field of the header. A file is read as it was written only when
-// nothing damaged it: a value outside these is taken as damage, not clamped.
+// The header's values that mean nothing outside a range: the level of the
+// graphic effects (three radio buttons) and the automatic-mode speed (a
+// slider). Any other value in the file is damage and takes its default.
+// Every other word is read as the engine reads it wherever it is used (a
+// flag: non-zero is on; the music source: 1, 2, 3 or else "M.Mid"; the
+// volumes held to the mixer's range), so it is kept as the file holds it.
 struct EnvFieldRange {
   const char* name;
   int32_t EnvHeader::*field;
   int32_t low, high;
 };
 const EnvFieldRange kEnvFieldRanges[] = {
-    {"master volume", &EnvHeader::masterVolume, kLevelSilent, kLevelFull},
-    {"music volume", &EnvHeader::musicVolume, kLevelSilent, kLevelFull},
-    {"voice volume", &EnvHeader::voiceVolume, kLevelSilent, kLevelFull},
-    {"effect volume", &EnvHeader::effectVolume, kLevelSilent, kLevelFull},
-    {"word 5", &EnvHeader::envWritten, 0, 1},
-    {"full screen", &EnvHeader::fullScreen, 0, 1},
-    {"voice", &EnvHeader::voiceOn, kWordNoSoundDevice, 1},
-    {"music", &EnvHeader::musicOn, kWordNoSoundDevice, 1},
-    {"sound effects", &EnvHeader::soundEffectsOn, 0, 1},
     {"graphic effects", &EnvHeader::graphicEffects, kGraphicEffectsOff, kGraphicEffectsFull},
-    {"scenario skip", &EnvHeader::scenarioSkip, kScenarioSkipNone, kScenarioSkipAsk},
-    // 0 and any value but the three named ones play "M.Mid"; 0 stands for them.
-    {"music source", &EnvHeader::musicSource, 0, kMusicSourceCd},
-    {"text display", &EnvHeader::textDisplay, kTextDisplayTyped, kTextDisplayNoWait},
-    {"mouse follow", &EnvHeader::mouseFollow, 0, 1},
     {"automatic-mode speed", &EnvHeader::autoModeSpeed, kAutoModeSpeedMin, kAutoModeSpeedMax},
 };
 

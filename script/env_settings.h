@@ -17,9 +17,10 @@ EnvHeader NewGameEnvHeader();
 // the automatic-mode speed are held to their ranges; the channel levels are
 // applied again.
 void ApplyEnvHeader(const EnvHeader& settings);
-// Hold a header read from the file to the values the settings dialogs and
-// the opcodes can give each field: any other value (and a font face that is
-// no well-formed Shift-JIS) takes the one defaults holds.
+// Hold a header read from the file where a value can mean nothing: a
+// graphic-effects level or automatic-mode speed outside its range, and a
+// font face that is no well-formed Shift-JIS, take the one defaults holds.
+// (The save file name is mended where it is set.)
 void HoldEnvHeader(EnvHeader* settings, const EnvHeader& defaults);
 // The variable store and the persistent ranges as the block needs them.
 EnvVariables CurrentEnvVariables();

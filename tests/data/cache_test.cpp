@@ -435,6 +435,33 @@ TEST_F(CacheTest, CacheThatIsALinkIsNeverWrittenThrough) {
   EXPECT_EQ(content, "foreign");
 }
 
+// A cache name that is a hard link to a file elsewhere is never written
+// through, whether that file reads as a cache or not: the cache is made
+// anew under the name, and the file elsewhere keeps its bytes.
+TEST_F(CacheTest, CacheThatIsAHardLinkIsNeverWrittenThrough) {
+  TempDir elsewhere;
+  const std::string other = elsewhere.file("other.dat");
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {{"foreign bytes", Bytes("foreign")},
+               {"a fresh cache", ArchiveCacheWriter::Fresh(image).Bytes()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreeArchiveIndex();
+    FileDelete(Path("ArchCash.Dat").c_str());
+    FileDelete(other.c_str());
+    ASSERT_TRUE(WriteBytesToFile(other, c.bytes));
+    ASSERT_EQ(link(other.c_str(), Path("ArchCash.Dat").c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
+    EXPECT_EQ(Load(1, 2), Bytes("group zero, packed packed packed"));
+    EXPECT_EQ(Load(1, 0), Bytes("group one"));
+    std::string outside;
+    ASSERT_TRUE(ReadWholeFile(other.c_str(), &outside));
+    EXPECT_EQ(Bytes(outside), c.bytes);
+  }
+}
+
 TEST_F(CacheTest, StoredEntryOpensFromTheCache) {
   ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
   ASSERT_EQ(Load(1, 1), Bytes("group zero, stored"));

@@ -2,6 +2,8 @@
 // byte, and how damaged files are met.
 #include "data/env_file.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "data/bytes.h"
@@ -222,26 +224,48 @@ TEST_F(EnvFileTest, DamagedHeadersAreMetSafely) {
   EXPECT_STREQ(settings.saveFileName, "mine.sav");
   EXPECT_EQ(File().size(), 195u);
   EXPECT_EQ(ReadEnvFile(vars), 0);
-  // Strings without their terminator end within their fields; save names
-  // that are no plain file name become "save.sav".
+  // Strings without their terminator end within their fields. A save name
+  // that is no plain "*.sav" name (it could name the game's own files)
+  // becomes "save.sav"; Shift-JIS names whose trail byte is '\\' stay.
+  const std::string longest = std::string(59, 'A') + ".sav";
+  const std::string hyoji = Utf8ToCp932("表示.sav");
+  ASSERT_EQ(hyoji[1], '\\');
   struct Case {
-    const char* name;
-    const char* expected;
-  } cases[] = {{"", "save.sav"},   {"a/b.sav", "save.sav"},  {"..\\up.sav", "save.sav"},
-               {"..", "save.sav"}, {"/abs.sav", "save.sav"}, {"game1.sav", "game1.sav"},
-               {nullptr, nullptr}};
+    std::string name;
+    const char* expected;  // null: kept
+  } cases[] = {{"", "save.sav"},
+               {"a/b.sav", "save.sav"},
+               {"..\\up.sav", "save.sav"},
+               {"..", "save.sav"},
+               {"/abs.sav", "save.sav"},
+               {"scnpac.dat", "save.sav"},
+               {"env.dat", "save.sav"},
+               {".vantor.lock", "save.sav"},
+               {"save.sav.damaged", "save.sav"},
+               {"sav", "save.sav"},
+               {std::string(64, 'A'), "save.sav"},  // no terminator: cut to 63
+               {std::string(60, 'A') + ".sav", "save.sav"},
+               {"game1.sav", nullptr},
+               {"GAME2.SAV", nullptr},
+               {".sav", nullptr},
+               {longest, nullptr},
+               {hyoji, nullptr},
+               {Utf8ToCp932("表.sav"), nullptr}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     std::vector<uint8_t> bytes(kEnvHeaderSize, 'A');
-    if (c.name) {
-      memset(&bytes[64], 0, 64);
-      memcpy(&bytes[64], c.name, strlen(c.name));
-    }
+    memset(&bytes[64], 0, 64);
+    memcpy(&bytes[64], c.name.data(), c.name.size());
     WriteFile(kEnvFileName, bytes);
     EnvHeader h{};
     ASSERT_EQ(InitEnvFile(&h, vars), kEnvLoaded);
     EXPECT_EQ(strlen(h.fontFace), 63u);
-    EXPECT_STREQ(h.saveFileName, c.name ? c.expected : std::string(63, 'A').c_str());
+    EXPECT_EQ(std::string(h.saveFileName), c.expected ? c.expected : c.name);
   }
+  SetSaveFileName("ScnPac.Dat");
+  EXPECT_STREQ(g_envFile.saveFileName, "save.sav");
+  SetSaveFileName(hyoji.c_str());
+  EXPECT_EQ(std::string(g_envFile.saveFileName), hyoji);
 }
 
 TEST_F(EnvFileTest, ASaveNameMayEndACharacterInTheByteOfABackslash) {
@@ -286,6 +310,28 @@ TEST_F(EnvFileTest, WritesNeedTheFileAndReplaceItWhole) {
   ASSERT_EQ(symlink(Path("elsewhere").c_str(), Path(kEnvFileName).c_str()), 0);
   EXPECT_FALSE(WriteEnvFile(Settings(), vars));
   EXPECT_EQ(ReadFile("elsewhere"), std::vector<uint8_t>(300, 1));
+}
+
+// A hard link at the temporary file's name or at env.dat itself carries
+// nothing out of the folder: the file elsewhere keeps its bytes, and the
+// settings are written all the same.
+TEST_F(EnvFileTest, HardLinksAreNeverWrittenThrough) {
+  TempDir elsewhere;
+  const std::string other = elsewhere.file("other.bin");
+  for (const char* name : {"env.dat.tmp", kEnvFileName}) {
+    SCOPED_TRACE(name);
+    FileDelete(Path("env.dat.tmp").c_str());
+    FileDelete(other.c_str());
+    WriteFile(kEnvFileName, std::vector<uint8_t>(kEnvHeaderSize, 0));
+    ASSERT_TRUE(WriteWholeFile(other.c_str(), "foreign", 7));
+    if (strcmp(name, kEnvFileName) == 0) FileDelete(Path(name).c_str());
+    ASSERT_EQ(link(other.c_str(), Path(name).c_str()), 0);
+    EXPECT_TRUE(WriteEnvFile(Settings(), vars));
+    std::string outside;
+    ASSERT_TRUE(ReadWholeFile(other.c_str(), &outside));
+    EXPECT_EQ(outside, "foreign");
+    EXPECT_EQ(File().size(), size_t(kEnvHeaderSize) + 49);
+  }
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 // and damaged files do.
 #include "data/save_file.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "core/modes.h"
 #include "data/bytes.h"
 #include "data/env_file.h"
 #include "tests/data/pack_fixture.h"
+#include "tests/support/killed_after.h"
 
 namespace {
 
@@ -67,25 +70,31 @@ TEST_F(SaveFileTest, CreationStampsSixtyFiveEmptySlots) {
   }
 }
 
-// A file that does not read as this game's slots may hold what a player
-// wants back: it is reported once, kept whole under another name, and a new
-// file takes its place.
-TEST_F(SaveFileTest, AFileThatDoesNotReadAsSlotsIsKeptAsideAndReportedOnce) {
+// A damaged slot is refused alone: the file keeps its name and bytes, every
+// other slot reads and writes in place, and the player is told once a run,
+// with a copy of the file as found kept before anything writes into it.
+TEST_F(SaveFileTest, DamagedSlotsAloneAreRefusedAndTheRestReadAndWriteInPlace) {
   ASSERT_TRUE(CreateSaveFile(layout, kNow));
-  ASSERT_TRUE(WriteSaveSlot(2, layout, SaveSlotHeader{}, Parts(), kNow));
+  for (int slot : {2, 3, 5, 7}) {
+    variables.assign(variables.size(), uint8_t(slot));
+    ASSERT_TRUE(WriteSaveSlot(slot, layout, SaveSlotHeader{}, Parts(), kNow));
+  }
   const std::vector<uint8_t> sound = File();
   struct Case {
     const char* what;
+    int slot;  // the damaged one
     void (*damage)(std::vector<uint8_t>* f, uint64_t S);
   } cases[] = {
-      {"ten bytes", [](std::vector<uint8_t>* f, uint64_t) { f->assign(10, 7); }},
-      {"cut inside the last slot's header",
-       [](std::vector<uint8_t>* f, uint64_t S) { f->resize(64 * S + 100); }},
-      {"a used flag of 7", [](std::vector<uint8_t>* f, uint64_t S) { StoreLe32(&(*f)[9 * S], 7); }},
-      {"month 13", [](std::vector<uint8_t>* f, uint64_t) { StoreLe32(&(*f)[228], 13); }},
-      {"scene depth 17",
-       [](std::vector<uint8_t>* f, uint64_t S) { StoreLe32(&(*f)[2 * S + 220], 17); }},
+      {"month 13", 7,
+       [](std::vector<uint8_t>* f, uint64_t S) { StoreLe32(&(*f)[7 * S + 228], 13); }},
+      {"scene depth 1000", 4,
+       [](std::vector<uint8_t>* f, uint64_t S) { StoreLe32(&(*f)[4 * S + 220], 1000); }},
+      {"cut inside slot 3", 3,
+       [](std::vector<uint8_t>* f, uint64_t S) { f->resize(3 * S + 1500); }},
   };
+  const std::string kTold =
+      "セーブデータが破損しています。\n破損したファイルの写しを「save.sav."
+      "damaged」として残しました。";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<uint8_t> damaged = sound;
@@ -93,89 +102,192 @@ TEST_F(SaveFileTest, AFileThatDoesNotReadAsSlotsIsKeptAsideAndReportedOnce) {
     WriteFile("save.sav", damaged);
     FileDelete(Path("save.sav.damaged").c_str());
     ResetSaveFile();
-    size_t boxes = HeadlessBoxes().size();
-    ASSERT_EQ(PrepareSaveFile(layout, kNow, OpenRead), kSaveFileReady);
-    ASSERT_EQ(HeadlessBoxes().size(), boxes + 1);
-    EXPECT_EQ(HeadlessBoxes().back().caption, "Error");
-    EXPECT_EQ(
-        HeadlessBoxes().back().text,
-        "セーブデータが破損しています。\n破損したファイルは「save.sav.damaged」として残しました。");
-    EXPECT_EQ(ReadFile("save.sav.damaged"), damaged);
-    EXPECT_EQ(File().size(), 64 * S() + 1268 + 22) << "a new file";
+    HeadlessReset();
     ASSERT_TRUE(CreateSaveFile(layout, kNow));
+    EXPECT_EQ(File(), damaged) << "taken as it is";
     SaveSlotHeader h;
-    char16_t preview[kSavePreviewSlots][kSaveStringUnits];
-    ASSERT_TRUE(QuerySaveSlot(2, layout, &h, preview));
-    EXPECT_EQ(h.used, 0u);
-    EXPECT_EQ(HeadlessBoxes().size(), boxes + 1) << "reported once";
+    // A good slot reads what it holds.
+    ASSERT_TRUE(ReadSaveSlot(2, layout, &h, Parts()));
+    EXPECT_EQ(variables, std::vector<uint8_t>(variables.size(), 2));
+    EXPECT_TRUE(HeadlessBoxes().empty());
+    // The damaged one is refused; the first refusal of the run tells of the
+    // copy, the next is the plain box.
+    variables.assign(variables.size(), 0x77);
+    EXPECT_FALSE(ReadSaveSlot(c.slot, layout, &h, Parts()));
+    EXPECT_FALSE(ReadSaveSlot(c.slot, layout, &h, Parts()));
+    EXPECT_EQ(variables, std::vector<uint8_t>(variables.size(), 0x77));
+    ASSERT_EQ(HeadlessBoxes().size(), 2u);
+    EXPECT_EQ(HeadlessBoxes()[0].caption, "Error");
+    EXPECT_EQ(HeadlessBoxes()[0].text, kTold);
+    EXPECT_EQ(HeadlessBoxes()[1].text, "セーブデータが破損しています。");
+    EXPECT_EQ(ReadFile("save.sav.damaged"), damaged);
+    // Another slot is written in place; nothing else changes.
+    variables.assign(variables.size(), 0x55);
+    ASSERT_TRUE(WriteSaveSlot(1, layout, SaveSlotHeader{}, Parts(), kNow));
+    std::vector<uint8_t> after = File();
+    ASSERT_EQ(after.size(), damaged.size());
+    for (size_t i = 0; i < damaged.size(); i++)
+      if (i < 1 * S() || i >= 2 * S()) {
+        ASSERT_EQ(after[i], damaged[i]) << "byte " << i;
+      }
+    ASSERT_TRUE(ReadSaveSlot(1, layout, &h, Parts()));
+    EXPECT_EQ(variables, std::vector<uint8_t>(variables.size(), 0x55));
+    // The next run tells again; the copy it finds holds the damaged slot.
+    ResetSaveFile();
+    HeadlessReset();
+    EXPECT_FALSE(ReadSaveSlot(c.slot, layout, &h, Parts()));
+    ASSERT_EQ(HeadlessBoxes().size(), 1u);
+    EXPECT_EQ(HeadlessBoxes()[0].text, kTold);
+    EXPECT_FALSE(PathTaken(Path("save.sav.damaged2").c_str()));
   }
-  // A sound file with used slots is taken as it is; a backup name in use is
-  // not taken.
-  WriteFile("save.sav", sound);
-  ResetSaveFile();
-  size_t boxes = HeadlessBoxes().size();
-  ASSERT_TRUE(CreateSaveFile(layout, kNow));
-  EXPECT_EQ(File(), sound);
-  EXPECT_EQ(HeadlessBoxes().size(), boxes);
-  WriteFile("save.sav", std::vector<uint8_t>(10, 7));
-  ResetSaveFile();
-  ASSERT_TRUE(CreateSaveFile(layout, kNow));
-  EXPECT_EQ(ReadFile("save.sav.damaged2"), std::vector<uint8_t>(10, 7));
-  EXPECT_NE(ReadFile("save.sav.damaged"), std::vector<uint8_t>(10, 7));
+  // Past the end of a cut file a slot is unused, and writing it grows the
+  // file without a word.
+  SaveSlotHeader h;
+  char16_t preview[kSavePreviewSlots][kSaveStringUnits];
+  ASSERT_TRUE(QuerySaveSlot(10, layout, &h, preview));
+  EXPECT_EQ(h.used, 0u);
+  HeadlessReset();
+  ASSERT_TRUE(WriteSaveSlot(10, layout, SaveSlotHeader{}, Parts(), kNow));
+  ASSERT_TRUE(ReadSaveSlot(10, layout, &h, Parts()));
+  EXPECT_TRUE(HeadlessBoxes().empty());
 }
 
-// When the damaged file cannot be kept aside it stays as it is, and nothing
-// is written into it.
-TEST_F(SaveFileTest, ADamagedFileThatCannotBeKeptAsideIsNeverWritten) {
-  WriteFile("save.sav", std::vector<uint8_t>(3000, 0x3c));
-  FileFailNth(FileOp::Rename, 1);
-  EXPECT_EQ(PrepareSaveFile(layout, kNow, OpenRead), kSaveFileUnavailable);
-  FileResetFaults();
-  ASSERT_EQ(HeadlessBoxes().size(), 1u);
-  EXPECT_EQ(HeadlessBoxes()[0].text, "セーブデータが破損しています。");
-  EXPECT_EQ(PrepareSaveFile(layout, kNow, OpenReadWrite), kSaveFileUnavailable);
-  EXPECT_FALSE(CreateSaveFile(layout, kNow));
-  EXPECT_EQ(HeadlessBoxes().size(), 1u);
-  EXPECT_EQ(File(), std::vector<uint8_t>(3000, 0x3c));
+// The slot size changes with the thumbnail divisors and the greyscale
+// picture: a file made with one size and used with another is not damage.
+TEST_F(SaveFileTest, AnotherSlotSizeIsNeverDamage) {
+  ASSERT_TRUE(CreateSaveFile(layout, kNow));
+  SaveLayout larger = layout;
+  larger.thumbnailBytes = 3 * 300;
+  SaveSlotHeader h;
+  char16_t preview[kSavePreviewSlots][kSaveStringUnits];
+  std::vector<uint8_t> thumb(larger.thumbnailBytes, 0xfe);
+  SaveSlotParts parts = Parts();
+  parts.thumbnail = thumb.data();
+  parts.thumbnailBytes = thumb.size();
+  // As the opcodes do: the file is made ready with the size of the moment.
+  for (int run = 0; run < 2; run++) {
+    ResetSaveFile();
+    ASSERT_EQ(PrepareSaveFile(layout, kNow, OpenRead), kSaveFileReady);
+    ASSERT_TRUE(QuerySaveSlot(0, layout, &h, preview));
+    ASSERT_TRUE(CreateSaveFile(larger, kNow));
+    ASSERT_TRUE(WriteSaveSlot(0, larger, SaveSlotHeader{}, parts, kNow));
+    ASSERT_EQ(PrepareSaveFile(layout, kNow, OpenRead), kSaveFileReady);
+    ASSERT_TRUE(QuerySaveSlot(0, layout, &h, preview));
+    EXPECT_EQ(h.used, 1u);
+    ASSERT_EQ(PrepareSaveFile(larger, kNow, OpenRead), kSaveFileReady);
+    ASSERT_TRUE(ReadSaveSlot(0, larger, &h, Parts()));
+  }
+  EXPECT_TRUE(HeadlessBoxes().empty());
+  EXPECT_FALSE(PathTaken(Path("save.sav.damaged").c_str()));
 }
 
 namespace {
 
-std::vector<std::pair<FileOp, size_t>> g_ops;
-void RecordOp(FileOp op, size_t bytes) {
-  if (op == FileOp::Write || op == FileOp::Flush) g_ops.push_back({op, bytes});
-}
+std::vector<FileOp> g_ops;
+void RecordOp(FileOp op, size_t) { g_ops.push_back(op); }
 
 }  // namespace
 
-// A power cut just after a save leaves the slot either unused or whole: its
-// bytes reach the disk before the used flag is written, and the flag after.
-TEST_F(SaveFileTest, ASlotReachesTheDiskBeforeItsUsedFlagAndTheFlagAfter) {
+// A save lands whole or not at all. Killed after any write, rename, delete
+// or truncation (and so at any flush between them), and its recovery killed
+// anywhere in turn, the next use of the file finds the old slot or the new
+// one whole and every other byte as it was. The journal reaches the disk
+// before the slot changes, and the slot before the journal goes.
+TEST_F(SaveFileTest, ASaveKilledAnywhereLeavesTheOldSlotOrTheNewOneWhole) {
   ASSERT_TRUE(CreateSaveFile(layout, kNow));
-  std::vector<uint8_t> thumb(18, 1);
+  variables.assign(variables.size(), 0x11);
+  ASSERT_TRUE(WriteSaveSlot(3, layout, SaveSlotHeader{}, Parts(), kNow));
+  const std::vector<uint8_t> before = File();
+  std::vector<uint8_t> thumb(18, 0x33), grey(layout.greyscaleBytes, 0x44);
   SaveSlotParts parts = Parts();
   parts.thumbnail = thumb.data();
   parts.thumbnailBytes = thumb.size();
-  g_ops.clear();
-  FileWatchOps(RecordOp);
-  ASSERT_TRUE(WriteSaveSlot(3, layout, SaveSlotHeader{}, parts, kNow));
-  FileWatchOps(nullptr);
-  using Op = std::pair<FileOp, size_t>;
-  ASSERT_GE(g_ops.size(), 4u);
-  std::vector<Op> tail(g_ops.end() - 3, g_ops.end());
-  EXPECT_EQ(tail, (std::vector<Op>{{FileOp::Flush, 0}, {FileOp::Write, 4}, {FileOp::Flush, 0}}));
-  for (size_t i = 0; i + 3 < g_ops.size(); i++) EXPECT_EQ(g_ops[i].first, FileOp::Write) << i;
-  EXPECT_EQ(LoadLe32(&File()[3 * S()]), 1u);
+  parts.greyscale = grey.data();
+  // Slot 3 is written over; slot 64 of a new file grows the file.
+  for (int slot : {3, 64}) {
+    SCOPED_TRACE(slot);
+    variables.assign(variables.size(), 0x22);
+    auto save = [&] { WriteSaveSlot(slot, layout, SaveSlotHeader{}, parts, kNow); };
+    WriteFile("save.sav", before);
+    g_ops.clear();
+    FileWatchOps(RecordOp);
+    save();
+    FileWatchOps(nullptr);
+    const std::vector<uint8_t> after = File();
+    ASSERT_NE(after, before);
+    // Create, write the journal, flush it and its folder; the slot's
+    // writes and their flush; then the journal goes.
+    ASSERT_GE(g_ops.size(), 7u);
+    EXPECT_EQ(std::vector<FileOp>(g_ops.begin(), g_ops.begin() + 4),
+              (std::vector<FileOp>{FileOp::Create, FileOp::Write, FileOp::Flush, FileOp::Flush}));
+    EXPECT_EQ(std::vector<FileOp>(g_ops.end() - 3, g_ops.end() - 1),
+              (std::vector<FileOp>{FileOp::Flush, FileOp::Delete}));
+    int ended[2] = {0, 0};
+    bool finished = false;
+    for (int64_t k = 1; !finished; k++) {
+      for (int64_t j = 1;; j++) {
+        SCOPED_TRACE(testing::Message() << "save killed after " << k << ", recovery after " << j);
+        WriteFile("save.sav", before);
+        FileDelete(Path("save.sav.journal").c_str());
+        ResetSaveFile();
+        if (!KilledAfter(k, save)) {
+          finished = true;
+          EXPECT_EQ(File(), after);
+          break;
+        }
+        bool recovered =
+            !KilledAfter(j, [&] { ResetSaveFile(), PrepareSaveFile(layout, kNow, OpenRead); });
+        ResetSaveFile();
+        ASSERT_EQ(PrepareSaveFile(layout, kNow, OpenRead), kSaveFileReady);
+        std::vector<uint8_t> now = File();
+        ASSERT_TRUE(now == before || now == after);
+        EXPECT_FALSE(PathTaken(Path("save.sav.journal").c_str()));
+        ended[now == after ? 1 : 0]++;
+        if (recovered) break;
+      }
+    }
+    EXPECT_GT(ended[0], 0);
+  }
+}
 
-  // Either flush failing leaves the slot unused and says the save failed.
-  for (int failing : {1, 2}) {
-    SCOPED_TRACE(failing);
-    FileFailNth(FileOp::Flush, failing);
-    EXPECT_FALSE(WriteSaveSlot(5, layout, SaveSlotHeader{}, parts, kNow));
+// A save that fails (a full disk, a create, write, flush or delete that
+// fails) keeps the old slot exactly and shows the full-disk box; the game
+// ends as that box says.
+TEST_F(SaveFileTest, AFailedSaveKeepsTheOldSlotAndSaysSo) {
+  ASSERT_TRUE(CreateSaveFile(layout, kNow));
+  variables.assign(variables.size(), 0x11);
+  ASSERT_TRUE(WriteSaveSlot(5, layout, SaveSlotHeader{}, Parts(), kNow));
+  const std::vector<uint8_t> before = File();
+  variables.assign(variables.size(), 0x22);
+  auto expectOldSlot = [&](bool written) {
+    FileLimitWrites(-1);
     FileResetFaults();
-    EXPECT_EQ(LoadLe32(&File()[5 * S()]), 0u);
-    EXPECT_EQ(HeadlessBoxes().back().caption, "Cash Error");
-    EXPECT_EQ(TopMode()->mode, kModeEnd);
+    ResetSaveFile();
+    ASSERT_EQ(PrepareSaveFile(layout, kNow, OpenRead), kSaveFileReady);
+    if (!written) {
+      EXPECT_EQ(File(), before);
+      EXPECT_EQ(HeadlessBoxes().back().caption, "Cash Error");
+      EXPECT_EQ(TopMode()->mode, kModeEnd);
+    }
+    EXPECT_FALSE(PathTaken(Path("save.sav.journal").c_str()));
+    WriteFile("save.sav", before);
+  };
+  // The disk fills anywhere: in the journal, or in the slot, where the old
+  // bytes cannot go back either until there is room again.
+  for (int64_t budget : {0, 20, 100, 1500, 2100, 2200, 3400}) {
+    SCOPED_TRACE(budget);
+    FileLimitWrites(budget);
+    EXPECT_FALSE(WriteSaveSlot(5, layout, SaveSlotHeader{}, Parts(), kNow));
+    ASSERT_NO_FATAL_FAILURE(expectOldSlot(false));
+  }
+  for (FileOp op : {FileOp::Create, FileOp::Write, FileOp::Flush, FileOp::Delete}) {
+    for (int64_t n = 1;; n++) {
+      SCOPED_TRACE(testing::Message() << "op " << int(op) << " #" << n);
+      FileFailNth(op, n);
+      bool written = WriteSaveSlot(5, layout, SaveSlotHeader{}, Parts(), kNow);
+      ASSERT_NO_FATAL_FAILURE(expectOldSlot(written));
+      if (written) break;
+    }
   }
 }
 
@@ -286,14 +398,24 @@ TEST_F(SaveFileTest, DamagedSlotsAreRefusedBeforeAnythingChanges) {
   SaveSlotHeader good{};
   good.localBase = 128;
   ASSERT_TRUE(WriteSaveSlot(2, layout, good, Parts(), kNow));
+  // Beside each value the engine cannot have written, its valid neighbour.
   struct Case {
     const char* what;
     size_t offset;
     uint32_t value;
-  } cases[] = {{"scene depth 17", 220, 17},
-               {"negative scene depth", 220, 0xffffffff},
-               {"local base past the words", 24, 257},
-               {"negative local base", 24, 0x80000000}};
+    bool refused;
+  } cases[] = {{"scene depth 17", 220, 17, true},
+               {"scene depth 16", 220, 16, false},
+               {"negative scene depth", 220, 0xffffffff, true},
+               {"local base past the words", 24, 257, true},
+               {"local base 256", 24, 256, false},
+               {"negative local base", 24, 0x80000000, true},
+               {"used flag 2", 0, 2, true},
+               {"unused", 0, 0, false},
+               {"month 13", 228, 13, true},
+               {"month 12", 228, 12, false},
+               {"minute 60", 240, 60, true},
+               {"no clock", 224, 0, false}};
   std::vector<uint8_t> original = File();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -304,10 +426,10 @@ TEST_F(SaveFileTest, DamagedSlotsAreRefusedBeforeAnythingChanges) {
     size_t boxes = HeadlessBoxes().size();
     SaveSlotHeader h{};
     h.scriptGrp = 55;
-    EXPECT_FALSE(ReadSaveSlot(2, layout, &h, Parts()));
-    EXPECT_EQ(HeadlessBoxes().size(), boxes + 1);
-    EXPECT_EQ(h.scriptGrp, 55);
-    EXPECT_EQ(variables, std::vector<uint8_t>(variables.size(), 0x77));
+    EXPECT_EQ(ReadSaveSlot(2, layout, &h, Parts()), !c.refused);
+    EXPECT_EQ(HeadlessBoxes().size(), boxes + (c.refused ? 1 : 0));
+    EXPECT_EQ(h.scriptGrp, c.refused ? 55 : 0);
+    EXPECT_EQ(variables, std::vector<uint8_t>(variables.size(), c.refused ? 0x77 : 0));
   }
   // A file cut inside the slot's strings.
   WriteFile("save.sav", std::vector<uint8_t>(original.begin(), original.begin() + 2 * S() + 1500));
@@ -323,33 +445,10 @@ TEST_F(SaveFileTest, ADiskFullAtCreationEndsTheGameAndLeavesNoFile) {
   EXPECT_FALSE(CreateSaveFile(layout, kNow));
   FileLimitWrites(-1);
   EXPECT_FALSE(FileExists(Path("save.sav").c_str()));
+  EXPECT_FALSE(PathTaken(Path("save.sav.new").c_str()));
   ASSERT_EQ(HeadlessBoxes().size(), 1u);
   EXPECT_EQ(HeadlessBoxes()[0].caption, "Cash Error");
   EXPECT_NE(HeadlessBoxes()[0].text.find("ＨＤＤの容量が足りなくなりました。"), std::string::npos);
-  EXPECT_EQ(TopMode()->mode, kModeEnd);
-}
-
-TEST_F(SaveFileTest, AShortSlotWriteLeavesTheSlotUnusedAndSparesTheOthers) {
-  ASSERT_TRUE(CreateSaveFile(layout, kNow));
-  variables.assign(variables.size(), 0x11);
-  ASSERT_TRUE(WriteSaveSlot(4, layout, SaveSlotHeader{}, Parts(), kNow));
-  ASSERT_TRUE(WriteSaveSlot(6, layout, SaveSlotHeader{}, Parts(), kNow));
-  std::vector<uint8_t> before = File();
-  // Slot 5 was written once; its second write runs out of room.
-  ASSERT_TRUE(WriteSaveSlot(5, layout, SaveSlotHeader{}, Parts(), kNow));
-  before = File();
-  variables.assign(variables.size(), 0x22);
-  FileLimitWrites(1268 + 10);
-  EXPECT_FALSE(WriteSaveSlot(5, layout, SaveSlotHeader{}, Parts(), kNow));
-  FileLimitWrites(-1);
-  std::vector<uint8_t> after = File();
-  ASSERT_EQ(after.size(), before.size()) << "the file is neither cut nor removed";
-  for (size_t i = 0; i < after.size(); i++)
-    if (i < 5 * S() || i >= 6 * S()) {
-      ASSERT_EQ(after[i], before[i]) << "byte " << i;
-    }
-  EXPECT_EQ(LoadLe32(&after[5 * S()]), 0u) << "slot 5 is unused";
-  EXPECT_EQ(HeadlessBoxes().back().caption, "Cash Error");
   EXPECT_EQ(TopMode()->mode, kModeEnd);
 }
 
@@ -363,6 +462,59 @@ TEST_F(SaveFileTest, ALinkOrFolderInTheSaveFilesPlaceIsNeverReplaced) {
   EXPECT_FALSE(CreateSaveFile(layout, kNow));
   EXPECT_FALSE(WriteSaveSlot(0, layout, SaveSlotHeader{}, Parts(), kNow));
   EXPECT_EQ(ReadFile("target"), std::vector<uint8_t>(5, 1));
+}
+
+// A creation cut short is the engine's own business: the next use makes the
+// file again without a word.
+TEST_F(SaveFileTest, ACreationCutShortIsMadeAgainWithoutAWord) {
+  ASSERT_TRUE(CreateSaveFile(layout, kNow));
+  const std::vector<uint8_t> made = File();
+  for (int64_t k = 1;; k++) {
+    SCOPED_TRACE(k);
+    FileDelete(Path("save.sav").c_str());
+    ResetSaveFile();
+    if (!KilledAfter(k, [&] { CreateSaveFile(layout, kNow); })) break;
+    ResetSaveFile();
+    ASSERT_EQ(PrepareSaveFile(layout, kNow, OpenRead), kSaveFileReady);
+    EXPECT_EQ(File(), made);
+  }
+  // A file cut short inside a header as it was being made in place (as
+  // older runs made it) holds empty slots only: it is used without a word.
+  WriteFile("save.sav", std::vector<uint8_t>(made.begin(), made.begin() + 9 * S() + 600));
+  ResetSaveFile();
+  SaveSlotHeader h;
+  char16_t preview[kSavePreviewSlots][kSaveStringUnits];
+  for (int slot = 0; slot < kSaveSlotCount; slot++) {
+    ASSERT_TRUE(QuerySaveSlot(slot, layout, &h, preview));
+    EXPECT_EQ(h.used, 0u);
+  }
+  ASSERT_TRUE(WriteSaveSlot(20, layout, SaveSlotHeader{}, Parts(), kNow));
+  EXPECT_TRUE(HeadlessBoxes().empty());
+}
+
+// A save file that shares its bytes with a file elsewhere (a hard link) is
+// never written through: it gets a copy of its own, holding its saves.
+TEST_F(SaveFileTest, AHardLinkedSaveFileIsNeverWrittenThrough) {
+  TempDir elsewhere;
+  ASSERT_TRUE(CreateSaveFile(layout, kNow));
+  variables.assign(variables.size(), 0x11);
+  ASSERT_TRUE(WriteSaveSlot(1, layout, SaveSlotHeader{}, Parts(), kNow));
+  const std::vector<uint8_t> before = File();
+  const std::string other = elsewhere.file("other.bin");
+  ASSERT_EQ(link(Path("save.sav").c_str(), other.c_str()), 0);
+  variables.assign(variables.size(), 0x22);
+  // As a save does: the file is made ready for writing, then written.
+  ASSERT_TRUE(CreateSaveFile(layout, kNow));
+  ASSERT_TRUE(WriteSaveSlot(2, layout, SaveSlotHeader{}, Parts(), kNow));
+  std::string outside;
+  ASSERT_TRUE(ReadWholeFile(other.c_str(), &outside));
+  EXPECT_EQ(Bytes(outside), before);
+  SaveSlotHeader h;
+  ASSERT_TRUE(ReadSaveSlot(1, layout, &h, Parts()));
+  EXPECT_EQ(variables, std::vector<uint8_t>(variables.size(), 0x11));
+  ASSERT_TRUE(ReadSaveSlot(2, layout, &h, Parts()));
+  EXPECT_EQ(variables, std::vector<uint8_t>(variables.size(), 0x22));
+  EXPECT_TRUE(HeadlessBoxes().empty());
 }
 
 TEST(GreyscaleMap, IndicesAndThumbnailGreys) {

@@ -294,9 +294,10 @@ TEST(GameFolder, SaveInAReadOnlyFolderSaysItFailed) {
   EXPECT_FALSE(FileExists(game.file("save.sav").c_str()));
 }
 
-// A save file that does not read as this game's slots is reported once, its
-// bytes are kept under another name, and the game saves into a new file.
-TEST(GameFolder, DamagedSaveFileIsReportedOnceAndKept) {
+// A save file with a damaged slot is taken as it is: the player is told
+// once a run, a copy of the file as found is kept (once: the next run finds
+// it), and the game saves into the file itself.
+TEST(GameFolder, DamagedSaveFileIsReportedOnceARunAndCopied) {
   TempDir game;
   std::string error;
   ASSERT_TRUE(
@@ -317,10 +318,14 @@ TEST(GameFolder, DamagedSaveFileIsReportedOnceAndKept) {
     for (size_t at = t.find("box \"Error\""); at != std::string::npos;
          at = t.find("box \"Error\"", at + 1))
       reports++;
-    EXPECT_EQ(reports, run == 0 ? 1 : 0) << t;
+    EXPECT_EQ(reports, 1) << t;
+    EXPECT_TRUE(Has(t, "save.sav.damaged")) << t;
     EXPECT_TRUE(Has(t, "local[20]=1")) << "slot 2 is saved: " << t;
-    std::string kept;
+    std::string kept, now;
     ASSERT_TRUE(ReadWholeFile(game.file("save.sav.damaged").c_str(), &kept));
     EXPECT_EQ(kept, damaged);
+    ASSERT_TRUE(ReadWholeFile(game.file("save.sav").c_str(), &now));
+    EXPECT_EQ(now.substr(0, 1000), damaged.substr(0, 1000)) << "slot 0 stays as it was";
   }
+  EXPECT_FALSE(PathTaken(game.file("save.sav.damaged2").c_str()));
 }

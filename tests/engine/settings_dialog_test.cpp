@@ -100,6 +100,7 @@ TEST_F(SettingsDialogTest, InitShowsTheWords) {
       {kWordScenarioSkip, 2, kConfigSkipAsk},       {kWordScenarioSkip, -3, kConfigSkipAsk},
       {kWordFullScreen, 0, kConfigWindowed},        {kWordFullScreen, 5, kConfigFullScreen},
       {kWordTextDisplay, 0, kConfigTextTyped},      {kWordTextDisplay, 1, kConfigTextNoWait},
+      {kWordTextDisplay, 2, kConfigTextNoWait},
   };
   for (const Case& c : cases) {
     locals_[c.word] = c.value;
@@ -128,6 +129,13 @@ TEST_F(SettingsDialogTest, InitShowsTheWords) {
   EXPECT_EQ(DialogFind(d)->focusId, DialogCommandOk);
   DialogGetText(d, kConfigSaveName, text, sizeof text);
   EXPECT_STREQ(text, "save");
+  DialogDestroy(d);
+  // A switch is on whatever non-zero value it holds (but -1).
+  locals_[kWordSoundEffects] = 2;
+  locals_[kWordMouseFollow] = 2;
+  d = DialogOpenModeless(kSystemConfigDialog, SystemConfigDialogProc, nullptr, 0);
+  EXPECT_EQ(DialogGetValue(d, kConfigSoundEffects), 1);
+  EXPECT_EQ(DialogGetValue(d, kConfigMouseFollow), 1);
   DialogDestroy(d);
 }
 

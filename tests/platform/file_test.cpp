@@ -140,7 +140,21 @@ TEST(FileLayer, WritesNeverFollowALinkOutOfTheFolder) {
   FileHandle f = FileCreateNoFollow(dir.file("OWN.DAT").c_str());
   ASSERT_GE(f, 0);
   EXPECT_EQ(FileSize(f), 0);
+  EXPECT_EQ(FileLinks(f), 1);
   FileClose(f);
+
+  // A name that is a hard link to a file elsewhere gets a new file of its
+  // own; the file elsewhere keeps its bytes.
+  ASSERT_EQ(link(victim.c_str(), dir.file("shot0001.bmp").c_str()), 0);
+  f = FileCreateInFolder(dir.path().c_str(), "SHOT0001.BMP");
+  ASSERT_GE(f, 0);
+  EXPECT_EQ(FileLinks(f), 1);
+  EXPECT_EQ(FileWrite(f, "new", 3), 3);
+  FileClose(f);
+  ASSERT_TRUE(ReadWholeFile(victim.c_str(), &content));
+  EXPECT_EQ(content, "keep");
+  ASSERT_TRUE(ReadWholeFile(dir.file("shot0001.bmp").c_str(), &content));
+  EXPECT_EQ(content, "new");
 }
 
 TEST(FileLayer, NamesFromGameDataStayInTheFolder) {

@@ -13,6 +13,7 @@
 #include "script/message.h"
 #include "script/system_words.h"
 #include "sound/channels.h"
+#include "sound/mci.h"
 #include "tests/script/fixture.h"
 #include "tests/support/tempdir.h"
 
@@ -111,10 +112,13 @@ TEST_F(EnvSettingsTest, StartUpReadsOnlyTheHeader) {
   EXPECT_EQ(g_vars.globalVars[3], 0);
 }
 
-// A header field outside what the dialogs and the opcodes can set is damage
-// and takes its default (what a new file holds); every value they can set
-// comes back from the file as it was written.
-TEST_F(EnvSettingsTest, HeaderFieldsAreHeldToWhatCanBeSet) {
+// Each word of the header is read as the engine reads it wherever it is
+// used: a value that means something comes back as the file holds it (a
+// flag is on when non-zero; a music source other than 1, 2 or 3 plays
+// "M.Mid"; the volumes are held to the mixer's range). Only a value that
+// means nothing takes its default: a graphic-effects level or an
+// automatic-mode speed outside its range, a face that is no Shift-JIS.
+TEST_F(EnvSettingsTest, HeaderWordsAreReadAsTheEngineReadsThem) {
   g_channels.voiceAvailable = g_channels.soundAvailable = 1;
   // Each start as the program's own: the settings start from their
   // start-up values.
@@ -125,39 +129,52 @@ TEST_F(EnvSettingsTest, HeaderFieldsAreHeldToWhatCanBeSet) {
   // What a first start with no file holds is every field's default.
   ASSERT_EQ(freshStart(), 1);
   const EnvHeader defaults = CurrentEnvHeader();
-  struct Field {
+  constexpr int32_t kDefault = INT32_MIN + 1;  // the field's default
+  struct Case {
     const char* name;
     int32_t EnvHeader::*field;
-    std::vector<int32_t> valid, damaged;
-  } fields[] = {
-      {"masterVolume", &EnvHeader::masterVolume, {-10000, -2500, 0}, {1, -10001, INT32_MIN}},
-      {"musicVolume", &EnvHeader::musicVolume, {-10000, -1, 0}, {10000}},
-      {"voiceVolume", &EnvHeader::voiceVolume, {-10000, 0}, {INT32_MAX}},
-      {"effectVolume", &EnvHeader::effectVolume, {-10000, 0}, {-20000}},
-      {"envWritten", &EnvHeader::envWritten, {0, 1}, {2, -1}},
-      {"fullScreen", &EnvHeader::fullScreen, {0, 1}, {2130706433, -1}},
-      // -1 (no device) comes back as on or off while a device plays.
-      {"voiceOn", &EnvHeader::voiceOn, {0, 1}, {2, -2}},
-      {"musicOn", &EnvHeader::musicOn, {0, 1}, {7}},
-      {"soundEffectsOn", &EnvHeader::soundEffectsOn, {0, 1}, {-1, 2}},
-      {"graphicEffects", &EnvHeader::graphicEffects, {0, 1, 2}, {3, -1}},
-      {"scenarioSkip", &EnvHeader::scenarioSkip, {0, 1, 2}, {3, INT32_MIN}},
-      {"musicSource", &EnvHeader::musicSource, {0, 1, 2, 3}, {4, -1}},
-      {"textDisplay", &EnvHeader::textDisplay, {0, 1}, {2}},
-      {"mouseFollow", &EnvHeader::mouseFollow, {0, 1}, {2, -1}},
-      {"autoModeSpeed", &EnvHeader::autoModeSpeed, {1, 5, 10}, {0, 11, -5}},
+    int32_t stored, read;
+  } cases[] = {
+      {"master volume", &EnvHeader::masterVolume, -2500, -2500},
+      {"master volume", &EnvHeader::masterVolume, -20000, -10000},
+      {"music volume", &EnvHeader::musicVolume, 10000, 0},
+      {"word 5", &EnvHeader::envWritten, 2, 2},
+      {"full screen", &EnvHeader::fullScreen, 2130706433, 2130706433},
+      {"voice", &EnvHeader::voiceOn, 2, 1},
+      {"music", &EnvHeader::musicOn, -7, 1},
+      {"music", &EnvHeader::musicOn, 0, 0},
+      {"sound effects", &EnvHeader::soundEffectsOn, 2, 2},
+      {"scenario skip", &EnvHeader::scenarioSkip, 3, 3},
+      {"music source", &EnvHeader::musicSource, 3, 3},
+      {"music source", &EnvHeader::musicSource, 4, 4},
+      {"music source", &EnvHeader::musicSource, -1, -1},
+      {"text display", &EnvHeader::textDisplay, 1, 1},
+      {"text display", &EnvHeader::textDisplay, 2, 2},
+      {"mouse follow", &EnvHeader::mouseFollow, 2, 2},
+      {"graphic effects", &EnvHeader::graphicEffects, 0, 0},
+      {"graphic effects", &EnvHeader::graphicEffects, 2, 2},
+      {"graphic effects", &EnvHeader::graphicEffects, 3, kDefault},
+      {"graphic effects", &EnvHeader::graphicEffects, -1, kDefault},
+      {"automatic-mode speed", &EnvHeader::autoModeSpeed, 1, 1},
+      {"automatic-mode speed", &EnvHeader::autoModeSpeed, 10, 10},
+      {"automatic-mode speed", &EnvHeader::autoModeSpeed, 0, kDefault},
+      {"automatic-mode speed", &EnvHeader::autoModeSpeed, 11, kDefault},
   };
-  for (const Field& f : fields) {
-    for (bool damage : {false, true}) {
-      for (int32_t value : damage ? f.damaged : f.valid) {
-        SCOPED_TRACE(testing::Message() << f.name << (damage ? " damaged " : " valid ") << value);
-        EnvHeader h = defaults;
-        h.*f.field = value;
-        ASSERT_TRUE(WriteEnvFile(h, CurrentEnvVariables()));
-        ASSERT_EQ(freshStart(), 1);
-        EXPECT_EQ(CurrentEnvHeader().*f.field, damage ? defaults.*f.field : value);
-      }
-    }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " " << c.stored);
+    EnvHeader h = defaults;
+    h.*c.field = c.stored;
+    ASSERT_TRUE(WriteEnvFile(h, CurrentEnvVariables()));
+    ASSERT_EQ(freshStart(), 1);
+    EXPECT_EQ(CurrentEnvHeader().*c.field, c.read == kDefault ? defaults.*c.field : c.read);
+  }
+  // Music source 4 and -1 play the "M.Mid" variant.
+  for (int32_t source : {4, -1}) {
+    EnvHeader h = defaults;
+    h.musicSource = source;
+    ASSERT_TRUE(WriteEnvFile(h, CurrentEnvVariables()));
+    ASSERT_EQ(freshStart(), 1);
+    EXPECT_STREQ(MidiSuffix(g_vars.localVars[kWordMusicSource]), "M.Mid") << source;
   }
   // A face that is no Shift-JIS text takes the default face.
   EnvHeader h = defaults;

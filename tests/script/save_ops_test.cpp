@@ -4,6 +4,7 @@
 #include "script/save_ops.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -161,6 +162,29 @@ TEST_F(SaveOpsTest, ThumbnailSizesFollowTheDivisors) {
   EXPECT_EQ(g_saveOps.thumbnailYDiv, 4);
 }
 
+// Divisors set at save time change the slot size for later writes; that
+// is never damage, in the run that makes the file or in the next one.
+TEST_F(SaveOpsTest, DivisorsSetAtSaveTimeAreNoDamage) {
+  Start(640, 480);
+  for (int run = 0; run < 2; run++) {
+    SCOPED_TRACE(run);
+    // A run starts with the default divisors.
+    ResetSaveOps();
+    ResetSaveFile();
+    FreeVariableStore();
+    ResetScriptServices();
+    ASSERT_EQ(InitEngine(), 1);
+    PatternOnDisplay(run + 1);
+    g_vars.globalVars[3] = 40 + run;
+    RunScript(
+        "query_save 0\nthumbnail_divisors 4, 4\ncapture_thumbnail\nwrite_save 0\n"
+        "G[3] = 0\nread_save 0\nend");
+    EXPECT_EQ(g_vars.globalVars[3], 40 + run);
+  }
+  EXPECT_TRUE(HeadlessBoxes().empty());
+  EXPECT_FALSE(PathTaken(dir_.file("save.sav.damaged").c_str()));
+}
+
 TEST_F(SaveOpsTest, AnInexactThumbnailStaysInsideItsSlot) {
   // 1024 / 5 = 204 columns, padded to 208 by the shrink: the slot stores
   // 204 x 153 pixels, which fits T.
@@ -310,6 +334,24 @@ TEST_F(SaveOpsTest, AScreenshotsNameMayEndACharacterInTheByteOfABackslash) {
   struct stat st;
   EXPECT_EQ(stat(dir_.file(hyo + ji + "0001.bmp").c_str(), &st), 0);
   EXPECT_EQ(stat(dir_.file(hyo + "/" + ji + "0002.bmp").c_str(), &st), 0);
+}
+
+// A screenshot name that is a hard link to a file elsewhere gets a file of
+// its own; the file elsewhere keeps its bytes.
+TEST_F(SaveOpsTest, AScreenshotNeverWritesThroughAHardLink) {
+  Start(16, 8);
+  TempDir elsewhere;
+  const std::string other = elsewhere.file("other.bin");
+  ASSERT_TRUE(WriteWholeFile(other.c_str(), "foreign", 7));
+  ASSERT_EQ(link(other.c_str(), dir_.file("shot0003.bmp").c_str()), 0);
+  RunScript("screenshot \"shot\", 3\nend");
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(other.c_str(), &bytes));
+  EXPECT_EQ(bytes, "foreign");
+  ASSERT_TRUE(ReadWholeFile(dir_.file("shot0003.bmp").c_str(), &bytes));
+  Surface* s = LoadBmp(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  ASSERT_NE(s, nullptr);
+  FreeSurface(s);
 }
 
 }  // namespace

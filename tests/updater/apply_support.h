@@ -18,6 +18,7 @@
 #include "sound/channels.h"
 #include "sound/sound.h"
 #include "sound/state.h"
+#include "tests/support/killed_after.h"
 #include "tests/support/run.h"
 #include "tests/updater/updater_fixture.h"
 #include "tools/packwriter.h"
@@ -145,28 +146,6 @@ class ApplyTest : public UpdaterTest {
 
   UpdateFileHeader header_;
 };
-
-// Runs work in a child that the file layer kills after its n-th change;
-// true when the child was killed, false when it finished first.
-template <typename Work>
-bool KilledAfter(int64_t n, Work work) {
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    FileResetFaults();
-    FileCrashAfter(n);
-    work();
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFSIGNALED(status)) {
-    EXPECT_EQ(SIGKILL, WTERMSIG(status));
-    return true;
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  return false;
-}
 
 // An install that every section of RichUpdate touches: a pack it rebuilds,
 // a voice index, the installed-file list, a listed file in a folder that a

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "tests/support/killed_after.h"
 #include "tests/updater/apply_support.h"
 
 namespace {
