@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "platform/platform.h"
 #include "platform/present.h"
@@ -55,6 +56,7 @@ bool Init() {
     return false;
   }
   Sdl() = SdlState();
+  Sdl().mainThread = std::this_thread::get_id();
   // SDL starts with text input on; typed text is ours only when asked for.
   SDL_StopTextInput();
   SdlRebuildKeyScancodes();

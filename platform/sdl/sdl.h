@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/font/menu_strip.h"
@@ -35,6 +36,7 @@ struct SdlTextBox {
 };
 
 struct SdlState {
+  std::thread::id mainThread;  // the thread that started the backend
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/dialog/dialog.h"
 #include "platform/instance.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl.h"
@@ -165,9 +166,15 @@ void SdlPumpEvents() {
     g_overflow.clear();
   }
   if (TakeRaiseRequest()) s.queue.push_back(SdlMakeEvent(EventKind::Raise));
-  if (s.endTimeSet && !s.endPosted && SDL_TICKS_PASSED(SDL_GetTicks(), s.endTime)) {
-    s.endPosted = true;
-    s.queue.push_back(SdlMakeEvent(EventKind::Quit));
+  if (s.endTimeSet && SDL_TICKS_PASSED(SDL_GetTicks(), s.endTime)) {
+    // Past the end a modal loop (a box the ending game raises) gets a Quit
+    // of its own, which ends it: nobody is there to answer it.
+    bool quitQueued = std::any_of(s.queue.begin(), s.queue.end(),
+                                  [](const EngineEvent& e) { return e.kind == EventKind::Quit; });
+    if (!s.endPosted || (DialogModalOpen() && !DialogQuitPending() && !quitQueued)) {
+      s.endPosted = true;
+      s.queue.push_back(SdlMakeEvent(EventKind::Quit));
+    }
   }
 }
 
