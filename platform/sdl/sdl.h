@@ -46,6 +46,10 @@ struct SdlState {
   int clientW = 1, clientH = 1;
   std::vector<uint8_t> image;  // top-down blue-green-red, clientW x clientH
   bool fullScreen = false;
+  // Full screen taken by the window itself (no window manager to give it):
+  // the window covers the display, and goes back to its place after.
+  bool screenTaken = false;
+  int windowedX = 0, windowedY = 0;
   std::deque<EngineEvent> queue;
   bool textInput = false;
   std::vector<SdlTextBox> textBoxes;  // open, oldest first; the newest takes the typing
@@ -139,6 +143,9 @@ void SdlSetTextInput(bool on);
 // asked of the X server; false when the window is not on X or the pointer
 // is on another screen.
 bool SdlX11PointerInWindow(SDL_Window* window, int* x, int* y);
+// Whether a window manager runs where the window is, to frame, place and
+// fill the screen with it as asked; true off X, where the system does.
+bool SdlX11WindowManagerRuns(SDL_Window* window);
 
 // --- text boxes (sdl_textbox.cpp) ---
 int SdlTextBoxOpen(const PlatformTextBox& box);
