@@ -293,5 +293,17 @@ struct DialogMetrics {
 bool DialogMeasure(const DialogModel& model, DialogMetrics* out);
 DialogRect DialogToPixels(const DialogMetrics& metrics, const DialogRect& units);
 
+// The box's dialog as DialogMessageBox lays it out: its size and controls
+// in dialog units (the buttons' ids are their answers; the labels of the
+// text's lines point into lines, so the record is filled in place, never
+// copied) and the metrics of its font.
+struct DialogBoxLayout {
+  std::vector<std::string> lines;  // UTF-8
+  std::vector<DialogControlTemplate> controls;
+  int width = 0, height = 0;
+  DialogMetrics metrics;
+};
+void DialogLayOutBox(const char* caption, const char* text, int flags, DialogBoxLayout* out);
+
 // Closes every dialog without calling a procedure and forgets all state.
 void DialogReset();

@@ -125,18 +125,51 @@ std::vector<std::u16string> BreakText(const std::string& utf8, const Measure& me
   return lines;
 }
 
-struct BoxLayout {
-  std::vector<std::string> lines;  // UTF-8, kept while the dialog opens
-  std::vector<DialogControlTemplate> controls;
-  int width = 0, height = 0;
-};
+void BoxProc(DialogHandle dialog, const DialogEvent& e, void* user) {
+  int flags = *static_cast<const int*>(user);
+  DialogBoxButtons b = DialogBoxButtonsOf(flags);
+  if (e.message == DialogMessage::Init) {
+    DialogSetFocus(dialog, b.answers[DialogBoxDefaultIndex(flags)]);
+    return;
+  }
+  if (e.message != DialogMessage::Command) return;
+  for (int i = 0; i < b.count; i++)
+    if (e.id == b.answers[i]) {
+      DialogEnd(dialog, e.id);
+      return;
+    }
+  // Escape, the close box and a quit.
+  if (e.id == DialogCommandCancel) DialogEnd(dialog, b.onEscape);
+}
 
-void LayOut(const char* caption, const char* text, int flags, BoxLayout* out) {
+}  // namespace
+
+DialogBoxButtons DialogBoxButtonsOf(int flags) {
+  switch (flags & BoxButtonsMask) {
+    case BoxOkCancel:
+      return {2, {AnswerOk, AnswerCancel}, {kOkLabel, kCancelLabel}, AnswerCancel};
+    case BoxYesNo:
+      return {2, {AnswerYes, AnswerNo}, {kYesLabel, kNoLabel}, AnswerNo};
+    case BoxYesNoCancel:
+      return {3,
+              {AnswerYes, AnswerNo, AnswerCancel},
+              {kYesLabel, kNoLabel, kCancelLabel},
+              AnswerCancel};
+    default:
+      return {1, {AnswerOk}, {kOkLabel}, AnswerOk};
+  }
+}
+
+int DialogBoxDefaultIndex(int flags) {
+  return (flags & BoxDefaultButton2) && DialogBoxButtonsOf(flags).count > 1 ? 1 : 0;
+}
+
+void DialogLayOutBox(const char* caption, const char* text, int flags, DialogBoxLayout* out) {
   DialogModel face;
   face.fontFace = Utf8ToCp932(kBoxFace);
   face.fontPoints = kBoxPoints;
-  DialogMetrics m;
-  DialogMeasure(face, &m);
+  DialogMeasure(face, &out->metrics);
+  const DialogMetrics& m = out->metrics;
   Measure measure;
   measure.font = FontOpen(face.fontFace.c_str(), m.fontPixels, FontWeightNormal);
   measure.cell = m.fontPixels;
@@ -198,48 +231,9 @@ void LayOut(const char* caption, const char* text, int flags, BoxLayout* out) {
                              0});
 }
 
-void BoxProc(DialogHandle dialog, const DialogEvent& e, void* user) {
-  int flags = *static_cast<const int*>(user);
-  DialogBoxButtons b = DialogBoxButtonsOf(flags);
-  if (e.message == DialogMessage::Init) {
-    DialogSetFocus(dialog, b.answers[DialogBoxDefaultIndex(flags)]);
-    return;
-  }
-  if (e.message != DialogMessage::Command) return;
-  for (int i = 0; i < b.count; i++)
-    if (e.id == b.answers[i]) {
-      DialogEnd(dialog, e.id);
-      return;
-    }
-  // Escape, the close box and a quit.
-  if (e.id == DialogCommandCancel) DialogEnd(dialog, b.onEscape);
-}
-
-}  // namespace
-
-DialogBoxButtons DialogBoxButtonsOf(int flags) {
-  switch (flags & BoxButtonsMask) {
-    case BoxOkCancel:
-      return {2, {AnswerOk, AnswerCancel}, {kOkLabel, kCancelLabel}, AnswerCancel};
-    case BoxYesNo:
-      return {2, {AnswerYes, AnswerNo}, {kYesLabel, kNoLabel}, AnswerNo};
-    case BoxYesNoCancel:
-      return {3,
-              {AnswerYes, AnswerNo, AnswerCancel},
-              {kYesLabel, kNoLabel, kCancelLabel},
-              AnswerCancel};
-    default:
-      return {1, {AnswerOk}, {kOkLabel}, AnswerOk};
-  }
-}
-
-int DialogBoxDefaultIndex(int flags) {
-  return (flags & BoxDefaultButton2) && DialogBoxButtonsOf(flags).count > 1 ? 1 : 0;
-}
-
 int DialogMessageBox(const char* caption, const char* text, int flags, DialogHandle owner) {
-  BoxLayout layout;
-  LayOut(caption, text, flags, &layout);
+  DialogBoxLayout layout;
+  DialogLayOutBox(caption, text, flags, &layout);
   DialogTemplate t = {"BOX",
                       caption ? caption : "",
                       layout.width,
