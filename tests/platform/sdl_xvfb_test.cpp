@@ -290,11 +290,10 @@ TEST_F(SdlXvfb, TextBoxTakesTypedText) {
       kXvfbDeadlineMs));
 }
 
-// Answer the box of this caption from the keyboard: wait for it (SDL shows
-// it from a child process), send it the key until it is gone. Should it
-// never take the key, end its connection so that nothing hangs. Runs in a
-// process of its own: SDL forks for the box, and a thread of ours inside
-// Xlib at that moment could leave the box's process a held lock.
+// Answer the box of this caption from the keyboard: wait for it, send it
+// the key until it is gone (the box takes the keyboard as it shows). Should
+// it never take the key, end its connection so that nothing hangs. Runs in
+// a process of its own while the box's loop holds the test's thread.
 int RunBoxAnswerer(const std::string& display, const char* caption, KeySym key) {
   Display* dpy = XOpenDisplay(display.c_str());
   if (!dpy) return 1;
@@ -333,13 +332,6 @@ int AnswerBox(const std::string& display, const char* caption, int flags, KeySym
 TEST_F(SdlXvfb, MessageBoxesAnswerWithTheirButtons) {
   StartWindow("owner", 100, 80);
   if (IsSkipped() || HasFatalFailure()) return;
-  // SDL draws its boxes with the X server's core fonts; without them it
-  // cannot show one (the backend then writes the text to stderr).
-  int fonts = 0;
-  char** names = XListFonts(dpy_, "-*-*-medium-r-normal--*-120-*-*-*-*-*-*", 1, &fonts);
-  if (names) XFreeFontNames(names);
-  if (fonts == 0)
-    GTEST_SKIP() << "the X server has no core fonts for SDL's message boxes (xfonts-base)";
   const std::string& d = server_.display;
   EXPECT_EQ(AnswerNo,
             AnswerBox(d, "箱 1", BoxYesNo | BoxIconQuestion | BoxDefaultButton2, XK_Return));
