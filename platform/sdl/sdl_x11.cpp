@@ -1,10 +1,8 @@
 // What only the X server can tell: whether a window manager runs, and where
-// the pointer is at this moment. SDL keeps a copy of the pointer's screen
-// position that it renews only when the server reports raw device input (a
-// button, a mouse's own motion), so a pointer moved by a program (an X test
-// tool warping it) stays where the last click left it; the server's answer
-// is always current, inside the window or not. Apart from the other files:
-// the X headers define macros (None, Bool, Status) that clash with ours.
+// the pointer is while it is not over our window (SDL's events tell only
+// where it left the window, held to the window's edge). Apart from the other
+// files: the X headers define macros (None, Bool, Status) that clash with
+// ours.
 #include <SDL.h>
 
 #include <cstring>
