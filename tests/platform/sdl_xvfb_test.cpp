@@ -290,6 +290,28 @@ TEST_F(SdlXvfb, TextBoxTakesTypedText) {
       kXvfbDeadlineMs));
 }
 
+// The game reads the pointer several times a pass, every pass: while it
+// rests over the window, its place comes from the window's motion events,
+// and reading it sends the X server no request.
+TEST_F(SdlXvfb, ReadingThePointerOverTheWindowAsksTheServerNothing) {
+  StartWindow("pointer", 100, 80);
+  if (IsSkipped() || HasFatalFailure()) return;
+  g_platform->setPointerPosition(30, 40);
+  ASSERT_TRUE(PumpUntil([] { return SDL_GetMouseFocus() == SdlMainWindow(); }, kXvfbDeadlineMs));
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(SdlMainWindow(), &info));
+  Display* sdlConnection = info.info.x11.display;
+  unsigned long before = XNextRequest(sdlConnection);
+  for (int i = 0; i < 100; i++) {
+    int x = 0, y = 0;
+    g_platform->pointerPosition(&x, &y);
+    ASSERT_EQ(30, x);
+    ASSERT_EQ(40, y);
+  }
+  EXPECT_EQ(before, XNextRequest(sdlConnection));
+}
+
 // Answer the box of this caption from the keyboard: wait for it, send it
 // the key until it is gone (the box takes the keyboard as it shows). Should
 // it never take the key, end its connection so that nothing hangs. Runs in
