@@ -82,6 +82,16 @@ void TrackPointer(const SDL_Event& in) {
   }
 }
 
+// Whether the pointer lies inside the window's logical area, as its
+// motion tells: SDL holds a pointer that left the window to the window's
+// edge, so a place on the edge says nothing.
+bool PointerOverWindow() {
+  const SdlState& s = Sdl();
+  int w = s.clientW, h = s.clientH + SdlClientTop();
+  return s.window && SDL_GetMouseFocus() == s.window && s.pointerX > 0 && s.pointerY > 0 &&
+         s.pointerX < w - 1 && s.pointerY < h - 1;
+}
+
 }  // namespace
 
 EngineEvent SdlMakeEvent(EventKind kind) {
@@ -316,16 +326,6 @@ int SdlMouseButtons() {
   }
   return (b & SDL_BUTTON_LMASK ? ButtonLeft : 0) | (b & SDL_BUTTON_RMASK ? ButtonRight : 0) |
          (b & SDL_BUTTON_MMASK ? ButtonMiddle : 0);
-}
-
-// Whether the pointer lies inside the window's logical area, as its
-// motion tells: SDL holds a pointer that left the window to the window's
-// edge, so a place on the edge says nothing.
-bool PointerOverWindow() {
-  const SdlState& s = Sdl();
-  int w = s.clientW, h = s.clientH + SdlClientTop();
-  return s.window && SDL_GetMouseFocus() == s.window && s.pointerX > 0 && s.pointerY > 0 &&
-         s.pointerX < w - 1 && s.pointerY < h - 1;
 }
 
 void SdlPointerPosition(int* x, int* y) {
