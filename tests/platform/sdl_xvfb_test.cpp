@@ -290,6 +290,27 @@ TEST_F(SdlXvfb, TextBoxTakesTypedText) {
       kXvfbDeadlineMs));
 }
 
+// Full screen on an X server without a window manager: the window covers
+// the screen itself, and going back puts it where it was, at its size.
+TEST_F(SdlXvfb, FullScreenWithoutAWindowManagerCoversTheScreenAndComesBack) {
+  const int w = 100, h = 80;
+  StartWindow("full", w, h);
+  if (IsSkipped() || HasFatalFailure()) return;
+  auto placed = [&](int x, int y, int width, int height) {
+    return PumpUntil(
+        [&] {
+          ScreenRect r = WindowOnScreen(dpy_, xid_);
+          return r.x == x && r.y == y && r.w == width && r.h == height;
+        },
+        kXvfbDeadlineMs);
+  };
+  ASSERT_TRUE(placed(100, 60, w, h + kSdlStripHeight));
+  ASSERT_TRUE(g_platform->setFullScreen(true, w, h));
+  EXPECT_TRUE(placed(0, 0, DisplayWidth(dpy_, 0), DisplayHeight(dpy_, 0)));
+  ASSERT_TRUE(g_platform->setFullScreen(false, w, h));
+  EXPECT_TRUE(placed(100, 60, w, h + kSdlStripHeight));
+}
+
 // The game reads the pointer several times a pass, every pass: while it
 // rests over the window, its place comes from the window's motion events,
 // and reading it sends the X server no request.
