@@ -216,6 +216,21 @@ std::string DescribeList(const DialogControl& c) {
   return out + " value " + std::to_string(c.value) + Items(c);
 }
 
+std::string DescribeIcon(const DialogControl& c) {
+  switch (c.style) {
+    case DialogIconError:
+      return " error";
+    case DialogIconQuestion:
+      return " question";
+    case DialogIconWarning:
+      return " warning";
+    case DialogIconInformation:
+      return " information";
+    default:
+      return " blank";
+  }
+}
+
 // One row per control kind, in the order of DialogControlKind.
 const ControlKindRow kControlKinds[] = {
     /* PushButton */ {"button", PressButton, RefuseInput, RefuseInput, RefuseValue, DescribeButton},
@@ -230,6 +245,7 @@ const ControlKindRow kControlKinds[] = {
     /* ListBox */ {"list", RefuseInput, SetListItem, RefuseInput, StoreListChoice, DescribeList},
     /* ProgressBar */
     {"progress", RefuseInput, RefuseInput, RefuseInput, StorePosition, DescribeRange},
+    /* Icon */ {"icon", RefuseInput, RefuseInput, RefuseInput, RefuseValue, DescribeIcon},
 };
 static_assert(sizeof kControlKinds / sizeof kControlKinds[0] ==
               static_cast<size_t>(DialogControlKind::Count));

@@ -38,6 +38,7 @@ enum class DialogControlKind : int {
   ComboBox,
   ListBox,
   ProgressBar,
+  Icon,
   Count
 };
 
@@ -47,6 +48,14 @@ enum : int {
   DialogStyleSunken = 2,    // static text: a sunken edge around it
   DialogStyleVertical = 4,  // trackbar: vertical, its minimum at the top
   DialogStyleEditable = 8,  // combo box: the text may be typed, not only chosen
+};
+
+// An icon's picture, held in its style.
+enum : int {
+  DialogIconError = 1,
+  DialogIconQuestion = 2,
+  DialogIconWarning = 3,
+  DialogIconInformation = 4,
 };
 
 // Flags of a dialog.
@@ -179,6 +188,28 @@ struct DialogInput {
 void DialogQueueInput(const DialogInput& input);
 
 // ---------------------------------------------------------------------------
+// Message boxes as dialogs of the toolkit, for a backend that draws its boxes
+// with it. flags and answers are the message box's (platform.h).
+
+// The buttons of a box's kind, left to right, with their answers and labels
+// (UTF-8), and the answer Escape and the close box give.
+struct DialogBoxButtons {
+  int count;
+  int answers[3];
+  const char* labels[3];
+  int onEscape;
+};
+DialogBoxButtons DialogBoxButtonsOf(int flags);
+// The button Return presses while no other has the focus: 0 or 1.
+int DialogBoxDefaultIndex(int flags);
+
+// Runs a modal box over owner (a dialog, or 0 for the main window): the
+// text in lines beside the icon of its kind, its buttons below, sized to
+// the text. Returns the answer of the button pressed; Escape, the close box
+// and a quit give the kind's onEscape. -1 when it cannot be shown.
+int DialogMessageBox(const char* caption, const char* text, int flags, DialogHandle owner);
+
+// ---------------------------------------------------------------------------
 // For the platform layer's pump and the views.
 
 // The last dialog opened that is still open and not ended, 0 when none.
@@ -196,6 +227,9 @@ int DialogInnermostPumps();
 // Whether the dialog takes input now (open, not ended, no modal dialog over
 // it).
 bool DialogTakesInput(DialogHandle dialog);
+// Whether controls of this kind can be acted on (pressed, set, typed in);
+// texts, frames, progress bars and icons only show.
+bool DialogKindTakesInput(DialogControlKind kind);
 
 // One pump's share of the dialogs: count it, let the backend's views work,
 // then deliver at most one queued input or posted command. True when one
@@ -204,6 +238,8 @@ bool DialogPumpOne();
 // A Quit arrived while a modal dialog is open: the innermost gets command 2
 // and the Quit is posted again once the last modal loop has returned.
 void DialogQuitWhileModal();
+// Whether such a Quit waits for the modal loops to return.
+bool DialogQuitPending();
 
 // ---------------------------------------------------------------------------
 // The model as the views draw it.
@@ -256,6 +292,18 @@ struct DialogMetrics {
 // 12-pixel text with base units 6 x 12.
 bool DialogMeasure(const DialogModel& model, DialogMetrics* out);
 DialogRect DialogToPixels(const DialogMetrics& metrics, const DialogRect& units);
+
+// The box's dialog as DialogMessageBox lays it out: its size and controls
+// in dialog units (the buttons' ids are their answers; the labels of the
+// text's lines point into lines, so the record is filled in place, never
+// copied) and the metrics of its font.
+struct DialogBoxLayout {
+  std::vector<std::string> lines;  // UTF-8
+  std::vector<DialogControlTemplate> controls;
+  int width = 0, height = 0;
+  DialogMetrics metrics;
+};
+void DialogLayOutBox(const char* caption, const char* text, int flags, DialogBoxLayout* out);
 
 // Closes every dialog without calling a procedure and forgets all state.
 void DialogReset();

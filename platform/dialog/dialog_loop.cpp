@@ -168,11 +168,21 @@ DialogHandle DialogScriptTarget() {
   for (auto it = s.open.rbegin(); it != s.open.rend(); ++it) {
     if ((*it)->ended) continue;
     for (const DialogControl& c : (*it)->model.controls)
-      if (c.kind != DialogControlKind::StaticText && c.kind != DialogControlKind::GroupBox &&
-          c.kind != DialogControlKind::ProgressBar)
-        return (*it)->model.handle;
+      if (DialogKindTakesInput(c.kind)) return (*it)->model.handle;
   }
   return 0;
+}
+
+bool DialogKindTakesInput(DialogControlKind kind) {
+  switch (kind) {
+    case DialogControlKind::StaticText:
+    case DialogControlKind::GroupBox:
+    case DialogControlKind::ProgressBar:
+    case DialogControlKind::Icon:
+      return false;
+    default:
+      return true;
+  }
 }
 
 bool DialogIsModal(DialogHandle dialog) {
@@ -228,6 +238,8 @@ void DialogQuitWhileModal() {
   DialogRecord* inner = InnermostRecord();
   if (inner) DialogQueueInput({inner->model.handle, DialogInputKind::Command, DialogCommandCancel});
 }
+
+bool DialogQuitPending() { return Dialogs().quitPending; }
 
 void DialogReset() {
   DialogState& s = Dialogs();

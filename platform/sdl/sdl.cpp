@@ -14,17 +14,16 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "platform/platform.h"
 #include "platform/present.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// SDL opens libdbus for input methods and the screen saver; libdbus keeps
-// some allocations until the process ends and SDL 2.26 has no way to make
-// it give them back. Not ours to report in sanitizer builds. The library
-// stays mapped (SDL would unload it at its end), so the leak checker can
-// still name it in the allocations' stacks.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#ifdef VANTOR_SANITIZER_BUILD
+// The leak checker names the libraries in a leak's stack by the places
+// they are mapped at, and SDL unloads libdbus at its end: keep it mapped,
+// so that the suppression of its leaks (platform/leak_suppressions.cpp)
+// still finds it by name.
 static void KeepDbusMapped() { dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_NODELETE); }
 #else
 static void KeepDbusMapped() {}
@@ -55,6 +54,7 @@ bool Init() {
     return false;
   }
   Sdl() = SdlState();
+  Sdl().mainThread = std::this_thread::get_id();
   // SDL starts with text input on; typed text is ours only when asked for.
   SDL_StopTextInput();
   SdlRebuildKeyScancodes();
@@ -74,6 +74,7 @@ void DropWindow() {
   s.window = nullptr;
   if (s.fullScreen) SDL_EnableScreenSaver();
   s.fullScreen = false;
+  s.screenTaken = false;
 }
 
 void Shutdown() {
@@ -203,7 +204,8 @@ void SetClientSize(int w, int h) {
   s.clientH = h;
   s.image.assign(static_cast<size_t>(w) * h * 3, 0);
   if (!s.window) return;
-  SDL_SetWindowSize(s.window, w, h + SdlClientTop());
+  // A window that covers the screen keeps doing so; the picture is scaled.
+  if (!s.screenTaken) SDL_SetWindowSize(s.window, w, h + SdlClientTop());
   if (MakeTexture()) SdlRedraw();
 }
 
@@ -261,26 +263,58 @@ bool FindMode(int w, int h, SDL_DisplayMode* out) {
   return false;
 }
 
+// Full screen where no window manager runs: nobody would act on SDL's
+// request for it (the window would keep its size while the picture is
+// scaled for the screen), so the window covers the display itself, without
+// a frame, and the picture is scaled into it.
+bool TakeScreen() {
+  SdlState& s = Sdl();
+  int display = SDL_GetWindowDisplayIndex(s.window);
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return false;
+  SDL_GetWindowPosition(s.window, &s.windowedX, &s.windowedY);
+  SDL_SetWindowBordered(s.window, SDL_FALSE);
+  SDL_SetWindowPosition(s.window, bounds.x, bounds.y);
+  SDL_SetWindowSize(s.window, bounds.w, bounds.h);
+  SDL_RaiseWindow(s.window);
+  s.screenTaken = true;
+  return true;
+}
+
+bool LeaveFullScreen() {
+  SdlState& s = Sdl();
+  if (s.screenTaken) {
+    s.screenTaken = false;
+    SDL_SetWindowBordered(s.window, SDL_TRUE);
+    SDL_SetWindowPosition(s.window, s.windowedX, s.windowedY);
+  } else if (SDL_SetWindowFullscreen(s.window, 0) != 0) {
+    return false;
+  }
+  s.fullScreen = false;
+  SDL_EnableScreenSaver();
+  SDL_SetWindowSize(s.window, s.clientW, s.clientH + SdlClientTop());
+  ApplyLayout();
+  SdlMenuMakeTextures();
+  SdlRedraw();
+  return true;
+}
+
 bool SetFullScreen(bool on, int w, int h) {
   SdlState& s = Sdl();
   if (!s.window) return false;
   // The list hangs from the strip, which moves: close it.
   SdlCloseMenuList();
-  if (!on) {
-    if (SDL_SetWindowFullscreen(s.window, 0) != 0) return false;
-    s.fullScreen = false;
-    SDL_EnableScreenSaver();
-    SDL_SetWindowSize(s.window, s.clientW, s.clientH + SdlClientTop());
-    ApplyLayout();
-    SdlMenuMakeTextures();
-    SdlRedraw();
-    return true;
+  if (!on) return LeaveFullScreen();
+  bool done;
+  if (SdlX11WindowManagerRuns(s.window)) {
+    SDL_DisplayMode mode;
+    done = FindMode(w, h, &mode) && SDL_SetWindowDisplayMode(s.window, &mode) == 0 &&
+           SDL_SetWindowFullscreen(s.window, SDL_WINDOW_FULLSCREEN) == 0;
+    // No mode of the game's size: fill the desktop and scale the image.
+    if (!done) done = SDL_SetWindowFullscreen(s.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+  } else {
+    done = s.screenTaken || TakeScreen();
   }
-  SDL_DisplayMode mode;
-  bool done = FindMode(w, h, &mode) && SDL_SetWindowDisplayMode(s.window, &mode) == 0 &&
-              SDL_SetWindowFullscreen(s.window, SDL_WINDOW_FULLSCREEN) == 0;
-  // No mode of the game's size: fill the desktop and scale the image.
-  if (!done) done = SDL_SetWindowFullscreen(s.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
   if (!done) return false;
   s.fullScreen = true;
   SDL_DisableScreenSaver();

@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/font/menu_strip.h"
@@ -35,6 +36,7 @@ struct SdlTextBox {
 };
 
 struct SdlState {
+  std::thread::id mainThread;  // the thread that started the backend
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
@@ -44,8 +46,19 @@ struct SdlState {
   int clientW = 1, clientH = 1;
   std::vector<uint8_t> image;  // top-down blue-green-red, clientW x clientH
   bool fullScreen = false;
+  // Full screen taken by the window itself (no window manager to give it):
+  // the window covers the display, and goes back to its place after.
+  bool screenTaken = false;
+  int windowedX = 0, windowedY = 0;
   std::deque<EngineEvent> queue;
   bool textInput = false;
+  // The pointer in the window's logical pixels (the strip above the client
+  // area included), as its last motion gave it; and where the window system
+  // last said it was while it was off the window, and when it said so.
+  int pointerX = -1, pointerY = -1;
+  int pointerOffX = -1, pointerOffY = -1;
+  bool pointerAsked = false;
+  Uint32 pointerAskedAt = 0;
   std::vector<SdlTextBox> textBoxes;  // open, oldest first; the newest takes the typing
   int nextTextBox = 0;
   std::vector<SDL_Scancode> keyScancodes[KeyCount];  // the scancodes that make each key
@@ -134,9 +147,12 @@ void SdlSetTextInput(bool on);
 
 // --- the X server (sdl_x11.cpp) ---
 // The pointer's position now relative to the window's top-left corner,
-// asked of the X server; false when the window is not on X or the pointer
-// is on another screen.
+// asked of the X server (a round trip); false when the window is not on X
+// or the pointer is on another screen.
 bool SdlX11PointerInWindow(SDL_Window* window, int* x, int* y);
+// Whether a window manager runs where the window is, to frame, place and
+// fill the screen with it as asked; true off X, where the system does.
+bool SdlX11WindowManagerRuns(SDL_Window* window);
 
 // --- text boxes (sdl_textbox.cpp) ---
 int SdlTextBoxOpen(const PlatformTextBox& box);

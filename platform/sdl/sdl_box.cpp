@@ -1,9 +1,12 @@
-// Message boxes through SDL, and the menu items' state. The menu strip that
-// shows the items (sdl_menu.cpp) is drawn again whenever one changes.
+// Message boxes, drawn with the dialog toolkit as the game's other dialogs
+// are, and the menu items' state. The menu strip that shows the items
+// (sdl_menu.cpp) is drawn again whenever one changes.
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/dialog/dialog.h"
 #include "platform/platform.h"
@@ -11,24 +14,11 @@
 
 namespace {
 
-struct BoxButtons {
-  int count;
-  int answers[3];
-  const char* labels[3];
-  int onEscape;  // also the answer when the box is closed without a button
-};
-
-BoxButtons ButtonsOf(int flags) {
-  switch (flags & BoxButtonsMask) {
-    case BoxOkCancel:
-      return {2, {AnswerOk, AnswerCancel}, {"OK", "Cancel"}, AnswerCancel};
-    case BoxYesNo:
-      return {2, {AnswerYes, AnswerNo}, {"Yes", "No"}, AnswerNo};
-    case BoxYesNoCancel:
-      return {3, {AnswerYes, AnswerNo, AnswerCancel}, {"Yes", "No", "Cancel"}, AnswerCancel};
-    default:
-      return {1, {AnswerOk}, {"OK"}, AnswerOk};
-  }
+// SDL's dummy and offscreen drivers make windows that nobody sees, so
+// nobody could answer a box shown in one.
+bool WindowsAreSeen() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && strcmp(driver, "dummy") != 0 && strcmp(driver, "offscreen") != 0;
 }
 
 Uint32 IconOf(int flags) {
@@ -46,11 +36,11 @@ Uint32 IconOf(int flags) {
   }
 }
 
-}  // namespace
-
-int SdlMessageBox(const char* caption, const char* text, int flags) {
-  BoxButtons b = ButtonsOf(flags);
-  int defaultIndex = (flags & BoxDefaultButton2) && b.count > 1 ? 1 : 0;
+// SDL's own box, where the toolkit cannot show one: on a thread other than
+// the main one (the toolkit is the main thread's) or without a view.
+int SystemBox(const char* caption, const char* text, int flags) {
+  DialogBoxButtons b = DialogBoxButtonsOf(flags);
+  int defaultIndex = DialogBoxDefaultIndex(flags);
   SDL_MessageBoxButtonData buttons[3];
   for (int i = 0; i < b.count; i++) {
     Uint32 f = 0;
@@ -58,10 +48,8 @@ int SdlMessageBox(const char* caption, const char* text, int flags) {
     if (b.answers[i] == b.onEscape) f |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
     buttons[i] = {f, b.answers[i], b.labels[i]};
   }
-  // A box opened while a dialog is up stands over that dialog.
-  SDL_Window* parent = SdlDialogWindow(DialogInnermost());
   SDL_MessageBoxData data = {IconOf(flags) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT,
-                             parent ? parent : Sdl().window,
+                             Sdl().window,
                              caption ? caption : "",
                              text ? text : "",
                              b.count,
@@ -78,6 +66,19 @@ int SdlMessageBox(const char* caption, const char* text, int flags) {
   for (int i = 0; i < b.count; i++)
     if (hit == b.answers[i]) return hit;
   return b.onEscape;
+}
+
+}  // namespace
+
+int SdlMessageBox(const char* caption, const char* text, int flags) {
+  // The box's loop pumps the main window's messages, so the game window
+  // keeps painting and the run's end time still ends the run. A box opened
+  // while a dialog is up stands over that dialog.
+  if (std::this_thread::get_id() == Sdl().mainThread && WindowsAreSeen()) {
+    int answer = DialogMessageBox(caption, text, flags, DialogInnermost());
+    if (answer >= 0) return answer;
+  }
+  return SystemBox(caption, text, flags);
 }
 
 void SdlSetMenuItemEnabled(int id, bool enabled) {

@@ -115,6 +115,15 @@ void MoveToPlace(SdlDialogView& v, const DialogModel& m) {
   v.placedY = m.screenY;
 }
 
+// The window of a dialog's owner: its owner dialog's, else the main window
+// when it is shown; null when neither is there.
+SDL_Window* OwnerWindow(const DialogModel* m) {
+  if (!m) return nullptr;
+  if (SdlDialogView* ov = SdlDialogViewOf(m->owner)) return ov->window;
+  if (Sdl().window && !(SDL_GetWindowFlags(Sdl().window) & SDL_WINDOW_HIDDEN)) return Sdl().window;
+  return nullptr;
+}
+
 // Where the window goes: where the model placed it, else over its owner (a
 // dialog, or the main window when it is shown), else in the middle of the
 // screen.
@@ -123,10 +132,7 @@ void Place(SdlDialogView& v, const DialogModel& m) {
     MoveToPlace(v, m);
     return;
   }
-  SDL_Window* owner = nullptr;
-  if (SdlDialogView* ov = SdlDialogViewOf(m.owner)) owner = ov->window;
-  if (!owner && Sdl().window && !(SDL_GetWindowFlags(Sdl().window) & SDL_WINDOW_HIDDEN))
-    owner = Sdl().window;
+  SDL_Window* owner = OwnerWindow(&m);
   if (!owner) {
     SDL_SetWindowPosition(v.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     return;
@@ -396,6 +402,9 @@ void Show(int dialog) {
     SDL_SetWindowModalFor(v->window, owner->window);
   SDL_ShowWindow(v->window);
   SDL_RaiseWindow(v->window);
+  // The keys are the dialog's now: Return and Escape answer it. A window
+  // manager would give the new window the focus; without one nobody does.
+  SDL_SetWindowInputFocus(v->window);
   v->shown = true;
   if (!v->focusId) MoveFocus(*v, *m, false);
   v->framesDue = kFramesAfterInput;
@@ -419,6 +428,12 @@ void Close(int dialog) {
   if (at == views.end()) return;
   SdlDialogView* v = *at;
   views.erase(at);
+  // The keys go back where they came from, as the focus of a window that
+  // goes would go nowhere without a window manager.
+  if (SDL_GetKeyboardFocus() == v->window) {
+    SDL_Window* back = OwnerWindow(DialogFind(dialog));
+    if (back) SDL_SetWindowInputFocus(back);
+  }
   DropView(v);
 }
 
@@ -448,15 +463,7 @@ SdlDialogView* SdlDialogViewOf(DialogHandle dialog) {
 }
 
 bool SdlDialogFocusable(const DialogControl& c) {
-  if (!c.enabled || !c.visible) return false;
-  switch (c.kind) {
-    case DialogControlKind::StaticText:
-    case DialogControlKind::GroupBox:
-    case DialogControlKind::ProgressBar:
-      return false;
-    default:
-      return true;
-  }
+  return c.enabled && c.visible && DialogKindTakesInput(c.kind);
 }
 
 bool SdlDialogTakeEvent(const SDL_Event& in) {

@@ -225,6 +225,59 @@ void DrawProgress(SdlDialogView& v, const DialogControl& c, const DialogRect& px
   ImGui::ProgressBar(fraction, ImVec2(static_cast<float>(px.w), static_cast<float>(px.h)), "");
 }
 
+// The icons' colours: a red disc for an error, a yellow triangle for a
+// warning, blue discs for a question and for information.
+const ImU32 kIconRed = IM_COL32(0xd0, 0x30, 0x30, 0xff);
+const ImU32 kIconYellow = IM_COL32(0xf0, 0xc0, 0x20, 0xff);
+const ImU32 kIconBlue = IM_COL32(0x30, 0x60, 0xc0, 0xff);
+const ImU32 kIconMark = IM_COL32(0xff, 0xff, 0xff, 0xff);
+const ImU32 kIconDarkMark = IM_COL32(0x20, 0x20, 0x20, 0xff);
+
+// The marks are drawn in strokes, not with the dialog's font: at the
+// icon's size the font's small glyphs would only be scaled up.
+void DrawIcon(SdlDialogView& v, const DialogControl& c, const DialogRect& px) {
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  float side = static_cast<float>(std::min(px.w, px.h));
+  float r = side / 2;
+  ImVec2 m(px.x + px.w / 2.0f, px.y + px.h / 2.0f);
+  float stroke = std::max(2.0f, side / 10);
+  float u = side / 32;  // the strokes below are laid out on a 32-pixel icon
+  auto line = [&](float x0, float y0, float x1, float y1, ImU32 col) {
+    draw->AddLine(ImVec2(m.x + x0 * u, m.y + y0 * u), ImVec2(m.x + x1 * u, m.y + y1 * u), col,
+                  stroke);
+  };
+  auto dot = [&](float x, float y, ImU32 col) {
+    draw->AddCircleFilled(ImVec2(m.x + x * u, m.y + y * u), stroke * 0.75f, col);
+  };
+  switch (c.style) {
+    case DialogIconError:
+      draw->AddCircleFilled(m, r, kIconRed);
+      line(-7, -7, 7, 7, kIconMark);
+      line(-7, 7, 7, -7, kIconMark);
+      break;
+    case DialogIconWarning:
+      draw->AddTriangleFilled(ImVec2(m.x, m.y - r), ImVec2(m.x + r, m.y + r),
+                              ImVec2(m.x - r, m.y + r), kIconYellow);
+      line(0, -6, 0, 6, kIconDarkMark);
+      dot(0, 11, kIconDarkMark);
+      break;
+    case DialogIconQuestion:
+      draw->AddCircleFilled(m, r, kIconBlue);
+      draw->PathArcTo(ImVec2(m.x, m.y - 4 * u), 6 * u, -3.1416f, 1.5708f);
+      draw->PathLineTo(ImVec2(m.x, m.y + 5 * u));
+      draw->PathStroke(kIconMark, 0, stroke);
+      dot(0, 10, kIconMark);
+      break;
+    case DialogIconInformation:
+      draw->AddCircleFilled(m, r, kIconBlue);
+      dot(0, -9, kIconMark);
+      line(0, -3, 0, 10, kIconMark);
+      break;
+    default:
+      break;
+  }
+}
+
 struct ControlViewRow {
   const char* name;
   ControlDraw draw;
@@ -241,6 +294,7 @@ const ControlViewRow kControlViews[] = {
     /* ComboBox */ {"combo", DrawCombo},
     /* ListBox */ {"list", DrawList},
     /* ProgressBar */ {"progress", DrawProgress},
+    /* Icon */ {"icon", DrawIcon},
 };
 static_assert(sizeof kControlViews / sizeof kControlViews[0] ==
               static_cast<size_t>(DialogControlKind::Count));

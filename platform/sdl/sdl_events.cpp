@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/dialog/dialog.h"
 #include "platform/instance.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl.h"
@@ -62,6 +63,33 @@ bool TranslateWindowEvent(const SDL_WindowEvent& w, EngineEvent* out) {
     default:
       return false;
   }
+}
+
+// The pointer as the main window's motion tells it, over the strip and
+// whatever else takes the event too: the window system reports each move
+// over the window, a program's warp of the pointer included. Asking the
+// window system instead would cost a round trip each time the game polls,
+// several times a pass.
+void TrackPointer(const SDL_Event& in) {
+  SdlState& s = Sdl();
+  if (in.type == SDL_MOUSEMOTION && IsMainWindow(in.motion.windowID)) {
+    s.pointerX = in.motion.x;
+    s.pointerY = in.motion.y;
+  } else if ((in.type == SDL_MOUSEBUTTONDOWN || in.type == SDL_MOUSEBUTTONUP) &&
+             IsMainWindow(in.button.windowID)) {
+    s.pointerX = in.button.x;
+    s.pointerY = in.button.y;
+  }
+}
+
+// Whether the pointer lies inside the window's logical area, as its
+// motion tells: SDL holds a pointer that left the window to the window's
+// edge, so a place on the edge says nothing.
+bool PointerOverWindow() {
+  const SdlState& s = Sdl();
+  int w = s.clientW, h = s.clientH + SdlClientTop();
+  return s.window && SDL_GetMouseFocus() == s.window && s.pointerX > 0 && s.pointerY > 0 &&
+         s.pointerX < w - 1 && s.pointerY < h - 1;
 }
 
 }  // namespace
@@ -145,6 +173,7 @@ void SdlPumpEvents() {
          in.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
       SdlRedraw();
     if (in.type == SDL_RENDER_TARGETS_RESET || in.type == SDL_RENDER_DEVICE_RESET) SdlRedraw();
+    TrackPointer(in);
     // The dialogs' windows have their own views.
     if (SdlDialogTakeEvent(in)) continue;
     // The strip's clicks are menu commands, not the engine's clicks.
@@ -165,9 +194,15 @@ void SdlPumpEvents() {
     g_overflow.clear();
   }
   if (TakeRaiseRequest()) s.queue.push_back(SdlMakeEvent(EventKind::Raise));
-  if (s.endTimeSet && !s.endPosted && SDL_TICKS_PASSED(SDL_GetTicks(), s.endTime)) {
-    s.endPosted = true;
-    s.queue.push_back(SdlMakeEvent(EventKind::Quit));
+  if (s.endTimeSet && SDL_TICKS_PASSED(SDL_GetTicks(), s.endTime)) {
+    // Past the end a modal loop (a box the ending game raises) gets a Quit
+    // of its own, which ends it: nobody is there to answer it.
+    bool quitQueued = std::any_of(s.queue.begin(), s.queue.end(),
+                                  [](const EngineEvent& e) { return e.kind == EventKind::Quit; });
+    if (!s.endPosted || (DialogModalOpen() && !DialogQuitPending() && !quitQueued)) {
+      s.endPosted = true;
+      s.queue.push_back(SdlMakeEvent(EventKind::Quit));
+    }
   }
 }
 
@@ -295,26 +330,40 @@ int SdlMouseButtons() {
 
 void SdlPointerPosition(int* x, int* y) {
   SdlState& s = Sdl();
-  int wx = 0, wy = 0;
-  // Elsewhere than on X only the window's own motion tells (the last place
-  // the pointer was seen in the window).
-  if (!SdlX11PointerInWindow(s.window, &wx, &wy)) SDL_GetMouseState(&wx, &wy);
-  *x = wx;
-  *y = wy;
-  // In desktop full screen (or wherever the window system sized the window
-  // otherwise) the image is scaled into the window; elsewhere this is 1:1.
-  if (s.renderer) {
-    float lx, ly;
-    SDL_RenderWindowToLogical(s.renderer, wx, wy, &lx, &ly);
-    *x = static_cast<int>(std::floor(lx));
-    *y = static_cast<int>(std::floor(ly));
+  if (PointerOverWindow()) {
+    *x = s.pointerX;
+    *y = s.pointerY - SdlClientTop();
+    return;
   }
-  *y -= SdlClientTop();
+  // Off the window (or over a dialog on it) the window system is asked
+  // where the pointer is, at most once a frame tick: a round trip.
+  const Uint32 kPointerAskMs = 10;
+  Uint32 now = SDL_GetTicks();
+  if (!s.pointerAsked || now - s.pointerAskedAt >= kPointerAskMs) {
+    int wx, wy;
+    s.pointerAsked = true;
+    s.pointerAskedAt = now;
+    s.pointerOffX = s.pointerX;
+    s.pointerOffY = s.pointerY;
+    if (s.renderer && SdlX11PointerInWindow(s.window, &wx, &wy)) {
+      // In full screen the image is scaled into the window; elsewhere 1:1.
+      float lx, ly;
+      SDL_RenderWindowToLogical(s.renderer, wx, wy, &lx, &ly);
+      s.pointerOffX = static_cast<int>(std::floor(lx));
+      s.pointerOffY = static_cast<int>(std::floor(ly));
+    }
+  }
+  *x = s.pointerOffX;
+  *y = s.pointerOffY - SdlClientTop();
 }
 
 void SdlSetPointerPosition(int x, int y) {
   SdlState& s = Sdl();
   if (!s.window) return;
+  // The warp's motion comes at a later pump; the game reads the new place
+  // at once.
+  s.pointerX = x;
+  s.pointerY = y + SdlClientTop();
   int wx = x, wy = y;
   if (s.renderer)
     SDL_RenderLogicalToWindow(s.renderer, x + 0.5f, y + SdlClientTop() + 0.5f, &wx, &wy);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialog/dialog.h"
 #include "platform/file.h"
 #include "platform/font/menu_strip.h"
 #include "platform/sdl/sdl.h"
@@ -288,6 +289,177 @@ TEST(SdlDemoXvfb, AWindowedRunEndsAtItsTimeWithItsTranscript) {
   std::string t = ReadFileText(game.file("t.txt"));
   for (const char* line : {"start show\n", "push 10 1\n", "window destroyed\n", "\nend\n"})
     EXPECT_NE(std::string::npos, t.find(line)) << line << " in\n" << t;
+}
+
+const char kQuitQuestion[] = "ゲームを終了しますか？";
+const int kQuitFlags = BoxYesNo | BoxIconQuestion | BoxDefaultButton2;
+
+// Pixels of the question icon's blue disc.
+int IconBluePixels(const std::vector<uint8_t>& bgr) {
+  int n = 0;
+  for (size_t i = 0; i + 2 < bgr.size(); i += 3)
+    n += bgr[i] == 0xc0 && bgr[i + 1] == 0x60 && bgr[i + 2] == 0x30;
+  return n;
+}
+
+// The mkdemo'd demo at its title in a real window, focused as a player's
+// window is; the title's picture from a headless run.
+struct TitleRun {
+  TempDir game;
+  GameOnXvfb run;
+  std::vector<uint8_t> title;
+};
+
+void StartAtTitle(TitleRun* r, const std::string& xvfb,
+                  const std::vector<std::string>& options = {}) {
+  std::string out;
+  ASSERT_EQ(0, RunIn(r->game.path(), ShellQuote(VANTOR_BINARY_DIR "/mkdemo") + " .", &out)) << out;
+  r->title = HeadlessPicture(r->game.path(), "", "title", kGameW, kGameH);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  ASSERT_TRUE(r->run.Start(xvfb, r->game.path(), options));
+  std::vector<uint8_t> shot;
+  ASSERT_TRUE(
+      PollFor([&] { return (shot = r->run.Client(kGameW, kGameH)) == r->title; }, kXvfbDeadlineMs))
+      << FirstDifference(shot, r->title, kGameW);
+  ASSERT_EQ(0, r->run.Xdotool("windowfocus --sync {id}"));
+}
+
+// The box the game's close asks in (captioned as the game is); 0 when none
+// shows.
+Window WaitForQuitBox(GameOnXvfb& run) {
+  Window box = 0;
+  PollFor([&] { return (box = FindMappedWindow(run.connection.get(), kCaption, run.xid)) != 0; },
+          kXvfbDeadlineMs);
+  return box;
+}
+
+// The close box at the demo's title asks in a box drawn as the game's
+// dialogs are: the question mark, はい and いいえ, centred over the game
+// window. While it is up the game window keeps painting: the box moved off
+// it leaves the title whole. Return takes the default, いいえ, and the game
+// goes on (it asks again); a click on はい ends it.
+TEST(SdlDemoXvfb, TheCloseBoxAsksInTheGamesOwnBox) {
+  std::string xvfb = FindProgram("Xvfb");
+  if (xvfb.empty()) GTEST_SKIP() << "Xvfb not installed; box test skipped";
+  if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool not installed";
+  TitleRun r;
+  StartAtTitle(&r, xvfb);
+  if (HasFatalFailure()) return;
+  Display* dpy = r.run.connection.get();
+  AskToClose(dpy, r.run.xid);
+  Window box = WaitForQuitBox(r.run);
+  ASSERT_NE(0u, box) << ReadFileText(r.run.log);
+  ScreenRect game = WindowOnScreen(dpy, r.run.xid), at = WindowOnScreen(dpy, box);
+  EXPECT_NEAR(game.x + game.w / 2, at.x + at.w / 2, 1);
+  EXPECT_NEAR(game.y + game.h / 2, at.y + at.h / 2, 1);
+  std::vector<uint8_t> shot;
+  EXPECT_TRUE(
+      PollFor([&] { return IconBluePixels(shot = Screenshot(dpy, at.x, at.y, at.w, at.h)) > 300; },
+              kXvfbDeadlineMs))
+      << "no question mark";
+  WriteImageFile(VANTOR_BINARY_DIR "/quit_box.png", shot.data(), at.w, at.h);
+
+  // Below the game window, the box uncovers the title, which is painted
+  // again while the box waits.
+  ASSERT_EQ(0, r.run.Xdotool("windowmove " + std::to_string(box) + " 0 " +
+                             std::to_string(game.y + game.h + 4)));
+  std::vector<uint8_t> client;
+  EXPECT_TRUE(
+      PollFor([&] { return (client = r.run.Client(kGameW, kGameH)) == r.title; }, kXvfbDeadlineMs))
+      << "the game window was not painted again: " << FirstDifference(client, r.title, kGameW);
+
+  // Return, as the box took the keyboard: いいえ, and the game goes on.
+  ASSERT_EQ(0, r.run.Xdotool("key Return"));
+  EXPECT_TRUE(
+      PollFor([&] { return FindMappedWindow(dpy, kCaption, r.run.xid) == 0; }, kXvfbDeadlineMs));
+  AskToClose(dpy, r.run.xid);
+  box = WaitForQuitBox(r.run);
+  ASSERT_NE(0u, box) << "the game did not go on";
+
+  // One click on はい.
+  DialogBoxLayout layout;
+  DialogLayOutBox(kCaption, kQuitQuestion, kQuitFlags, &layout);
+  const DialogControlTemplate* yes = nullptr;
+  for (const DialogControlTemplate& c : layout.controls)
+    if (c.id == AnswerYes) yes = &c;
+  ASSERT_NE(nullptr, yes);
+  DialogRect px = DialogToPixels(layout.metrics, yes->rect);
+  at = WindowOnScreen(dpy, box);
+  ASSERT_EQ(0, r.run.Xdotool("mousemove " + std::to_string(at.x + px.x + px.w / 2) + " " +
+                             std::to_string(at.y + px.y + px.h / 2) + " click 1"));
+  EXPECT_EQ(0, r.run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(r.run.log);
+}
+
+// The run's end time ends a windowed run while a box is up, as it ends one
+// without: the box is answered as Escape would answer it.
+TEST(SdlDemoXvfb, ARunEndsAtItsTimeWithABoxUp) {
+  std::string xvfb = FindProgram("Xvfb");
+  if (xvfb.empty()) GTEST_SKIP() << "Xvfb not installed; box test skipped";
+  if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool not installed";
+  TitleRun r;
+  StartAtTitle(&r, xvfb, {"--run-ms", "8000", "--transcript", "t.txt"});
+  if (HasFatalFailure()) return;
+  AskToClose(r.run.connection.get(), r.run.xid);
+  ASSERT_NE(0u, WaitForQuitBox(r.run)) << ReadFileText(r.run.log);
+  EXPECT_EQ(0, r.run.vantor.Wait(kXvfbDeadlineMs)) << "the run outlived its end time";
+  std::string t = ReadFileText(r.game.file("t.txt"));
+  EXPECT_NE(std::string::npos, t.find("dialog BOX command 2\ndialog BOX end 7\n")) << t;
+}
+
+// A game folder without its data, in a real window: the game cannot start,
+// says so in boxes (answered by the run's end time) and ends with its own
+// status, 1; in the sanitizer build, with no leak report of a system
+// library's in its place.
+TEST(SdlDemoXvfb, AWindowedRunEndsWithTheGamesOwnStatus) {
+  std::string xvfb = FindProgram("Xvfb");
+  if (xvfb.empty()) GTEST_SKIP() << "Xvfb not installed; exit status test skipped";
+  TempDir empty;
+  XvfbServer server;
+  std::string why;
+  ASSERT_TRUE(server.Start(xvfb, &why)) << why;
+  ChildProcess vantor;
+  std::string log = empty.file("vantor.log");
+  ASSERT_TRUE(vantor.Start({VANTOR_BINARY_DIR "/vantor", "--run-ms", "2000", "demo"}, empty.path(),
+                           server.display, log));
+  EXPECT_EQ(1, vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(log);
+  EXPECT_EQ(std::string::npos, ReadFileText(log).find("LeakSanitizer")) << ReadFileText(log);
+}
+
+// Full screen where no window manager runs (a bare X server): the window
+// takes the whole screen and the whole picture shows, scaled to it.
+TEST(SdlDemoXvfb, FullScreenWithoutAWindowManagerShowsTheWholePicture) {
+  std::string xvfb = FindProgram("Xvfb");
+  if (xvfb.empty()) GTEST_SKIP() << "Xvfb not installed; full screen test skipped";
+  TempDir game;
+  std::string out;
+  ASSERT_EQ(0, RunIn(game.path(), ShellQuote(VANTOR_BINARY_DIR "/mkdemo") + " .", &out)) << out;
+  // Without its settings file the game makes one of its defaults: full
+  // screen on.
+  ASSERT_EQ(0, unlink(game.file("env.dat").c_str()));
+  std::vector<uint8_t> title = HeadlessPicture(game.path(), "", "title", kGameW, kGameH);
+  ASSERT_FALSE(HasFailure());
+  GameOnXvfb run;
+  ASSERT_TRUE(run.Start(xvfb, game.path()));
+  Display* dpy = run.connection.get();
+  const int screenW = DisplayWidth(dpy, 0), screenH = DisplayHeight(dpy, 0);
+  // Each game pixel sampled at the middle of the screen pixels it is
+  // scaled to: nearly all of them match once the whole picture shows.
+  std::vector<uint8_t> screen;
+  auto matches = [&] {
+    screen = Screenshot(dpy, 0, 0, screenW, screenH);
+    int same = 0, all = 0;
+    for (int y = 0; y < kGameH; y += 4)
+      for (int x = 0; x < kGameW; x += 4, all++) {
+        int sx = (2 * x + 1) * screenW / (2 * kGameW), sy = (2 * y + 1) * screenH / (2 * kGameH);
+        same += memcmp(&screen[(static_cast<size_t>(sy) * screenW + sx) * 3],
+                       &title[(static_cast<size_t>(y) * kGameW + x) * 3], 3) == 0;
+      }
+    return same * 100 >= all * 98;
+  };
+  EXPECT_TRUE(PollFor(matches, kXvfbDeadlineMs)) << "see " VANTOR_BINARY_DIR "/full_screen.png";
+  WriteImageFile(VANTOR_BINARY_DIR "/full_screen.png", screen.data(), screenW, screenH);
+  run.vantor.Signal(SIGTERM);
+  EXPECT_EQ(0, run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(run.log);
 }
 
 // A movie with opcode 183 in a real window: its frames, stretched to the

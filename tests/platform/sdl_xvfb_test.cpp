@@ -290,11 +290,53 @@ TEST_F(SdlXvfb, TextBoxTakesTypedText) {
       kXvfbDeadlineMs));
 }
 
-// Answer the box of this caption from the keyboard: wait for it (SDL shows
-// it from a child process), send it the key until it is gone. Should it
-// never take the key, end its connection so that nothing hangs. Runs in a
-// process of its own: SDL forks for the box, and a thread of ours inside
-// Xlib at that moment could leave the box's process a held lock.
+// Full screen on an X server without a window manager: the window covers
+// the screen itself, and going back puts it where it was, at its size.
+TEST_F(SdlXvfb, FullScreenWithoutAWindowManagerCoversTheScreenAndComesBack) {
+  const int w = 100, h = 80;
+  StartWindow("full", w, h);
+  if (IsSkipped() || HasFatalFailure()) return;
+  auto placed = [&](int x, int y, int width, int height) {
+    return PumpUntil(
+        [&] {
+          ScreenRect r = WindowOnScreen(dpy_, xid_);
+          return r.x == x && r.y == y && r.w == width && r.h == height;
+        },
+        kXvfbDeadlineMs);
+  };
+  ASSERT_TRUE(placed(100, 60, w, h + kSdlStripHeight));
+  ASSERT_TRUE(g_platform->setFullScreen(true, w, h));
+  EXPECT_TRUE(placed(0, 0, DisplayWidth(dpy_, 0), DisplayHeight(dpy_, 0)));
+  ASSERT_TRUE(g_platform->setFullScreen(false, w, h));
+  EXPECT_TRUE(placed(100, 60, w, h + kSdlStripHeight));
+}
+
+// The game reads the pointer several times a pass, every pass: while it
+// rests over the window, its place comes from the window's motion events,
+// and reading it sends the X server no request.
+TEST_F(SdlXvfb, ReadingThePointerOverTheWindowAsksTheServerNothing) {
+  StartWindow("pointer", 100, 80);
+  if (IsSkipped() || HasFatalFailure()) return;
+  g_platform->setPointerPosition(30, 40);
+  ASSERT_TRUE(PumpUntil([] { return SDL_GetMouseFocus() == SdlMainWindow(); }, kXvfbDeadlineMs));
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(SdlMainWindow(), &info));
+  Display* sdlConnection = info.info.x11.display;
+  unsigned long before = XNextRequest(sdlConnection);
+  for (int i = 0; i < 100; i++) {
+    int x = 0, y = 0;
+    g_platform->pointerPosition(&x, &y);
+    ASSERT_EQ(30, x);
+    ASSERT_EQ(40, y);
+  }
+  EXPECT_EQ(before, XNextRequest(sdlConnection));
+}
+
+// Answer the box of this caption from the keyboard: wait for it, send it
+// the key until it is gone (the box takes the keyboard as it shows). Should
+// it never take the key, end its connection so that nothing hangs. Runs in
+// a process of its own while the box's loop holds the test's thread.
 int RunBoxAnswerer(const std::string& display, const char* caption, KeySym key) {
   Display* dpy = XOpenDisplay(display.c_str());
   if (!dpy) return 1;
@@ -333,13 +375,6 @@ int AnswerBox(const std::string& display, const char* caption, int flags, KeySym
 TEST_F(SdlXvfb, MessageBoxesAnswerWithTheirButtons) {
   StartWindow("owner", 100, 80);
   if (IsSkipped() || HasFatalFailure()) return;
-  // SDL draws its boxes with the X server's core fonts; without them it
-  // cannot show one (the backend then writes the text to stderr).
-  int fonts = 0;
-  char** names = XListFonts(dpy_, "-*-*-medium-r-normal--*-120-*-*-*-*-*-*", 1, &fonts);
-  if (names) XFreeFontNames(names);
-  if (fonts == 0)
-    GTEST_SKIP() << "the X server has no core fonts for SDL's message boxes (xfonts-base)";
   const std::string& d = server_.display;
   EXPECT_EQ(AnswerNo,
             AnswerBox(d, "箱 1", BoxYesNo | BoxIconQuestion | BoxDefaultButton2, XK_Return));

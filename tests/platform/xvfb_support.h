@@ -199,8 +199,9 @@ inline std::string WindowName(Display* dpy, Window xid) {
 
 inline int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
-// A top-level window whose UTF-8 name is this; 0 if none is mapped.
-inline Window FindMappedWindow(Display* dpy, const std::string& name) {
+// A top-level window whose UTF-8 name is this, other than except; 0 if none
+// is mapped.
+inline Window FindMappedWindow(Display* dpy, const std::string& name, Window except = 0) {
   // Windows come and go while the tree is walked (a dialog closing): Xlib's
   // default handler would end the test for a window that is gone since.
   XErrorHandler previous = XSetErrorHandler(IgnoreXError);
@@ -210,8 +211,8 @@ inline Window FindMappedWindow(Display* dpy, const std::string& name) {
   if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) {
     for (unsigned i = 0; i < count && !found; i++) {
       XWindowAttributes attr;
-      if (XGetWindowAttributes(dpy, children[i], &attr) && attr.map_state == IsViewable &&
-          WindowName(dpy, children[i]) == name)
+      if (children[i] != except && XGetWindowAttributes(dpy, children[i], &attr) &&
+          attr.map_state == IsViewable && WindowName(dpy, children[i]) == name)
         found = children[i];
     }
   }
@@ -219,6 +220,33 @@ inline Window FindMappedWindow(Display* dpy, const std::string& name) {
   XSync(dpy, False);
   XSetErrorHandler(previous);
   return found;
+}
+
+// Ask the window to close, as a window manager's close box does.
+inline void AskToClose(Display* dpy, Window xid) {
+  XEvent e;
+  memset(&e, 0, sizeof e);
+  e.xclient.type = ClientMessage;
+  e.xclient.window = xid;
+  e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy, xid, False, NoEventMask, &e);
+  XSync(dpy, False);
+}
+
+// The window's rectangle on the screen.
+struct ScreenRect {
+  int x, y, w, h;
+};
+inline ScreenRect WindowOnScreen(Display* dpy, Window xid) {
+  XWindowAttributes attr;
+  if (!XGetWindowAttributes(dpy, xid, &attr)) return {0, 0, 0, 0};
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(dpy, xid, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+  return {x, y, attr.width, attr.height};
 }
 
 // A program as a child process in a folder, on the given display (SDL on
