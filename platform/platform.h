@@ -300,6 +300,11 @@ struct PlatformBackend {
   // The local date and time, read when a save slot is stamped. The headless
   // backend answers a fixed date (kHeadlessLocalTime), so runs repeat.
   void (*localTime)(PlatformLocalTime* out);
+
+  // The run's end time, set once at its start by the run options: ms
+  // milliseconds from now on the backend's clock, a Quit is posted to the
+  // main window (and to each modal loop open then); 0 sets none.
+  void (*setRunEnd)(uint32_t ms);
 };
 
 extern const PlatformBackend* g_platform;

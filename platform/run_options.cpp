@@ -9,7 +9,6 @@
 #include "platform/headless/headless.h"
 #include "platform/instance.h"
 #include "platform/platform.h"
-#include "platform/sdl/sdl.h"
 
 namespace {
 
@@ -93,10 +92,8 @@ int StartRun(const char* program, const RunOptions& o) {
         return 2;
       }
     }
-    HeadlessSetEndTime(o.runMs);
-  } else {
-    SdlSetEndTime(o.runMs);
   }
+  g_platform->setRunEnd(o.runMs);
   return 0;
 }
 

@@ -675,6 +675,7 @@ bool TakeEvent(bool (*match)(const EngineEvent& event), EngineEvent* out) {
 }
 
 void LocalTime(PlatformLocalTime* out) { *out = kHeadlessLocalTime; }
+void SetRunEnd(uint32_t ms) { HeadlessSetEndTime(ms == 0 ? 0 : S()->now + ms); }
 
 const PlatformBackend kHeadless = {
     "headless",
@@ -722,6 +723,7 @@ const PlatformBackend kHeadless = {
     Busy,
     TakeEvent,
     LocalTime,
+    SetRunEnd,
 };
 
 // The rest of a dialog line: "press ID", "set ID VALUE" (the value may hold

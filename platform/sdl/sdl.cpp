@@ -428,6 +428,7 @@ const PlatformBackend kSdl = {
     .busy = SdlBusy,
     .takeEvent = SdlTakeEvent,
     .localTime = LocalTime,
+    .setRunEnd = SdlSetEndTime,
 };
 
 }  // namespace
