@@ -291,19 +291,13 @@ size_t FixedPartBytes(const SaveLayout& layout) {
   return size_t(kSaveHeaderSize) + layout.variableBytes + kSaveStringBytes;
 }
 
-enum : int {
-  kSlotAbsent,    // past the file's end
-  kSlotWhole,     // can be restored
-  kSlotCutEmpty,  // an unused slot that ends early (the last slot of a new file)
-  kSlotDamaged,   // a header that cannot be the engine's, or a used slot cut short
-};
-// Judge a slot of which got bytes of its fixed part are in the file.
-// (A header cut short reads as zeros where the file ends.)
-int JudgeSlot(size_t got, const SaveSlotHeader& h, const SaveLayout& layout) {
-  if (got == 0) return kSlotAbsent;
-  if (!HeaderFits(h, layout)) return kSlotDamaged;
-  if (got < FixedPartBytes(layout)) return h.used ? kSlotDamaged : kSlotCutEmpty;
-  return kSlotWhole;
+// Whether a slot of which got bytes of its fixed part are in the file is
+// damaged: a header that cannot be the engine's, or a used slot cut short.
+// (A header cut short reads as zeros where the file ends, so an unused slot
+// the file's end cuts into or leaves out, as it leaves out the strings of
+// the last slot of a new file, is no damage.)
+bool SlotDamaged(size_t got, const SaveSlotHeader& h, const SaveLayout& layout) {
+  return !HeaderFits(h, layout) || (h.used && got < FixedPartBytes(layout));
 }
 
 // Whether the file named copy holds the damaged slot the save file holds
@@ -531,14 +525,14 @@ bool ReadSaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader* header,
   ByteReader in(bytes.data(), bytes.size());
   SaveSlotHeader h;
   ReadRecord(in, &h);
-  // Nothing is restored from a slot that is cut short or whose header
-  // cannot be the engine's: the scene stack holds 16 records and the local
-  // base indexes the local words. Only that slot is refused.
-  int judged = JudgeSlot(got, h, layout);
-  if (judged != kSlotWhole) {
+  // Nothing is restored from a used slot that is cut short or a slot whose
+  // header cannot be the engine's: the scene stack holds 16 records and the
+  // local base indexes the local words. Only that slot is refused. An
+  // unused slot reads as it is, with zeros past the file's end.
+  if (SlotDamaged(got, h, layout)) {
     DebugTrace("save slot %d refused: %zu of %zu bytes, scene depth %d, local base %d", slot, got,
                bytes.size(), h.sceneDepth, h.localBase);
-    if (judged != kSlotDamaged || !TellDamagedSaveFile(start, SaveSlotBytes(layout)))
+    if (!TellDamagedSaveFile(start, SaveSlotBytes(layout)))
       PlatformMessageBox(kDamagedCaption, kDamagedText, BoxOk | BoxIconError);
     return false;
   }
@@ -567,8 +561,7 @@ bool QuerySaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader* header,
   ByteReader in(head.data(), head.size());
   ReadRecord(in, header);
   uint64_t inFile = size > 0 && uint64_t(size) > start ? uint64_t(size) - start : 0;
-  if (JudgeSlot(size_t(std::min<uint64_t>(inFile, FixedPartBytes(layout))), *header, layout) ==
-      kSlotDamaged)
+  if (SlotDamaged(size_t(std::min<uint64_t>(inFile, FixedPartBytes(layout))), *header, layout))
     TellDamagedSaveFile(start, SaveSlotBytes(layout));
   ByteReader sin(strings.data(), strings.size());
   SerialStream s(sin);

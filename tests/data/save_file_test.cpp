@@ -383,14 +383,30 @@ TEST_F(SaveFileTest, AreasPastTheFilesEndReadAsZero) {
   ASSERT_TRUE(ReadSaveGreyscale(64, layout, grey.data()));
   EXPECT_EQ(thumb, std::vector<uint8_t>(18, 0));
   EXPECT_EQ(grey, std::vector<uint8_t>(grey.size(), 0));
-  // Slot 64 of a new file ends after its variables: it cannot be read, but
-  // its header can be queried.
+  // Slot 64 of a new file ends after its variables: it reads as the unused
+  // slots before it do, its strings empty, and is queried so too.
   SaveSlotHeader h;
-  EXPECT_FALSE(ReadSaveSlot(64, layout, &h, Parts()));
+  ASSERT_TRUE(ReadSaveSlot(63, layout, &h, Parts()));
+  const std::vector<uint8_t> unused = variables;
+  variables.assign(variables.size(), 0x77);
+  memset(strings, 0x7f, sizeof strings);
+  ASSERT_TRUE(ReadSaveSlot(64, layout, &h, Parts()));
+  EXPECT_EQ(h.used, 0u);
+  EXPECT_EQ(h.time.year, 2024);
+  EXPECT_EQ(variables, unused);
+  EXPECT_EQ(strings[0][0], 0);
+  EXPECT_EQ(strings[23][16], 0);
   char16_t preview[kSavePreviewSlots][kSaveStringUnits];
   memset(preview, 0xff, sizeof preview);
   EXPECT_TRUE(QuerySaveSlot(64, layout, &h, preview));
   EXPECT_EQ(preview[7][0], 0);
+  EXPECT_TRUE(HeadlessBoxes().empty());
+  // Used, and then cut inside its strings, it is damaged.
+  ASSERT_TRUE(WriteSaveSlot(64, layout, SaveSlotHeader{}, Parts(), kNow));
+  std::vector<uint8_t> f = File();
+  WriteFile("save.sav", std::vector<uint8_t>(f.begin(), f.begin() + 64 * S() + 1268 + 22 + 100));
+  EXPECT_FALSE(ReadSaveSlot(64, layout, &h, Parts()));
+  EXPECT_EQ(HeadlessBoxes().size(), 1u);
 }
 
 TEST_F(SaveFileTest, DamagedSlotsAreRefusedBeforeAnythingChanges) {
