@@ -70,6 +70,10 @@ FileHandle CreateGameFile(const char* name) {
   return IsSafeGameName(name) ? FileCreateInFolder(GameFolder(), name) : -1;
 }
 
+PathKind GameFileKind(const char* name) {
+  return IsSafeGameName(name) ? PathKindInFolder(GameFolder(), name) : PathKind::Refused;
+}
+
 bool CopyGameFile(const char* from, const char* to, bool exclusive) {
   FileHandle in = OpenGameFile(from, OpenRead);
   if (in < 0) return false;

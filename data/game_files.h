@@ -72,6 +72,10 @@ FileHandle OpenGameFile(const char* name, int mode);
 // Create or truncate; a name with other hard links gets a new file of its
 // own (FileCreateInFolder).
 FileHandle CreateGameFile(const char* name);
+// What stands at name in the data folder, looked at without opening it (so
+// without a box for a FIFO) and without following a link; Refused for a
+// name that would leave the folder.
+PathKind GameFileKind(const char* name);
 // Copy the game file from into to, flushed to the disk: to must not exist
 // yet when exclusive, else it is created or replaced. False, with no to
 // left, when from cannot be read or to cannot be made or written whole.

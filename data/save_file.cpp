@@ -149,6 +149,15 @@ void FollowSaveFileName() {
 
 std::string SiblingName(const char* suffix) { return std::string(g_envFile.saveFileName) + suffix; }
 
+// Whether the engine may make its own file at a name beside the save file:
+// nothing stands there, or a regular file (one it left). A folder, a FIFO
+// or a link there is not the engine's: it is never followed, written
+// through or removed, and the engine does without that name.
+bool OursToMake(const std::string& name) {
+  PathKind kind = GameFileKind(name.c_str());
+  return kind == PathKind::Missing || kind == PathKind::File;
+}
+
 // The journal of a save: where the bytes it is about to change go back to,
 // and the file's size before and after it. The kept bytes follow.
 struct SaveJournalHead {
@@ -207,6 +216,9 @@ bool DeleteJournal() {
 // True when no journal is left to act on.
 bool PutBackCutSave() {
   std::string name = SiblingName(kSaveJournalSuffix);
+  // Only a regular file can be a journal the engine wrote; whatever else
+  // stands at its name is left alone, without a word.
+  if (GameFileKind(name.c_str()) != PathKind::File) return true;
   FileHandle j = OpenGameFile(name.c_str(), OpenRead);
   if (j < 0) return true;
   FileHandle f = OpenGameFile(g_envFile.saveFileName, OpenReadWrite);
@@ -256,9 +268,21 @@ FileHandle OpenSave(int mode) {
   return OpenGameFile(g_envFile.saveFileName, mode);
 }
 
+enum class Journal {
+  Made,  // on the disk with its name: the save goes through it
+  None,  // none could be made, and none is left: the save goes in place
+  Left,  // one that could not be finished cannot be removed either
+};
+
 // Write the journal of the bytes a save is about to change, on the disk
-// with its name before the first of them changes.
-bool WriteJournal(SaveJournalHead head, const uint8_t* kept) {
+// with its name before the first of them changes. A journal is only a
+// guard: where none can be made (the folder takes no new file while the
+// save file takes writes, the disk has no room for it though an overwrite
+// in place needs none, something not the engine's stands at its name) the
+// save is written in place, as saves were before journals. Not where a
+// journal that cannot be removed is left: the next start would put its old
+// bytes back over the save.
+Journal WriteJournal(SaveJournalHead head, const uint8_t* kept) {
   head.check = JournalCheck(head, kept);
   std::vector<uint8_t> bytes;
   bytes.reserve(kSaveJournalHeadSize + head.length);
@@ -266,13 +290,15 @@ bool WriteJournal(SaveJournalHead head, const uint8_t* kept) {
   WriteRecord(out, head);
   out.Bytes(kept, head.length);
   std::string name = SiblingName(kSaveJournalSuffix);
+  if (!OursToMake(name)) return Journal::None;
   FileHandle j = CreateGameFile(name.c_str());
-  if (j < 0) return false;
+  if (j < 0) return GameFileKind(name.c_str()) == PathKind::Missing ? Journal::None : Journal::Left;
   bool ok = FileWrite(j, bytes.data(), bytes.size()) == long(bytes.size()) && FileFlush(j);
   FileClose(j);
   ok = ok && FolderFlush(GameFolder());
-  if (!ok) FileDelete(DataPath(name.c_str()).c_str());
-  return ok;
+  if (ok) return Journal::Made;
+  DebugTrace("the save journal cannot be written; the save goes in place");
+  return FileDelete(DataPath(name.c_str()).c_str()) ? Journal::None : Journal::Left;
 }
 
 bool InRange(int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; }
@@ -350,9 +376,17 @@ bool TellDamagedSaveFile(uint64_t start, uint64_t length) {
 
 // Make the file with 65 empty slots beside its name, then give it the name:
 // a creation cut short leaves no file that could be taken for the player's.
+// Where nothing can be made beside it, it is made under its own name, as
+// it was before: a creation cut short there leaves empty slots, which are
+// used as they are.
 int CreateEmptySaveFile(const std::string& path, const SaveLayout& layout, const SaveTime& now) {
   std::string made = SiblingName(kNewFileSuffix);
-  FileHandle f = CreateGameFile(made.c_str());
+  bool beside = OursToMake(made);
+  FileHandle f = beside ? CreateGameFile(made.c_str()) : -1;
+  if (f < 0) {
+    beside = false;
+    f = FileCreateExclusive(path.c_str());
+  }
   if (f < 0) {
     DebugTrace("the save file %s cannot be made", path.c_str());
     return kSaveFileUnavailable;
@@ -368,13 +402,13 @@ int CreateEmptySaveFile(const std::string& path, const SaveLayout& layout, const
          FileWrite(f, variables.data(), variables.size()) == long(variables.size());
   ok = ok && FileFlush(f);
   FileClose(f);
-  std::string madePath = DataPath(made.c_str());
+  std::string madePath = beside ? DataPath(made.c_str()) : path;
   if (!ok) {
     ReportSaveNotWritten();
     FileDelete(madePath.c_str());
     return kSaveFileFailed;
   }
-  if (!FileRename(madePath.c_str(), path.c_str(), false)) {
+  if (beside && !FileRename(madePath.c_str(), path.c_str(), false)) {
     DebugTrace("the new save file could not take the name %s", path.c_str());
     FileDelete(madePath.c_str());
     return kSaveFileUnavailable;
@@ -436,18 +470,24 @@ struct SlotPiece {
   size_t count;
 };
 
-// Write a slot's pieces once its journal is on the disk, and make them
-// durable; a failure puts the kept bytes back. True when the save is in.
-bool WriteSlotPieces(FileHandle f, const SaveJournalHead& head, const std::vector<uint8_t>& kept,
-                     const SlotPiece* pieces, int count) {
+// Write a slot's pieces at start and make them durable.
+bool WriteSlotPieces(FileHandle f, uint64_t start, const SlotPiece* pieces, int count) {
   bool ok = true;
   for (int i = 0; i < count && ok; i++)
-    ok = WriteAt(f, head.start + pieces[i].offset, pieces[i].data, pieces[i].count);
+    ok = WriteAt(f, start + pieces[i].offset, pieces[i].data, pieces[i].count);
+  return ok && FileFlush(f);
+}
+
+// Write the slot once its journal is on the disk; a failure puts the kept
+// bytes back. True when the save is in.
+bool WriteJournaledSlot(FileHandle f, const SaveJournalHead& head, const std::vector<uint8_t>& kept,
+                        const SlotPiece* pieces, int count) {
+  g_saveFile.settled = false;
   // The journal goes only once the new bytes are on the disk; a journal that
   // cannot go would put the old slot back at the next start, so the old slot
   // comes back now and the save counts as not made.
-  ok = ok && FileFlush(f) && DeleteJournal();
-  if (!ok && PutBack(f, head, kept.data()) && DeleteJournal()) g_saveFile.settled = true;
+  bool ok = WriteSlotPieces(f, head.start, pieces, count) && DeleteJournal();
+  if (ok || (PutBack(f, head, kept.data()) && DeleteJournal())) g_saveFile.settled = true;
   return ok;
 }
 
@@ -501,12 +541,19 @@ bool WriteSaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader header,
   std::vector<uint8_t> kept(head.start < head.oldSize ? std::min(span, head.oldSize - head.start)
                                                       : 0);
   head.length = uint32_t(kept.size());
-  bool ok = ReadAt(f, head.start, kept.data(), kept.size()) == kept.size() &&
-            WriteJournal(head, kept.data());
-  if (ok) {
-    g_saveFile.settled = false;
-    ok = WriteSlotPieces(f, head, kept, pieces, count);
-    if (ok) g_saveFile.settled = true;
+  // (Old bytes that cannot be read could be neither journaled nor put back.)
+  Journal journal = Journal::Left;
+  if (ReadAt(f, head.start, kept.data(), kept.size()) == kept.size())
+    journal = WriteJournal(head, kept.data());
+  bool ok = false;
+  if (journal == Journal::Made) {
+    ok = WriteJournaledSlot(f, head, kept, pieces, count);
+  } else if (journal == Journal::None) {
+    // Without a journal a kill can leave the slot part-written, as saves
+    // always could; a failure within the run still puts the old bytes back
+    // as far as the disk lets it.
+    ok = WriteSlotPieces(f, head.start, pieces, count);
+    if (!ok) PutBack(f, head, kept.data());
   }
   FileClose(f);
   if (!ok) ReportSaveNotWritten();

@@ -3,6 +3,7 @@
 // and damaged files do.
 #include "data/save_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -252,7 +253,8 @@ TEST_F(SaveFileTest, ASaveKilledAnywhereLeavesTheOldSlotOrTheNewOneWhole) {
 
 // A save that fails (a full disk, a create, write, flush or delete that
 // fails) keeps the old slot exactly and shows the full-disk box; the game
-// ends as that box says.
+// ends as that box says. (A failure before the journal is made lets the
+// save go in place, where it is written.)
 TEST_F(SaveFileTest, AFailedSaveKeepsTheOldSlotAndSaysSo) {
   ASSERT_TRUE(CreateSaveFile(layout, kNow));
   variables.assign(variables.size(), 0x11);
@@ -289,6 +291,96 @@ TEST_F(SaveFileTest, AFailedSaveKeepsTheOldSlotAndSaysSo) {
       if (written) break;
     }
   }
+}
+
+// A journal is only a guard: where none can be made beside the save file,
+// the slot is written in place without a word. Nothing standing at the
+// journal's name is followed, written through or removed; beside each case,
+// the same save goes through a journal. A slot whose own write fails still
+// keeps its old bytes and says so.
+TEST_F(SaveFileTest, WhereNoJournalCanBeMadeTheSaveLandsInPlace) {
+  TempDir elsewhere;
+  const std::string target = elsewhere.file("target");
+  ASSERT_TRUE(WriteWholeFile(target.c_str(), "foreign", 7));
+  const std::string journal = Path("save.sav.journal");
+  struct Case {
+    const char* what;
+    void (*guard)(const std::string& journal, const std::string& target);
+  } cases[] = {
+      {"a journal can be made", [](const std::string&, const std::string&) {}},
+      // A game folder the player may not write, or one without a free inode.
+      {"the folder takes no new file",
+       [](const std::string&, const std::string&) { FileFailNth(FileOp::Create, 1); }},
+      // The disk has no block for the journal; the slot's own are there.
+      {"no room for the journal",
+       [](const std::string&, const std::string&) { FileFailNth(FileOp::Write, 1); }},
+      {"the journal cannot be flushed",
+       [](const std::string&, const std::string&) { FileFailNth(FileOp::Flush, 1); }},
+      {"a folder at the journal's name",
+       [](const std::string& j, const std::string&) { ASSERT_TRUE(MakeDirectory(j.c_str())); }},
+      {"a FIFO at the journal's name",
+       [](const std::string& j, const std::string&) { ASSERT_EQ(mkfifo(j.c_str(), 0644), 0); }},
+      {"a link at the journal's name",
+       [](const std::string& j, const std::string& t) {
+         ASSERT_EQ(symlink(t.c_str(), j.c_str()), 0);
+       }},
+  };
+  ASSERT_TRUE(CreateSaveFile(layout, kNow));
+  variables.assign(variables.size(), 0x11);
+  ASSERT_TRUE(WriteSaveSlot(5, layout, SaveSlotHeader{}, Parts(), kNow));
+  const std::vector<uint8_t> before = File();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile("save.sav", before);
+    ResetSaveFile();
+    HeadlessReset();
+    ASSERT_NO_FATAL_FAILURE(c.guard(journal, target));
+    struct stat standing;
+    bool planted = lstat(journal.c_str(), &standing) == 0;
+    // As the game does: the file is made ready, then the slot is written
+    // and read back at the next start.
+    variables.assign(variables.size(), 0x22);
+    ASSERT_TRUE(CreateSaveFile(layout, kNow));
+    EXPECT_TRUE(WriteSaveSlot(5, layout, SaveSlotHeader{}, Parts(), kNow));
+    FileResetFaults();
+    EXPECT_TRUE(HeadlessBoxes().empty());
+    ResetSaveFile();
+    variables.assign(variables.size(), 0);
+    SaveSlotHeader h;
+    ASSERT_TRUE(ReadSaveSlot(5, layout, &h, Parts()));
+    EXPECT_EQ(variables, std::vector<uint8_t>(variables.size(), 0x22));
+    std::vector<uint8_t> after = File();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); i++)
+      if (i < 5 * S() || i >= 6 * S()) {
+        ASSERT_EQ(after[i], before[i]) << "byte " << i;
+      }
+    // What stood at the journal's name stands as it was.
+    struct stat now;
+    ASSERT_EQ(lstat(journal.c_str(), &now) == 0, planted);
+    if (planted) {
+      EXPECT_EQ(now.st_ino, standing.st_ino);
+      EXPECT_EQ(now.st_mode, standing.st_mode);
+      unlink(journal.c_str());
+      rmdir(journal.c_str());
+    }
+    EXPECT_TRUE(HeadlessBoxes().empty());
+  }
+  std::string outside;
+  ASSERT_TRUE(ReadWholeFile(target.c_str(), &outside));
+  EXPECT_EQ(outside, "foreign");
+  // In place, a slot whose own write fails keeps its old bytes and says so.
+  WriteFile("save.sav", before);
+  ResetSaveFile();
+  HeadlessReset();
+  ASSERT_TRUE(MakeDirectory(journal.c_str()));
+  FileFailNth(FileOp::Write, 1);
+  EXPECT_FALSE(WriteSaveSlot(5, layout, SaveSlotHeader{}, Parts(), kNow));
+  FileResetFaults();
+  EXPECT_EQ(File(), before);
+  ASSERT_EQ(HeadlessBoxes().size(), 1u);
+  EXPECT_EQ(HeadlessBoxes()[0].caption, "Cash Error");
+  EXPECT_TRUE(DirectoryExists(journal.c_str()));
 }
 
 TEST_F(SaveFileTest, ScramblingMatchesTheFormatForTinyAndOddBlocks) {
@@ -505,6 +597,38 @@ TEST_F(SaveFileTest, ACreationCutShortIsMadeAgainWithoutAWord) {
     EXPECT_EQ(h.used, 0u);
   }
   ASSERT_TRUE(WriteSaveSlot(20, layout, SaveSlotHeader{}, Parts(), kNow));
+  EXPECT_TRUE(HeadlessBoxes().empty());
+}
+
+// A new save file is made beside its name and then given it; where a
+// folder, a FIFO or a link stands beside it, it is made under its own name
+// as before, and what stands there is left alone.
+TEST_F(SaveFileTest, ANewSaveFileIsMadeInPlaceWhereNothingCanBeMadeBesideIt) {
+  ASSERT_TRUE(CreateSaveFile(layout, kNow));
+  const std::vector<uint8_t> made = File();
+  TempDir elsewhere;
+  const std::string target = elsewhere.file("target"), beside = Path("save.sav.new");
+  ASSERT_TRUE(WriteWholeFile(target.c_str(), "foreign", 7));
+  for (const char* what : {"folder", "FIFO", "link"}) {
+    SCOPED_TRACE(what);
+    FileDelete(Path("save.sav").c_str());
+    ResetSaveFile();
+    int planted = what[0] == 'f'   ? mkdir(beside.c_str(), 0755)
+                  : what[0] == 'F' ? mkfifo(beside.c_str(), 0644)
+                                   : symlink(target.c_str(), beside.c_str());
+    ASSERT_EQ(planted, 0);
+    struct stat standing, now;
+    ASSERT_EQ(lstat(beside.c_str(), &standing), 0);
+    ASSERT_TRUE(CreateSaveFile(layout, kNow));
+    EXPECT_EQ(File(), made);
+    ASSERT_EQ(lstat(beside.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, standing.st_ino);
+    unlink(beside.c_str());
+    rmdir(beside.c_str());
+  }
+  std::string outside;
+  ASSERT_TRUE(ReadWholeFile(target.c_str(), &outside));
+  EXPECT_EQ(outside, "foreign");
   EXPECT_TRUE(HeadlessBoxes().empty());
 }
 

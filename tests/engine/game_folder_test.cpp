@@ -266,32 +266,52 @@ TEST(GameFolder, ReadOnlyFolderRunsWithoutTheCache) {
   }
 }
 
-// A save in a read-only folder cannot be written: the player is told, by
-// the box of a save that failed, and the game ends as that box says.
-TEST(GameFolder, SaveInAReadOnlyFolderSaysItFailed) {
+// A save in a folder the player may not write: a new save file cannot be
+// made, so the player is told, by the box of a save that failed, and the
+// game ends as that box says. A save file there that the player may write
+// (a shared install) takes the save in place, without a journal and
+// without a word.
+TEST(GameFolder, SaveInAReadOnlyFolder) {
   std::string asUser;
   if (geteuid() == 0) {
     if (RunIn("/tmp", "command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv";
     asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
   }
-  TempDir game, out;
-  std::string error;
-  ASSERT_TRUE(
-      BuildGameFromText(".game width=32 height=24 query=40\n.script 2\n  end\n"
-                        ".script 3\n  query_save 0\n  write_save 0\n  L[20] = 1\n"
-                        "  wait 10\n  L[21] = 1\n  end\n",
-                        game.path(), &error))
-      << error;
-  ASSERT_EQ(chmod(out.path().c_str(), 0777), 0);
-  ASSERT_EQ(chmod(game.path().c_str(), 0555), 0);
-  std::string output;
-  RunIn(game.path(), asUser + Headless(3000) + " --transcript " + ShellQuote(out.file("t.txt")),
-        &output);
-  chmod(game.path().c_str(), 0755);
-  std::string t = ReadFileText(out.file("t.txt"));
-  EXPECT_TRUE(Has(t, "box \"Cash Error\" \"ＨＤＤの容量が足りなくなりました。")) << t;
-  EXPECT_FALSE(Has(t, "local[21]=1")) << "the game ended: " << t;
-  EXPECT_FALSE(FileExists(game.file("save.sav").c_str()));
+  for (bool writableSave : {false, true}) {
+    SCOPED_TRACE(writableSave ? "a save file the player may write" : "no save file");
+    TempDir game, out;
+    std::string error;
+    ASSERT_TRUE(
+        BuildGameFromText(".game width=32 height=24 query=40\n.script 2\n  end\n"
+                          ".script 3\n  query_save 0\n  write_save 0\n  query_save 0\n"
+                          "  L[20] = L[40]\n  wait 10\n  L[21] = 1\n  end\n",
+                          game.path(), &error))
+        << error;
+    // Empty slots: a file of zeros is one the engine uses as it is.
+    const std::string save = game.file("save.sav");
+    if (writableSave) {
+      std::string zeros(20000, '\0');
+      ASSERT_TRUE(WriteWholeFile(save.c_str(), zeros.data(), zeros.size()));
+      ASSERT_EQ(chmod(save.c_str(), 0666), 0);
+    }
+    ASSERT_EQ(chmod(out.path().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(game.path().c_str(), 0555), 0);
+    std::string output;
+    RunIn(game.path(), asUser + Headless(3000) + " --transcript " + ShellQuote(out.file("t.txt")),
+          &output);
+    chmod(game.path().c_str(), 0755);
+    std::string t = ReadFileText(out.file("t.txt"));
+    if (writableSave) {
+      EXPECT_FALSE(Has(t, "box ")) << t;
+      EXPECT_TRUE(Has(t, "local[20]=1")) << "slot 0 is used: " << t;
+      EXPECT_TRUE(Has(t, "local[21]=1")) << "the game goes on: " << t;
+      EXPECT_FALSE(PathTaken(game.file("save.sav.journal").c_str()));
+    } else {
+      EXPECT_TRUE(Has(t, "box \"Cash Error\" \"ＨＤＤの容量が足りなくなりました。")) << t;
+      EXPECT_FALSE(Has(t, "local[21]=1")) << "the game ended: " << t;
+      EXPECT_FALSE(FileExists(save.c_str()));
+    }
+  }
 }
 
 // A save file with a damaged slot is taken as it is: the player is told
