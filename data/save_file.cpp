@@ -149,15 +149,6 @@ void FollowSaveFileName() {
 
 std::string SiblingName(const char* suffix) { return std::string(g_envFile.saveFileName) + suffix; }
 
-// Whether the engine may make its own file at a name beside the save file:
-// nothing stands there, or a regular file (one it left). A folder, a FIFO
-// or a link there is not the engine's: it is never followed, written
-// through or removed, and the engine does without that name.
-bool OursToMake(const std::string& name) {
-  PathKind kind = GameFileKind(name.c_str());
-  return kind == PathKind::Missing || kind == PathKind::File;
-}
-
 // The journal of a save: where the bytes it is about to change go back to,
 // and the file's size before and after it. The kept bytes follow.
 struct SaveJournalHead {
@@ -290,7 +281,7 @@ Journal WriteJournal(SaveJournalHead head, const uint8_t* kept) {
   WriteRecord(out, head);
   out.Bytes(kept, head.length);
   std::string name = SiblingName(kSaveJournalSuffix);
-  if (!OursToMake(name)) return Journal::None;
+  if (!CanMakeGameFile(name.c_str())) return Journal::None;
   FileHandle j = CreateGameFile(name.c_str());
   if (j < 0) return GameFileKind(name.c_str()) == PathKind::Missing ? Journal::None : Journal::Left;
   bool ok = FileWrite(j, bytes.data(), bytes.size()) == long(bytes.size()) && FileFlush(j);
@@ -326,33 +317,45 @@ bool SlotDamaged(size_t got, const SaveSlotHeader& h, const SaveLayout& layout) 
   return !HeaderFits(h, layout) || (h.used && got < FixedPartBytes(layout));
 }
 
-// Whether the file named copy holds the damaged slot the save file holds
-// at [start, start + length): the same bytes as far as both reach (a file
-// cut inside the slot may have grown since, by saves into later slots).
+// Whether the file named copy holds every byte of the damaged slot at
+// [start, start + length) that the save file holds: the same bytes as far
+// as the copy reaches, and past its end only the zeros of a gap (a file cut
+// inside the slot grows past it when a later slot is saved). A copy cut
+// short inside the slot's data does not.
 bool CopyHolds(const std::string& copy, uint64_t start, uint64_t length) {
   FileHandle a = OpenGameFile(g_envFile.saveFileName, OpenRead);
   FileHandle b = OpenGameFile(copy.c_str(), OpenRead);
   std::vector<uint8_t> mine(a >= 0 && b >= 0 ? length : 0), theirs(mine.size());
   size_t inMine = ReadAt(a, start, mine.data(), mine.size());
   size_t inCopy = ReadAt(b, start, theirs.data(), theirs.size());
-  size_t common = std::min(inMine, inCopy);
   FileClose(a);
   FileClose(b);
-  return common > 0 && memcmp(mine.data(), theirs.data(), common) == 0;
+  size_t common = std::min(inMine, inCopy);
+  bool holds = common > 0 && memcmp(mine.data(), theirs.data(), common) == 0;
+  for (size_t i = common; holds && i < inMine; i++) holds = mine[i] == 0;
+  return holds;
 }
 
 // Keep the file as it is under the first free name of "<name>.damaged",
 // "<name>.damaged2", ..., unless a copy there already holds the damaged
-// slot's bytes. The copy's name, or false when none could be made.
+// slot's bytes whole. The copy is written beside the save file and renamed
+// into place, so a copy cut short is never found under a copy's name. The
+// copy's name, or false when none could be made.
 bool KeepDamagedCopy(uint64_t start, uint64_t length, std::string* copy) {
   for (int k = 1; k <= kBackupNames; k++) {
     std::string name = SiblingName(kDamagedSuffix);
     if (k > 1) name += std::to_string(k);
-    if (PathTaken(DataPath(name.c_str()).c_str())) {
-      if (!CopyHolds(name, start, length)) continue;
-    } else if (!CopyGameFile(g_envFile.saveFileName, name.c_str(), true)) {
-      return false;
+    PathKind kind = GameFileKind(name.c_str());
+    if (kind == PathKind::File && CopyHolds(name, start, length)) {
+      *copy = name;
+      return true;
     }
+    // What stands there is some other file (a copy cut short by an older
+    // run among them) or none of the engine's: it stays.
+    if (kind != PathKind::Missing) continue;
+    if (!CopyGameFileWhole(g_envFile.saveFileName, name.c_str(),
+                           SiblingName(kNewFileSuffix).c_str(), false))
+      return false;
     *copy = name;
     return true;
   }
@@ -381,7 +384,7 @@ bool TellDamagedSaveFile(uint64_t start, uint64_t length) {
 // used as they are.
 int CreateEmptySaveFile(const std::string& path, const SaveLayout& layout, const SaveTime& now) {
   std::string made = SiblingName(kNewFileSuffix);
-  bool beside = OursToMake(made);
+  bool beside = CanMakeGameFile(made.c_str());
   FileHandle f = beside ? CreateGameFile(made.c_str()) : -1;
   if (f < 0) {
     beside = false;
@@ -421,13 +424,9 @@ int CreateEmptySaveFile(const std::string& path, const SaveLayout& layout, const
 // The save file shares its bytes with other hard links: a copy of its own
 // takes its name, so the saves written into it stay in the game folder.
 bool SeparateSaveFile(const std::string& path) {
-  std::string made = SiblingName(kNewFileSuffix), madePath = DataPath(made.c_str());
-  bool ok = CopyGameFile(g_envFile.saveFileName, made.c_str(), false) &&
-            FileRename(madePath.c_str(), path.c_str(), true) && FolderFlush(GameFolder());
-  if (!ok) {
-    DebugTrace("the save file %s has other links and no copy of its own", path.c_str());
-    FileDelete(madePath.c_str());
-  }
+  bool ok = CopyGameFileWhole(g_envFile.saveFileName, g_envFile.saveFileName,
+                              SiblingName(kNewFileSuffix).c_str(), true);
+  if (!ok) DebugTrace("the save file %s has other links and no copy of its own", path.c_str());
   return ok;
 }
 

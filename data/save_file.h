@@ -128,10 +128,12 @@ bool WriteSaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader header,
 // 16, a local base outside the local words, a time stamp no clock gives).
 // The other slots read as before; an unused slot that the file's end cuts
 // short or leaves out (as a new file ends after the last slot's variables)
-// reads with zeros past the end, as the query reads it. The first damaged slot found in a run (by a
-// read or a query) tells the player once, after a copy of the file as it is has been kept as
-// "<name>.damaged" (the next free "<name>.damagedN" unless a copy there holds that slot's bytes
-// already).
+// reads with zeros past the end, as the query reads it. The first damaged
+// slot found in a run (by a read or a query) tells the player once, after
+// a copy of the file as it is has been kept as "<name>.damaged" (the next
+// free "<name>.damagedN" unless a copy there holds that slot's bytes
+// already). The copy is written under another name and renamed into place,
+// so a copy cut short is never taken for one; the next run makes it again.
 bool ReadSaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader* header,
                   const SaveSlotParts& parts);
 // A slot's header and its first 8 strings; strings past the file's end

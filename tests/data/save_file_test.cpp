@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 
 #include "core/modes.h"
 #include "data/bytes.h"
@@ -47,10 +48,22 @@ class SaveFileTest : public PackTest {
     PackTest::TearDown();
   }
   SaveSlotParts Parts() { return SaveSlotParts{variables.data(), strings, nullptr, 0, nullptr}; }
+  // A file outside the game folder, for links planted in it to point at.
+  std::string Foreign() {
+    std::string path = elsewhere.file("foreign");
+    EXPECT_TRUE(WriteWholeFile(path.c_str(), "foreign", 7));
+    return path;
+  }
+  void ExpectForeignKept() {
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(elsewhere.file("foreign").c_str(), &bytes));
+    EXPECT_EQ(bytes, "foreign");
+  }
   std::vector<uint8_t> File() { return ReadFile("save.sav"); }
   uint64_t S() { return SaveSlotBytes(layout); }
 
   SaveLayout layout;
+  TempDir elsewhere;
   std::vector<uint8_t> variables;
   char16_t strings[kSaveStringSlots][kSaveStringUnits];
 };
@@ -151,6 +164,85 @@ TEST_F(SaveFileTest, DamagedSlotsAloneAreRefusedAndTheRestReadAndWriteInPlace) {
   ASSERT_TRUE(WriteSaveSlot(10, layout, SaveSlotHeader{}, Parts(), kNow));
   ASSERT_TRUE(ReadSaveSlot(10, layout, &h, Parts()));
   EXPECT_TRUE(HeadlessBoxes().empty());
+}
+
+// The copy of a file with a damaged slot is written beside it and renamed
+// into place: killed at any of its writes, the next run finds no copy cut
+// short and makes it again. A copy cut short by an older run, or anything
+// else at a copy's name, is passed over for the next name.
+TEST_F(SaveFileTest, TheCopyOfADamagedFileIsWholeOrNone) {
+  // A file of 450 KB, so the copy takes several writes; the damaged slot
+  // is a saved one that the first 64 KiB cut.
+  layout.thumbnailBytes = 4000;
+  ASSERT_TRUE(CreateSaveFile(layout, kNow));
+  variables.assign(variables.size(), 0x55);
+  ASSERT_TRUE(WriteSaveSlot(9, layout, SaveSlotHeader{}, Parts(), kNow));
+  std::vector<uint8_t> damaged = File();
+  ASSERT_LT(9 * S(), 65536u);
+  ASSERT_GT(9 * S() + 1268 + 22, 65536u);
+  StoreLe32(&damaged[9 * S() + 228], 13);
+  WriteFile("save.sav", damaged);
+  const std::string kCopyText = "セーブデータが破損しています。\n破損したファイルの写しを「";
+  // The name of the copy the box tells of.
+  auto toldCopy = [&]() -> std::string {
+    SaveSlotHeader h;
+    EXPECT_FALSE(ReadSaveSlot(9, layout, &h, Parts()));
+    if (HeadlessBoxes().size() != 1u || HeadlessBoxes()[0].text.rfind(kCopyText, 0) != 0) return "";
+    std::string rest = HeadlessBoxes()[0].text.substr(kCopyText.size());
+    return rest.substr(0, rest.find("」"));
+  };
+  auto removeCopies = [&] {
+    for (const char* name : {"save.sav.damaged", "save.sav.damaged2", "save.sav.new"}) {
+      unlink(Path(name).c_str());
+      rmdir(Path(name).c_str());
+    }
+  };
+  int cut = 0;
+  for (int64_t k = 1;; k++) {
+    SCOPED_TRACE(k);
+    removeCopies();
+    ResetSaveFile();
+    if (!KilledAfter(k, [&] { toldCopy(); })) break;
+    cut++;
+    ResetSaveFile();
+    HeadlessReset();
+    EXPECT_EQ(toldCopy(), "save.sav.damaged");
+    EXPECT_EQ(ReadFile("save.sav.damaged"), damaged);
+    EXPECT_FALSE(PathTaken(Path("save.sav.new").c_str()));
+  }
+  EXPECT_GT(cut, 3);
+  // Left by an older run, or not the engine's: the next name takes the copy.
+  const std::string target = Foreign();
+  const std::string first = Path("save.sav.damaged");
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  } cases[] = {
+      {"a copy cut at 64 KiB",
+       [&] {
+         WriteFile("save.sav.damaged", {damaged.begin(), damaged.begin() + 65536});
+       }},
+      {"an empty copy", [&] { WriteFile("save.sav.damaged", {}); }},
+      {"a folder", [&] { ASSERT_EQ(mkdir(first.c_str(), 0755), 0); }},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(first.c_str(), 0644), 0); }},
+      {"a link", [&] { ASSERT_EQ(symlink(target.c_str(), first.c_str()), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    removeCopies();
+    ResetSaveFile();
+    HeadlessReset();
+    ASSERT_NO_FATAL_FAILURE(c.plant());
+    struct stat planted, now;
+    ASSERT_EQ(lstat(first.c_str(), &planted), 0);
+    EXPECT_EQ(toldCopy(), "save.sav.damaged2");
+    EXPECT_EQ(ReadFile("save.sav.damaged2"), damaged);
+    ASSERT_EQ(lstat(first.c_str(), &now), 0);
+    EXPECT_EQ(now.st_size, planted.st_size);
+    EXPECT_EQ(now.st_mode, planted.st_mode);
+  }
+  removeCopies();
+  ExpectForeignKept();
 }
 
 // The slot size changes with the thumbnail divisors and the greyscale
@@ -299,9 +391,7 @@ TEST_F(SaveFileTest, AFailedSaveKeepsTheOldSlotAndSaysSo) {
 // the same save goes through a journal. A slot whose own write fails still
 // keeps its old bytes and says so.
 TEST_F(SaveFileTest, WhereNoJournalCanBeMadeTheSaveLandsInPlace) {
-  TempDir elsewhere;
-  const std::string target = elsewhere.file("target");
-  ASSERT_TRUE(WriteWholeFile(target.c_str(), "foreign", 7));
+  const std::string target = Foreign();
   const std::string journal = Path("save.sav.journal");
   struct Case {
     const char* what;
@@ -366,9 +456,7 @@ TEST_F(SaveFileTest, WhereNoJournalCanBeMadeTheSaveLandsInPlace) {
     }
     EXPECT_TRUE(HeadlessBoxes().empty());
   }
-  std::string outside;
-  ASSERT_TRUE(ReadWholeFile(target.c_str(), &outside));
-  EXPECT_EQ(outside, "foreign");
+  ExpectForeignKept();
   // In place, a slot whose own write fails keeps its old bytes and says so.
   WriteFile("save.sav", before);
   ResetSaveFile();
@@ -606,9 +694,7 @@ TEST_F(SaveFileTest, ACreationCutShortIsMadeAgainWithoutAWord) {
 TEST_F(SaveFileTest, ANewSaveFileIsMadeInPlaceWhereNothingCanBeMadeBesideIt) {
   ASSERT_TRUE(CreateSaveFile(layout, kNow));
   const std::vector<uint8_t> made = File();
-  TempDir elsewhere;
-  const std::string target = elsewhere.file("target"), beside = Path("save.sav.new");
-  ASSERT_TRUE(WriteWholeFile(target.c_str(), "foreign", 7));
+  const std::string target = Foreign(), beside = Path("save.sav.new");
   for (const char* what : {"folder", "FIFO", "link"}) {
     SCOPED_TRACE(what);
     FileDelete(Path("save.sav").c_str());
@@ -626,16 +712,13 @@ TEST_F(SaveFileTest, ANewSaveFileIsMadeInPlaceWhereNothingCanBeMadeBesideIt) {
     unlink(beside.c_str());
     rmdir(beside.c_str());
   }
-  std::string outside;
-  ASSERT_TRUE(ReadWholeFile(target.c_str(), &outside));
-  EXPECT_EQ(outside, "foreign");
+  ExpectForeignKept();
   EXPECT_TRUE(HeadlessBoxes().empty());
 }
 
 // A save file that shares its bytes with a file elsewhere (a hard link) is
 // never written through: it gets a copy of its own, holding its saves.
 TEST_F(SaveFileTest, AHardLinkedSaveFileIsNeverWrittenThrough) {
-  TempDir elsewhere;
   ASSERT_TRUE(CreateSaveFile(layout, kNow));
   variables.assign(variables.size(), 0x11);
   ASSERT_TRUE(WriteSaveSlot(1, layout, SaveSlotHeader{}, Parts(), kNow));
