@@ -74,6 +74,13 @@ PathKind GameFileKind(const char* name) {
   return IsSafeGameName(name) ? PathKindInFolder(GameFolder(), name) : PathKind::Refused;
 }
 
+bool GameFileShared(const char* name) {
+  FileHandle f = OpenGameFile(name, OpenRead);
+  bool shared = f >= 0 && FileLinks(f) > 1;
+  FileClose(f);
+  return shared;
+}
+
 bool CanMakeGameFile(const char* name) {
   PathKind kind = GameFileKind(name);
   return kind == PathKind::Missing || kind == PathKind::File;

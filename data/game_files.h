@@ -76,6 +76,8 @@ FileHandle CreateGameFile(const char* name);
 // without a box for a FIFO) and without following a link; Refused for a
 // name that would leave the folder.
 PathKind GameFileKind(const char* name);
+// Whether name is a file that shares its bytes with other hard links.
+bool GameFileShared(const char* name);
 // Whether the engine may make a file of its own at name: nothing stands
 // there, or a regular file (one the engine left, which it may replace). A
 // folder, a FIFO or a link there is not the engine's: it is never followed,
