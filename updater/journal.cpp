@@ -424,27 +424,37 @@ int FinishUpdate(int ok) {
 
 int RecoverUpdate() {
   std::string path = JournalPath();
-  if (!PathTaken(path.c_str())) return 1;
+  if (!PathTaken(path.c_str())) return kRecoveryDone;
   FileHandle f = FileOpenNoFollow(path.c_str(), OpenReadWrite);
   if (f < 0 || !FileTryLock(f)) {
     FileClose(f);
     DebugTrace("the journal %s is held by another updater, or cannot be opened", path.c_str());
-    return 0;
+    return kRecoveryStays;
   }
   std::string bytes;
   if (!ReadWholeFile(path.c_str(), &bytes)) {
     FileClose(f);
-    return 0;
+    return kRecoveryStays;
   }
   std::vector<JournalRecord> records = ParseJournal(bytes);
+  std::string install = InstallOf(records);
+  if (!install.empty() && !DirectoryExists(install.c_str())) {
+    // Every file the journal names would read as missing: nothing would be
+    // put back or deleted, and the journal would go with the update half
+    // made. It waits for the folder.
+    FileClose(f);
+    TranscriptLine("recovery: the install folder cannot be reached");
+    UpdaterBox(install, kInstallAwayText);
+    return kRecoveryInstallAway;
+  }
   bool committed = Committed(records);
   bool done = committed ? CompleteCommit(records) : RollBack(records);
   TranscriptLine("recovery: the update cut short was %s%s", committed ? "finished" : "rolled back",
                  done ? "" : " in part");
   if (!done) {
     FileClose(f);
-    return 0;
+    return kRecoveryStays;
   }
   RemoveJournal(path, f);
-  return 1;
+  return kRecoveryDone;
 }

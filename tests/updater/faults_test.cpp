@@ -5,6 +5,7 @@
 // install and the settings end as they were before the update or as the
 // update leaves them, both the same way, and nothing else is left behind.
 #include <gtest/gtest.h>
+#include <stdio.h>
 
 #include <string>
 #include <vector>
@@ -147,6 +148,43 @@ TEST_F(UpdaterFaults, KilledAfterAnyFileOperationTheNextStartEndsBeforeOrAfter) 
   Fresh();
   EXPECT_FALSE(KilledAfter(changes + 1, [&] { RunFile(); }));
   EXPECT_EQ(after_, Install());
+}
+
+// Killed anywhere in the run, then started while the install folder cannot
+// be reached (a drive not mounted, a folder renamed): nothing is done, the
+// journal stays and a box names the folder. Once the folder is back, the
+// next start finishes or undoes the update.
+TEST_F(UpdaterFaults, AStartWhileTheInstallIsAwayKeepsTheJournalForALaterStart) {
+  const std::string away = install_.path() + ".away";
+  const std::string kAway = install_.path() +
+                            "/: 前回のアップデートのインストールフォルダが見つかりません。"
+                            "フォルダを元に戻してから、もう一度実行して下さい";
+  int waited = 0;
+  for (int64_t k = 1; k <= Changes(); k++) {
+    SCOPED_TRACE(testing::Message() << "killed after " << k);
+    Fresh();
+    ASSERT_TRUE(KilledAfter(k, [&] { RunFile(); }));
+    std::string journal;
+    bool stands = ReadWholeFile(JournalPath().c_str(), &journal);
+    auto install = Install();
+    std::string settings = Settings();
+    ASSERT_EQ(rename(install_.path().c_str(), away.c_str()), 0);
+    int recovered = RecoverUpdate();
+    ASSERT_EQ(rename(away.c_str(), install_.path().c_str()), 0);
+    if (stands) {
+      waited++;
+      EXPECT_EQ(kRecoveryInstallAway, recovered);
+      EXPECT_EQ(std::vector<std::string>{kAway}, BoxLines());
+      std::string still;
+      ASSERT_TRUE(ReadWholeFile(JournalPath().c_str(), &still));
+      EXPECT_EQ(journal, still);
+      EXPECT_EQ(install, Install());
+      EXPECT_EQ(settings, Settings());
+    }
+    ASSERT_EQ(kRecoveryDone, RecoverUpdate());
+    ExpectBeforeOrAfter();
+  }
+  EXPECT_GT(waited, 20);
 }
 
 TEST_F(UpdaterFaults, TheJournalAppearsOnlyWrittenWhole) {
