@@ -207,4 +207,50 @@ TEST_F(UpdaterFaults, TheJournalAppearsOnlyWrittenWhole) {
   EXPECT_TRUE(appeared);
 }
 
+// Where no file can be made without a name (vfat, exFAT: no hard links
+// either), the journal is made by name and locked after: another updater
+// starting at that moment finds it empty and unlocked and may take it for
+// a crash's leftover. The run that made it then changes nothing; it never
+// goes on without its journal, so a kill at any later change ends before
+// or after. Beside it, one starting once the journal is locked leaves it
+// alone, and one that applies the update meanwhile makes the first change
+// nothing.
+TEST_F(UpdaterFaults, WithoutUnnamedFilesASecondUpdaterAtTheJournalsCreationCostsNothing) {
+  FileRefuseLinks(true);
+  const int64_t created = 1, locked = 2;  // the journal's create, then its first write
+  struct Case {
+    const char* what;
+    int64_t stopAfter;
+    bool applies;  // the second updater applies the update too
+    int recovered;
+  } cases[] = {
+      {"at the journal's creation", created, false, kRecoveryDone},
+      {"once the journal is locked", locked, false, kRecoveryStays},
+      {"at the journal's creation, applying the update", created, true, kRecoveryDone},
+  };
+  for (const Case& c : cases) {
+    for (int64_t killAfter : {int64_t{0}, int64_t{5}, int64_t{10}, int64_t{20}, int64_t{30}}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", killed after " << killAfter);
+      Fresh();
+      int applied = 0;
+      ASSERT_TRUE(StoppedAfter(
+          c.stopAfter, [&] { RunFile(); },
+          [&] {
+            ASSERT_TRUE(PathTaken(JournalPath().c_str()));
+            EXPECT_EQ(c.recovered, RecoverUpdate());
+            if (c.applies) applied = RunFile();
+          },
+          killAfter));
+      EXPECT_EQ(c.applies ? 1 : 0, applied);
+      ASSERT_EQ(kRecoveryDone, RecoverUpdate());
+      ExpectBeforeOrAfter();
+      // The first run changed nothing, or ran whole on its journal.
+      if (c.stopAfter == created) {
+        EXPECT_EQ(c.applies ? after_ : before_, Install());
+      }
+    }
+  }
+  FileRefuseLinks(false);
+}
+
 }  // namespace
