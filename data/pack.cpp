@@ -584,10 +584,12 @@ int AppendCopy(int index) {
     return 1;
   }
   if (cache < 0 && (FileOpenRefused() || CacheNotWritable())) {
-    // A read-only game folder (a disc, a read-only mount) keeps no cache; it
-    // is not damaged. The entry stays open in the main pack.
-    DebugTrace("the disk cache %s cannot be written; running without it", CachePath().c_str());
-    g_packs.cacheEnabled = 0;
+    // A read-only game folder (a disc, a read-only mount, a shared install)
+    // takes no copies; the cache is not damaged, and the copies it holds,
+    // an update's the only copy of its entry's data, are still read. The
+    // entry stays open in the main pack.
+    DebugTrace("the disk cache %s cannot be written; no copies go into it", CachePath().c_str());
+    StopCopies();
     return 1;
   }
   // With no cache to write to, the rebuild leaves the entry open in the main
