@@ -47,9 +47,12 @@ struct SdlState {
   std::vector<uint8_t> image;  // top-down blue-green-red, clientW x clientH
   bool fullScreen = false;
   // Full screen taken by the window itself (no window manager to give it):
-  // the window covers the display, and goes back to its place after.
+  // the window covers the display.
   bool screenTaken = false;
+  // Where the window's frame was before full screen, and how thick: it goes
+  // back there after.
   int windowedX = 0, windowedY = 0;
+  int windowedBorders[4] = {};  // top, left, bottom, right
   std::deque<EngineEvent> queue;
   bool textInput = false;
   // The pointer in the window's logical pixels (the strip above the client
@@ -172,6 +175,13 @@ void SdlRedraw();
 // The same after a change inside rect of the client area.
 void SdlRedrawArea(const SDL_Rect& rect);
 SDL_Window* SdlMainWindow();
+// The frame's thickness around a window, as the window system last told it;
+// zero where it has none to tell.
+void SdlBorders(SDL_Window* window, int* top, int* left, int* bottom, int* right);
+// A window's outer rectangle on the screen, its frame included.
+SDL_Rect SdlOuterRect(SDL_Window* window);
+// Move a window so that its frame's corner lies at (x, y).
+void SdlMoveFrameTo(SDL_Window* window, int x, int y);
 
 // --- the menu strip (sdl_menu.cpp) ---
 // Where the client area starts in the window: below the strip in a window,
