@@ -156,6 +156,14 @@ bool SdlX11PointerInWindow(SDL_Window* window, int* x, int* y);
 // Whether a window manager runs where the window is, to frame, place and
 // fill the screen with it as asked; true off X, where the system does.
 bool SdlX11WindowManagerRuns(SDL_Window* window);
+// Make a window not yet shown a dialog to the window manager: of the dialog
+// type, modal when it is, with no minimise or maximise box, and with a close
+// box only when it has one.
+void SdlX11MarkDialog(SDL_Window* window, bool modal, bool closeBox);
+// The frame a window manager will draw around a window not yet shown, as it
+// answers when asked; false where none answers (no window manager, one that
+// does not tell, or not X).
+bool SdlX11FrameToCome(SDL_Window* window, int* top, int* left, int* bottom, int* right);
 
 // --- text boxes (sdl_textbox.cpp) ---
 int SdlTextBoxOpen(const PlatformTextBox& box);
@@ -217,6 +225,13 @@ void SdlDialogPump();
 // Whether the event belongs to a dialog's window; the engine must not see
 // it then.
 bool SdlDialogTakeEvent(const SDL_Event& in);
+// While a modal dialog is up, the windows under it take no input. A click
+// on one of them (the game window, a dialog that a box stands over) brings
+// the open dialogs forward, oldest first, and gives the innermost the keys,
+// as a window manager does for a window's own dialogs (and nobody does
+// where none runs); the click goes no further: true. Such a window gaining
+// the focus gives it to the innermost dialog.
+bool SdlDialogBringForward(const SDL_Event& in);
 // The dialog's window; null when it has none.
 SDL_Window* SdlDialogWindow(int dialog);
 

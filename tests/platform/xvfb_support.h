@@ -160,46 +160,6 @@ inline bool WindowManagerRuns(Display* dpy) {
   return w && named(w) == w;
 }
 
-// A window manager (openbox) on a server of the test's own, as a player's
-// desktop has one: it frames, places, stacks and focuses the windows.
-// Start returns once it manages the screen.
-class WindowManager {
- public:
-  bool Start(const std::string& program, const std::string& display, Display* dpy,
-             std::string* why) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; e++)
-      if (strncmp(*e, "DISPLAY=", 8)) env.push_back(*e);
-    env.push_back("DISPLAY=" + display);
-    std::vector<char*> envp;
-    for (std::string& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    const char* argv[] = {program.c_str(), "--sm-disable", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, const_cast<char**>(argv),
-                         envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-      pid_ = -1;
-      return *why = "cannot start " + program, false;
-    }
-    if (PollFor([&] { return WindowManagerRuns(dpy); }, kXvfbDeadlineMs)) return true;
-    return *why = program + " never managed the screen", false;
-  }
-
-  ~WindowManager() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
 // A shell command in the background (xdotool driving the server).
 inline pid_t Spawn(const std::string& command) {
   const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
@@ -298,18 +258,27 @@ inline Window FindMappedWindow(Display* dpy, const std::string& name, Window exc
   return found;
 }
 
-// Ask the window to close, as a window manager's close box does.
-inline void AskToClose(Display* dpy, Window xid) {
+// A client message of this type about window, with its first word, sent to
+// the window itself (mask 0) or to the window manager (to the root, with
+// the mask it listens to).
+inline void SendClientMessage(Display* dpy, Window to, long mask, Window about, const char* type,
+                              long word) {
   XEvent e;
   memset(&e, 0, sizeof e);
   e.xclient.type = ClientMessage;
-  e.xclient.window = xid;
-  e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+  e.xclient.window = about;
+  e.xclient.message_type = XInternAtom(dpy, type, False);
   e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[0] = word;
   e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(dpy, xid, False, NoEventMask, &e);
+  XSendEvent(dpy, to, False, mask, &e);
   XSync(dpy, False);
+}
+
+// Ask the window to close, as a window manager's close box does.
+inline void AskToClose(Display* dpy, Window xid) {
+  SendClientMessage(dpy, xid, NoEventMask, xid, "WM_PROTOCOLS",
+                    static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False)));
 }
 
 // The window's rectangle on the screen.
@@ -405,14 +374,8 @@ inline bool SettleWindowManager(Display* dpy) {
   if (!WindowManagerRuns(dpy)) return true;
   Window probe = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
   Atom extents = XInternAtom(dpy, "_NET_FRAME_EXTENTS", False);
-  XEvent e;
-  memset(&e, 0, sizeof e);
-  e.xclient.type = ClientMessage;
-  e.xclient.window = probe;
-  e.xclient.message_type = XInternAtom(dpy, "_NET_REQUEST_FRAME_EXTENTS", False);
-  e.xclient.format = 32;
-  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask,
-             &e);
+  SendClientMessage(dpy, DefaultRootWindow(dpy), SubstructureRedirectMask | SubstructureNotifyMask,
+                    probe, "_NET_REQUEST_FRAME_EXTENTS", 0);
   bool answered = PollFor(
       [&] {
         Atom type;
@@ -493,4 +456,21 @@ class ChildProcess {
 
  private:
   pid_t pid_ = -1;
+};
+
+// A window manager (openbox) on a server of the test's own, as a player's
+// desktop has one: it frames, places, stacks and focuses the windows.
+// Start returns once it manages the screen.
+class WindowManager {
+ public:
+  bool Start(const std::string& program, const std::string& display, Display* dpy,
+             std::string* why) {
+    if (!process_.Start({program, "--sm-disable"}, "/", display, "/dev/null"))
+      return *why = "cannot start " + program, false;
+    if (PollFor([&] { return WindowManagerRuns(dpy); }, kXvfbDeadlineMs)) return true;
+    return *why = program + " never managed the screen", false;
+  }
+
+ private:
+  ChildProcess process_;
 };
