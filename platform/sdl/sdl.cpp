@@ -356,7 +356,10 @@ void GetDesktop(PlatformDesktop* d) {
 }
 
 void RaiseWindow() {
-  if (Sdl().window) SDL_RaiseWindow(Sdl().window);
+  if (!Sdl().window) return;
+  SDL_RaiseWindow(Sdl().window);
+  // Its dialogs stay over it.
+  SdlDialogsForward(true);
 }
 
 // One pass over the rectangle's rows: each row is converted into the kept

@@ -227,11 +227,14 @@ void SdlDialogPump();
 bool SdlDialogTakeEvent(const SDL_Event& in);
 // While a modal dialog is up, the windows under it take no input. A click
 // on one of them (the game window, a dialog that a box stands over) brings
-// the open dialogs forward, oldest first, and gives the innermost the keys,
-// as a window manager does for a window's own dialogs (and nobody does
-// where none runs); the click goes no further: true. Such a window gaining
-// the focus gives it to the innermost dialog.
+// the open dialogs forward (SdlDialogsForward), as a window manager does for
+// a window's own dialogs and nobody does where none runs; the click goes no
+// further: true. Such a window gaining the focus gives it to the innermost
+// dialog.
 bool SdlDialogBringForward(const SDL_Event& in);
+// While a modal dialog is up: raise the open dialogs (when asked), oldest
+// first, and give the keys to the innermost that takes them.
+void SdlDialogsForward(bool raise);
 // The dialog's window; null when it has none.
 SDL_Window* SdlDialogWindow(int dialog);
 

@@ -520,16 +520,21 @@ bool SdlDialogBringForward(const SDL_Event& in) {
   for (SdlDialogView* v : State().views)
     if (SDL_GetWindowID(v->window) == id) under = !DialogTakesInput(v->dialog);
   if (!under) return false;
+  // Only a click raises them: raising activates a window too, and the focus
+  // it moves to a dialog under another would come back here.
+  SdlDialogsForward(press);
+  return press;
+}
+
+void SdlDialogsForward(bool raise) {
+  if (!DialogModalOpen()) return;
   SdlDialogView* inner = nullptr;
   for (SdlDialogView* v : State().views) {
     if (!v->shown) continue;
-    // Only a click raises them: raising activates a window too, and the
-    // focus that moves would come back here.
-    if (press) SDL_RaiseWindow(v->window);
+    if (raise) SDL_RaiseWindow(v->window);
     if (DialogTakesInput(v->dialog)) inner = v;
   }
   if (inner) SDL_SetWindowInputFocus(inner->window);
-  return press;
 }
 
 SDL_Window* SdlDialogWindow(DialogHandle dialog) {

@@ -457,8 +457,9 @@ void StartFullScreen(TitleRun* r, const std::string& xvfb, const std::string& wi
   ASSERT_EQ(0, r->run.Xdotool("windowfocus --sync {id}"));
 }
 
-// The game's close asks in the quit box; a click on the game window, raised
-// over the box first, leaves the box above it with the keys, and Return
+// The game's close asks in the quit box. With the game window raised over
+// the box, a click on it, or the game started again, leaves the box above
+// it; the keys given to the game window go on to the box, and Return
 // answers it. Without a window manager (bareX) nothing else keeps the box
 // above. The game is ended after.
 void ClickOnTheGameWindowWithTheBoxUp(TitleRun& r, bool bareX) {
@@ -475,18 +476,44 @@ void ClickOnTheGameWindowWithTheBoxUp(TitleRun& r, bool bareX) {
   EXPECT_FALSE(Lists(actions, "_NET_WM_ACTION_MAXIMIZE_HORZ") ||
                Lists(actions, "_NET_WM_ACTION_MAXIMIZE_VERT"));
 
-  ASSERT_EQ(0, r.run.Xdotool("windowraise {id}"));
-  ASSERT_TRUE(SettleWindowManager(dpy));
-  // Without a window manager nothing keeps the box above: the raise took.
-  if (bareX) {
-    ASSERT_TRUE(PollFor([&] { return StacksAbove(dpy, game, box); }, kXvfbDeadlineMs));
-  }
+  auto raiseTheGameWindow = [&] {
+    ASSERT_EQ(0, r.run.Xdotool("windowraise {id}"));
+    ASSERT_TRUE(SettleWindowManager(dpy));
+    // Without a window manager nothing keeps the box above: the raise took.
+    if (bareX) {
+      ASSERT_TRUE(PollFor([&] { return StacksAbove(dpy, game, box); }, kXvfbDeadlineMs));
+    }
+  };
+  auto boxAbove = [&] {
+    return SettleWindowManager(dpy) &&
+           PollFor([&] { return StacksAbove(dpy, box, game); }, kXvfbDeadlineMs);
+  };
+  raiseTheGameWindow();
+  if (::testing::Test::HasFatalFailure()) return;
   // A corner of the game window the box leaves free.
   ASSERT_EQ(0, r.run.Xdotool("mousemove --window {id} 30 " + std::to_string(kSdlStripHeight + 30) +
                              " click 1"));
-  ASSERT_TRUE(SettleWindowManager(dpy));
-  EXPECT_TRUE(PollFor([&] { return StacksAbove(dpy, box, game); }, kXvfbDeadlineMs))
-      << "the game window stands over its box";
+  EXPECT_TRUE(boxAbove()) << "the game window stands over its box after a click";
+  // The game started again brings this one to the front, its box with it.
+  raiseTheGameWindow();
+  if (::testing::Test::HasFatalFailure()) return;
+  ChildProcess second;
+  ASSERT_TRUE(second.Start({VANTOR_BINARY_DIR "/vantor", "demo", kCaption}, r.game.path(),
+                           r.run.server.display, r.game.file("second.log")));
+  EXPECT_EQ(0, second.Wait(kXvfbDeadlineMs)) << ReadFileText(r.game.file("second.log"));
+  EXPECT_TRUE(boxAbove()) << "the game window stands over its box after a second start";
+  // The keyboard given to the game window (here by a tool) goes on to the
+  // box.
+  ASSERT_EQ(0, r.run.Xdotool("windowfocus {id}"));
+  EXPECT_TRUE(PollFor(
+      [&] {
+        Window focus = 0;
+        int revert;
+        XGetInputFocus(dpy, &focus, &revert);
+        return focus == box;
+      },
+      kXvfbDeadlineMs))
+      << "the game window keeps the keys";
   ASSERT_EQ(0, r.run.Xdotool("key Return"));
   EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, kCaption, game) == 0; }, kXvfbDeadlineMs))
       << "the box did not take the keys";
@@ -497,7 +524,7 @@ void ClickOnTheGameWindowWithTheBoxUp(TitleRun& r, bool bareX) {
 // The quit box belongs to the game window, in a window and in full screen:
 // the window manager is told that it is a modal dialog of it, with no
 // maximise box. Raised over the box (here by a tool), the game window takes
-// a click and the box comes back above it, with the keys: Return answers it.
+// a click and the box comes back above it; the box keeps the keys.
 TEST_P(BoxesXvfb, AClickOnTheGameWindowLeavesTheBoxAboveIt) {
   for (bool fullScreen : {false, true}) {
     SCOPED_TRACE(fullScreen ? "full screen" : "in a window");
