@@ -139,13 +139,10 @@ void SdlX11MarkDialog(SDL_Window* window, bool modal, bool closeBox) {
   XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
                   PropModeReplace, reinterpret_cast<unsigned char*>(&atom), 1);
   // The state a window starts in is its own to set until it is shown.
-  Atom state = XInternAtom(dpy, "_NET_WM_STATE", False);
   if (modal) {
     atom = XInternAtom(dpy, "_NET_WM_STATE_MODAL", False);
-    XChangeProperty(dpy, w, state, XA_ATOM, 32, PropModeReplace,
+    XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeAppend,
                     reinterpret_cast<unsigned char*>(&atom), 1);
-  } else {
-    XDeleteProperty(dpy, w, state);
   }
   // Moved and closed (when it has a close box), never minimised or
   // maximised: a dialog goes when it is answered.
