@@ -262,6 +262,9 @@ TEST(FileLayer, JapaneseNamesAreMadeInUtf8AndFoundInBothForms) {
   // A rename keeps the form its file was found under.
   EXPECT_TRUE(FileRename(dir.file(show + ".raw").c_str(), dir.file(show + ".org").c_str(), false));
   EXPECT_TRUE(NamedAsIs(dir.file(show + ".org")));
+  EXPECT_TRUE(FileRenameInFolder(dir.path().c_str(), (show + ".org").c_str(),
+                                 (show + ".raw").c_str(), false));
+  EXPECT_TRUE(NamedAsIs(dir.file(show + ".raw")));
   EXPECT_TRUE(FileRenameInFolder(dir.path().c_str(), (show + ".txt").c_str(),
                                  (show + ".bak").c_str(), false));
   EXPECT_TRUE(NamedAsIs(dir.file("表示.bak")));
