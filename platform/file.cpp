@@ -442,11 +442,12 @@ struct FolderName {
   FolderName& operator=(const FolderName&) = delete;
 };
 
-// Open name below folder, component by component, never through a link.
+// Open name below folder, component by component, never through a link on
+// the way; flags say whether a link at the name itself is followed.
 FileHandle OpenInFolder(const char* folder, const char* name, int flags, bool truncate) {
   FolderName at(folder, name);
   if (at.dir < 0) return -1;
-  return OpenRegularAt(at.dir, at.last.disk, flags | O_NOFOLLOW, truncate, at.shown);
+  return OpenRegularAt(at.dir, at.last.disk, flags, truncate, at.shown);
 }
 
 // The folder part and the last component of a path.
@@ -465,13 +466,19 @@ void SplitLast(const char* path, std::string* folder, std::string* name) {
 }  // namespace
 
 FileHandle FileCreateInFolder(const char* folder, const char* name) {
-  FileHandle fd = CountOp(FileOp::Create) ? -1 : OpenInFolder(folder, name, O_RDWR | O_CREAT, true);
+  FileHandle fd = CountOp(FileOp::Create)
+                      ? -1
+                      : OpenInFolder(folder, name, O_RDWR | O_CREAT | O_NOFOLLOW, true);
   AfterChange();
   return fd;
 }
 
 FileHandle FileOpenInFolder(const char* folder, const char* name, int mode) {
-  return OpenInFolder(folder, name, AccessFlags(mode), false);
+  return OpenInFolder(folder, name, AccessFlags(mode) | O_NOFOLLOW, false);
+}
+
+FileHandle FileOpenToReadInFolder(const char* folder, const char* name) {
+  return OpenInFolder(folder, name, O_RDONLY, false);
 }
 
 FileHandle FileCreateNoFollow(const char* path) {

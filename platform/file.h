@@ -95,6 +95,11 @@ bool FileGiveName(FileHandle file, const char* path);
 FileHandle FileCreateInFolder(const char* folder, const char* name);
 // Open an existing file with mode.
 FileHandle FileOpenInFolder(const char* folder, const char* name, int mode);
+// Open an existing file for reading only, reached the same way except that
+// a link at the name itself is followed, wherever it leads (a file kept on
+// another disk): reading changes nothing there. A link on the way to the
+// name is still refused, and what the link leads to must be a regular file.
+FileHandle FileOpenToReadInFolder(const char* folder, const char* name);
 // The same for a path whose last component alone is guarded (the folder
 // part is the path up to its last separator).
 FileHandle FileCreateNoFollow(const char* path);

@@ -150,7 +150,7 @@ uint32_t ChecksumFile(DialogHandle dialog, const char* path) {
     DialogSetRange(dialog, kBarItems, 0, 100);
     DialogSetValue(dialog, kBarItems, 0);
   }
-  FileHandle f = InstallOpen(g_updater.installDir, path, OpenRead);
+  FileHandle f = InstallOpenToRead(g_updater.installDir, path);
   if (f < 0) return 0;
   int64_t size = FileSize(f);
   uint8_t chunk[kChecksumChunk];

@@ -48,8 +48,10 @@ bool ListedPathFits(const UpdateFileEntry& entry, const std::string& installDir)
 // The sum of the file's little-endian 32-bit words, read in 4,096-byte
 // chunks (the last 1 to 3 bytes of the file are left out), wrapping at
 // 2^32; 0 when the file cannot be opened. path lies in g_updater.installDir
-// and is reached as the install's files are (updater/install_files.h). Shows the share read on bar
-// 1007 of dialog (when not 0) and pumps one message after each chunk.
+// and is read as the install's files are (updater/install_files.h): a link
+// at its name is summed as the file it leads to, which is what the engine
+// reads. Shows the share read on bar 1007 of dialog (when not 0) and pumps
+// one message after each chunk.
 uint32_t ChecksumFile(DialogHandle dialog, const char* path);
 
 // 1 when the update file at path fits the installed game: its "fromVersion"
