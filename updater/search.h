@@ -33,8 +33,9 @@ std::vector<std::string> UpdateCandidates(const std::string& folder);
 // empty.
 std::string InstallFolderPath(const std::string& instDir);
 // The install folder that "InstDIR" in section appKey of the settings file
-// names, as a run uses it: absolute (a relative one is taken from the
-// working folder), its links resolved, ending in '/'. Empty when the game
+// names, as a run uses it: taken in as the player's path (PlayerPath),
+// absolute (a relative one is taken from the working folder), its links
+// resolved, ending in '/'. Empty when the game
 // is not installed.
 std::string InstalledFolder(const std::string& settings, const char* appKey);
 // A listed file's path: the install folder, then subDir and fileName.
