@@ -1,7 +1,5 @@
 #include "data/env_file.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -140,11 +138,9 @@ EnvHeader DefaultEnvHeader(const EnvHeader& current) {
 
 bool PlainSaveFileName(const char* name) {
   // The separators are looked for by character: a Shift-JIS character's
-  // trail byte may be 0x5C ("表" is 0x95 0x5C) and is no separator. The
-  // suffix's '.' can be no trail byte, so it always starts a character.
-  const size_t length = strlen(name), suffix = sizeof kSaveFileSuffix - 1;
-  return length >= suffix && SlashSeparators(name).find('/') == std::string::npos &&
-         strcasecmp(name + length - suffix, kSaveFileSuffix) == 0;
+  // trail byte may be 0x5C ("表" is 0x95 0x5C) and is no separator.
+  return SlashSeparators(name).find('/') == std::string::npos &&
+         NameEndsWith(name, kSaveFileSuffix);
 }
 
 void MendSaveFileName(char* name) {

@@ -24,8 +24,10 @@ bool SetGameFolder(const std::string& folder) {
   // Every file the engine opens is this folder plus a name: the folder must
   // leave room for the longest name a file system takes. An empty folder is
   // one whose path could not be read at all (longer than the system's limit).
+  // The system counts the folder's name as it stores it (Japanese in
+  // UTF-8, longer than the Shift-JIS the engine holds).
   constexpr size_t kLongestFolder = PATH_MAX - 1 - NAME_MAX - 1;
-  if (folder.empty() || folder.size() > kLongestFolder) {
+  if (folder.empty() || DiskPath(folder.c_str()).size() > kLongestFolder) {
     char text[160];
     snprintf(text, sizeof text,
              "Path Too Long. [Game Folder]\nThe game folder's path must stay within %zu bytes.",

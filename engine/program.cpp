@@ -215,11 +215,11 @@ int RunProgram(int argc, char** argv) {
       // A game ended by damaged data (or a want of memory) is no normal end.
       if (g_game.endedByFault) result = 1;
       DumpVariables();
-      if (o.screenshot && !SaveWindowImage(o.screenshot)) {
+      if (o.screenshot && !SaveWindowImage(PlayerPath(o.screenshot).c_str())) {
         fprintf(stderr, "vantor: cannot write %s\n", o.screenshot);
         result = 1;
       }
-      if (o.run.headless && o.audio && !SaveAudio(o.audio)) {
+      if (o.run.headless && o.audio && !SaveAudio(PlayerPath(o.audio).c_str())) {
         fprintf(stderr, "vantor: cannot write %s\n", o.audio);
         result = 1;
       }

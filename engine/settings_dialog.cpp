@@ -1,7 +1,5 @@
 #include "engine/settings_dialog.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -290,8 +288,7 @@ std::vector<std::string> ListSaveFileStems() {
   if (!ListFolder(folder, &entries)) return stems;
   const size_t ext = sizeof kSaveExtension - 1;
   for (const FolderEntry& e : entries) {
-    if (e.isFolder || e.name.size() <= ext) continue;
-    if (strcasecmp(e.name.c_str() + e.name.size() - ext, kSaveExtension) != 0) continue;
+    if (e.isFolder || e.name.size() <= ext || !NameEndsWith(e.name, kSaveExtension)) continue;
     stems.push_back(Stem(e.name.c_str()));
   }
   return stems;

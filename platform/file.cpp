@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -55,46 +54,158 @@ void AfterChange() {
     kill(getpid(), SIGSTOP);
 }
 
-// The first entry of d named name in any case; d is closed.
-bool ScanFolder(DIR* d, const std::string& name, std::string* found) {
-  if (!d) return false;
-  bool ok = false;
-  while (dirent* e = readdir(d)) {
-    if (strcasecmp(e->d_name, name.c_str()) == 0) {
-      *found = e->d_name;
-      ok = true;
-      break;
-    }
-  }
-  closedir(d);
-  return ok;
+bool IsAscii(const std::string& name) {
+  for (char c : name)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
 }
 
-// Find name in dir case-insensitively; an exact match wins.
-bool FindComponent(const std::string& dir, const std::string& name, std::string* found) {
+// The form a name the program gives (Shift-JIS) is first looked for under:
+// its UTF-8 form, as the system stores Japanese names. A name that is ASCII
+// or has no UTF-8 form is its bytes.
+std::string Utf8Form(const std::string& name) {
+  std::string utf8;
+  return !IsAscii(name) && Cp932ToUtf8Exact(name, &utf8) ? utf8 : name;
+}
+
+// The name a new entry is made under: the UTF-8 form. A name that is UTF-8
+// already and holds a character Shift-JIS cannot (a player's "café.png",
+// which PlayerPath leaves so) is made as it stands.
+std::string NewEntryName(const std::string& name) {
+  std::string sjis;
+  if (!IsAscii(name) && IsUtf8(name) && !Utf8ToCp932Exact(name, &sjis)) return name;
+  return Utf8Form(name);
+}
+
+// What the program sees of a name a folder holds: a UTF-8 name in
+// Shift-JIS, where it converts both ways; any other (a name unpacked
+// without conversion, one Shift-JIS cannot hold) as its bytes.
+std::string ProgramForm(const std::string& disk) {
+  std::string sjis;
+  return !IsAscii(disk) && IsUtf8(disk) && Utf8ToCp932Exact(disk, &sjis) ? sjis : disk;
+}
+
+// A component of a name as found in a folder.
+struct Spelling {
+  std::string disk;  // the folder's entry, or the name a new one is made under
+  std::string name;  // the same as the program spells it (Shift-JIS)
+  bool found = false;
+  bool raw = false;  // found under the bytes of a name that has a UTF-8 form
+};
+
+// Whether the folder (open in dirfd, or at path dir when dirfd is
+// AT_FDCWD; "" the current one) holds an entry of exactly this name.
+bool EntryExists(int dirfd, const std::string& dir, const std::string& name) {
+  struct stat st;
+  if (dirfd != AT_FDCWD) return fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   std::string probe = dir;
   if (!probe.empty() && probe.back() != '/') probe.push_back('/');
   probe.append(name);
-  struct stat st;
-  if (lstat(probe.c_str(), &st) == 0) {
-    *found = name;
-    return true;
-  }
-  return ScanFolder(opendir(dir.empty() ? "." : dir.c_str()), name, found);
+  return lstat(probe.c_str(), &st) == 0;
 }
 
-// The same in the folder open in dirfd: name's spelling there, or name
-// itself when nothing matches.
-std::string SpellingAt(int dirfd, const std::string& name) {
-  struct stat st;
-  if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
-  std::string found = name;
-  int copy = dup(dirfd);
-  DIR* d = copy >= 0 ? fdopendir(copy) : nullptr;
-  if (!d && copy >= 0) close(copy);
-  if (d) rewinddir(d);
-  ScanFolder(d, name, &found);
-  return found;
+DIR* OpenListing(int dirfd, const std::string& dir) {
+  if (dirfd == AT_FDCWD) return opendir(dir.empty() ? "." : dir.c_str());
+  int fd = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
+  if (!d && fd >= 0) close(fd);
+  return d;
+}
+
+// Look up a component the program names in a folder (as EntryExists takes
+// it): under its UTF-8 form, then under its bytes (a folder unpacked
+// without conversion); an exact spelling before one that differs in the
+// case of its ASCII letters. Not found: the name a new entry gets.
+Spelling LookUp(int dirfd, const std::string& dir, const std::string& name) {
+  Spelling s;
+  s.name = name;
+  const std::string utf8 = Utf8Form(name);
+  const bool twoForms = utf8 != name;
+  if (EntryExists(dirfd, dir, utf8)) {
+    s.disk = utf8;
+    s.found = true;
+    return s;
+  }
+  if (twoForms && EntryExists(dirfd, dir, name)) {
+    s.disk = name;
+    s.found = s.raw = true;
+    return s;
+  }
+  std::string rawMatch;
+  if (DIR* d = OpenListing(dirfd, dir)) {
+    while (dirent* e = readdir(d)) {
+      if (twoForms && SameName(e->d_name, utf8, NameCode::Utf8)) {
+        s.disk = e->d_name;
+        s.found = true;
+        break;
+      }
+      if (rawMatch.empty() && SameName(e->d_name, name)) {
+        rawMatch = e->d_name;
+        if (!twoForms) break;
+      }
+    }
+    closedir(d);
+  }
+  if (s.found) {
+    std::string sjis = ProgramForm(s.disk);
+    if (sjis != s.disk) s.name = sjis;
+  } else if (!rawMatch.empty()) {
+    s.disk = s.name = rawMatch;
+    s.found = true;
+    s.raw = twoForms;
+  } else {
+    s.disk = NewEntryName(name);
+  }
+  return s;
+}
+
+// A path looked up component by component from the current folder (or the
+// root): on disk, and as the program spells it.
+struct ResolvedPath {
+  std::string disk, name;
+  size_t lastAt = 0;  // where the last component starts in disk
+  Spelling last;
+};
+
+ResolvedPath Resolve(const char* path) {
+  std::string p = SlashSeparators(path);
+  ResolvedPath r;
+  size_t i = 0;
+  if (!p.empty() && p[0] == '/') {
+    r.disk = r.name = "/";
+    i = 1;
+  }
+  bool missing = false;
+  while (i <= p.size()) {
+    size_t j = p.find('/', i);
+    if (j == std::string::npos) j = p.size();
+    std::string comp = p.substr(i, j - i);
+    i = j + 1;
+    if (comp.empty()) {
+      if (j == p.size()) break;
+      continue;
+    }
+    Spelling s;
+    if (comp == "." || comp == "..") {
+      s.disk = s.name = comp;
+      s.found = true;
+    } else if (missing) {
+      s.disk = NewEntryName(comp);
+      s.name = comp;
+    } else {
+      s = LookUp(AT_FDCWD, r.disk, comp);
+      missing = !s.found;
+    }
+    if (!r.disk.empty() && r.disk != "/") {
+      r.disk += '/';
+      r.name += '/';
+    }
+    r.lastAt = r.disk.size();
+    r.disk += s.disk;
+    r.name += s.name;
+    r.last = s;
+  }
+  return r;
 }
 
 // Paths already told of as not regular files this run. Opens may come from
@@ -178,39 +289,25 @@ std::string SlashSeparators(const char* name) {
   return n;
 }
 
-std::string ResolvePath(const char* path) {
-  std::string p = SlashSeparators(path);
+std::string ResolvePath(const char* path) { return Resolve(path).name; }
+
+std::string DiskPath(const char* path) { return Resolve(path).disk; }
+
+std::string PlayerPath(const std::string& path) {
   std::string out;
-  size_t i = 0;
-  if (!p.empty() && p[0] == '/') {
-    out.assign(1, '/');
-    i = 1;
-  }
-  bool missing = false;
-  while (i <= p.size()) {
-    size_t j = p.find('/', i);
-    if (j == std::string::npos) j = p.size();
-    std::string comp = p.substr(i, j - i);
+  for (size_t i = 0; i <= path.size();) {
+    size_t j = path.find('/', i);
+    if (j == std::string::npos) j = path.size();
+    std::string comp = path.substr(i, j - i);
+    out += ProgramForm(comp);
+    if (j < path.size()) out += '/';
     i = j + 1;
-    if (comp.empty()) {
-      if (j == p.size()) break;
-      continue;
-    }
-    std::string actual = comp;
-    if (!missing && comp != "." && comp != "..") {
-      if (!FindComponent(out == "/" ? "/" : (out.empty() ? "" : out), comp, &actual)) {
-        actual = comp;
-        missing = true;
-      }
-    }
-    if (!out.empty() && out != "/") out += "/";
-    out += actual;
   }
   return out;
 }
 
 FileHandle FileOpen(const char* path, int mode) {
-  std::string p = ResolvePath(path);
+  std::string p = DiskPath(path);
   return OpenRegularAt(AT_FDCWD, p, AccessFlags(mode), false, p);
 }
 
@@ -239,7 +336,7 @@ void FileForgetRefusals() {
 void FileSetBoxCaption(const char* caption) { g_boxCaption = caption ? caption : kEngineCaption; }
 
 FileHandle FileCreate(const char* path) {
-  std::string p = ResolvePath(path);
+  std::string p = DiskPath(path);
   FileHandle fd =
       CountOp(FileOp::Create) ? -1 : open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   AfterChange();
@@ -247,7 +344,7 @@ FileHandle FileCreate(const char* path) {
 }
 
 FileHandle FileCreateExclusive(const char* path) {
-  std::string p = ResolvePath(path);
+  std::string p = DiskPath(path);
   FileHandle fd = CountOp(FileOp::Create)
                       ? -1
                       : open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -257,14 +354,14 @@ FileHandle FileCreateExclusive(const char* path) {
 
 FileHandle FileCreateUnnamed(const char* path) {
   if (g_refuseLinks) return -1;
-  std::string p = ResolvePath(path);
+  std::string p = DiskPath(path);
   size_t slash = p.rfind('/');
   std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
   return open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0644);
 }
 
 bool FileGiveName(FileHandle file, const char* path) {
-  std::string p = ResolvePath(path);
+  std::string p = DiskPath(path);
   char self[64];
   snprintf(self, sizeof self, "/proc/self/fd/%d", file);
   bool ok = !CountOp(FileOp::Create) && file >= 0 && !g_refuseLinks &&
@@ -277,15 +374,16 @@ namespace {
 
 // Opens the folder that holds the last component of name below folder:
 // each component before it is looked up as ResolvePath does and opened
-// without following a link; *last is the last one as spelled there (or as
-// written when nothing has its name), *shown the path for boxes and traces.
+// without following a link; *last is the last one as spelled there (or the
+// name a new entry gets when nothing has its name), *shown the path on disk
+// for boxes and traces.
 // -1 when name is no name inside the folder (empty, absolute, a ".."
 // component, ending in "."), when a folder on the way does not exist
 // (*missing set) or when the way passes a link or what is no folder.
-int OpenParentInFolder(const char* folder, const char* name, std::string* last, std::string* shown,
+int OpenParentInFolder(const char* folder, const char* name, Spelling* last, std::string* shown,
                        bool* missing) {
   std::string n = SlashSeparators(name);
-  std::string base = ResolvePath(folder && *folder ? folder : ".");
+  std::string base = DiskPath(folder && *folder ? folder : ".");
   *shown = base;
   *missing = false;
   if (n.empty() || n[0] == '/') {
@@ -312,13 +410,13 @@ int OpenParentInFolder(const char* folder, const char* name, std::string* last, 
       if (isLast) break;
       continue;
     }
-    std::string actual = SpellingAt(dir, comp);
-    *shown += (shown->empty() || shown->back() == '/' ? "" : "/") + actual;
+    Spelling actual = LookUp(dir, std::string(), comp);
+    *shown += (shown->empty() || shown->back() == '/' ? "" : "/") + actual.disk;
     if (isLast) {
       *last = actual;
       return dir;
     }
-    int next = openat(dir, actual.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int next = openat(dir, actual.disk.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0) {
       *missing = errno == ENOENT;
       if (errno == ELOOP || errno == ENOTDIR)
@@ -336,7 +434,8 @@ int OpenParentInFolder(const char* folder, const char* name, std::string* last, 
 // folder that holds it is open in dir (-1 when it cannot be reached).
 struct FolderName {
   int dir = -1;
-  std::string last, shown;
+  Spelling last;
+  std::string shown;
   bool missing = false;
   FolderName(const char* folder, const char* name) {
     dir = OpenParentInFolder(folder, name, &last, &shown, &missing);
@@ -348,11 +447,12 @@ struct FolderName {
   FolderName& operator=(const FolderName&) = delete;
 };
 
-// Open name below folder, component by component, never through a link.
+// Open name below folder, component by component, never through a link on
+// the way; flags say whether a link at the name itself is followed.
 FileHandle OpenInFolder(const char* folder, const char* name, int flags, bool truncate) {
   FolderName at(folder, name);
   if (at.dir < 0) return -1;
-  return OpenRegularAt(at.dir, at.last, flags | O_NOFOLLOW, truncate, at.shown);
+  return OpenRegularAt(at.dir, at.last.disk, flags, truncate, at.shown);
 }
 
 // The folder part and the last component of a path.
@@ -371,13 +471,19 @@ void SplitLast(const char* path, std::string* folder, std::string* name) {
 }  // namespace
 
 FileHandle FileCreateInFolder(const char* folder, const char* name) {
-  FileHandle fd = CountOp(FileOp::Create) ? -1 : OpenInFolder(folder, name, O_RDWR | O_CREAT, true);
+  FileHandle fd = CountOp(FileOp::Create)
+                      ? -1
+                      : OpenInFolder(folder, name, O_RDWR | O_CREAT | O_NOFOLLOW, true);
   AfterChange();
   return fd;
 }
 
 FileHandle FileOpenInFolder(const char* folder, const char* name, int mode) {
-  return OpenInFolder(folder, name, AccessFlags(mode), false);
+  return OpenInFolder(folder, name, AccessFlags(mode) | O_NOFOLLOW, false);
+}
+
+FileHandle FileOpenToReadInFolder(const char* folder, const char* name) {
+  return OpenInFolder(folder, name, O_RDONLY, false);
 }
 
 FileHandle FileCreateNoFollow(const char* path) {
@@ -487,7 +593,7 @@ bool FileFlush(FileHandle file) {
 }
 
 bool FolderFlush(const char* path) {
-  std::string p = ResolvePath(path);
+  std::string p = DiskPath(path);
   int fd = open(p.empty() ? "." : p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = !CountOp(FileOp::Flush) && (g_skipSync || fsync(fd) == 0);
@@ -499,29 +605,29 @@ bool FileTryLock(FileHandle file) { return file >= 0 && flock(file, LOCK_EX | LO
 
 bool FileNamedAt(FileHandle file, const char* path) {
   struct stat mine, there;
-  return file >= 0 && fstat(file, &mine) == 0 && lstat(ResolvePath(path).c_str(), &there) == 0 &&
+  return file >= 0 && fstat(file, &mine) == 0 && lstat(DiskPath(path).c_str(), &there) == 0 &&
          mine.st_dev == there.st_dev && mine.st_ino == there.st_ino;
 }
 
 bool FileExists(const char* path) {
   struct stat st;
-  return stat(ResolvePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return stat(DiskPath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DirectoryExists(const char* path) {
   struct stat st;
-  return stat(ResolvePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return stat(DiskPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool PathTaken(const char* path) {
   struct stat st;
-  return lstat(ResolvePath(path).c_str(), &st) == 0;
+  return lstat(DiskPath(path).c_str(), &st) == 0;
 }
 
-bool PathWritable(const char* path) { return access(ResolvePath(path).c_str(), W_OK) == 0; }
+bool PathWritable(const char* path) { return access(DiskPath(path).c_str(), W_OK) == 0; }
 
 bool FileDelete(const char* path) {
-  bool ok = !CountOp(FileOp::Delete) && unlink(ResolvePath(path).c_str()) == 0;
+  bool ok = !CountOp(FileOp::Delete) && unlink(DiskPath(path).c_str()) == 0;
   AfterChange();
   return ok;
 }
@@ -564,11 +670,20 @@ bool RenameAt(int da, const std::string& a, int db, const std::string& b, bool r
   return replace ? ReplacingRename(da, a, db, b) : NoReplaceRename(da, a, db, b);
 }
 
+// The name a rename's target is given on disk: a new one keeps the form the
+// source was found under, so a file unpacked without conversion that moves
+// to its backup and back (an update rolled back) keeps the bytes of its
+// name.
+std::string RenameTarget(const Spelling& from, const Spelling& to) {
+  return from.raw && !to.found ? to.name : to.disk;
+}
+
 }  // namespace
 
 bool FileRename(const char* from, const char* to, bool replace) {
-  std::string a = ResolvePath(from), b = ResolvePath(to);
-  bool ok = !CountOp(FileOp::Rename) && RenameAt(AT_FDCWD, a, AT_FDCWD, b, replace);
+  ResolvedPath a = Resolve(from), b = Resolve(to);
+  std::string target = b.disk.substr(0, b.lastAt) + RenameTarget(a.last, b.last);
+  bool ok = !CountOp(FileOp::Rename) && RenameAt(AT_FDCWD, a.disk, AT_FDCWD, target, replace);
   AfterChange();
   return ok;
 }
@@ -577,7 +692,7 @@ PathKind PathKindInFolder(const char* folder, const char* name) {
   FolderName at(folder, name);
   if (at.dir < 0) return at.missing ? PathKind::Missing : PathKind::Refused;
   struct stat st;
-  if (fstatat(at.dir, at.last.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+  if (fstatat(at.dir, at.last.disk.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
     return errno == ENOENT ? PathKind::Missing : PathKind::Refused;
   if (S_ISREG(st.st_mode)) return PathKind::File;
   return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::Other;
@@ -588,7 +703,8 @@ bool FileRenameInFolder(const char* folder, const char* from, const char* to, bo
   bool ok = false;
   if (!fail) {
     FolderName a(folder, from), b(folder, to);
-    ok = a.dir >= 0 && b.dir >= 0 && RenameAt(a.dir, a.last, b.dir, b.last, replace);
+    ok = a.dir >= 0 && b.dir >= 0 &&
+         RenameAt(a.dir, a.last.disk, b.dir, RenameTarget(a.last, b.last), replace);
   }
   AfterChange();
   return ok;
@@ -602,7 +718,7 @@ bool UnlinkInFolder(const char* folder, const char* name, int flags) {
   bool ok = false;
   if (!CountOp(FileOp::Delete)) {
     FolderName at(folder, name);
-    ok = at.dir >= 0 && unlinkat(at.dir, at.last.c_str(), flags) == 0;
+    ok = at.dir >= 0 && unlinkat(at.dir, at.last.disk.c_str(), flags) == 0;
   }
   AfterChange();
   return ok;
@@ -619,10 +735,10 @@ bool MakeDirectoryInFolder(const char* folder, const char* name) {
   if (!CountOp(FileOp::MakeFolder)) {
     FolderName at(folder, name);
     struct stat st;
-    ok = at.dir >= 0 &&
-         (mkdirat(at.dir, at.last.c_str(), 0755) == 0 ||
-          (errno == EEXIST && fstatat(at.dir, at.last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISDIR(st.st_mode)));
+    ok = at.dir >= 0 && (mkdirat(at.dir, at.last.disk.c_str(), 0755) == 0 ||
+                         (errno == EEXIST &&
+                          fstatat(at.dir, at.last.disk.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISDIR(st.st_mode)));
   }
   AfterChange();
   return ok;
@@ -633,7 +749,7 @@ bool RemoveEmptyDirectoryInFolder(const char* folder, const char* name) {
 }
 
 bool MakeDirectory(const char* path) {
-  std::string p = ResolvePath(path);
+  std::string p = DiskPath(path);
   bool ok = !CountOp(FileOp::MakeFolder) &&
             (mkdir(p.c_str(), 0755) == 0 || (errno == EEXIST && DirectoryExists(path)));
   AfterChange();
@@ -641,14 +757,14 @@ bool MakeDirectory(const char* path) {
 }
 
 bool RemoveEmptyDirectory(const char* path) {
-  bool ok = !CountOp(FileOp::Delete) && rmdir(ResolvePath(path).c_str()) == 0;
+  bool ok = !CountOp(FileOp::Delete) && rmdir(DiskPath(path).c_str()) == 0;
   AfterChange();
   return ok;
 }
 
 bool ListFolder(const char* path, std::vector<FolderEntry>* out) {
   out->clear();
-  std::string dir = ResolvePath(path);
+  std::string dir = DiskPath(path);
   if (dir.empty()) dir = ".";
   DIR* d = opendir(dir.c_str());
   if (!d) return false;
@@ -657,7 +773,7 @@ bool ListFolder(const char* path, std::vector<FolderEntry>* out) {
     struct stat st;
     std::string full = dir + (dir.back() == '/' ? "" : "/") + e->d_name;
     bool folder = stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    out->push_back({e->d_name, folder});
+    out->push_back({ProgramForm(e->d_name), folder});
   }
   closedir(d);
   return true;
@@ -667,7 +783,7 @@ namespace {
 
 uint64_t FreeBytes(const char* path, bool reserved) {
   struct statvfs vs;
-  if (statvfs(ResolvePath(path).c_str(), &vs) != 0) return 0;
+  if (statvfs(DiskPath(path).c_str(), &vs) != 0) return 0;
   uint64_t blocks = reserved ? vs.f_bfree : vs.f_bavail, size = vs.f_frsize;
   if (size != 0 && blocks > UINT64_MAX / size) return UINT64_MAX;
   return blocks * size;
@@ -682,10 +798,10 @@ uint64_t FreeDiskSpaceTotal(const char* path) { return FreeBytes(path, true); }
 std::string CurrentDirectory() {
   std::vector<char> buf(PATH_MAX + 1);
   if (!getcwd(buf.data(), buf.size())) return std::string();
-  return std::string(buf.data());
+  return PlayerPath(buf.data());
 }
 
-bool SetCurrentDirectory(const char* path) { return chdir(ResolvePath(path).c_str()) == 0; }
+bool SetCurrentDirectory(const char* path) { return chdir(DiskPath(path).c_str()) == 0; }
 
 bool ReadWholeOpenFile(FileHandle file, std::string* out) {
   int64_t size = FileSize(file);

@@ -1,6 +1,16 @@
 // The file layer both programs use. Paths may use '\' or '/' and any case:
 // each component is looked up case-insensitively, since names in game data
 // and in the code differ in case ("ScnPac.Dat" is found as "scnpac.dat").
+// Only single-byte ASCII letters fold, the name walked by character (see
+// SameName): "ア" (0x83 0x41) and "ヂ" (0x83 0x61) are two names.
+//
+// Paths inside both programs are in the game's encoding, Shift-JIS, as the
+// names in its data are; the system stores Japanese names in UTF-8. Each
+// component is looked for under its UTF-8 form first, then under its bytes
+// as given (a folder unpacked without conversion keeps Shift-JIS names); a
+// new file or folder is made under the UTF-8 form. Folders are listed back
+// in Shift-JIS. Paths the player or the system gives come in through
+// PlayerPath.
 #pragma once
 
 #include <cstddef>
@@ -21,10 +31,20 @@ enum : int { SeekSet = 0, SeekCur = 1, SeekEnd = 2 };
 // this.
 std::string SlashSeparators(const char* name);
 
-// The path as it exists on disk: separators turned to '/', each existing
-// component replaced by its actual spelling. Components that do not exist
-// are kept as written (so a new file is created with the name asked for).
+// The path as it exists: separators turned to '/', each existing component
+// replaced by its actual spelling, in the programs' encoding (the spelling
+// that finds that entry again). Components that do not exist are kept as
+// written.
 std::string ResolvePath(const char* path);
+// The same path as the system names it: each component as the folder holds
+// it, and those that do not exist as a new entry is made (in UTF-8).
+std::string DiskPath(const char* path);
+// The programs' form of a path the player or the system gives (a setting, an
+// environment variable, the working folder, an option): a component that is
+// valid UTF-8 is used as it stands, taken into Shift-JIS where it converts
+// both ways so that the lookup finds it under that very UTF-8 form; any other
+// component is Shift-JIS already, looked for as the game's names are.
+std::string PlayerPath(const std::string& path);
 
 // Every open below takes only a regular file and never blocks: a FIFO, a
 // device, a socket or a folder standing under a file's name is refused, and
@@ -75,6 +95,11 @@ bool FileGiveName(FileHandle file, const char* path);
 FileHandle FileCreateInFolder(const char* folder, const char* name);
 // Open an existing file with mode.
 FileHandle FileOpenInFolder(const char* folder, const char* name, int mode);
+// Open an existing file for reading only, reached the same way except that
+// a link at the name itself is followed, wherever it leads (a file kept on
+// another disk): reading changes nothing there. A link on the way to the
+// name is still refused, and what the link leads to must be a regular file.
+FileHandle FileOpenToReadInFolder(const char* folder, const char* name);
 // The same for a path whose last component alone is guarded (the folder
 // part is the path up to its last separator).
 FileHandle FileCreateNoFollow(const char* path);
@@ -136,10 +161,11 @@ bool PathTaken(const char* path);
 // to take a new file. False on a read-only medium or without permission.
 bool PathWritable(const char* path);
 bool FileDelete(const char* path);
-// Rename. When replace is false an existing target (whatever the case of
-// its name) makes it fail, atomically: nothing can take the name between
-// the check and the rename. When from and to already name one file (two
-// links), from goes and to stays.
+// Rename. A target that does not exist yet keeps the form the source was
+// found under: a file whose name is Shift-JIS bytes on disk moves to a name
+// in bytes too, so it comes back under the name it had. When replace is false an existing target
+// (whatever the case of its name) makes it fail, atomically: nothing can take the name between the
+// check and the rename. When from and to already name one file (two links), from goes and to stays.
 bool FileRename(const char* from, const char* to, bool replace);
 bool MakeDirectory(const char* path);
 // Removes the folder at path when it is empty; never a link or a folder
@@ -147,7 +173,9 @@ bool MakeDirectory(const char* path);
 bool RemoveEmptyDirectory(const char* path);
 // The names in a folder (without "." and ".."), in the order the file
 // system gives them, each marked when it is a folder (a link counts as what
-// it points to). False when the folder cannot be read.
+// it points to). A UTF-8 name comes in Shift-JIS where it converts both
+// ways, any other as its bytes: each finds its entry again. False when the
+// folder cannot be read.
 struct FolderEntry {
   std::string name;
   bool isFolder;
@@ -158,6 +186,7 @@ bool ListFolder(const char* path, std::vector<FolderEntry>* out);
 uint64_t FreeDiskSpace(const char* path);
 // The same counting every free block of the volume, reserved or not.
 uint64_t FreeDiskSpaceTotal(const char* path);
+// The working folder, in the programs' form (PlayerPath).
 std::string CurrentDirectory();
 bool SetCurrentDirectory(const char* path);
 

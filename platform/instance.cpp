@@ -117,7 +117,7 @@ InstanceResult AcquireSingleInstance(const char* dir) {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGUSR1, &sa, nullptr);
 
-  std::string path = ResolvePath((std::string(dir) + "/" + kLockName).c_str());
+  std::string path = DiskPath((std::string(dir) + "/" + kLockName).c_str());
   for (int attempt = 0; attempt < kLockAttempts; attempt++) {
     pid_t holder = 0;
     switch (TryLock(path.c_str(), &holder)) {

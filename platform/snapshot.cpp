@@ -1,7 +1,6 @@
 #include "platform/snapshot.h"
 
 #include <png.h>
-#include <strings.h>
 
 #include <cstdio>
 #include <cstring>
@@ -9,6 +8,7 @@
 
 #include "platform/file.h"
 #include "platform/platform.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ bool WriteBmp(const char* path, const uint8_t* bgr, int w, int h) {
 }
 
 bool WritePng(const char* path, const uint8_t* bgr, int w, int h) {
-  FILE* fp = fopen(ResolvePath(path).c_str(), "wb");
+  FILE* fp = fopen(DiskPath(path).c_str(), "wb");
   if (!fp) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -66,8 +66,7 @@ bool WritePng(const char* path, const uint8_t* bgr, int w, int h) {
 }  // namespace
 
 bool WriteImageFile(const char* path, const uint8_t* bgr, int width, int height) {
-  size_t n = strlen(path);
-  if (n >= 4 && strcasecmp(path + n - 4, ".bmp") == 0) return WriteBmp(path, bgr, width, height);
+  if (NameEndsWith(path, ".bmp")) return WriteBmp(path, bgr, width, height);
   return WritePng(path, bgr, width, height);
 }
 

@@ -108,17 +108,6 @@ bool RecordedMusicLoaded() {
 
 }  // namespace
 
-void LowerCaseSjisName(char* name) {
-  for (size_t i = 0; name[i]; i++) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    if (IsCp932LeadByte(c)) {
-      if (name[i + 1]) i++;
-    } else if (c >= 'A' && c <= 'Z') {
-      name[i] = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-}
-
 int OpSetCdTrack() {
   g_mci.cdTrack = EvalExpr();
   return 1;
@@ -129,9 +118,8 @@ int OpLoadMusic() {
   const NameRow* row = NameTableRow(g_services.musicNames, index);
   if (!row) return 1;
   g_soundOps.musicIndex = index;
-  snprintf(g_soundOps.musicName, sizeof g_soundOps.musicName, "%.*s",
-           static_cast<int>(strnlen(row->name, kNameLength)), row->name);
-  LowerCaseSjisName(g_soundOps.musicName);
+  std::string lower = LowerCaseName(std::string_view(row->name, strnlen(row->name, kNameLength)));
+  snprintf(g_soundOps.musicName, sizeof g_soundOps.musicName, "%s", lower.c_str());
   g_soundOps.musicAwaitsLoad = !MusicOn();
   if (MusicOn()) LoadRecordedMusic();
   return 1;

@@ -16,10 +16,6 @@ struct SoundOpState {
 };
 extern SoundOpState g_soundOps;
 
-// Lower-case the single-byte letters A-Z of a Shift-JIS name in place; the
-// second byte of a two-byte character is left alone.
-void LowerCaseSjisName(char* name);
-
 int OpSetCdTrack();
 int OpLoadMusic();
 int OpPlayMusic();

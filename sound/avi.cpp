@@ -19,9 +19,9 @@ namespace {
 const char kUnableToOpen[] = "AVI Unable to open";
 const char kTooManyStreams[] = "Exceeded maximum number of streams";
 
-// The boxes of a movie are captioned with its path; the name from the
-// script is Shift-JIS, the folder already the system's own.
-std::string MoviePathCaption(const char* name) { return DataPath(Cp932ToUtf8(name).c_str()); }
+// The boxes of a movie are captioned with its path, Shift-JIS as the
+// game's paths are.
+std::string MoviePathCaption(const char* name) { return Cp932ToUtf8(DataPath(name)); }
 
 const VideoStreamInfo* StreamInfo(int stream) { return VideoStream(g_aviMovie.file, stream); }
 

@@ -9,6 +9,7 @@
 #include "data/pack.h"
 #include "platform/file.h"
 #include "platform/platform.h"
+#include "platform/text.h"
 #include "sound/ogg.h"
 #include "sound/sound.h"
 #include "sound/wavefile.h"
@@ -41,21 +42,20 @@ struct CdTrackState {
 };
 CdTrackState g_cd;
 
-bool SameLetters(const char* a, const char* b, size_t n) { return strncasecmp(a, b, n) == 0; }
-
 // The track of a file name "TrackNN.ext" (any case) and its place in
 // folder; 0 when the name is no track's.
 int TrackOfName(const std::string& name, const char* folder, int* place) {
   if (name.size() != kTrackStemBytes + 2 + kExtensionBytes) return 0;
   const char* n = name.c_str();
-  if (!SameLetters(n, kTrackStem, kTrackStemBytes)) return 0;
+  if (!SameName(std::string_view(n, kTrackStemBytes), kTrackStem)) return 0;
   char tens = n[kTrackStemBytes], ones = n[kTrackStemBytes + 1];
   if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return 0;
   int track = (tens - '0') * 10 + (ones - '0');
   if (track < 1) return 0;
   for (int p = 0; p < kPlaceCount; p++) {
     if (strcmp(kPlaces[p].folder, folder) == 0 &&
-        SameLetters(n + kTrackStemBytes + 2, kPlaces[p].extension, kExtensionBytes)) {
+        SameName(std::string_view(n + kTrackStemBytes + 2, kExtensionBytes),
+                 kPlaces[p].extension)) {
       *place = p;
       return track;
     }

@@ -109,7 +109,7 @@ void Closed(int d) {
 void MidiOpenFailed(const char* text, const char* path) {
   // This failure is always shown, whatever the error-display setting says.
   PlatformMessageBox("Midi Open Error", text, BoxOk);
-  PlatformMessageBox("Midi Open", path, BoxOk);
+  PlatformMessageBoxSjis("Midi Open", path, BoxOk);
 }
 
 // The wave device's voice over the converted image; null when the file is

@@ -186,7 +186,7 @@ bool RebuildPack(ApplyRun& run) {
   std::string oldPath = run.dir + kPackBackupName;
   // A listed pack is there already.
   if (BackupFile(run.dir + kPackName, oldPath) == BackupResult::Failed) return false;
-  FileHandle old = InstallOpen(run.dir, oldPath, OpenRead);
+  FileHandle old = InstallOpenToRead(run.dir, oldPath);
   if (old < 0) {
     UpdaterBox(kPackBackupName, kNotOpenedText);
     return false;
@@ -475,7 +475,7 @@ int CheckDiskSpace() {
   uint64_t need = h.requiredBytes;
   if (h.voiceSpaceFlag) {
     const std::string& dir = g_updater.installDir;
-    FileHandle f = InstallOpen(dir, dir + kVoiceIndexName, OpenRead);
+    FileHandle f = InstallOpenToRead(dir, dir + kVoiceIndexName);
     if (f >= 0) need += static_cast<uint64_t>(std::max<int64_t>(FileSize(f), 0));
     FileClose(f);
   }

@@ -33,7 +33,7 @@ struct VoiceSource {
   uint32_t taken = 0;  // old clips taken so far
 };
 
-enum class SourceState { Missing, Open, Broken };
+enum class SourceState { Missing, Open, Broken, Refused };
 
 bool ReadAt(FileHandle file, uint64_t at, void* out, size_t n) {
   return at <= UINT32_MAX && SeekFile(file, static_cast<uint32_t>(at), SeekSet) == at &&
@@ -49,9 +49,13 @@ bool ReadRecordAt(FileHandle file, uint64_t at, Record* record, size_t size) {
 }
 
 SourceState OpenSource(VoiceSource* src, const std::string& path) {
-  src->file = InstallOpen(g_updater.installDir, path, OpenRead);
-  if (src->file < 0) return SourceState::Missing;
   src->caption = ResolvePath(path.c_str());
+  src->file = InstallOpenToRead(g_updater.installDir, path);
+  // A source the updater may not reach (a linked folder on the way) is not
+  // a missing one: going on would leave the old clips under the new version.
+  if (src->file < 0)
+    return InstallKind(g_updater.installDir, path) == PathKind::Refused ? SourceState::Refused
+                                                                        : SourceState::Missing;
   src->size = static_cast<uint64_t>(std::max<int64_t>(FileSize(src->file), 0));
   return SourceState::Open;
 }
@@ -59,7 +63,8 @@ SourceState OpenSource(VoiceSource* src, const std::string& path) {
 // The container's index lies after the record its header points to.
 SourceState OpenContainer(const ApplyRun& run, VoiceSource* src) {
   std::string path = run.dir + kContainerFolder + g_updater.updateHeader.appKey + kContainerSuffix;
-  if (OpenSource(src, path) == SourceState::Missing) return SourceState::Missing;
+  SourceState state = OpenSource(src, path);
+  if (state != SourceState::Open) return state;
   InstallContainerHeader header;
   InstallContainerRecordHead record;
   if (!ReadRecordAt(src->file, 0, &header, kInstallContainerHeaderSize) ||
@@ -175,8 +180,8 @@ bool OpenVoiceFiles(ApplyRun& run, const std::string& live, VoiceSource* src, Vo
     state = OpenSource(src, BackupName(live));
   }
   if (state == SourceState::Open && !ReadOldIndex(src)) state = SourceState::Broken;
-  if (state == SourceState::Broken) {
-    UpdaterBox(src->caption, kNotReadText);
+  if (state == SourceState::Broken || state == SourceState::Refused) {
+    UpdaterBox(src->caption, state == SourceState::Broken ? kNotReadText : kNotOpenedText);
     return false;
   }
   // Without a source the section is read through and nothing is written.

@@ -30,9 +30,9 @@ bool InstallTaken(const std::string& install, const std::string& path) {
   return InstallKind(install, path) != PathKind::Missing;
 }
 
-FileHandle InstallOpen(const std::string& install, const std::string& path, int mode) {
+FileHandle InstallOpenToRead(const std::string& install, const std::string& path) {
   std::string name;
-  return NameIn(install, path, &name) ? FileOpenInFolder(install.c_str(), name.c_str(), mode) : -1;
+  return NameIn(install, path, &name) ? FileOpenToReadInFolder(install.c_str(), name.c_str()) : -1;
 }
 
 FileHandle InstallCreate(const std::string& install, const std::string& path) {
@@ -41,7 +41,7 @@ FileHandle InstallCreate(const std::string& install, const std::string& path) {
 }
 
 bool InstallReadWhole(const std::string& install, const std::string& path, std::string* out) {
-  FileHandle f = InstallOpen(install, path, OpenRead);
+  FileHandle f = InstallOpenToRead(install, path);
   bool ok = ReadWholeOpenFile(f, out);
   FileClose(f);
   return ok;

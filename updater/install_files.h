@@ -2,24 +2,30 @@
 // is the install folder (absolute, ending in '/') and a name inside it; the
 // name is looked up from the folder component by component without
 // following a link (the file layer's *InFolder routines), so that nothing
-// the updater reads, makes, renames or deletes lies outside the install
-// folder, whatever links the folder holds: an install unpacked from an
-// archive or copied by hand may link a subfolder anywhere. The install
-// folder itself is taken as it is. A path that does not begin with the
-// install folder is refused as one that passes a link is.
+// the updater makes, renames or deletes lies outside the install folder,
+// whatever links the folder holds: an install unpacked from an archive or
+// copied by hand may link a subfolder anywhere. A link at the name itself
+// is renamed or deleted as the link, and a file made at its name is a new
+// file in the install: nothing is ever written through it. Only a read
+// follows it, as the engine does, since a pack or voice index kept on
+// another disk and linked into the install is read there and the copy
+// elsewhere keeps its bytes. The install folder itself is taken as it is.
+// A path that does not begin with the install folder is refused as one
+// that passes a link is.
 #pragma once
 
 #include <string>
 
 #include "platform/file.h"
 
-// What stands at path.
+// What stands at path; a link, whatever it leads to, is Other.
 PathKind InstallKind(const std::string& install, const std::string& path);
 // Whether anything stands at path, or it cannot be reached: nothing is
 // taken as free that the updater cannot look at.
 bool InstallTaken(const std::string& install, const std::string& path);
-// An existing regular file, opened with mode; -1 when there is none.
-FileHandle InstallOpen(const std::string& install, const std::string& path, int mode);
+// An existing regular file, or a link at path to one, opened for reading;
+// -1 when there is none.
+FileHandle InstallOpenToRead(const std::string& install, const std::string& path);
 // Created or truncated, for writing and reading.
 FileHandle InstallCreate(const std::string& install, const std::string& path);
 bool InstallReadWhole(const std::string& install, const std::string& path, std::string* out);

@@ -14,12 +14,12 @@ const char kInstallSettingsName[] = "VantorInstall.ini";
 
 std::string WindowsFolder() {
   const char* dir = getenv("VANTOR_WINDOWS_DIR");
-  if (dir && dir[0]) return dir;
+  if (dir && dir[0]) return PlayerPath(dir);
   // An empty or relative XDG_CONFIG_HOME is to be ignored.
   const char* config = getenv("XDG_CONFIG_HOME");
-  if (config && config[0] == '/') return std::string(config) + "/vantor";
+  if (config && config[0] == '/') return PlayerPath(std::string(config) + "/vantor");
   const char* home = getenv("HOME");
-  return std::string(home ? home : "") + "/.config/vantor";
+  return PlayerPath(std::string(home ? home : "") + "/.config/vantor");
 }
 
 std::string WindowsFolderFile(const char* name) {
@@ -48,22 +48,9 @@ void Trim(const std::string& t, size_t* b, size_t* e) {
   while (*e > *b && IsBlank(t[*e - 1])) --*e;
 }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-// ASCII letters compare without case; a two-byte Shift-JIS character
-// compares exactly, so its second byte is never taken for a letter.
-bool SameName(const std::string& t, size_t b, size_t e, const std::string& name) {
-  if (e - b != name.size()) return false;
-  for (size_t i = 0; i < name.size(); i++) {
-    char x = t[b + i], y = name[i];
-    if (IsCp932LeadByte(static_cast<unsigned char>(x)) && i + 1 < name.size()) {
-      if (x != y || t[b + i + 1] != name[i + 1]) return false;
-      i++;
-      continue;
-    }
-    if (LowerAscii(x) != LowerAscii(y)) return false;
-  }
-  return true;
+// A section or key name of the line at b..e in t, compared as names are.
+bool NameAt(const std::string& t, size_t b, size_t e, const std::string& name) {
+  return SameName(std::string_view(t).substr(b, e - b), name);
 }
 
 // The last ']' of a section line, stepping over two-byte characters (whose
@@ -136,7 +123,7 @@ bool FindSection(const std::string& t, const std::vector<ProfileLine>& lines,
                  const std::string& section, size_t* header, size_t* last) {
   for (size_t i = 0; i < lines.size(); i++) {
     if (lines[i].kind != LineKind::Section ||
-        !SameName(t, lines[i].nameBegin, lines[i].nameEnd, section))
+        !NameAt(t, lines[i].nameBegin, lines[i].nameEnd, section))
       continue;
     *header = i;
     size_t j = i + 1;
@@ -151,7 +138,7 @@ bool FindSection(const std::string& t, const std::vector<ProfileLine>& lines,
 size_t FindKey(const std::string& t, const std::vector<ProfileLine>& lines, size_t from, size_t to,
                const std::string& key) {
   for (size_t i = from; i < to; i++)
-    if (lines[i].kind == LineKind::Key && SameName(t, lines[i].nameBegin, lines[i].nameEnd, key))
+    if (lines[i].kind == LineKind::Key && NameAt(t, lines[i].nameBegin, lines[i].nameEnd, key))
       return i;
   return std::string::npos;
 }

@@ -22,8 +22,8 @@
 extern const char kInstallSettingsName[];
 
 // The folder that stands for the system's Windows folder: $VANTOR_WINDOWS_DIR
-// when set, else $XDG_CONFIG_HOME/vantor, else ~/.config/vantor. No
-// trailing '/'.
+// when set, else $XDG_CONFIG_HOME/vantor, else ~/.config/vantor, taken in
+// as the player's path (PlayerPath). No trailing '/'.
 std::string WindowsFolder();
 // A file of the Windows folder named as the installer names it, found
 // whatever the case of its name on disk.

@@ -1,12 +1,11 @@
 #include "updater/journal.h"
 
-#include <strings.h>
-
 #include <cstring>
 #include <set>
 
 #include "data/bytes.h"
 #include "platform/platform.h"
+#include "platform/text.h"
 #include "updater/install_files.h"
 #include "updater/install_settings.h"
 #include "updater/messages.h"
@@ -334,7 +333,7 @@ bool JournalBegin() {
 }
 
 bool SamePath(const std::string& a, const std::string& b) {
-  return strcasecmp(ResolvePath(a.c_str()).c_str(), ResolvePath(b.c_str()).c_str()) == 0;
+  return SameName(ResolvePath(a.c_str()), ResolvePath(b.c_str()));
 }
 
 BackupResult BackupFile(const std::string& live, const std::string& backup) {

@@ -46,7 +46,7 @@ const char kSettingsNote[] =
     "~/.config/vantor; here that is\n";
 
 void PrintUsage(FILE* out) {
-  fprintf(out, "%s%s  %s\n", kUsage, kSettingsNote, WindowsFolder().c_str());
+  fprintf(out, "%s%s  %s\n", kUsage, kSettingsNote, DiskPath(WindowsFolder().c_str()).c_str());
 }
 
 // The start command the window posts itself once it exists.

@@ -24,14 +24,6 @@ const size_t kChecksumChunk = 4096;
 // Longer joined paths are refused; the file layer takes no longer ones.
 const size_t kMaxListedPath = PATH_MAX - 1;
 
-// Lower-cases "A" to "Z" only, byte by byte.
-std::string LowerAsciiBytes(const std::string& s) {
-  std::string out = s;
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
-}
-
 std::string BaseName(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -94,15 +86,14 @@ bool ReadUpdateHead(const std::string& path, UpdateFileHeader* header,
 std::vector<std::string> UpdateCandidates(const std::string& folder) {
   std::vector<FolderEntry> names;
   ListFolder(folder.c_str(), &names);
-  std::vector<std::pair<std::string, std::string>> found;  // lower-cased, as on disk
+  std::vector<std::pair<std::string, std::string>> found;  // lower-cased, as listed
   for (const FolderEntry& e : names) {
-    if (e.isFolder) continue;
-    std::string lower = LowerAsciiBytes(e.name);
-    size_t ext = sizeof kUpdateExtension - 1;
-    if (lower.size() < ext || lower.compare(lower.size() - ext, ext, kUpdateExtension) != 0)
+    // Letters are matched by character: the second byte of a Shift-JIS
+    // character is never a letter of "update".
+    if (e.isFolder || !NameEndsWith(e.name, kUpdateExtension) ||
+        FindInName(e.name, kUpdateWord) == std::string::npos)
       continue;
-    if (lower.find(kUpdateWord) == std::string::npos) continue;
-    found.push_back({lower, e.name});
+    found.push_back({LowerCaseName(e.name), e.name});
   }
   std::sort(found.begin(), found.end());
   std::vector<std::string> out;
@@ -117,15 +108,18 @@ std::string InstallFolderPath(const std::string& instDir) {
 }
 
 std::string InstalledFolder(const std::string& settings, const char* appKey) {
-  std::string dir = InstallFolderPath(ProfileGetString(settings, appKey, "InstDIR", ""));
+  // The player's folder: UTF-8 as it stands, or Shift-JIS from a Windows
+  // installer.
+  std::string dir =
+      InstallFolderPath(PlayerPath(ProfileGetString(settings, appKey, "InstDIR", "")));
   if (dir.empty()) return dir;
   // A relative folder is the working folder's, now: a journal that names it
   // must name the same folder to a start from anywhere else.
   if (dir[0] != '/') dir = CurrentDirectory() + "/" + dir;
   dir = ResolvePath(dir.c_str());
-  char* real = realpath(dir.c_str(), nullptr);
+  char* real = realpath(DiskPath(dir.c_str()).c_str(), nullptr);
   if (real) {
-    dir = real;
+    dir = PlayerPath(real);
     free(real);
   }
   return dir.back() == '/' ? dir : dir + "/";
@@ -156,7 +150,7 @@ uint32_t ChecksumFile(DialogHandle dialog, const char* path) {
     DialogSetRange(dialog, kBarItems, 0, 100);
     DialogSetValue(dialog, kBarItems, 0);
   }
-  FileHandle f = InstallOpen(g_updater.installDir, path, OpenRead);
+  FileHandle f = InstallOpenToRead(g_updater.installDir, path);
   if (f < 0) return 0;
   int64_t size = FileSize(f);
   uint8_t chunk[kChecksumChunk];

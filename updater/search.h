@@ -33,8 +33,9 @@ std::vector<std::string> UpdateCandidates(const std::string& folder);
 // empty.
 std::string InstallFolderPath(const std::string& instDir);
 // The install folder that "InstDIR" in section appKey of the settings file
-// names, as a run uses it: absolute (a relative one is taken from the
-// working folder), its links resolved, ending in '/'. Empty when the game
+// names, as a run uses it: taken in as the player's path (PlayerPath),
+// absolute (a relative one is taken from the working folder), its links
+// resolved, ending in '/'. Empty when the game
 // is not installed.
 std::string InstalledFolder(const std::string& settings, const char* appKey);
 // A listed file's path: the install folder, then subDir and fileName.
@@ -47,8 +48,10 @@ bool ListedPathFits(const UpdateFileEntry& entry, const std::string& installDir)
 // The sum of the file's little-endian 32-bit words, read in 4,096-byte
 // chunks (the last 1 to 3 bytes of the file are left out), wrapping at
 // 2^32; 0 when the file cannot be opened. path lies in g_updater.installDir
-// and is reached as the install's files are (updater/install_files.h). Shows the share read on bar
-// 1007 of dialog (when not 0) and pumps one message after each chunk.
+// and is read as the install's files are (updater/install_files.h): a link
+// at its name is summed as the file it leads to, which is what the engine
+// reads. Shows the share read on bar 1007 of dialog (when not 0) and pumps
+// one message after each chunk.
 uint32_t ChecksumFile(DialogHandle dialog, const char* path);
 
 // 1 when the update file at path fits the installed game: its "fromVersion"

@@ -214,31 +214,16 @@ void GetClientSize(int* w, int* h) {
   *h = Sdl().clientH;
 }
 
-// The frame's thickness; zero where the window system has none to tell.
-void Borders(int* top, int* left, int* bottom, int* right) {
-  *top = *left = *bottom = *right = 0;
-  if (Sdl().window && SDL_GetWindowBordersSize(Sdl().window, top, left, bottom, right) != 0)
-    *top = *left = *bottom = *right = 0;
-}
-
 void GetWindowRect(PlatformRect* r) {
   SdlState& s = Sdl();
   *r = {0, 0, s.clientW, s.clientH};
   if (!s.window) return;
-  int x, y, w, h, top, left, bottom, right;
-  SDL_GetWindowPosition(s.window, &x, &y);
-  SDL_GetWindowSize(s.window, &w, &h);
-  Borders(&top, &left, &bottom, &right);
-  *r = {x - left, y - top, w + left + right, h + top + bottom};
+  SDL_Rect outer = SdlOuterRect(s.window);
+  *r = {outer.x, outer.y, outer.w, outer.h};
 }
 
 void MoveWindow(int x, int y) {
-  if (!Sdl().window) return;
-  int top, left, bottom, right;
-  Borders(&top, &left, &bottom, &right);
-  // SDL places its window (in a window, the strip's top); the caller names
-  // the frame's corner.
-  SDL_SetWindowPosition(Sdl().window, x + left, y + top);
+  if (Sdl().window) SdlMoveFrameTo(Sdl().window, x, y);
 }
 
 void ClientOrigin(int* x, int* y) {
@@ -263,16 +248,30 @@ bool FindMode(int w, int h, SDL_DisplayMode* out) {
   return false;
 }
 
+// A window manager acts on full screen's changes in its own time, and the
+// engine places the window right after them: take in the window system's
+// events until the window's frame is as thick as given and the window of
+// the size given, or a while has passed (a manager that never says).
+void AwaitFrame(const int borders[4], int w, int h) {
+  SdlState& s = Sdl();
+  const Uint32 kSettleMs = 500;
+  for (Uint32 start = SDL_GetTicks();;) {
+    SDL_PumpEvents();
+    int now[4], nowW, nowH;
+    SdlBorders(s.window, &now[0], &now[1], &now[2], &now[3]);
+    SDL_GetWindowSize(s.window, &nowW, &nowH);
+    if (std::equal(now, now + 4, borders) && nowW == w && nowH == h) return;
+    if (SDL_GetTicks() - start >= kSettleMs) return;
+    SDL_Delay(2);
+  }
+}
+
 // Full screen where no window manager runs: nobody would act on SDL's
 // request for it (the window would keep its size while the picture is
 // scaled for the screen), so the window covers the display itself, without
 // a frame, and the picture is scaled into it.
-bool TakeScreen() {
+bool TakeScreen(const SDL_Rect& bounds) {
   SdlState& s = Sdl();
-  int display = SDL_GetWindowDisplayIndex(s.window);
-  SDL_Rect bounds;
-  if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return false;
-  SDL_GetWindowPosition(s.window, &s.windowedX, &s.windowedY);
   SDL_SetWindowBordered(s.window, SDL_FALSE);
   SDL_SetWindowPosition(s.window, bounds.x, bounds.y);
   SDL_SetWindowSize(s.window, bounds.w, bounds.h);
@@ -281,18 +280,27 @@ bool TakeScreen() {
   return true;
 }
 
+// Back from full screen, the window takes the place and size it had before
+// it: its client area where it was, exactly. A window manager puts the
+// frame back in its own time, and may not put it where it was.
 bool LeaveFullScreen() {
   SdlState& s = Sdl();
+  bool wasFull = s.fullScreen;
   if (s.screenTaken) {
     s.screenTaken = false;
     SDL_SetWindowBordered(s.window, SDL_TRUE);
-    SDL_SetWindowPosition(s.window, s.windowedX, s.windowedY);
   } else if (SDL_SetWindowFullscreen(s.window, 0) != 0) {
     return false;
   }
   s.fullScreen = false;
   SDL_EnableScreenSaver();
   SDL_SetWindowSize(s.window, s.clientW, s.clientH + SdlClientTop());
+  if (wasFull) {
+    AwaitFrame(s.windowedBorders, s.clientW, s.clientH + SdlClientTop());
+    SDL_Rect at = SdlOuterRect(s.window);
+    if (at.x != s.windowedX || at.y != s.windowedY)
+      SdlMoveFrameTo(s.window, s.windowedX, s.windowedY);
+  }
   ApplyLayout();
   SdlMenuMakeTextures();
   SdlRedraw();
@@ -305,19 +313,32 @@ bool SetFullScreen(bool on, int w, int h) {
   // The list hangs from the strip, which moves: close it.
   SdlCloseMenuList();
   if (!on) return LeaveFullScreen();
+  if (!s.fullScreen) {
+    SDL_Rect at = SdlOuterRect(s.window);
+    s.windowedX = at.x;
+    s.windowedY = at.y;
+    int* b = s.windowedBorders;
+    SdlBorders(s.window, &b[0], &b[1], &b[2], &b[3]);
+  }
+  int display = SDL_GetWindowDisplayIndex(s.window);
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return false;
   bool done;
   if (SdlX11WindowManagerRuns(s.window)) {
     SDL_DisplayMode mode;
     done = FindMode(w, h, &mode) && SDL_SetWindowDisplayMode(s.window, &mode) == 0 &&
            SDL_SetWindowFullscreen(s.window, SDL_WINDOW_FULLSCREEN) == 0;
+    if (done) bounds.w = mode.w, bounds.h = mode.h;
     // No mode of the game's size: fill the desktop and scale the image.
     if (!done) done = SDL_SetWindowFullscreen(s.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
   } else {
-    done = s.screenTaken || TakeScreen();
+    done = s.screenTaken || TakeScreen(bounds);
   }
   if (!done) return false;
   s.fullScreen = true;
   SDL_DisableScreenSaver();
+  const int noFrame[4] = {};
+  AwaitFrame(noFrame, bounds.w, bounds.h);
   ApplyLayout();
   // The strip is a pop-up of another height now.
   SdlMenuMakeTextures();
@@ -335,7 +356,10 @@ void GetDesktop(PlatformDesktop* d) {
 }
 
 void RaiseWindow() {
-  if (Sdl().window) SDL_RaiseWindow(Sdl().window);
+  if (!Sdl().window) return;
+  SDL_RaiseWindow(Sdl().window);
+  // Its dialogs stay over it.
+  SdlDialogsForward(true);
 }
 
 // One pass over the rectangle's rows: each row is converted into the kept
@@ -464,5 +488,28 @@ void SdlRedrawArea(const SDL_Rect& changed) {
 }
 
 SDL_Window* SdlMainWindow() { return Sdl().window; }
+
+void SdlBorders(SDL_Window* window, int* top, int* left, int* bottom, int* right) {
+  *top = *left = *bottom = *right = 0;
+  if (window && SDL_GetWindowBordersSize(window, top, left, bottom, right) != 0)
+    *top = *left = *bottom = *right = 0;
+}
+
+SDL_Rect SdlOuterRect(SDL_Window* window) {
+  int x, y, w, h, top, left, bottom, right;
+  SDL_GetWindowPosition(window, &x, &y);
+  SDL_GetWindowSize(window, &w, &h);
+  SdlBorders(window, &top, &left, &bottom, &right);
+  return {x - left, y - top, w + left + right, h + top + bottom};
+}
+
+void SdlMoveFrameTo(SDL_Window* window, int x, int y) {
+  int top, left, bottom, right;
+  SdlBorders(window, &top, &left, &bottom, &right);
+  // SDL places the window inside the frame as far as it knows the frame
+  // (not at all before a window manager has framed it, when the manager
+  // puts the frame's corner where the window was asked to go).
+  SDL_SetWindowPosition(window, x + left, y + top);
+}
 
 const PlatformBackend* PlatformSdlBackend() { return &kSdl; }

@@ -47,9 +47,12 @@ struct SdlState {
   std::vector<uint8_t> image;  // top-down blue-green-red, clientW x clientH
   bool fullScreen = false;
   // Full screen taken by the window itself (no window manager to give it):
-  // the window covers the display, and goes back to its place after.
+  // the window covers the display.
   bool screenTaken = false;
+  // Where the window's frame was before full screen, and how thick: it goes
+  // back there after.
   int windowedX = 0, windowedY = 0;
+  int windowedBorders[4] = {};  // top, left, bottom, right
   std::deque<EngineEvent> queue;
   bool textInput = false;
   // The pointer in the window's logical pixels (the strip above the client
@@ -153,6 +156,14 @@ bool SdlX11PointerInWindow(SDL_Window* window, int* x, int* y);
 // Whether a window manager runs where the window is, to frame, place and
 // fill the screen with it as asked; true off X, where the system does.
 bool SdlX11WindowManagerRuns(SDL_Window* window);
+// Make a window not yet shown a dialog to the window manager: of the dialog
+// type, modal when it is, with no minimise or maximise box, and with a close
+// box only when it has one.
+void SdlX11MarkDialog(SDL_Window* window, bool modal, bool closeBox);
+// The frame a window manager will draw around a window not yet shown, as it
+// answers when asked; false where none answers (no window manager, one that
+// does not tell, or not X).
+bool SdlX11FrameToCome(SDL_Window* window, int* top, int* left, int* bottom, int* right);
 
 // --- text boxes (sdl_textbox.cpp) ---
 int SdlTextBoxOpen(const PlatformTextBox& box);
@@ -172,6 +183,13 @@ void SdlRedraw();
 // The same after a change inside rect of the client area.
 void SdlRedrawArea(const SDL_Rect& rect);
 SDL_Window* SdlMainWindow();
+// The frame's thickness around a window, as the window system last told it;
+// zero where it has none to tell.
+void SdlBorders(SDL_Window* window, int* top, int* left, int* bottom, int* right);
+// A window's outer rectangle on the screen, its frame included.
+SDL_Rect SdlOuterRect(SDL_Window* window);
+// Move a window so that its frame's corner lies at (x, y).
+void SdlMoveFrameTo(SDL_Window* window, int x, int y);
 
 // --- the menu strip (sdl_menu.cpp) ---
 // Where the client area starts in the window: below the strip in a window,
@@ -207,6 +225,16 @@ void SdlDialogPump();
 // Whether the event belongs to a dialog's window; the engine must not see
 // it then.
 bool SdlDialogTakeEvent(const SDL_Event& in);
+// While a modal dialog is up, the windows under it take no input. A click
+// on one of them (the game window, a dialog that a box stands over) brings
+// the open dialogs forward (SdlDialogsForward), as a window manager does for
+// a window's own dialogs and nobody does where none runs; the click goes no
+// further: true. Such a window gaining the focus gives it to the innermost
+// dialog.
+bool SdlDialogBringForward(const SDL_Event& in);
+// While a modal dialog is up: raise the open dialogs (when asked), oldest
+// first, and give the keys to the innermost that takes them.
+void SdlDialogsForward(bool raise);
 // The dialog's window; null when it has none.
 SDL_Window* SdlDialogWindow(int dialog);
 

@@ -107,14 +107,6 @@ void Style() {
   s.Colors[ImGuiCol_Border] = ImVec4(0.6f, 0.6f, 0.6f, 1);
 }
 
-// Moves the window to the place the model holds.
-void MoveToPlace(SdlDialogView& v, const DialogModel& m) {
-  SDL_SetWindowPosition(v.window, m.screenX, m.screenY);
-  v.placed = true;
-  v.placedX = m.screenX;
-  v.placedY = m.screenY;
-}
-
 // The window of a dialog's owner: its owner dialog's, else the main window
 // when it is shown; null when neither is there.
 SDL_Window* OwnerWindow(const DialogModel* m) {
@@ -124,23 +116,44 @@ SDL_Window* OwnerWindow(const DialogModel* m) {
   return nullptr;
 }
 
-// Where the window goes: where the model placed it, else over its owner (a
-// dialog, or the main window when it is shown), else in the middle of the
-// screen.
+// The part of the screen a window may take on the monitor where most of
+// rect lies (or the nearest one): without the panels a desktop keeps there.
+SDL_Rect ScreenAround(const SDL_Rect& rect) {
+  int display = SDL_GetRectDisplayIndex(&rect);
+  if (display < 0) display = 0;
+  SDL_Rect screen = rect;
+  if (SDL_GetDisplayUsableBounds(display, &screen) != 0) SDL_GetDisplayBounds(display, &screen);
+  return screen;
+}
+
+// Where the window goes, by its frame: centred where the model placed it,
+// else over its owner (a dialog, or the main window when it is shown), else
+// on the screen; and kept on the screen of that place, its frame's corner
+// first where it is larger. Before the window is shown its frame is the
+// one the window manager says it will draw, else the owner's.
 void Place(SdlDialogView& v, const DialogModel& m) {
-  if (m.placed) {
-    MoveToPlace(v, m);
-    return;
-  }
   SDL_Window* owner = OwnerWindow(&m);
-  if (!owner) {
-    SDL_SetWindowPosition(v.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    return;
+  int top, left, bottom, right;
+  if (v.shown || !SdlX11FrameToCome(v.window, &top, &left, &bottom, &right))
+    SdlBorders(v.shown ? v.window : owner, &top, &left, &bottom, &right);
+  int w = v.clientW + left + right, h = v.clientH + top + bottom;
+  SDL_Rect around;
+  if (m.placed) {
+    around = {m.screenX, m.screenY, v.clientW, v.clientH};
+  } else if (owner) {
+    around = SdlOuterRect(owner);
+  } else {
+    SDL_Rect primary = {0, 0, w, h};
+    around = ScreenAround(primary);
   }
-  int ox, oy, ow, oh;
-  SDL_GetWindowPosition(owner, &ox, &oy);
-  SDL_GetWindowSize(owner, &ow, &oh);
-  SDL_SetWindowPosition(v.window, ox + (ow - v.clientW) / 2, oy + (oh - v.clientH) / 2);
+  SDL_Rect screen = ScreenAround(around);
+  int x = around.x + (around.w - w) / 2, y = around.y + (around.h - h) / 2;
+  x = std::max(screen.x, std::min(x, screen.x + screen.w - w));
+  y = std::max(screen.y, std::min(y, screen.y + screen.h - h));
+  SdlMoveFrameTo(v.window, x, y);
+  v.placed = m.placed;
+  v.placedX = m.screenX;
+  v.placedY = m.screenY;
 }
 
 void DropView(SdlDialogView* v) {
@@ -397,9 +410,12 @@ void Show(int dialog) {
   SdlDialogView* v = SdlDialogViewOf(dialog);
   const DialogModel* m = DialogFind(dialog);
   if (!v || !m) return;
+  // The window belongs to its owner's: a window manager keeps it above that
+  // one and gives it a dialog's frame, whose size it tells before the window
+  // is placed.
+  if (SDL_Window* owner = OwnerWindow(m)) SDL_SetWindowModalFor(v->window, owner);
+  SdlX11MarkDialog(v->window, DialogIsModal(dialog), (m->flags & DialogCloseBox) != 0);
   Place(*v, *m);
-  if (SdlDialogView* owner = SdlDialogViewOf(m->owner))
-    SDL_SetWindowModalFor(v->window, owner->window);
   SDL_ShowWindow(v->window);
   SDL_RaiseWindow(v->window);
   // The keys are the dialog's now: Return and Escape answer it. A window
@@ -418,7 +434,7 @@ void Changed(int dialog) {
   const DialogModel* m = DialogFind(dialog);
   if (v && m && v->shown && m->placed &&
       (!v->placed || v->placedX != m->screenX || v->placedY != m->screenY))
-    MoveToPlace(*v, *m);
+    Place(*v, *m);
 }
 
 void Close(int dialog) {
@@ -493,6 +509,32 @@ bool SdlDialogTakeEvent(const SDL_Event& in) {
   if ((in.type == SDL_KEYDOWN || in.type == SDL_KEYUP) && DialogKey(*v, in.key)) return true;
   InContext(*v, [&] { ImGui_ImplSDL2_ProcessEvent(&in); });
   return true;
+}
+
+bool SdlDialogBringForward(const SDL_Event& in) {
+  bool press = in.type == SDL_MOUSEBUTTONDOWN;
+  bool focused = in.type == SDL_WINDOWEVENT && in.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+  if (!(press || focused) || !DialogModalOpen()) return false;
+  Uint32 id = press ? in.button.windowID : in.window.windowID;
+  bool under = Sdl().window && SDL_GetWindowID(Sdl().window) == id;
+  for (SdlDialogView* v : State().views)
+    if (SDL_GetWindowID(v->window) == id) under = !DialogTakesInput(v->dialog);
+  if (!under) return false;
+  // Only a click raises them: raising activates a window too, and the focus
+  // it moves to a dialog under another would come back here.
+  SdlDialogsForward(press);
+  return press;
+}
+
+void SdlDialogsForward(bool raise) {
+  if (!DialogModalOpen()) return;
+  SdlDialogView* inner = nullptr;
+  for (SdlDialogView* v : State().views) {
+    if (!v->shown) continue;
+    if (raise) SDL_RaiseWindow(v->window);
+    if (DialogTakesInput(v->dialog)) inner = v;
+  }
+  if (inner) SDL_SetWindowInputFocus(inner->window);
 }
 
 SDL_Window* SdlDialogWindow(DialogHandle dialog) {

@@ -174,6 +174,7 @@ void SdlPumpEvents() {
       SdlRedraw();
     if (in.type == SDL_RENDER_TARGETS_RESET || in.type == SDL_RENDER_DEVICE_RESET) SdlRedraw();
     TrackPointer(in);
+    if (SdlDialogBringForward(in)) continue;
     // The dialogs' windows have their own views.
     if (SdlDialogTakeEvent(in)) continue;
     // The strip's clicks are menu commands, not the engine's clicks.

@@ -1,8 +1,9 @@
-// What only the X server can tell: whether a window manager runs, and where
-// the pointer is while it is not over our window (SDL's events tell only
-// where it left the window, held to the window's edge). Apart from the other
-// files: the X headers define macros (None, Bool, Status) that clash with
-// ours.
+// What only the X server can tell or be told: whether a window manager runs,
+// where the pointer is while it is not over our window (SDL's events tell
+// only where it left the window, held to the window's edge), what a dialog's
+// window is to the window manager and the frame it will draw around it.
+// Apart from the other files: the X headers define macros (None, Bool,
+// Status) that clash with ours.
 #include <SDL.h>
 
 #include <cstring>
@@ -42,6 +43,47 @@ bool X11Of(SDL_Window* window, SDL_SysWMinfo* info) {
 }
 
 int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+// Whether the window manager's list of what it supports names this.
+bool Supported(Display* dpy, Atom what) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_SUPPORTED", False), 0,
+                         4096, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+      data && type == XA_ATOM && format == 32) {
+    const Atom* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count && !found; i++) found = atoms[i] == what;
+  }
+  if (data) XFree(data);
+  return found;
+}
+
+// The four widths of a frame property (left, right, top, bottom); false
+// while the window has none.
+bool FrameProperty(Display* dpy, ::Window on, Atom property, long out[4]) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(dpy, on, property, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                         &after, &data) == Success &&
+      data && type == XA_CARDINAL && format == 32 && count == 4) {
+    for (int i = 0; i < 4; i++) out[i] = reinterpret_cast<const long*>(data)[i];
+    found = true;
+  }
+  if (data) XFree(data);
+  return found;
+}
+
+// The window's motif hints: which of the window manager's functions and
+// decorations it has.
+const long kMotifFunctions = 1, kMotifDecorations = 2;
+const long kMotifMove = 4, kMotifClose = 32;
+const long kMotifBorder = 2, kMotifTitle = 8, kMotifMenu = 16;
 #endif
 
 }  // namespace
@@ -81,6 +123,69 @@ bool SdlX11PointerInWindow(SDL_Window* window, int* x, int* y) {
     return false;
   *x = windowX;
   *y = windowY;
+  return true;
+#else
+  return false;
+#endif
+}
+
+void SdlX11MarkDialog(SDL_Window* window, bool modal, bool closeBox) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  if (!X11Of(window, &info)) return;
+  Display* dpy = info.info.x11.display;
+  ::Window w = info.info.x11.window;
+  Atom atom = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(&atom), 1);
+  // The state a window starts in is its own to set until it is shown.
+  if (modal) {
+    atom = XInternAtom(dpy, "_NET_WM_STATE_MODAL", False);
+    XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeAppend,
+                    reinterpret_cast<unsigned char*>(&atom), 1);
+  }
+  // Moved and closed (when it has a close box), never minimised or
+  // maximised: a dialog goes when it is answered.
+  long motif[5] = {kMotifFunctions | kMotifDecorations, kMotifMove | (closeBox ? kMotifClose : 0),
+                   kMotifBorder | kMotifTitle | (closeBox ? kMotifMenu : 0), 0, 0};
+  Atom hints = XInternAtom(dpy, "_MOTIF_WM_HINTS", False);
+  XChangeProperty(dpy, w, hints, hints, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(motif), 5);
+  XFlush(dpy);
+#endif
+}
+
+bool SdlX11FrameToCome(SDL_Window* window, int* top, int* left, int* bottom, int* right) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  if (!X11Of(window, &info) || !SdlX11WindowManagerRuns(window)) return false;
+  Display* dpy = info.info.x11.display;
+  ::Window w = info.info.x11.window;
+  Atom request = XInternAtom(dpy, "_NET_REQUEST_FRAME_EXTENTS", False);
+  if (!Supported(dpy, request)) return false;
+  XEvent e;
+  memset(&e, 0, sizeof e);
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = request;
+  e.xclient.format = 32;
+  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &e);
+  // The manager answers by setting the property; a busy one may take a
+  // moment. One that never does leaves the caller to guess.
+  const Uint32 kAnswerMs = 500;
+  Atom extents = XInternAtom(dpy, "_NET_FRAME_EXTENTS", False);
+  long frame[4];
+  for (Uint32 start = SDL_GetTicks();;) {
+    XSync(dpy, False);
+    if (FrameProperty(dpy, w, extents, frame)) break;
+    if (SDL_GetTicks() - start >= kAnswerMs) return false;
+    SDL_Delay(2);
+  }
+  *left = static_cast<int>(frame[0]);
+  *right = static_cast<int>(frame[1]);
+  *top = static_cast<int>(frame[2]);
+  *bottom = static_cast<int>(frame[3]);
   return true;
 #else
   return false;

@@ -6,14 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "core/modes.h"
 #include "data/bytes.h"
 #include "data/env_file.h"
 #include "tests/data/pack_fixture.h"
 #include "tests/support/killed_after.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -737,6 +740,32 @@ TEST_F(SaveFileTest, AHardLinkedSaveFileIsNeverWrittenThrough) {
   EXPECT_EQ(variables, std::vector<uint8_t>(variables.size(), 0x11));
   ASSERT_TRUE(ReadSaveSlot(2, layout, &h, Parts()));
   EXPECT_EQ(variables, std::vector<uint8_t>(variables.size(), 0x22));
+  EXPECT_TRUE(HeadlessBoxes().empty());
+}
+
+// A Japanese save name (Shift-JIS in the settings) is made in UTF-8, as the
+// system keeps such names; a save file a folder holds as Shift-JIS bytes is
+// used where it stands.
+TEST_F(SaveFileTest, AJapaneseSaveNameIsMadeInUtf8) {
+  const std::string show = "\x95\x5C\x8E\xA6.sav", a = "\x83\x41.sav";
+  SetSaveFileName(show.c_str());
+  ASSERT_TRUE(CreateSaveFile(layout, kNow));
+  variables.assign(variables.size(), 0x33);
+  ASSERT_TRUE(WriteSaveSlot(3, layout, SaveSlotHeader{}, Parts(), kNow));
+  EXPECT_TRUE(NamedAsIs(Path("表示.sav")));
+  EXPECT_FALSE(NamedAsIs(Path(show)));
+  EXPECT_EQ(std::string(g_envFile.saveFileName), show);
+
+  ASSERT_EQ(rename(Path("表示.sav").c_str(), Path(a).c_str()), 0);
+  SetSaveFileName(a.c_str());
+  ResetSaveFile();
+  variables.assign(variables.size(), 0);
+  SaveSlotHeader h;
+  ASSERT_TRUE(ReadSaveSlot(3, layout, &h, Parts()));
+  EXPECT_EQ(variables, std::vector<uint8_t>(variables.size(), 0x33));
+  ASSERT_TRUE(WriteSaveSlot(4, layout, SaveSlotHeader{}, Parts(), kNow));
+  EXPECT_TRUE(NamedAsIs(Path(a)));
+  EXPECT_FALSE(NamedAsIs(Path("ア.sav")));
   EXPECT_TRUE(HeadlessBoxes().empty());
 }
 

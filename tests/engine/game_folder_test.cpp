@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/file.h"
 #include "tests/support/run.h"
@@ -226,6 +227,29 @@ TEST(GameFolder, LongFolderPathRunsItsOwnGame) {
   EXPECT_FALSE(Has(t, "box ")) << t;
   EXPECT_TRUE(FileExists((child + "/ArchCash.Dat").c_str()));
   EXPECT_FALSE(FileExists((parent + "/ArchCash.Dat").c_str()));
+}
+
+// A game folder with a Japanese name, in UTF-8 as Linux keeps it or in the
+// Shift-JIS bytes of an archive unpacked without conversion, runs its game
+// and writes its files into it.
+TEST(GameFolder, AJapaneseFolderNameRunsItsOwnGame) {
+  for (const std::string& name : {std::string("ゲーム"), std::string("\x83\x51\x81\x5b\x83\x80")}) {
+    SCOPED_TRACE(name);
+    TempDir root;
+    const std::string game = root.file(name);
+    ASSERT_EQ(mkdir(game.c_str(), 0755), 0);
+    ASSERT_NO_FATAL_FAILURE(WriteCachedGame(game, 3, true));
+    std::string out;
+    ASSERT_EQ(RunIn(game, Headless(5000) + " --transcript t.txt", &out), 0) << out;
+    std::string t = Transcript(game);
+    EXPECT_TRUE(Has(t, "local[20]=3")) << t;
+    EXPECT_FALSE(Has(t, "box ")) << t;
+    struct stat st;
+    EXPECT_EQ(lstat((game + "/ArchCash.Dat").c_str(), &st), 0);
+    std::vector<FolderEntry> names;
+    ASSERT_TRUE(ListFolder(root.path().c_str(), &names));
+    EXPECT_EQ(names.size(), 1u) << "nothing is made beside the folder";
+  }
 }
 
 // A folder whose path the system cannot give whole is refused with a box,

@@ -203,19 +203,26 @@ TEST_F(SettingsDialogTest, SaveFilesOfTheFolderAreListed) {
   Touch(".sav");
   Touch("save.sav.bak");
   ASSERT_TRUE(MakeDirectory(dir_.file("folder.sav").c_str()));
+  // Japanese names come back in Shift-JIS, from UTF-8 or as the bytes
+  // they are.
+  const std::string show = "\x95\x5C\x8E\xA6", a = "\x83\x41";
+  ASSERT_TRUE(WriteFileNamedAsIs(dir_.file("表示.sav"), ""));
+  ASSERT_TRUE(WriteFileNamedAsIs(dir_.file(a + ".sav"), ""));
   std::vector<std::string> stems = ListSaveFileStems();
   std::sort(stems.begin(), stems.end());
-  EXPECT_EQ(stems, (std::vector<std::string>{"old", "two", "x"}));
+  EXPECT_EQ(stems, (std::vector<std::string>{"old", "two", "x", a, show}));
   DialogHandle d = DialogOpenModeless(kSystemConfigDialog, SystemConfigDialogProc, nullptr, 0);
   EXPECT_EQ(DialogFind(d)->controls.size(), size_t(kSystemConfigDialog.controlCount));
   for (const DialogControl& c : DialogFind(d)->controls)
     if (c.id == kConfigSaveName) {
-      EXPECT_EQ(c.items.size(), 3u);
+      EXPECT_EQ(c.items.size(), 5u);
     }
   DialogDestroy(d);
-  // Choosing one of them.
+  // Choosing one of them; the settings keep the name's Shift-JIS bytes.
   Run("dialog set 1103 old\ndialog press 1\n");
   EXPECT_STREQ(CurrentEnvHeader().saveFileName, "old.sav");
+  Run("dialog set 1103 表示\ndialog press 1\n");
+  EXPECT_EQ(std::string(CurrentEnvHeader().saveFileName), show + ".sav");
   // A name that would leave the folder is not taken.
   Run("dialog set 1103 ../old\ndialog press 1\n");
   EXPECT_STREQ(CurrentEnvHeader().saveFileName, "save.sav");

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/text.h"
 #include "tests/support/tempdir.h"
@@ -118,6 +119,175 @@ TEST(Text, Cp932ConversionsKeepBackslashAndJapanese) {
   EXPECT_EQ(Cp932ToUtf8("a\x83"), "a?");
 }
 
+TEST(Text, NamesFoldOnlySingleByteLetters) {
+  // "ア" 83 41 and "ヂ" 83 61, "柊" 95 41 and "病" 95 61, "セ" 83 5A and
+  // "ホ" 83 7A: their second bytes are the codes of ASCII letters.
+  const std::string a = "\x83\x41", di = "\x83\x61";
+  struct Case {
+    std::string x, y;
+    NameCode code;
+    bool same;
+  } cases[] = {
+      {"ScnPac.Dat", "SCNPAC.DAT", NameCode::ShiftJis, true},
+      {a, di, NameCode::ShiftJis, false},
+      {"\x95\x41.txt", "\x95\x61.TXT", NameCode::ShiftJis, false},
+      {"\x83\x5A\\", "\x83\x7A\\", NameCode::ShiftJis, false},
+      {a + "M.Mid", a + "m.mid", NameCode::ShiftJis, true},
+      {"\xb1Q", "\xb1q", NameCode::ShiftJis, true},  // a half-width katakana is one byte
+      {"a\x83", "A\x83", NameCode::ShiftJis, true},  // a lead byte at the end stands alone
+      {"ab", "abc", NameCode::ShiftJis, false},
+      // Walked as Shift-JIS, the last byte of "あ" (E3 81 82) would take the
+      // 'A' after it.
+      {"あA", "あa", NameCode::Utf8, true},
+      {"アM", "ヂm", NameCode::Utf8, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SameName(c.x, c.y, c.code), c.same) << c.x << " " << c.y;
+    EXPECT_EQ(SameName(c.y, c.x, c.code), c.same) << c.y << " " << c.x;
+  }
+  // "Ａ" is 82 60: its second byte is '`'.
+  EXPECT_EQ(LowerCaseName("ABC" + a + "Z\x82\x60.WAV"), "abc" + a + "z\x82\x60.wav");
+  EXPECT_EQ(LowerCaseName("\xb1Q"), "\xb1q");
+  EXPECT_EQ(FindInName("Game_Update1.DAT", "update"), 5u);
+  // 83 75 is one character: "pdate" follows it, not "update".
+  EXPECT_EQ(FindInName("\x83update.dat", "update"), std::string::npos);
+  EXPECT_EQ(FindInName("\x83Xupdate.dat", "update"), 2u);
+  EXPECT_TRUE(NameEndsWith("OLD.SAV", ".sav"));
+  EXPECT_TRUE(NameEndsWith("\x95\x5C.sav", ".sav"));
+  EXPECT_FALSE(NameEndsWith(a, "a"));
+  EXPECT_FALSE(NameEndsWith(".sav", "x.sav"));
+}
+
+TEST(Text, ExactConversionsForNames) {
+  const std::string show = "\x95\x5C\x8E\xA6";  // "表示"
+  std::string out = "kept";
+  EXPECT_TRUE(Cp932ToUtf8Exact(show + ".txt", &out));
+  EXPECT_EQ(out, "表示.txt");
+  EXPECT_TRUE(Utf8ToCp932Exact("表示.txt", &out));
+  EXPECT_EQ(out, show + ".txt");
+  out = "kept";
+  EXPECT_FALSE(Cp932ToUtf8Exact("a\x83", &out));
+  EXPECT_FALSE(Utf8ToCp932Exact("café", &out)) << "no 'é' in the code page";
+  EXPECT_FALSE(Utf8ToCp932Exact("a\xff", &out));
+  EXPECT_EQ(out, "kept");
+  struct {
+    const char* bytes;
+    bool utf8;
+  } cases[] = {{"abc", true},
+               {"ゲーム", true},
+               {"\x83\x51", false},
+               {"\xc0\xaf", false},
+               {"\xed\xa0\x80", false},
+               {"\xe3\x81", false},
+               {"\xf4\x90\x80\x80", false},
+               {"\xf0\x9f\x8e\xb5", true}};
+  for (const auto& c : cases) EXPECT_EQ(IsUtf8(c.bytes), c.utf8) << c.bytes;
+}
+
+// "ア" and "ヂ" are two names, whether the folder holds them in UTF-8 or as
+// the Shift-JIS bytes of a folder unpacked without conversion; a name that
+// differs only in the case of its ASCII letters is still the same.
+TEST(FileLayer, TheSecondByteOfACharacterIsNoLetter) {
+  const std::string a = "\x83\x41", di = "\x83\x61", se = "\x83\x5A", ho = "\x83\x7A";
+  for (bool bytes : {false, true}) {
+    SCOPED_TRACE(bytes ? "Shift-JIS bytes" : "UTF-8");
+    TempDir dir;
+    auto onDisk = [&](const std::string& name) { return bytes ? name : Cp932ToUtf8(name); };
+    ASSERT_TRUE(WriteFileNamedAsIs(dir.file(onDisk(a) + "M.Mid"), "song"));
+    ASSERT_EQ(mkdir(dir.file(onDisk(se)).c_str(), 0755), 0);
+    const char* folder = dir.path().c_str();
+
+    std::string content;
+    EXPECT_TRUE(ReadWholeFile(dir.file(a + "m.MID").c_str(), &content));
+    EXPECT_EQ(content, "song");
+    EXPECT_FALSE(FileExists(dir.file(di + "M.Mid").c_str()));
+    EXPECT_EQ(PathKindInFolder(folder, (di + "M.Mid").c_str()), PathKind::Missing);
+    EXPECT_EQ(PathKindInFolder(folder, ho.c_str()), PathKind::Missing);
+    EXPECT_EQ(PathKindInFolder(folder, se.c_str()), PathKind::Folder);
+
+    FileHandle f = FileCreateInFolder(folder, (di + "m.mid").c_str());
+    ASSERT_GE(f, 0);
+    EXPECT_EQ(FileWrite(f, "other", 5), 5);
+    FileClose(f);
+    EXPECT_TRUE(MakeDirectoryInFolder(folder, (ho + "\\").c_str()));
+    EXPECT_TRUE(ReadWholeFile(dir.file(a + "M.Mid").c_str(), &content));
+    EXPECT_EQ(content, "song") << "the file of the other name keeps its bytes";
+    EXPECT_TRUE(ReadWholeFile(dir.file(di + "M.MID").c_str(), &content));
+    EXPECT_EQ(content, "other");
+    std::vector<FolderEntry> names;
+    ASSERT_TRUE(ListFolder(folder, &names));
+    EXPECT_EQ(names.size(), 4u);
+  }
+}
+
+// A name the programs give in Shift-JIS is made in UTF-8, and looked for in
+// UTF-8 first, then as the bytes given; folders list back in Shift-JIS.
+TEST(FileLayer, JapaneseNamesAreMadeInUtf8AndFoundInBothForms) {
+  const std::string show = "\x95\x5C\x8E\xA6", soft = "\x83\x5C\x83\x74\x83\x67";
+  TempDir dir;
+  struct stat st;
+  FileHandle f = FileCreate(dir.file(show + ".txt").c_str());
+  ASSERT_GE(f, 0);
+  FileClose(f);
+  ASSERT_TRUE(MakeDirectory(dir.file(soft).c_str()));
+  f = FileCreateInFolder(dir.path().c_str(), (soft + "\\" + show + ".dat").c_str());
+  ASSERT_GE(f, 0);
+  FileClose(f);
+  EXPECT_TRUE(MakeDirectoryInFolder(dir.path().c_str(), (soft + "/" + show).c_str()));
+  EXPECT_EQ(stat(dir.file("表示.txt").c_str(), &st), 0);
+  EXPECT_EQ(stat(dir.file("ソフト/表示.dat").c_str(), &st), 0);
+  EXPECT_EQ(stat(dir.file("ソフト/表示").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_FALSE(NamedAsIs(dir.file(show + ".txt")));
+  EXPECT_EQ(ResolvePath(dir.file(soft + "/" + show + ".DAT").c_str()),
+            dir.file(soft + "/" + show + ".dat"));
+  EXPECT_EQ(DiskPath(dir.file(soft + "/" + show + ".DAT").c_str()), dir.file("ソフト/表示.dat"));
+  EXPECT_EQ(DiskPath(dir.file(soft + "/new" + show).c_str()), dir.file("ソフト/new表示"));
+
+  // Bytes as a folder unpacked without conversion holds them; the UTF-8
+  // form wins where both stand.
+  ASSERT_TRUE(WriteFileNamedAsIs(dir.file(show + ".raw"), "raw"));
+  ASSERT_TRUE(WriteFileNamedAsIs(dir.file(show + ".two"), "raw"));
+  ASSERT_TRUE(WriteFileNamedAsIs(dir.file("表示.two"), "utf-8"));
+  std::string content;
+  EXPECT_TRUE(ReadWholeFile(dir.file(show + ".RAW").c_str(), &content));
+  EXPECT_EQ(content, "raw");
+  EXPECT_TRUE(ReadWholeFile(dir.file(show + ".two").c_str(), &content));
+  EXPECT_EQ(content, "utf-8");
+  std::vector<FolderEntry> names;
+  ASSERT_TRUE(ListFolder(dir.file(soft).c_str(), &names));
+  ASSERT_EQ(names.size(), 2u);
+  for (const FolderEntry& e : names) EXPECT_TRUE(e.name == show || e.name == show + ".dat");
+
+  // A rename keeps the form its file was found under.
+  EXPECT_TRUE(FileRename(dir.file(show + ".raw").c_str(), dir.file(show + ".org").c_str(), false));
+  EXPECT_TRUE(NamedAsIs(dir.file(show + ".org")));
+  EXPECT_TRUE(FileRenameInFolder(dir.path().c_str(), (show + ".org").c_str(),
+                                 (show + ".raw").c_str(), false));
+  EXPECT_TRUE(NamedAsIs(dir.file(show + ".raw")));
+  EXPECT_TRUE(FileRenameInFolder(dir.path().c_str(), (show + ".txt").c_str(),
+                                 (show + ".bak").c_str(), false));
+  EXPECT_TRUE(NamedAsIs(dir.file("表示.bak")));
+}
+
+// The player's paths: UTF-8 as it stands, a component Shift-JIS cannot hold
+// too; any other is Shift-JIS.
+TEST(FileLayer, PlayersPathsAreUsedAsTheyStand) {
+  const std::string show = "\x95\x5C\x8E\xA6";
+  EXPECT_EQ(PlayerPath("/g/ゲーム/"), "/g/\x83\x51\x81\x5b\x83\x80/");
+  EXPECT_EQ(PlayerPath("/g/café/" + show), "/g/café/" + show);
+  TempDir dir;
+  for (const std::string& folder : {std::string("ゲーム"), std::string("café"), show}) {
+    SCOPED_TRACE(folder);
+    ASSERT_EQ(mkdir(dir.file(folder).c_str(), 0755), 0);
+    for (const char* name : {"結果.png", "naïve.png"}) {
+      std::string path = PlayerPath(dir.file(folder + "/" + name));
+      ASSERT_TRUE(WriteWholeFile(path.c_str(), "x", 1));
+      EXPECT_TRUE(NamedAsIs(dir.file(folder + "/" + name))) << name;
+    }
+  }
+}
+
 TEST(FileLayer, WritesNeverFollowALinkOutOfTheFolder) {
   TempDir dir, elsewhere;
   const std::string victim = elsewhere.file("victim.txt");
@@ -186,15 +356,16 @@ TEST(FileLayer, ShiftJisNamesKeepTheSecondByte5C) {
     f = FileOpenInFolder(dir.path().c_str(), name.c_str(), OpenRead);
     EXPECT_GE(f, 0);
     FileClose(f);
-    std::string made = dir.file(soft + "/" + show + name.substr(name.size() - 4));
-    EXPECT_EQ(stat(made.c_str(), &st), 0);
-    EXPECT_EQ(ResolvePath(dir.file(name).c_str()), made);
+    // The folder as it stands (Shift-JIS bytes), the new file in UTF-8.
+    std::string ext = name.substr(name.size() - 4);
+    EXPECT_EQ(stat(dir.file(soft + "/表示" + ext).c_str(), &st), 0);
+    EXPECT_EQ(ResolvePath(dir.file(name).c_str()), dir.file(soft + "/" + show + ext));
     EXPECT_TRUE(FileExists(dir.file(name).c_str()));
   }
   FileHandle f = FileCreateNoFollow(dir.file(show + ".bin").c_str());
   EXPECT_GE(f, 0);
   FileClose(f);
-  EXPECT_EQ(stat(dir.file(show + ".bin").c_str(), &st), 0);
+  EXPECT_EQ(stat(dir.file("表示.bin").c_str(), &st), 0);
   // No ".." follows "表"; a backslash of its own after it, or a '/' after
   // any lead byte, still separates.
   EXPECT_TRUE(IsSafeGameName((show.substr(0, 2) + "..\\x.txt").c_str()));

@@ -70,18 +70,25 @@ int LabelPixels(const std::vector<uint8_t>& strip) {
 // found.
 struct GameOnXvfb {
   XvfbServer server;
+  WindowManager manager;
   // Closed before the server ends (Xlib ends a process whose server goes).
   std::unique_ptr<Display, int (*)(Display*)> connection{nullptr, XCloseDisplay};
   ChildProcess vantor;
   Window xid = 0;
   std::string log, xdotool;
 
+  // With the window manager program given, it manages the screen before
+  // the game starts.
   ::testing::AssertionResult Start(const std::string& xvfb, const std::string& dir,
-                                   const std::vector<std::string>& options = {}) {
+                                   const std::vector<std::string>& options = {},
+                                   const std::string& windowManager = "") {
     std::string why;
     if (!server.Start(xvfb, &why)) return ::testing::AssertionFailure() << why;
     connection.reset(XOpenDisplay(server.display.c_str()));
     if (!connection) return ::testing::AssertionFailure() << "no display " << server.display;
+    if (!windowManager.empty() &&
+        !manager.Start(windowManager, server.display, connection.get(), &why))
+      return ::testing::AssertionFailure() << why;
     log = dir + "/vantor.log";
     xdotool = "DISPLAY=" + server.display + " xdotool ";
     std::vector<std::string> argv = {VANTOR_BINARY_DIR "/vantor"};
@@ -311,12 +318,13 @@ struct TitleRun {
 };
 
 void StartAtTitle(TitleRun* r, const std::string& xvfb,
-                  const std::vector<std::string>& options = {}) {
+                  const std::vector<std::string>& options = {},
+                  const std::string& windowManager = "") {
   std::string out;
   ASSERT_EQ(0, RunIn(r->game.path(), ShellQuote(VANTOR_BINARY_DIR "/mkdemo") + " .", &out)) << out;
   r->title = HeadlessPicture(r->game.path(), "", "title", kGameW, kGameH);
   ASSERT_FALSE(::testing::Test::HasFailure());
-  ASSERT_TRUE(r->run.Start(xvfb, r->game.path(), options));
+  ASSERT_TRUE(r->run.Start(xvfb, r->game.path(), options, windowManager));
   std::vector<uint8_t> shot;
   ASSERT_TRUE(
       PollFor([&] { return (shot = r->run.Client(kGameW, kGameH)) == r->title; }, kXvfbDeadlineMs))
@@ -404,6 +412,177 @@ TEST(SdlDemoXvfb, ARunEndsAtItsTimeWithABoxUp) {
   EXPECT_EQ(0, r.run.vantor.Wait(kXvfbDeadlineMs)) << "the run outlived its end time";
   std::string t = ReadFileText(r.game.file("t.txt"));
   EXPECT_NE(std::string::npos, t.find("dialog BOX command 2\ndialog BOX end 7\n")) << t;
+}
+
+// The boxes over the game window, on a bare X server and under a window
+// manager (openbox), which frames, places, stacks and focuses windows as a
+// player's desktop does.
+class BoxesXvfb : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    xvfb_ = FindProgram("Xvfb");
+    if (xvfb_.empty()) GTEST_SKIP() << "Xvfb not installed; box test skipped";
+    if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool not installed";
+    if (!GetParam()) return;
+    manager_ = FindProgram("openbox");
+    if (manager_.empty())
+      GTEST_SKIP() << "openbox not installed (tools/setup installs it); the box test under a "
+                      "window manager skipped";
+  }
+
+  std::string xvfb_, manager_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, BoxesXvfb, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Openbox" : "BareX";
+                         });
+
+// The demo in full screen, its window covering the screen and focused:
+// without its settings file the game makes one of its defaults, full
+// screen on.
+void StartFullScreen(TitleRun* r, const std::string& xvfb, const std::string& windowManager) {
+  std::string out;
+  ASSERT_EQ(0, RunIn(r->game.path(), ShellQuote(VANTOR_BINARY_DIR "/mkdemo") + " .", &out)) << out;
+  ASSERT_EQ(0, unlink(r->game.file("env.dat").c_str()));
+  ASSERT_TRUE(r->run.Start(xvfb, r->game.path(), {}, windowManager));
+  Display* dpy = r->run.connection.get();
+  ASSERT_TRUE(PollFor(
+      [&] {
+        ScreenRect at = WindowOnScreen(dpy, r->run.xid);
+        return at.x == 0 && at.y == 0 && at.w == DisplayWidth(dpy, 0) &&
+               at.h == DisplayHeight(dpy, 0);
+      },
+      kXvfbDeadlineMs));
+  ASSERT_EQ(0, r->run.Xdotool("windowfocus --sync {id}"));
+}
+
+// The game's close asks in the quit box. With the game window raised over
+// the box, a click on it, or the game started again, leaves the box above
+// it; the keys given to the game window go on to the box, and Return
+// answers it. Without a window manager (bareX) nothing else keeps the box
+// above. The game is ended after.
+void ClickOnTheGameWindowWithTheBoxUp(TitleRun& r, bool bareX) {
+  Display* dpy = r.run.connection.get();
+  Window game = r.run.xid;
+  AskToClose(dpy, game);
+  Window box = WaitForQuitBox(r.run);
+  ASSERT_NE(0u, box) << ReadFileText(r.run.log);
+  EXPECT_EQ(game, TransientFor(dpy, box));
+  EXPECT_EQ(std::vector<std::string>{"_NET_WM_WINDOW_TYPE_DIALOG"},
+            AtomNames(dpy, box, "_NET_WM_WINDOW_TYPE"));
+  EXPECT_TRUE(Lists(AtomNames(dpy, box, "_NET_WM_STATE"), "_NET_WM_STATE_MODAL"));
+  std::vector<std::string> actions = AtomNames(dpy, box, "_NET_WM_ALLOWED_ACTIONS");
+  EXPECT_FALSE(Lists(actions, "_NET_WM_ACTION_MAXIMIZE_HORZ") ||
+               Lists(actions, "_NET_WM_ACTION_MAXIMIZE_VERT"));
+
+  auto raiseTheGameWindow = [&] {
+    ASSERT_EQ(0, r.run.Xdotool("windowraise {id}"));
+    ASSERT_TRUE(SettleWindowManager(dpy));
+    // Without a window manager nothing keeps the box above: the raise took.
+    if (bareX) {
+      ASSERT_TRUE(PollFor([&] { return StacksAbove(dpy, game, box); }, kXvfbDeadlineMs));
+    }
+  };
+  auto boxAbove = [&] {
+    return SettleWindowManager(dpy) &&
+           PollFor([&] { return StacksAbove(dpy, box, game); }, kXvfbDeadlineMs);
+  };
+  raiseTheGameWindow();
+  if (::testing::Test::HasFatalFailure()) return;
+  // A corner of the game window the box leaves free.
+  ASSERT_EQ(0, r.run.Xdotool("mousemove --window {id} 30 " + std::to_string(kSdlStripHeight + 30) +
+                             " click 1"));
+  EXPECT_TRUE(boxAbove()) << "the game window stands over its box after a click";
+  // The game started again brings this one to the front, its box with it.
+  raiseTheGameWindow();
+  if (::testing::Test::HasFatalFailure()) return;
+  ChildProcess second;
+  ASSERT_TRUE(second.Start({VANTOR_BINARY_DIR "/vantor", "demo", kCaption}, r.game.path(),
+                           r.run.server.display, r.game.file("second.log")));
+  EXPECT_EQ(0, second.Wait(kXvfbDeadlineMs)) << ReadFileText(r.game.file("second.log"));
+  EXPECT_TRUE(boxAbove()) << "the game window stands over its box after a second start";
+  // The keyboard given to the game window (here by a tool) goes on to the
+  // box.
+  ASSERT_EQ(0, r.run.Xdotool("windowfocus {id}"));
+  EXPECT_TRUE(PollFor(
+      [&] {
+        Window focus = 0;
+        int revert;
+        XGetInputFocus(dpy, &focus, &revert);
+        return focus == box;
+      },
+      kXvfbDeadlineMs))
+      << "the game window keeps the keys";
+  ASSERT_EQ(0, r.run.Xdotool("key Return"));
+  EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, kCaption, game) == 0; }, kXvfbDeadlineMs))
+      << "the box did not take the keys";
+  r.run.vantor.Signal(SIGTERM);
+  EXPECT_EQ(0, r.run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(r.run.log);
+}
+
+// The quit box belongs to the game window, in a window and in full screen:
+// the window manager is told that it is a modal dialog of it, with no
+// maximise box. Raised over the box (here by a tool), the game window takes
+// a click and the box comes back above it; the box keeps the keys.
+TEST_P(BoxesXvfb, AClickOnTheGameWindowLeavesTheBoxAboveIt) {
+  for (bool fullScreen : {false, true}) {
+    SCOPED_TRACE(fullScreen ? "full screen" : "in a window");
+    TitleRun r;
+    if (fullScreen)
+      StartFullScreen(&r, xvfb_, manager_);
+    else
+      StartAtTitle(&r, xvfb_, {}, manager_);
+    if (HasFatalFailure()) return;
+    ClickOnTheGameWindowWithTheBoxUp(r, !GetParam());
+  }
+}
+
+// The quit box stands centred on the game window by their frames; with the
+// game window dragged past an edge of the screen, the box opens as near to
+// that as the screen allows, wholly on it.
+TEST_P(BoxesXvfb, TheBoxOpensCentredOnTheGameWindowAndOnTheScreen) {
+  TitleRun r;
+  StartAtTitle(&r, xvfb_, {}, manager_);
+  if (HasFatalFailure()) return;
+  Display* dpy = r.run.connection.get();
+  Window game = r.run.xid;
+  const int screenW = DisplayWidth(dpy, 0), screenH = DisplayHeight(dpy, 0);
+  // Where the game window's frame goes, and where the box's frame then
+  // opens (-1: centred on the game window; -2: at the screen's far edge).
+  struct Case {
+    int gameX, gameY, boxX, boxY;
+  };
+  const Case cases[] = {{-1, -1, -1, -1}, {-450, -250, 0, 0}, {700, 600, -2, -2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("game window at " + std::to_string(c.gameX) + "," + std::to_string(c.gameY));
+    if (c.gameX != -1) {
+      ASSERT_EQ(0, r.run.Xdotool("windowmove {id} " + std::to_string(c.gameX) + " " +
+                                 std::to_string(c.gameY)));
+      ASSERT_TRUE(PollFor(
+          [&] {
+            ScreenRect at = FrameOnScreen(dpy, game);
+            return at.x == c.gameX && at.y == c.gameY;
+          },
+          kXvfbDeadlineMs));
+    }
+    AskToClose(dpy, game);
+    Window box = WaitForQuitBox(r.run);
+    ASSERT_NE(0u, box) << ReadFileText(r.run.log);
+    ScreenRect g = FrameOnScreen(dpy, game), at = FrameOnScreen(dpy, box);
+    if (c.boxX == -1) {
+      EXPECT_NEAR(g.x + g.w / 2, at.x + at.w / 2, 1);
+      EXPECT_NEAR(g.y + g.h / 2, at.y + at.h / 2, 1);
+    } else {
+      EXPECT_EQ(c.boxX == -2 ? screenW - at.w : c.boxX, at.x);
+      EXPECT_EQ(c.boxY == -2 ? screenH - at.h : c.boxY, at.y);
+    }
+    ASSERT_EQ(0, r.run.Xdotool("windowfocus --sync " + std::to_string(box) + " key Return"));
+    ASSERT_TRUE(
+        PollFor([&] { return FindMappedWindow(dpy, kCaption, game) == 0; }, kXvfbDeadlineMs));
+  }
+  r.run.vantor.Signal(SIGTERM);
+  EXPECT_EQ(0, r.run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(r.run.log);
 }
 
 // A game folder without its data, in a real window: the game cannot start,
@@ -584,6 +763,12 @@ void OpenMenuDialog(MenuDialogRun* r, const std::string& xvfb, int item, const c
   ASSERT_TRUE(
       PollFor([&] { return (r->dialog = FindMappedWindow(dpy, title)) != 0; }, kXvfbDeadlineMs))
       << ReadFileText(r->run.log);
+  // A modal dialog of the game window to a window manager.
+  EXPECT_EQ(r->run.xid, TransientFor(dpy, r->dialog));
+  EXPECT_EQ(std::vector<std::string>{"_NET_WM_WINDOW_TYPE_DIALOG"},
+            AtomNames(dpy, r->dialog, "_NET_WM_WINDOW_TYPE"));
+  EXPECT_EQ(std::vector<std::string>{"_NET_WM_STATE_MODAL"},
+            AtomNames(dpy, r->dialog, "_NET_WM_STATE"));
   ASSERT_TRUE(XGetWindowAttributes(dpy, r->dialog, &r->attr));
   PollFor(
       [&] {

@@ -75,17 +75,25 @@ Pattern MakePattern(int w, int h, int seed) {
 
 class SdlXvfb : public ::testing::Test {
  protected:
-  // Xvfb, our connection to it, the backend on it and a window of w x h at
+  // Xvfb, our connection to it, a window manager on it when asked for, the
+  // backend on it and a window of w x h with its frame's corner at
   // (100, 60), shown and mapped.
-  void StartWindow(const char* caption, int w, int h) {
+  void StartWindow(const char* caption, int w, int h, bool managed = false) {
     std::string program = FindProgram("Xvfb");
     if (program.empty()) GTEST_SKIP() << "Xvfb not installed; window screenshot test skipped";
+    std::string manager = managed ? FindProgram("openbox") : "";
+    if (managed && manager.empty())
+      GTEST_SKIP() << "openbox not installed (tools/setup installs it); the test under a window "
+                      "manager skipped";
     std::string why;
     ASSERT_TRUE(server_.Start(program, &why)) << why;
     env_ = std::make_unique<EnvOverride>(std::vector<std::pair<std::string, std::string>>{
         {"DISPLAY", server_.display}, {"SDL_VIDEODRIVER", "x11"}});
     dpy_ = XOpenDisplay(server_.display.c_str());
     ASSERT_NE(nullptr, dpy_) << server_.display;
+    if (managed) {
+      ASSERT_TRUE(manager_.Start(manager, server_.display, dpy_, &why)) << why;
+    }
     g_seen.clear();
     ASSERT_TRUE(PlatformStart(PlatformSdlBackend())) << SDL_GetError();
     ASSERT_TRUE(g_platform->createWindow(caption, w, h));
@@ -111,6 +119,7 @@ class SdlXvfb : public ::testing::Test {
   }
 
   XvfbServer server_;
+  WindowManager manager_;
   std::unique_ptr<EnvOverride> env_;
   Display* dpy_ = nullptr;
   Window xid_ = 0;
@@ -290,25 +299,66 @@ TEST_F(SdlXvfb, TextBoxTakesTypedText) {
       kXvfbDeadlineMs));
 }
 
-// Full screen on an X server without a window manager: the window covers
-// the screen itself, and going back puts it where it was, at its size.
-TEST_F(SdlXvfb, FullScreenWithoutAWindowManagerCoversTheScreenAndComesBack) {
+// The tests that run on a bare X server and under a window manager
+// (openbox).
+class SdlXvfbDesktops : public SdlXvfb, public ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, SdlXvfbDesktops, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Openbox" : "BareX";
+                         });
+
+// Full screen covers the screen (without a window manager the window takes
+// it itself), and going back puts the window where it was, at its size, as
+// the backend returns: the engine centres it by its frame at once, so the
+// frame must be known then too.
+TEST_P(SdlXvfbDesktops, FullScreenCoversTheScreenAndComesBackToItsPlace) {
   const int w = 100, h = 80;
-  StartWindow("full", w, h);
+  StartWindow("full", w, h, GetParam());
   if (IsSkipped() || HasFatalFailure()) return;
-  auto placed = [&](int x, int y, int width, int height) {
+  const int screenW = DisplayWidth(dpy_, 0), screenH = DisplayHeight(dpy_, 0);
+  auto framedAt = [&](int x, int y) {
     return PumpUntil(
         [&] {
-          ScreenRect r = WindowOnScreen(dpy_, xid_);
-          return r.x == x && r.y == y && r.w == width && r.h == height;
+          ScreenRect r = FrameOnScreen(dpy_, xid_);
+          return r.x == x && r.y == y;
         },
         kXvfbDeadlineMs);
   };
-  ASSERT_TRUE(placed(100, 60, w, h + kSdlStripHeight));
-  ASSERT_TRUE(g_platform->setFullScreen(true, w, h));
-  EXPECT_TRUE(placed(0, 0, DisplayWidth(dpy_, 0), DisplayHeight(dpy_, 0)));
-  ASSERT_TRUE(g_platform->setFullScreen(false, w, h));
-  EXPECT_TRUE(placed(100, 60, w, h + kSdlStripHeight));
+  auto clientIs = [&](const ScreenRect& want) {
+    return PumpUntil(
+        [&] {
+          ScreenRect r = WindowOnScreen(dpy_, xid_);
+          return r.x == want.x && r.y == want.y && r.w == want.w && r.h == want.h;
+        },
+        kXvfbDeadlineMs);
+  };
+  ASSERT_TRUE(framedAt(100, 60));
+  ScreenRect client = WindowOnScreen(dpy_, xid_);
+  ASSERT_EQ(w, client.w);
+  ASSERT_EQ(h + kSdlStripHeight, client.h);
+  ScreenRect frame = FrameOnScreen(dpy_, xid_);
+  for (int centre = 0; centre < 2; centre++) {
+    SCOPED_TRACE(centre ? "centred after" : "back in place");
+    ASSERT_TRUE(g_platform->setFullScreen(true, w, h));
+    EXPECT_TRUE(clientIs({0, 0, screenW, screenH}));
+    ASSERT_TRUE(g_platform->setFullScreen(false, w, h));
+    if (!centre) {
+      PlatformRect r;
+      g_platform->getWindowRect(&r);
+      EXPECT_EQ(frame.x, r.x);
+      EXPECT_EQ(frame.y, r.y);
+      EXPECT_EQ(frame.w, r.w);
+      EXPECT_EQ(frame.h, r.h);
+      EXPECT_TRUE(clientIs(client));
+    } else {
+      // What the engine does as it leaves full screen.
+      CenterWindowOnScreen();
+      EXPECT_TRUE(framedAt((screenW - frame.w) / 2, (screenH - frame.h) / 2));
+      EXPECT_EQ(client.w, WindowOnScreen(dpy_, xid_).w);
+      EXPECT_EQ(client.h, WindowOnScreen(dpy_, xid_).h);
+    }
+  }
 }
 
 // The game reads the pointer several times a pass, every pass: while it

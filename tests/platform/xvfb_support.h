@@ -30,6 +30,16 @@ extern char** environ;
 // a fixed time.
 const int kXvfbDeadlineMs = 60000;
 
+// Polls until done says yes; false after ms.
+template <typename F>
+bool PollFor(F done, int ms) {
+  for (int waited = 0;; waited += 50) {
+    if (done()) return true;
+    if (waited >= ms) return false;
+    usleep(50000);
+  }
+}
+
 // Sets environment variables for the test's span and puts them back after.
 class EnvOverride {
  public:
@@ -129,6 +139,27 @@ class XvfbServer {
   pid_t pid_ = -1;
 };
 
+// Whether a window manager manages the screen: the root names a window of
+// the manager's that names itself.
+inline bool WindowManagerRuns(Display* dpy) {
+  Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+  auto named = [&](Window on) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    Window w = 0;
+    if (XGetWindowProperty(dpy, on, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && count == 1)
+      w = *reinterpret_cast<Window*>(data);
+    if (data) XFree(data);
+    return w;
+  };
+  Window w = named(DefaultRootWindow(dpy));
+  return w && named(w) == w;
+}
+
 // A shell command in the background (xdotool driving the server).
 inline pid_t Spawn(const std::string& command) {
   const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
@@ -199,21 +230,26 @@ inline std::string WindowName(Display* dpy, Window xid) {
 
 inline int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
-// A top-level window whose UTF-8 name is this, other than except; 0 if none
-// is mapped.
-inline Window FindMappedWindow(Display* dpy, const std::string& name, Window except = 0) {
+// A window of the root or of a frame on it (a window manager puts each
+// top-level window into a frame of its own) that is shown and whose UTF-8
+// name is this, other than except; 0 if none is.
+inline Window FindMappedWindow(Display* dpy, const std::string& name, Window except = 0,
+                               Window under = 0, int depth = 0) {
+  if (!under) under = DefaultRootWindow(dpy);
   // Windows come and go while the tree is walked (a dialog closing): Xlib's
   // default handler would end the test for a window that is gone since.
   XErrorHandler previous = XSetErrorHandler(IgnoreXError);
   Window root, parent, *children = nullptr;
   unsigned count = 0;
   Window found = 0;
-  if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) {
+  if (XQueryTree(dpy, under, &root, &parent, &children, &count)) {
     for (unsigned i = 0; i < count && !found; i++) {
       XWindowAttributes attr;
-      if (children[i] != except && XGetWindowAttributes(dpy, children[i], &attr) &&
-          attr.map_state == IsViewable && WindowName(dpy, children[i]) == name)
+      if (!XGetWindowAttributes(dpy, children[i], &attr) || attr.map_state != IsViewable) continue;
+      if (children[i] != except && WindowName(dpy, children[i]) == name)
         found = children[i];
+      else if (depth < 2)
+        found = FindMappedWindow(dpy, name, except, children[i], depth + 1);
     }
   }
   if (children) XFree(children);
@@ -222,18 +258,27 @@ inline Window FindMappedWindow(Display* dpy, const std::string& name, Window exc
   return found;
 }
 
-// Ask the window to close, as a window manager's close box does.
-inline void AskToClose(Display* dpy, Window xid) {
+// A client message of this type about window, with its first word, sent to
+// the window itself (mask 0) or to the window manager (to the root, with
+// the mask it listens to).
+inline void SendClientMessage(Display* dpy, Window to, long mask, Window about, const char* type,
+                              long word) {
   XEvent e;
   memset(&e, 0, sizeof e);
   e.xclient.type = ClientMessage;
-  e.xclient.window = xid;
-  e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+  e.xclient.window = about;
+  e.xclient.message_type = XInternAtom(dpy, type, False);
   e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[0] = word;
   e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(dpy, xid, False, NoEventMask, &e);
+  XSendEvent(dpy, to, False, mask, &e);
   XSync(dpy, False);
+}
+
+// Ask the window to close, as a window manager's close box does.
+inline void AskToClose(Display* dpy, Window xid) {
+  SendClientMessage(dpy, xid, NoEventMask, xid, "WM_PROTOCOLS",
+                    static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False)));
 }
 
 // The window's rectangle on the screen.
@@ -247,6 +292,105 @@ inline ScreenRect WindowOnScreen(Display* dpy, Window xid) {
   Window child;
   XTranslateCoordinates(dpy, xid, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
   return {x, y, attr.width, attr.height};
+}
+
+// The window's top level: the frame a window manager put it in, else the
+// window itself (0 once it is gone).
+inline Window TopLevelOf(Display* dpy, Window xid) {
+  XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+  for (;;) {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(dpy, xid, &root, &parent, &children, &count)) xid = parent = 0;
+    if (children) XFree(children);
+    if (!parent || parent == root) break;
+    xid = parent;
+  }
+  XSync(dpy, False);
+  XSetErrorHandler(previous);
+  return xid;
+}
+
+// The rectangle the window takes on the screen, its frame and borders
+// included.
+inline ScreenRect FrameOnScreen(Display* dpy, Window xid) {
+  Window top = TopLevelOf(dpy, xid);
+  XWindowAttributes attr;
+  if (!top || !XGetWindowAttributes(dpy, top, &attr)) return {0, 0, 0, 0};
+  return {attr.x, attr.y, attr.width + 2 * attr.border_width, attr.height + 2 * attr.border_width};
+}
+
+// Whether window a shows above window b: where their top levels stand among
+// the root's children, which the server lists bottom first.
+inline bool StacksAbove(Display* dpy, Window a, Window b) {
+  Window ta = TopLevelOf(dpy, a), tb = TopLevelOf(dpy, b);
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  int at = -1, bt = -1;
+  if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count))
+    for (unsigned i = 0; i < count; i++) {
+      if (children[i] == ta) at = static_cast<int>(i);
+      if (children[i] == tb) bt = static_cast<int>(i);
+    }
+  if (children) XFree(children);
+  return at >= 0 && bt >= 0 && at > bt;
+}
+
+// The window a window is transient for; 0 when none.
+inline Window TransientFor(Display* dpy, Window xid) {
+  Window owner = 0;
+  return XGetTransientForHint(dpy, xid, &owner) ? owner : 0;
+}
+
+// The names of the atoms a window's property lists.
+inline std::vector<std::string> AtomNames(Display* dpy, Window xid, const char* property) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::vector<std::string> names;
+  if (XGetWindowProperty(dpy, xid, XInternAtom(dpy, property, False), 0, 1024, False, XA_ATOM,
+                         &type, &format, &count, &after, &data) == Success &&
+      data && format == 32)
+    for (unsigned long i = 0; i < count; i++) {
+      char* name = XGetAtomName(dpy, reinterpret_cast<Atom*>(data)[i]);
+      names.push_back(name ? name : "");
+      if (name) XFree(name);
+    }
+  if (data) XFree(data);
+  return names;
+}
+
+inline bool Lists(const std::vector<std::string>& names, const std::string& name) {
+  for (const std::string& n : names)
+    if (n == name) return true;
+  return false;
+}
+
+// Returns once the window manager (if one runs) has handled what reached
+// the server before: it takes its events in turn, and this asks it a
+// question (the frame it would give a new window) and waits for the answer.
+inline bool SettleWindowManager(Display* dpy) {
+  if (!WindowManagerRuns(dpy)) return true;
+  Window probe = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+  Atom extents = XInternAtom(dpy, "_NET_FRAME_EXTENTS", False);
+  SendClientMessage(dpy, DefaultRootWindow(dpy), SubstructureRedirectMask | SubstructureNotifyMask,
+                    probe, "_NET_REQUEST_FRAME_EXTENTS", 0);
+  bool answered = PollFor(
+      [&] {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(dpy, probe, extents, 0, 4, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data);
+        if (data) XFree(data);
+        return type != 0;
+      },
+      kXvfbDeadlineMs);
+  XDestroyWindow(dpy, probe);
+  XSync(dpy, False);
+  return answered;
 }
 
 // A program as a child process in a folder, on the given display (SDL on
@@ -314,12 +458,19 @@ class ChildProcess {
   pid_t pid_ = -1;
 };
 
-// Polls until done says yes; false after ms.
-template <typename F>
-bool PollFor(F done, int ms) {
-  for (int waited = 0;; waited += 50) {
-    if (done()) return true;
-    if (waited >= ms) return false;
-    usleep(50000);
+// A window manager (openbox) on a server of the test's own, as a player's
+// desktop has one: it frames, places, stacks and focuses the windows.
+// Start returns once it manages the screen.
+class WindowManager {
+ public:
+  bool Start(const std::string& program, const std::string& display, Display* dpy,
+             std::string* why) {
+    if (!process_.Start({program, "--sm-disable"}, "/", display, "/dev/null"))
+      return *why = "cannot start " + program, false;
+    if (PollFor([&] { return WindowManagerRuns(dpy); }, kXvfbDeadlineMs)) return true;
+    return *why = program + " never managed the screen", false;
   }
-}
+
+ private:
+  ChildProcess process_;
+};

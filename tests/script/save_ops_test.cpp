@@ -324,16 +324,21 @@ TEST_F(SaveOpsTest, ScreenshotsAreUprightBmpsInBothColourModes) {
   EXPECT_FALSE(FileExists((dir_.path() + "/../up0001.bmp").c_str()));
 }
 
-TEST_F(SaveOpsTest, AScreenshotsNameMayEndACharacterInTheByteOfABackslash) {
+// A screenshot's Japanese name is made in UTF-8, as the system keeps such
+// names. "表" is 95 5C in code page 932: no separator; a backslash of its own
+// after it still is one, into a folder found in UTF-8 or as Shift-JIS bytes.
+TEST_F(SaveOpsTest, ScreenshotsWithJapaneseNamesAreMadeInUtf8) {
   Start(16, 8);
-  // "表" is 95 5C in code page 932: no separator. A backslash of its own
-  // after it still is one.
   const std::string hyo = "\x95\x5C", ji = "\x8E\xA6";
-  ASSERT_TRUE(MakeDirectory(dir_.file(hyo).c_str()));
-  RunScript("screenshot \"表示\", 1\nscreenshot \"表\\\\示\", 2\nend");
-  struct stat st;
-  EXPECT_EQ(stat(dir_.file(hyo + ji + "0001.bmp").c_str(), &st), 0);
-  EXPECT_EQ(stat(dir_.file(hyo + "/" + ji + "0002.bmp").c_str(), &st), 0);
+  ASSERT_EQ(mkdir(dir_.file("表").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir_.file(ji).c_str(), 0755), 0);
+  RunScript(
+      "screenshot \"表示\", 1\nscreenshot \"表\\\\示\", 2\nscreenshot \"示\\\\表\", 3\n"
+      "screenshot \"shot\", 4\nend");
+  for (const char* made : {"表示0001.bmp", "表/示0002.bmp", "shot0004.bmp"})
+    EXPECT_TRUE(NamedAsIs(dir_.file(made))) << made;
+  EXPECT_TRUE(NamedAsIs(dir_.file(ji + "/表0003.bmp")));
+  EXPECT_FALSE(NamedAsIs(dir_.file(hyo + ji + "0001.bmp")));
 }
 
 // A screenshot name that is a hard link to a file elsewhere gets a file of

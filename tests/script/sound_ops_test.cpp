@@ -5,13 +5,17 @@
 #include "script/sound_ops.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/modes.h"
 #include "engine/window.h"
 #include "platform/file.h"
 #include "platform/midi/midi.h"
+#include "platform/text.h"
 #include "screen/text_window.h"
 #include "script/system_words.h"
 #include "sound/channels.h"
@@ -150,17 +154,6 @@ TEST_F(SoundOpsTest, LoadMusicRecordsTheNameWhateverTheSwitch) {
   EXPECT_EQ(g_vars.localVars[30], 7);
 }
 
-TEST_F(SoundOpsTest, MusicNamesAreLowerCasedInSingleBytesOnly) {
-  // "Ａ" is 0x82 0x60: its second byte is the letter '`', and "ア" (0x83
-  // 0x41) has 'A' as its second byte, which must stay.
-  char name[] = "ABC\x83\x41Z\x82\x60.WAV";
-  LowerCaseSjisName(name);
-  EXPECT_STREQ(name, "abc\x83\x41z\x82\x60.wav");
-  char halfWidth[] = "\xb1Q";  // a half-width katakana is one byte
-  LowerCaseSjisName(halfWidth);
-  EXPECT_STREQ(halfWidth, "\xb1q");
-}
-
 // Music source 3 plays the track files from track F to track L: F the
 // track of opcode 59, one further with the offset flag; L the next track,
 // or the disc's end with the play-to-the-end flag. The tracks are heard one
@@ -283,6 +276,54 @@ TEST_F(SoundOpsTest, AMissingSongIsReportedOnceAndAClosedDevicePlaysNothing) {
   RunScript("load_music 1\nfree_music\nplay_music 1");
   EXPECT_EQ(Music(), "nothing");
   EXPECT_EQ(g_mci.devices[kMciMidi].opened, 0);
+}
+
+// A game copied to Linux holds its Japanese names in UTF-8, one unpacked
+// without conversion as Shift-JIS bytes: songs, wave files and effects are
+// found under either. "ア" (83 41) and "ヂ" (83 61) are two names; another
+// case of a name's ASCII letters is the same name.
+TEST_F(SoundOpsTest, JapaneseNamesAreFoundInUtf8AndAsBytes) {
+  const std::string show = "\x95\x5C\x8E\xA6", a = "\x83\x41", di = "\x83\x61";
+  std::string song, wave;
+  ASSERT_TRUE(ReadWholeFile(dir_.file("titleS.Mid").c_str(), &song));
+  ASSERT_TRUE(ReadWholeFile(dir_.file("se.wav").c_str(), &wave));
+  SetName(g_services.musicNames, 2, show.c_str(), 0);
+  SetName(g_services.musicNames, 3, a.c_str(), 0);
+  SetName(g_services.musicNames, 4, di.c_str(), 0);
+  SetName(g_services.effectNames, 1, show.c_str(), 0);
+  SetName(g_services.effectNames, 2, di.c_str(), 0);
+  for (bool bytes : {false, true}) {
+    SCOPED_TRACE(bytes ? "Shift-JIS bytes" : "UTF-8");
+    std::vector<std::string> placed;
+    for (const auto& [name, content] : {std::pair{show + "S.Mid", song},
+                                        {a + "s.MID", song},
+                                        {show + ".wav", wave},
+                                        {a + ".WAV", wave}}) {
+      placed.push_back(dir_.file(bytes ? name : Cp932ToUtf8(name)));
+      ASSERT_TRUE(WriteFileNamedAsIs(placed.back(), content));
+    }
+    // A song found may still find no synthesizer; only a missing one says
+    // the file cannot be found.
+    for (const auto& [row, found] : {std::pair{2, true}, {3, true}, {4, false}}) {
+      size_t before = HeadlessBoxes().size();
+      RunScript("load_music " + std::to_string(row));
+      bool missing = false;
+      for (size_t i = before; i < HeadlessBoxes().size(); i++)
+        missing |= HeadlessBoxes()[i].text == "The file cannot be found or read.";
+      EXPECT_EQ(missing, !found) << row;
+    }
+    for (const auto& [name, found] :
+         {std::pair{std::string("表示.wav"), true}, {"ア.wav", true}, {"ヂ.wav", false}}) {
+      RunScript("play_wave_file \"" + name + "\"");
+      EXPECT_EQ(g_mci.devices[kMciWave].playing, found ? 1 : 0) << name;
+      RunScript("stop_wave_file");
+    }
+    for (const auto& [row, found] : {std::pair{1, true}, {2, false}}) {
+      RunScript("free_channel 4\nplay_effect " + std::to_string(row) + ", 4, 0");
+      EXPECT_EQ(g_channels.channelSounds[4] != nullptr, found) << row;
+    }
+    for (const std::string& path : placed) unlink(path.c_str());
+  }
 }
 
 TEST_F(SoundOpsTest, EffectsByTheirSwitchAndTheirTable) {

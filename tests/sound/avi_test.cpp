@@ -5,8 +5,10 @@
 #include "sound/avi.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -194,6 +196,22 @@ TEST_F(AviTest, OpenBoxesUnderThePath) {
     }
     CloseAviMovie();
   }
+}
+
+// A movie's Japanese name is found in UTF-8, as a game copied to Linux
+// holds it, and as the Shift-JIS bytes of a folder unpacked without
+// conversion.
+TEST_F(AviTest, JapaneseNamesAreFoundInUtf8AndAsBytes) {
+  const std::string show = "\x95\x5C\x8E\xA6";
+  for (const std::string& onDisk : {std::string("表示.avi"), show + ".avi"}) {
+    SCOPED_TRACE(onDisk);
+    ASSERT_TRUE(Write("m.avi", SimpleAvi(3, 15, 8, 8, 200)));
+    ASSERT_EQ(rename(dir_.file("m.avi").c_str(), dir_.file(onDisk).c_str()), 0);
+    EXPECT_EQ(OpenAviMovie((show + ".AVI").c_str()), 1);
+    CloseAviMovie();
+    unlink(dir_.file(onDisk).c_str());
+  }
+  EXPECT_TRUE(HeadlessBoxes().empty());
 }
 
 TEST_F(AviTest, TheMixHoldsTheSoundInOrder) {

@@ -1,5 +1,8 @@
 #include "tests/support/tempdir.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -18,3 +21,15 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::file(const std::string& name) const { return path_ + "/" + name; }
+
+bool WriteFileNamedAsIs(const std::string& path, const std::string& bytes) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return fclose(f) == 0 && ok;
+}
+
+bool NamedAsIs(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}

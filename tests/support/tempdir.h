@@ -20,3 +20,10 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// A file written under exactly the bytes of path, past the file layer's
+// mapping of names: the tests make the names a folder unpacked without
+// conversion (Shift-JIS bytes) or a Linux copy (UTF-8) holds.
+bool WriteFileNamedAsIs(const std::string& path, const std::string& bytes);
+// Whether an entry stands under exactly the bytes of path.
+bool NamedAsIs(const std::string& path);

@@ -180,7 +180,7 @@ class RichApplyTest : public ApplyTest {
     std::vector<FolderEntry> names;
     if (DirectoryExists(path.c_str()) && ListFolder(path.c_str(), &names)) {
       for (const FolderEntry& e : names) RemoveTree(path + "/" + e.name);
-      rmdir(path.c_str());
+      RemoveEmptyDirectory(path.c_str());
     } else {
       FileDelete(path.c_str());
     }

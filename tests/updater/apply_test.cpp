@@ -267,19 +267,30 @@ TEST_F(UpdaterApply, FreeSpaceAndTheNeedAreSixtyFourBits) {
 
 TEST_F(UpdaterApply, ALargeVoiceIndexIsAddedToTheNeedWithoutWrapping) {
   // A sparse 1 TiB voice index: its size alone passes any free space here,
-  // and cut to 32 bits it would vanish.
-  FileHandle f = FileCreate(install_.file("Voice0.Dat").c_str());
-  ASSERT_GE(f, 0);
-  ASSERT_EQ(0, ftruncate(f, static_cast<off_t>(uint64_t{1} << 40)));
-  FileClose(f);
-  header_.voiceSpaceFlag = 1;
-  g_updater.updateHeader = header_;
-  EXPECT_EQ(0, CheckDiskSpace());
-  ASSERT_EQ(1u, HeadlessBoxes().size());
-  EXPECT_EQ("ディスク容量が足りません", HeadlessBoxes()[0].caption);
-  EXPECT_EQ("[1048626 MByte]程度の空き容量を作ってから使用して下さい", HeadlessBoxes()[0].text);
-  g_updater.updateHeader.voiceSpaceFlag = 0;
-  EXPECT_EQ(1, CheckDiskSpace());
+  // and cut to 32 bits it would vanish. One kept elsewhere and linked into
+  // the install counts too: its rebuild is written in the install.
+  TempDir elsewhere;
+  for (bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "linked" : "in the install");
+    HeadlessReset();
+    std::string index = linked ? elsewhere.file("voice") : install_.file("Voice0.Dat");
+    FileHandle f = FileCreate(index.c_str());
+    ASSERT_GE(f, 0);
+    ASSERT_EQ(0, ftruncate(f, static_cast<off_t>(uint64_t{1} << 40)));
+    FileClose(f);
+    if (linked) {
+      ASSERT_TRUE(FileDelete(install_.file("Voice0.Dat").c_str()));
+      ASSERT_EQ(0, symlink(index.c_str(), install_.file("Voice0.Dat").c_str()));
+    }
+    header_.voiceSpaceFlag = 1;
+    g_updater.updateHeader = header_;
+    EXPECT_EQ(0, CheckDiskSpace());
+    ASSERT_EQ(1u, HeadlessBoxes().size());
+    EXPECT_EQ("ディスク容量が足りません", HeadlessBoxes()[0].caption);
+    EXPECT_EQ("[1048626 MByte]程度の空き容量を作ってから使用して下さい", HeadlessBoxes()[0].text);
+    g_updater.updateHeader.voiceSpaceFlag = 0;
+    EXPECT_EQ(1, CheckDiskSpace());
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "platform/text.h"
 #include "tests/support/run.h"
 #include "tests/updater/apply_support.h"
 #include "tests/updater/program_fixture.h"
@@ -126,34 +127,73 @@ TEST_F(InstallPaths, NoNameOfAnUpdatePassesALinkedSubfolder) {
   EXPECT_FALSE(PathTaken(install_.file("ext/keep.org").c_str()));
 }
 
-TEST_F(InstallPaths, NamesWhoseSecondByteIs5CAreFilesNotFolders) {
-  // Made without the file layer, whose names are under test.
-  FILE* old = fopen(install_.file(kShow + ".dat").c_str(), "wb");
-  ASSERT_NE(nullptr, old);
-  fputs("old listed", old);
-  fclose(old);
-  auto before = Install();
-  UpdateBody body;
-  body.newFiles = {{kSoft + "\\", kShow + ".txt", Bytes("made")},
-                   {"", kShow + ".dat", Bytes("new listed")}};
-  auto listed = [&](const std::string& bytes) {
-    return std::vector<UpdateFileEntry>{MakeUpdateEntry(
-        "", (kShow + ".dat").c_str(), ReferenceSum(bytes), ReferenceSum("new listed"))};
-  };
-  // The search sums the listed file itself: one that differs does not fit.
-  PutUpdate(UpdateBytes(body, listed("other bytes")));
-  EXPECT_EQ(0, CheckUpdateApplies(folder_.file("update.dat")));
-  PutUpdate(UpdateBytes(body, listed("old listed")));
-  ASSERT_EQ(1, CheckUpdateApplies(folder_.file("update.dat")));
-  EXPECT_EQ(1, RunFile());
-  EXPECT_TRUE(HeadlessBoxes().empty());
-  auto after = before;
-  after[kSoft + "/"] = "";
-  after[kSoft + "/" + kShow + ".txt"] = "made";
-  after[kShow + ".dat"] = "new listed";
-  after["GAME.idf"] +=
-      kShow + ".txt" + std::string(1, '\0') + kShow + ".dat" + std::string(1, '\0');
-  EXPECT_EQ(after, Install());
+// An update's Japanese names are made in UTF-8, and the installed-file list
+// keeps their Shift-JIS bytes; a listed file is found in UTF-8 (a game
+// copied to Linux) or as Shift-JIS bytes (unpacked without conversion).
+// "ソ" and "表" end in 0x5C, which separates nothing.
+TEST_F(InstallPaths, JapaneseNamesAreMadeInUtf8AndFoundInBothForms) {
+  for (bool bytes : {true, false}) {
+    SCOPED_TRACE(bytes ? "Shift-JIS bytes" : "UTF-8");
+    MakeInstall();
+    HeadlessReset();
+    ASSERT_TRUE(WriteFileNamedAsIs(install_.file((bytes ? kShow : "表示") + ".dat"), "old listed"));
+    auto before = Install();
+    UpdateBody body;
+    body.newFiles = {{kSoft + "\\", kShow + ".txt", Bytes("made")},
+                     {"", kShow + ".dat", Bytes("new listed")}};
+    auto listed = [&](const std::string& bytes) {
+      return std::vector<UpdateFileEntry>{MakeUpdateEntry(
+          "", (kShow + ".dat").c_str(), ReferenceSum(bytes), ReferenceSum("new listed"))};
+    };
+    // The search sums the listed file itself: one that differs does not fit.
+    PutUpdate(UpdateBytes(body, listed("other bytes")));
+    EXPECT_EQ(0, CheckUpdateApplies(folder_.file("update.dat")));
+    PutUpdate(UpdateBytes(body, listed("old listed")));
+    ASSERT_EQ(1, CheckUpdateApplies(folder_.file("update.dat")));
+    EXPECT_EQ(1, RunFile());
+    EXPECT_TRUE(HeadlessBoxes().empty());
+    auto after = before;
+    after[kSoft + "/"] = "";
+    after[kSoft + "/" + kShow + ".txt"] = "made";
+    after[kShow + ".dat"] = "new listed";
+    after["GAME.idf"] +=
+        kShow + ".txt" + std::string(1, '\0') + kShow + ".dat" + std::string(1, '\0');
+    EXPECT_EQ(after, Install());
+    EXPECT_TRUE(NamedAsIs(install_.file("ソフト/表示.txt")));
+    EXPECT_TRUE(NamedAsIs(install_.file("表示.dat")));
+    EXPECT_FALSE(NamedAsIs(install_.file(kShow + ".dat")));
+  }
+}
+
+// "ア" (83 41) and "ヂ" (83 61), "セ" (83 5A) and "ホ" (83 7A) are other
+// names: a new file or folder of one never takes the other's place, in
+// UTF-8 or as Shift-JIS bytes. A name in another case of its ASCII letters
+// is the same file.
+TEST_F(InstallPaths, TheSecondByteOfACharacterIsNoLetter) {
+  const std::string a = "\x83\x41", di = "\x83\x61", se = "\x83\x5A", ho = "\x83\x7A";
+  for (bool bytes : {true, false}) {
+    SCOPED_TRACE(bytes ? "Shift-JIS bytes" : "UTF-8");
+    MakeInstall();
+    HeadlessReset();
+    auto onDisk = [&](const std::string& name) { return bytes ? name : Cp932ToUtf8(name); };
+    ASSERT_TRUE(WriteFileNamedAsIs(install_.file(onDisk(a) + ".txt"), "theirs"));
+    ASSERT_EQ(0, mkdir(install_.file(onDisk(se)).c_str(), 0755));
+    UpdateBody body = RichBody();
+    body.newFiles.push_back({"", di + ".txt", Bytes("ours")});
+    body.newFiles.push_back({ho + "\\", "x.txt", Bytes("in ho")});
+    body.newFiles.push_back({"", "C.TXT", Bytes("new C")});
+    EXPECT_EQ(1, Run(body, RichEntries()));
+    EXPECT_TRUE(HeadlessBoxes().empty());
+    auto after = RichAfter();
+    after[a + ".txt"] = "theirs";
+    after[se + "/"] = "";
+    after[di + ".txt"] = "ours";
+    after[ho + "/"] = "";
+    after[ho + "/x.txt"] = "in ho";
+    after["c.txt"] = "new C";
+    after["GAME.idf"] += di + ".txt" + std::string(1, '\0') + "x.txt" + std::string(1, '\0');
+    EXPECT_EQ(after, Install());
+  }
 }
 
 std::vector<FileOp> g_changes;

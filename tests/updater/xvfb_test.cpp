@@ -62,10 +62,22 @@ struct OfferedUpdate {
   }
 };
 
-TEST(UpdaterXvfb, UpdateIsLegibleAndItsButtonsWork) {
+// On a bare X server and under a window manager (openbox).
+class UpdaterDialogsXvfb : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, UpdaterDialogsXvfb, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Openbox" : "BareX";
+                         });
+
+TEST_P(UpdaterDialogsXvfb, UpdateIsLegibleAndItsButtonsWork) {
   std::string xvfb = FindProgram("Xvfb");
   if (xvfb.empty()) GTEST_SKIP() << "Xvfb not installed; updater window test skipped";
   if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool not installed";
+  std::string openbox = GetParam() ? FindProgram("openbox") : "";
+  if (GetParam() && openbox.empty())
+    GTEST_SKIP() << "openbox not installed (tools/setup installs it); the updater test under a "
+                    "window manager skipped";
   OfferedUpdate offered;
   ASSERT_TRUE(offered.Write());
   TempDir& folder = offered.folder;
@@ -74,10 +86,14 @@ TEST(UpdaterXvfb, UpdateIsLegibleAndItsButtonsWork) {
   XvfbServer server;
   std::string why;
   ASSERT_TRUE(server.Start(xvfb, &why)) << why;
+  WindowManager manager;
   std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(server.display.c_str()),
                                                          XCloseDisplay);
   Display* dpy = connection.get();
   ASSERT_NE(nullptr, dpy) << server.display;
+  if (GetParam()) {
+    ASSERT_TRUE(manager.Start(openbox, server.display, dpy, &why)) << why;
+  }
   std::string log = folder.file("updater.log");
   std::string xdotool = "DISPLAY=" + server.display + " xdotool ";
   ChildProcess updater;
@@ -119,9 +135,11 @@ TEST(UpdaterXvfb, UpdateIsLegibleAndItsButtonsWork) {
   std::string png = VANTOR_BINARY_DIR "/updater_update.png";
   EXPECT_TRUE(WriteImageFile(png.c_str(), shot.data(), attr.width, attr.height)) << png;
 
-  // Centred on the screen, and its text and labels drawn.
-  EXPECT_EQ((1024 - attr.width) / 2, wx);
-  EXPECT_EQ((768 - attr.height) / 2, wy);
+  // Centred on the screen by its frame (within the rounding of the centre
+  // its model gives), and its text and labels drawn.
+  ScreenRect frame = FrameOnScreen(dpy, xid);
+  EXPECT_NEAR((1024 - frame.w) / 2, frame.x, 1);
+  EXPECT_NEAR((768 - frame.h) / 2, frame.y, 1);
   for (int id : {kUpdateText, kButtonUpdate, kButtonEnd}) {
     DialogRect r = ControlPixels(metrics, id);
     ASSERT_LE(r.x + r.w, attr.width) << id;
@@ -147,6 +165,10 @@ TEST(UpdaterXvfb, UpdateIsLegibleAndItsButtonsWork) {
         PollFor([&] { return (box = FindMappedWindow(dpy, "Error")) != 0; }, kXvfbDeadlineMs))
         << ReadFileText(log);
     if (!box) break;
+    // Each box belongs to RUN (whose caption the run sets), RUN to UPDATE.
+    Window run = TransientFor(dpy, box);
+    EXPECT_NE(xid, run);
+    EXPECT_EQ(xid, TransientFor(dpy, run));
     EXPECT_EQ(0, RunIn(folder.path(),
                        xdotool + "windowfocus --sync " + std::to_string(box) + " key Return"));
     EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, "Error") != box; }, kXvfbDeadlineMs));
