@@ -64,6 +64,20 @@ bool AsOrdinaryUser(std::string* prefix) {
   return true;
 }
 
+// A run of the game in game, made a folder its player may not write, as
+// asUser (AsOrdinaryUser) for runMs; its transcript goes to out's t.txt.
+// The run's exit status.
+int RunInReadOnlyFolder(const TempDir& game, const TempDir& out, const std::string& asUser,
+                        int runMs, std::string* output) {
+  EXPECT_EQ(chmod(out.path().c_str(), 0777), 0);
+  EXPECT_EQ(chmod(game.path().c_str(), 0555), 0);
+  int status =
+      RunIn(game.path(),
+            asUser + Headless(runMs) + " --transcript " + ShellQuote(out.file("t.txt")), output);
+  chmod(game.path().c_str(), 0755);
+  return status;
+}
+
 }  // namespace
 
 // A lock name planted as a link (into the user's files, or dangling) is
@@ -281,13 +295,8 @@ TEST(GameFolder, ReadOnlyFolderRunsWithoutTheCache) {
     SCOPED_TRACE(cacheBeforeIndex ? "cache, then index" : "index, then cache");
     TempDir game, out;
     ASSERT_NO_FATAL_FAILURE(WriteCachedGame(game.path(), 3, cacheBeforeIndex));
-    ASSERT_EQ(chmod(out.path().c_str(), 0777), 0);
-    ASSERT_EQ(chmod(game.path().c_str(), 0555), 0);
     std::string output;
-    int status =
-        RunIn(game.path(),
-              asUser + Headless(5000) + " --transcript " + ShellQuote(out.file("t.txt")), &output);
-    chmod(game.path().c_str(), 0755);
+    int status = RunInReadOnlyFolder(game, out, asUser, 5000, &output);
     EXPECT_EQ(status, 0) << output;
     std::string t = ReadFileText(out.file("t.txt"));
     EXPECT_TRUE(Has(t, "local[20]=3")) << t;
@@ -322,13 +331,8 @@ TEST(GameFolder, AReadOnlyCacheStillServesAnUpdatesCopy) {
                                     "  load_data_buffer 1:0, 0, 0\n  L[20] = 1\n  end\n",
                                 game.path(), &error))
       << error;
-  ASSERT_EQ(chmod(out.path().c_str(), 0777), 0);
-  ASSERT_EQ(chmod(game.path().c_str(), 0555), 0);
   std::string output;
-  int status =
-      RunIn(game.path(), asUser + Headless(3000) + " --transcript " + ShellQuote(out.file("t.txt")),
-            &output);
-  chmod(game.path().c_str(), 0755);
+  int status = RunInReadOnlyFolder(game, out, asUser, 3000, &output);
   EXPECT_EQ(status, 0) << output;
   std::string t = ReadFileText(out.file("t.txt"));
   EXPECT_TRUE(Has(t, "local[20]=1")) << t;
@@ -363,12 +367,8 @@ TEST(GameFolder, SaveInAReadOnlyFolder) {
       ASSERT_TRUE(WriteWholeFile(save.c_str(), zeros.data(), zeros.size()));
       ASSERT_EQ(chmod(save.c_str(), 0666), 0);
     }
-    ASSERT_EQ(chmod(out.path().c_str(), 0777), 0);
-    ASSERT_EQ(chmod(game.path().c_str(), 0555), 0);
     std::string output;
-    RunIn(game.path(), asUser + Headless(3000) + " --transcript " + ShellQuote(out.file("t.txt")),
-          &output);
-    chmod(game.path().c_str(), 0755);
+    RunInReadOnlyFolder(game, out, asUser, 3000, &output);
     std::string t = ReadFileText(out.file("t.txt"));
     if (writableSave) {
       EXPECT_FALSE(Has(t, "box ")) << t;
