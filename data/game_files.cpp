@@ -72,12 +72,27 @@ FileHandle CreateGameFile(const char* name) {
   return IsSafeGameName(name) ? FileCreateInFolder(GameFolder(), name) : -1;
 }
 
-bool CopyGameFile(const char* from, const char* to, bool exclusive) {
+PathKind GameFileKind(const char* name) {
+  return IsSafeGameName(name) ? PathKindInFolder(GameFolder(), name) : PathKind::Refused;
+}
+
+bool GameFileShared(const char* name) {
+  FileHandle f = OpenGameFile(name, OpenRead);
+  bool shared = f >= 0 && FileLinks(f) > 1;
+  FileClose(f);
+  return shared;
+}
+
+bool CanMakeGameFile(const char* name) {
+  PathKind kind = GameFileKind(name);
+  return kind == PathKind::Missing || kind == PathKind::File;
+}
+
+bool CopyGameFileWhole(const char* from, const char* to, const char* made, bool replace) {
+  if (!CanMakeGameFile(made) || !IsSafeGameName(to)) return false;
   FileHandle in = OpenGameFile(from, OpenRead);
   if (in < 0) return false;
-  FileHandle out = !exclusive           ? CreateGameFile(to)
-                   : IsSafeGameName(to) ? FileCreateExclusive(DataPath(to).c_str())
-                                        : -1;
+  FileHandle out = CreateGameFile(made);
   if (out < 0) {
     FileClose(in);
     return false;
@@ -90,9 +105,14 @@ bool CopyGameFile(const char* from, const char* to, bool exclusive) {
   ok = ok && FileFlush(out);
   FileClose(in);
   FileClose(out);
-  // A copy cut short is no copy.
-  if (!ok) FileDelete(DataPath(to).c_str());
-  return ok;
+  std::string madePath = DataPath(made);
+  ok = ok && FileRename(madePath.c_str(), DataPath(to).c_str(), replace);
+  if (!ok) {
+    FileDelete(madePath.c_str());
+    return false;
+  }
+  if (!FolderFlush(GameFolder())) DebugTrace("the game folder could not be flushed");
+  return true;
 }
 
 void ShowMemoryError() {

@@ -72,10 +72,25 @@ FileHandle OpenGameFile(const char* name, int mode);
 // Create or truncate; a name with other hard links gets a new file of its
 // own (FileCreateInFolder).
 FileHandle CreateGameFile(const char* name);
-// Copy the game file from into to, flushed to the disk: to must not exist
-// yet when exclusive, else it is created or replaced. False, with no to
-// left, when from cannot be read or to cannot be made or written whole.
-bool CopyGameFile(const char* from, const char* to, bool exclusive);
+// What stands at name in the data folder, looked at without opening it (so
+// without a box for a FIFO) and without following a link; Refused for a
+// name that would leave the folder.
+PathKind GameFileKind(const char* name);
+// Whether name is a file that shares its bytes with other hard links.
+bool GameFileShared(const char* name);
+// Whether the engine may make a file of its own at name: nothing stands
+// there, or a regular file (one the engine left, which it may replace). A
+// folder, a FIFO or a link there is not the engine's: it is never followed,
+// written through or removed, and the engine does without that name.
+bool CanMakeGameFile(const char* name);
+// Copy the game file from into to through made: the copy is written under
+// made and flushed, and only then renamed to to (over what stands there
+// when replace, else only where nothing does), so to never holds a copy cut
+// short. made must be a name the engine may make; a copy cut short leaves
+// its part there, and the next copy overwrites it. False, with nothing new
+// at to or made, when from cannot be read, made cannot be made or written
+// whole, or the rename fails.
+bool CopyGameFileWhole(const char* from, const char* to, const char* made, bool replace);
 
 // The out-of-memory stop: a message box, then the game ends through mode 27.
 void ShowMemoryError();

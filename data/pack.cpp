@@ -27,6 +27,8 @@ std::string ArchivePath() {
   return g_packs.archiveAvailable ? DataPath("ArchPac.Dat") : std::string("ArchPac.Dat");
 }
 const char kCacheName[] = "ArchCash.Dat";
+// Where the cache's own copy is made when its name has other hard links.
+const char kCacheMadeName[] = "ArchCash.Dat.new";
 std::string CachePath() { return DataPath(kCacheName); }
 
 bool ReadExact(FileHandle file, void* buffer, size_t count) {
@@ -555,14 +557,39 @@ int CacheArchiveEntry(int index) {
 
 namespace {
 
+// The cache to append a copy to, open for writing. A cache whose name has
+// other hard links (a game folder copied with links, a backup tool's) is
+// never written through: it first gets a file of its own under its name,
+// as the save file does, holding all its copies, an update's among them.
+// *shared is set when it has other links and no file of its own could be
+// made.
+FileHandle OpenCacheToWrite(bool* shared) {
+  *shared = false;
+  FileHandle cache = OpenGameFile(kCacheName, OpenReadWrite);
+  if (cache >= 0 || !GameFileShared(kCacheName)) return cache;
+  if (CopyGameFileWhole(kCacheName, kCacheName, kCacheMadeName, true))
+    cache = OpenGameFile(kCacheName, OpenReadWrite);
+  *shared = cache < 0;
+  return cache;
+}
+
 // CacheArchiveEntry's copy, for any entry.
 int AppendCopy(int index) {
-  FileHandle cache = OpenGameFile(kCacheName, OpenReadWrite);
+  bool shared = false;
+  FileHandle cache = OpenCacheToWrite(&shared);
+  if (shared) {
+    // The cache is sound and is read as it is; only no copy goes into it.
+    DebugTrace("the disk cache %s has other links and no file of its own", CachePath().c_str());
+    StopCopies();
+    return 1;
+  }
   if (cache < 0 && (FileOpenRefused() || CacheNotWritable())) {
-    // A read-only game folder (a disc, a read-only mount) keeps no cache; it
-    // is not damaged. The entry stays open in the main pack.
-    DebugTrace("the disk cache %s cannot be written; running without it", CachePath().c_str());
-    g_packs.cacheEnabled = 0;
+    // A read-only game folder (a disc, a read-only mount, a shared install)
+    // takes no copies; the cache is not damaged, and the copies it holds,
+    // an update's the only copy of its entry's data, are still read. The
+    // entry stays open in the main pack.
+    DebugTrace("the disk cache %s cannot be written; no copies go into it", CachePath().c_str());
+    StopCopies();
     return 1;
   }
   // With no cache to write to, the rebuild leaves the entry open in the main

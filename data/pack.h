@@ -117,7 +117,9 @@ void DeleteArchiveCache();
 // reopen g_packs.fileHandle on the copy. 1 when g_packs.fileHandle is open at the entry
 // (in the cache or in the main pack), 0 when no file is open. An entry
 // whose copy was once replaced in this cache, or any entry once copies have
-// stopped, stays open in the main pack uncopied.
+// stopped, stays open in the main pack uncopied. A cache whose name has
+// other hard links first gets a file of its own under its name; where none
+// can be made, copies stop, and the cache is still read.
 int CacheArchiveEntry(int index);
 // Open the cache into g_packs.fileHandle at entry index. A missing cache is
 // rebuilt (RebuildArchiveCache) and the entry opened in the main pack; a

@@ -207,6 +207,9 @@ bool DeleteJournal() {
 // True when no journal is left to act on.
 bool PutBackCutSave() {
   std::string name = SiblingName(kSaveJournalSuffix);
+  // Only a regular file can be a journal the engine wrote; whatever else
+  // stands at its name is left alone, without a word.
+  if (GameFileKind(name.c_str()) != PathKind::File) return true;
   FileHandle j = OpenGameFile(name.c_str(), OpenRead);
   if (j < 0) return true;
   FileHandle f = OpenGameFile(g_envFile.saveFileName, OpenReadWrite);
@@ -256,9 +259,21 @@ FileHandle OpenSave(int mode) {
   return OpenGameFile(g_envFile.saveFileName, mode);
 }
 
+enum class Journal {
+  Made,  // on the disk with its name: the save goes through it
+  None,  // none could be made, and none is left: the save goes in place
+  Left,  // one that could not be finished cannot be removed either
+};
+
 // Write the journal of the bytes a save is about to change, on the disk
-// with its name before the first of them changes.
-bool WriteJournal(SaveJournalHead head, const uint8_t* kept) {
+// with its name before the first of them changes. A journal is only a
+// guard: where none can be made (the folder takes no new file while the
+// save file takes writes, the disk has no room for it though an overwrite
+// in place needs none, something not the engine's stands at its name) the
+// save is written in place, as saves were before journals. Not where a
+// journal that cannot be removed is left: the next start would put its old
+// bytes back over the save.
+Journal WriteJournal(SaveJournalHead head, const uint8_t* kept) {
   head.check = JournalCheck(head, kept);
   std::vector<uint8_t> bytes;
   bytes.reserve(kSaveJournalHeadSize + head.length);
@@ -266,13 +281,15 @@ bool WriteJournal(SaveJournalHead head, const uint8_t* kept) {
   WriteRecord(out, head);
   out.Bytes(kept, head.length);
   std::string name = SiblingName(kSaveJournalSuffix);
+  if (!CanMakeGameFile(name.c_str())) return Journal::None;
   FileHandle j = CreateGameFile(name.c_str());
-  if (j < 0) return false;
+  if (j < 0) return GameFileKind(name.c_str()) == PathKind::Missing ? Journal::None : Journal::Left;
   bool ok = FileWrite(j, bytes.data(), bytes.size()) == long(bytes.size()) && FileFlush(j);
   FileClose(j);
   ok = ok && FolderFlush(GameFolder());
-  if (!ok) FileDelete(DataPath(name.c_str()).c_str());
-  return ok;
+  if (ok) return Journal::Made;
+  DebugTrace("the save journal cannot be written; the save goes in place");
+  return FileDelete(DataPath(name.c_str()).c_str()) ? Journal::None : Journal::Left;
 }
 
 bool InRange(int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; }
@@ -291,48 +308,54 @@ size_t FixedPartBytes(const SaveLayout& layout) {
   return size_t(kSaveHeaderSize) + layout.variableBytes + kSaveStringBytes;
 }
 
-enum : int {
-  kSlotAbsent,    // past the file's end
-  kSlotWhole,     // can be restored
-  kSlotCutEmpty,  // an unused slot that ends early (the last slot of a new file)
-  kSlotDamaged,   // a header that cannot be the engine's, or a used slot cut short
-};
-// Judge a slot of which got bytes of its fixed part are in the file.
-// (A header cut short reads as zeros where the file ends.)
-int JudgeSlot(size_t got, const SaveSlotHeader& h, const SaveLayout& layout) {
-  if (got == 0) return kSlotAbsent;
-  if (!HeaderFits(h, layout)) return kSlotDamaged;
-  if (got < FixedPartBytes(layout)) return h.used ? kSlotDamaged : kSlotCutEmpty;
-  return kSlotWhole;
+// Whether a slot of which got bytes of its fixed part are in the file is
+// damaged: a header that cannot be the engine's, or a used slot cut short.
+// (A header cut short reads as zeros where the file ends, so an unused slot
+// the file's end cuts into or leaves out, as it leaves out the strings of
+// the last slot of a new file, is no damage.)
+bool SlotDamaged(size_t got, const SaveSlotHeader& h, const SaveLayout& layout) {
+  return !HeaderFits(h, layout) || (h.used && got < FixedPartBytes(layout));
 }
 
-// Whether the file named copy holds the damaged slot the save file holds
-// at [start, start + length): the same bytes as far as both reach (a file
-// cut inside the slot may have grown since, by saves into later slots).
+// Whether the file named copy holds every byte of the damaged slot at
+// [start, start + length) that the save file holds: the same bytes as far
+// as the copy reaches, and past its end only the zeros of a gap (a file cut
+// inside the slot grows past it when a later slot is saved). A copy cut
+// short inside the slot's data does not.
 bool CopyHolds(const std::string& copy, uint64_t start, uint64_t length) {
   FileHandle a = OpenGameFile(g_envFile.saveFileName, OpenRead);
   FileHandle b = OpenGameFile(copy.c_str(), OpenRead);
   std::vector<uint8_t> mine(a >= 0 && b >= 0 ? length : 0), theirs(mine.size());
   size_t inMine = ReadAt(a, start, mine.data(), mine.size());
   size_t inCopy = ReadAt(b, start, theirs.data(), theirs.size());
-  size_t common = std::min(inMine, inCopy);
   FileClose(a);
   FileClose(b);
-  return common > 0 && memcmp(mine.data(), theirs.data(), common) == 0;
+  size_t common = std::min(inMine, inCopy);
+  bool holds = common > 0 && memcmp(mine.data(), theirs.data(), common) == 0;
+  for (size_t i = common; holds && i < inMine; i++) holds = mine[i] == 0;
+  return holds;
 }
 
 // Keep the file as it is under the first free name of "<name>.damaged",
 // "<name>.damaged2", ..., unless a copy there already holds the damaged
-// slot's bytes. The copy's name, or false when none could be made.
+// slot's bytes whole. The copy is written beside the save file and renamed
+// into place, so a copy cut short is never found under a copy's name. The
+// copy's name, or false when none could be made.
 bool KeepDamagedCopy(uint64_t start, uint64_t length, std::string* copy) {
   for (int k = 1; k <= kBackupNames; k++) {
     std::string name = SiblingName(kDamagedSuffix);
     if (k > 1) name += std::to_string(k);
-    if (PathTaken(DataPath(name.c_str()).c_str())) {
-      if (!CopyHolds(name, start, length)) continue;
-    } else if (!CopyGameFile(g_envFile.saveFileName, name.c_str(), true)) {
-      return false;
+    PathKind kind = GameFileKind(name.c_str());
+    if (kind == PathKind::File && CopyHolds(name, start, length)) {
+      *copy = name;
+      return true;
     }
+    // What stands there is some other file (a copy cut short by an older
+    // run among them) or none of the engine's: it stays.
+    if (kind != PathKind::Missing) continue;
+    if (!CopyGameFileWhole(g_envFile.saveFileName, name.c_str(),
+                           SiblingName(kNewFileSuffix).c_str(), false))
+      return false;
     *copy = name;
     return true;
   }
@@ -356,9 +379,17 @@ bool TellDamagedSaveFile(uint64_t start, uint64_t length) {
 
 // Make the file with 65 empty slots beside its name, then give it the name:
 // a creation cut short leaves no file that could be taken for the player's.
+// Where nothing can be made beside it, it is made under its own name, as
+// it was before: a creation cut short there leaves empty slots, which are
+// used as they are.
 int CreateEmptySaveFile(const std::string& path, const SaveLayout& layout, const SaveTime& now) {
   std::string made = SiblingName(kNewFileSuffix);
-  FileHandle f = CreateGameFile(made.c_str());
+  bool beside = CanMakeGameFile(made.c_str());
+  FileHandle f = beside ? CreateGameFile(made.c_str()) : -1;
+  if (f < 0) {
+    beside = false;
+    f = FileCreateExclusive(path.c_str());
+  }
   if (f < 0) {
     DebugTrace("the save file %s cannot be made", path.c_str());
     return kSaveFileUnavailable;
@@ -374,13 +405,13 @@ int CreateEmptySaveFile(const std::string& path, const SaveLayout& layout, const
          FileWrite(f, variables.data(), variables.size()) == long(variables.size());
   ok = ok && FileFlush(f);
   FileClose(f);
-  std::string madePath = DataPath(made.c_str());
+  std::string madePath = beside ? DataPath(made.c_str()) : path;
   if (!ok) {
     ReportSaveNotWritten();
     FileDelete(madePath.c_str());
     return kSaveFileFailed;
   }
-  if (!FileRename(madePath.c_str(), path.c_str(), false)) {
+  if (beside && !FileRename(madePath.c_str(), path.c_str(), false)) {
     DebugTrace("the new save file could not take the name %s", path.c_str());
     FileDelete(madePath.c_str());
     return kSaveFileUnavailable;
@@ -393,13 +424,9 @@ int CreateEmptySaveFile(const std::string& path, const SaveLayout& layout, const
 // The save file shares its bytes with other hard links: a copy of its own
 // takes its name, so the saves written into it stay in the game folder.
 bool SeparateSaveFile(const std::string& path) {
-  std::string made = SiblingName(kNewFileSuffix), madePath = DataPath(made.c_str());
-  bool ok = CopyGameFile(g_envFile.saveFileName, made.c_str(), false) &&
-            FileRename(madePath.c_str(), path.c_str(), true) && FolderFlush(GameFolder());
-  if (!ok) {
-    DebugTrace("the save file %s has other links and no copy of its own", path.c_str());
-    FileDelete(madePath.c_str());
-  }
+  bool ok = CopyGameFileWhole(g_envFile.saveFileName, g_envFile.saveFileName,
+                              SiblingName(kNewFileSuffix).c_str(), true);
+  if (!ok) DebugTrace("the save file %s has other links and no copy of its own", path.c_str());
   return ok;
 }
 
@@ -442,18 +469,24 @@ struct SlotPiece {
   size_t count;
 };
 
-// Write a slot's pieces once its journal is on the disk, and make them
-// durable; a failure puts the kept bytes back. True when the save is in.
-bool WriteSlotPieces(FileHandle f, const SaveJournalHead& head, const std::vector<uint8_t>& kept,
-                     const SlotPiece* pieces, int count) {
+// Write a slot's pieces at start and make them durable.
+bool WriteSlotPieces(FileHandle f, uint64_t start, const SlotPiece* pieces, int count) {
   bool ok = true;
   for (int i = 0; i < count && ok; i++)
-    ok = WriteAt(f, head.start + pieces[i].offset, pieces[i].data, pieces[i].count);
+    ok = WriteAt(f, start + pieces[i].offset, pieces[i].data, pieces[i].count);
+  return ok && FileFlush(f);
+}
+
+// Write the slot once its journal is on the disk; a failure puts the kept
+// bytes back. True when the save is in.
+bool WriteJournaledSlot(FileHandle f, const SaveJournalHead& head, const std::vector<uint8_t>& kept,
+                        const SlotPiece* pieces, int count) {
+  g_saveFile.settled = false;
   // The journal goes only once the new bytes are on the disk; a journal that
   // cannot go would put the old slot back at the next start, so the old slot
   // comes back now and the save counts as not made.
-  ok = ok && FileFlush(f) && DeleteJournal();
-  if (!ok && PutBack(f, head, kept.data()) && DeleteJournal()) g_saveFile.settled = true;
+  bool ok = WriteSlotPieces(f, head.start, pieces, count) && DeleteJournal();
+  if (ok || (PutBack(f, head, kept.data()) && DeleteJournal())) g_saveFile.settled = true;
   return ok;
 }
 
@@ -507,12 +540,19 @@ bool WriteSaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader header,
   std::vector<uint8_t> kept(head.start < head.oldSize ? std::min(span, head.oldSize - head.start)
                                                       : 0);
   head.length = uint32_t(kept.size());
-  bool ok = ReadAt(f, head.start, kept.data(), kept.size()) == kept.size() &&
-            WriteJournal(head, kept.data());
-  if (ok) {
-    g_saveFile.settled = false;
-    ok = WriteSlotPieces(f, head, kept, pieces, count);
-    if (ok) g_saveFile.settled = true;
+  // (Old bytes that cannot be read could be neither journaled nor put back.)
+  Journal journal = Journal::Left;
+  if (ReadAt(f, head.start, kept.data(), kept.size()) == kept.size())
+    journal = WriteJournal(head, kept.data());
+  bool ok = false;
+  if (journal == Journal::Made) {
+    ok = WriteJournaledSlot(f, head, kept, pieces, count);
+  } else if (journal == Journal::None) {
+    // Without a journal a kill can leave the slot part-written, as saves
+    // always could; a failure within the run still puts the old bytes back
+    // as far as the disk lets it.
+    ok = WriteSlotPieces(f, head.start, pieces, count);
+    if (!ok) PutBack(f, head, kept.data());
   }
   FileClose(f);
   if (!ok) ReportSaveNotWritten();
@@ -531,14 +571,14 @@ bool ReadSaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader* header,
   ByteReader in(bytes.data(), bytes.size());
   SaveSlotHeader h;
   ReadRecord(in, &h);
-  // Nothing is restored from a slot that is cut short or whose header
-  // cannot be the engine's: the scene stack holds 16 records and the local
-  // base indexes the local words. Only that slot is refused.
-  int judged = JudgeSlot(got, h, layout);
-  if (judged != kSlotWhole) {
+  // Nothing is restored from a used slot that is cut short or a slot whose
+  // header cannot be the engine's: the scene stack holds 16 records and the
+  // local base indexes the local words. Only that slot is refused. An
+  // unused slot reads as it is, with zeros past the file's end.
+  if (SlotDamaged(got, h, layout)) {
     DebugTrace("save slot %d refused: %zu of %zu bytes, scene depth %d, local base %d", slot, got,
                bytes.size(), h.sceneDepth, h.localBase);
-    if (judged != kSlotDamaged || !TellDamagedSaveFile(start, SaveSlotBytes(layout)))
+    if (!TellDamagedSaveFile(start, SaveSlotBytes(layout)))
       PlatformMessageBox(kDamagedCaption, kDamagedText, BoxOk | BoxIconError);
     return false;
   }
@@ -567,8 +607,7 @@ bool QuerySaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader* header,
   ByteReader in(head.data(), head.size());
   ReadRecord(in, header);
   uint64_t inFile = size > 0 && uint64_t(size) > start ? uint64_t(size) - start : 0;
-  if (JudgeSlot(size_t(std::min<uint64_t>(inFile, FixedPartBytes(layout))), *header, layout) ==
-      kSlotDamaged)
+  if (SlotDamaged(size_t(std::min<uint64_t>(inFile, FixedPartBytes(layout))), *header, layout))
     TellDamagedSaveFile(start, SaveSlotBytes(layout));
   ByteReader sin(strings.data(), strings.size());
   SerialStream s(sin);

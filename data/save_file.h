@@ -82,8 +82,10 @@ enum : int {
 };
 // Make the save file ready to be opened with mode (OpenRead or
 // OpenReadWrite), creating it with 65 time-stamped empty slots when it does
-// not exist. The file is made under another name and then given its own, so
-// a creation cut short leaves none. A disk that fills during creation shows
+// not exist. The file is made under another name ("<name>.new") and then
+// given its own, so a creation cut short leaves none; where nothing can be
+// made under that name (a folder, a FIFO or a link stands there) it is made
+// under its own. A disk that fills during creation shows
 // the "Cash Error" box, ends the game (mode 27) and removes the part-made
 // file: kSaveFileFailed. A file that exists is the player's and is used as
 // it is, slot by slot: it is never moved or made anew. Something else
@@ -113,17 +115,25 @@ struct SaveSlotParts {
 // bytes are on the disk. A save cut short (a kill, a power cut) is undone
 // from the journal the next time the file is used; one that fails (a full
 // disk, a file that cannot be opened) puts the old bytes back at once and
-// gives ReportSaveNotWritten. True when written.
+// gives ReportSaveNotWritten. Where no journal can be made (the folder takes
+// no new file, the disk has no room for one, a folder, a FIFO or a link
+// stands at its name, left alone) the slot is written in place without a
+// word, as if no journal were kept; a write of its own that fails puts the
+// old bytes back as far as it can, with the same box. True when written.
 bool WriteSaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader header,
                    const SaveSlotParts& parts, const SaveTime& now);
 // Read slot into *header and parts (variables unscrambled): false, with a
-// box, and nothing changed when the slot is cut short or its header cannot
-// be the engine's (a used flag above 1, a scene depth over 16, a local base
-// outside the local words, a time stamp no clock gives). The other slots
-// read as before. The first damaged slot found in a run (by a read or a
-// query) tells the player once, after a copy of the file as it is has been
-// kept as "<name>.damaged" (the next free "<name>.damagedN" unless a copy
-// there holds that slot's bytes already).
+// box, and nothing changed when the slot is used but cut short or its
+// header cannot be the engine's (a used flag above 1, a scene depth over
+// 16, a local base outside the local words, a time stamp no clock gives).
+// The other slots read as before; an unused slot that the file's end cuts
+// short or leaves out (as a new file ends after the last slot's variables)
+// reads with zeros past the end, as the query reads it. The first damaged
+// slot found in a run (by a read or a query) tells the player once, after
+// a copy of the file as it is has been kept as "<name>.damaged" (the next
+// free "<name>.damagedN" unless a copy there holds that slot's bytes
+// already). The copy is written under another name and renamed into place,
+// so a copy cut short is never taken for one; the next run makes it again.
 bool ReadSaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader* header,
                   const SaveSlotParts& parts);
 // A slot's header and its first 8 strings; strings past the file's end

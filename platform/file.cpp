@@ -29,11 +29,13 @@ struct FileFaults {
   int64_t failAt[kFileOpKinds] = {};  // the count at which the kind fails; 0 none
   int64_t changes = 0;
   int64_t crashAtChange = 0;  // 0 none
+  int64_t stopAtChange = 0;   // 0 none
   bool linkRename = false;
   void (*watch)(FileOp op, size_t bytes) = nullptr;
 };
 FileFaults g_faults;
 bool g_skipSync = false;
+bool g_refuseLinks = false;
 
 // Counts one operation; true when the hooks make this one fail.
 bool CountOp(FileOp op, size_t bytes = 0) {
@@ -48,6 +50,8 @@ void AfterChange() {
   g_faults.changes++;
   if (g_faults.crashAtChange != 0 && g_faults.changes == g_faults.crashAtChange)
     kill(getpid(), SIGKILL);
+  if (g_faults.stopAtChange != 0 && g_faults.changes == g_faults.stopAtChange)
+    kill(getpid(), SIGSTOP);
 }
 
 bool IsAscii(const std::string& name) {
@@ -349,6 +353,7 @@ FileHandle FileCreateExclusive(const char* path) {
 }
 
 FileHandle FileCreateUnnamed(const char* path) {
+  if (g_refuseLinks) return -1;
   std::string p = DiskPath(path);
   size_t slash = p.rfind('/');
   std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
@@ -359,7 +364,7 @@ bool FileGiveName(FileHandle file, const char* path) {
   std::string p = DiskPath(path);
   char self[64];
   snprintf(self, sizeof self, "/proc/self/fd/%d", file);
-  bool ok = !CountOp(FileOp::Create) && file >= 0 &&
+  bool ok = !CountOp(FileOp::Create) && file >= 0 && !g_refuseLinks &&
             linkat(AT_FDCWD, self, AT_FDCWD, p.c_str(), AT_SYMLINK_FOLLOW) == 0;
   AfterChange();
   return ok;
@@ -598,6 +603,12 @@ bool FolderFlush(const char* path) {
 
 bool FileTryLock(FileHandle file) { return file >= 0 && flock(file, LOCK_EX | LOCK_NB) == 0; }
 
+bool FileNamedAt(FileHandle file, const char* path) {
+  struct stat mine, there;
+  return file >= 0 && fstat(file, &mine) == 0 && lstat(DiskPath(path).c_str(), &there) == 0 &&
+         mine.st_dev == there.st_dev && mine.st_ino == there.st_ino;
+}
+
 bool FileExists(const char* path) {
   struct stat st;
   return stat(DiskPath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -649,7 +660,7 @@ bool NoReplaceRename(int da, const std::string& a, int db, const std::string& b)
   }
   // A link fails when the target exists; the source goes once the target
   // stands.
-  if (linkat(da, a.c_str(), db, b.c_str(), 0) != 0) return false;
+  if (g_refuseLinks || linkat(da, a.c_str(), db, b.c_str(), 0) != 0) return false;
   if (unlinkat(da, a.c_str(), 0) == 0) return true;
   unlinkat(db, b.c_str(), 0);
   return false;
@@ -834,6 +845,8 @@ void FileFailNth(FileOp op, int64_t n) {
 
 void FileCrashAfter(int64_t n) { g_faults.crashAtChange = n > 0 ? g_faults.changes + n : 0; }
 
+void FileStopAfter(int64_t n) { g_faults.stopAtChange = n > 0 ? g_faults.changes + n : 0; }
+
 void FileUseLinkRename(bool on) { g_faults.linkRename = on; }
 
 void FileWatchOps(void (*watch)(FileOp op, size_t bytes)) { g_faults.watch = watch; }
@@ -841,3 +854,5 @@ void FileWatchOps(void (*watch)(FileOp op, size_t bytes)) { g_faults.watch = wat
 void FileResetFaults() { g_faults = FileFaults(); }
 
 void FileSkipSync(bool on) { g_skipSync = on; }
+
+void FileRefuseLinks(bool on) { g_refuseLinks = on; }

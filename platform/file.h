@@ -148,6 +148,9 @@ bool FolderFlush(const char* path);
 // An exclusive advisory lock on the open file, held until it is closed;
 // false at once when another process holds one.
 bool FileTryLock(FileHandle file);
+// Whether path (not followed when it is a link) names the open file: the
+// name may have been deleted, or given to another file, since it was opened.
+bool FileNamedAt(FileHandle file, const char* path);
 
 bool FileExists(const char* path);
 bool DirectoryExists(const char* path);
@@ -222,6 +225,11 @@ void FileWatchOps(void (*watch)(FileOp op, size_t bytes));
 // the process kills itself with SIGKILL, as a crash or a power cut would
 // leave it. 0 turns it off.
 void FileCrashAfter(int64_t n);
+// Right after the n-th changing operation from now, the process stops
+// itself with SIGSTOP, as a process the system stops running at that moment
+// would: a test lets another process act meanwhile, then continues it
+// (SIGCONT). 0 turns it off.
+void FileStopAfter(int64_t n);
 // The no-replace rename without the kernel's own no-replace flag, by a
 // link and an unlink, as on kernels and file systems that lack it.
 void FileUseLinkRename(bool on);
@@ -231,3 +239,9 @@ void FileResetFaults();
 // for tests that kill processes but never the machine, where what a
 // process wrote survives it anyway. Not touched by FileResetFaults.
 void FileSkipSync(bool on);
+// Act as a file system without hard links (vfat and exFAT, where games on
+// removable drives live, some network file systems), which cannot make a
+// file without a name either, since it could not give it one:
+// FileCreateUnnamed and FileGiveName fail, and so does the link-rename.
+// Not touched by FileResetFaults: it is what the disk is.
+void FileRefuseLinks(bool on);

@@ -280,10 +280,19 @@ bool JournalBegin() {
   // The journal is written and locked before its name appears, so another
   // updater starting meanwhile never finds it unlocked and empty (which it
   // would take for a journal left by a crash, and delete). A file system
-  // that cannot make a file without a name gets it by name, then locked.
+  // that cannot make a file without a name (vfat, exFAT) gets it by name,
+  // locked at once: in the moment between, another updater may find it so
+  // and delete it. It is this run's only once it is locked and its name
+  // still leads to it, and no other updater deletes it from then on (each
+  // locks it first); else this run gives way, having changed nothing, and
+  // leaves the name alone: it may be another's journal by now.
   FileHandle f = FileCreateUnnamed(path.c_str());
   bool named = f < 0;
   if (named) f = FileCreateExclusive(path.c_str());
+  if (f >= 0 && (!FileTryLock(f) || (named && !FileNamedAt(f, path.c_str())))) {
+    FileClose(f);
+    f = -1;
+  }
   if (f < 0) {
     UpdaterBox(path, kNotCreatedText);
     return false;
@@ -297,8 +306,7 @@ bool JournalBegin() {
   std::vector<uint8_t> frame = FrameBytes(install);
   head.insert(head.end(), frame.begin(), frame.end());
   bool ok =
-      FileTryLock(f) && FileWrite(f, head.data(), head.size()) == static_cast<long>(head.size());
-  ok = ok && FileFlush(f);
+      FileWrite(f, head.data(), head.size()) == static_cast<long>(head.size()) && FileFlush(f);
   if (ok && !named) {
     if (!FileGiveName(f, path.c_str())) {
       UpdaterBox(path, kNotCreatedText);
@@ -423,27 +431,37 @@ int FinishUpdate(int ok) {
 
 int RecoverUpdate() {
   std::string path = JournalPath();
-  if (!PathTaken(path.c_str())) return 1;
+  if (!PathTaken(path.c_str())) return kRecoveryDone;
   FileHandle f = FileOpenNoFollow(path.c_str(), OpenReadWrite);
   if (f < 0 || !FileTryLock(f)) {
     FileClose(f);
     DebugTrace("the journal %s is held by another updater, or cannot be opened", path.c_str());
-    return 0;
+    return kRecoveryStays;
   }
   std::string bytes;
   if (!ReadWholeFile(path.c_str(), &bytes)) {
     FileClose(f);
-    return 0;
+    return kRecoveryStays;
   }
   std::vector<JournalRecord> records = ParseJournal(bytes);
+  std::string install = InstallOf(records);
+  if (!install.empty() && !DirectoryExists(install.c_str())) {
+    // Every file the journal names would read as missing: nothing would be
+    // put back or deleted, and the journal would go with the update half
+    // made. It waits for the folder.
+    FileClose(f);
+    TranscriptLine("recovery: the install folder cannot be reached");
+    UpdaterBox(install, kInstallAwayText);
+    return kRecoveryInstallAway;
+  }
   bool committed = Committed(records);
   bool done = committed ? CompleteCommit(records) : RollBack(records);
   TranscriptLine("recovery: the update cut short was %s%s", committed ? "finished" : "rolled back",
                  done ? "" : " in part");
   if (!done) {
     FileClose(f);
-    return 0;
+    return kRecoveryStays;
   }
   RemoveJournal(path, f);
-  return 1;
+  return kRecoveryDone;
 }

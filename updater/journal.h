@@ -108,12 +108,19 @@ bool IsRunBackup(const std::string& path);
 // after a box).
 int FinishUpdate(int ok);
 
+// What RecoverUpdate found.
+enum : int {
+  kRecoveryStays = 0,        // not completed, or held by another updater
+  kRecoveryDone = 1,         // there was no journal, or it is done
+  kRecoveryInstallAway = 2,  // the install folder cannot be reached: said so
+};
 // At start, before the search: a journal left by a run cut short is
 // finished (a commit record stands) or rolled back, then removed. It acts
 // only inside the install folder the journal names, whatever the working
 // folder: a record of another place is not acted on, and the journal then
-// stays. 1 when there was none or it is done; 0 when it could not be
-// completed (it stays for the next start) or another updater holds it.
+// stays. While that folder cannot be reached (a drive not mounted, a
+// folder renamed) nothing is done and the journal stays, after a box that
+// names the folder: a later start finishes it once the folder is back.
 int RecoverUpdate();
 
 // Two paths name one file, whatever the case of their names.

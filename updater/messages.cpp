@@ -10,6 +10,9 @@ const char kNotOpenedText[] = "ファイルが開けませんでした";
 const char kNotReadText[] = "ファイルが読めませんでした";
 const char kDamagedText[] = "アップデートファイルが壊れています";
 const char kRecoveryFailedText[] = "前回のアップデートを終えることができませんでした";
+const char kInstallAwayText[] =
+    "前回のアップデートのインストールフォルダが見つかりません。"
+    "フォルダを元に戻してから、もう一度実行して下さい";
 const char kBackupTakenText[] = "バックアップの名前のファイルが既にあります";
 const char kInstallChangedText[] = "インストールされているゲームがチェックの後で変更されました";
 

@@ -23,6 +23,9 @@ extern const char kInstallChangedText[];
 
 // The journal of an update cut short could not be finished or undone.
 extern const char kRecoveryFailedText[];
+// The install folder the journal of an update cut short names cannot be
+// reached (its caption is the folder).
+extern const char kInstallAwayText[];
 
 // A box with a caption in Shift-JIS (a path, as the install names it) and
 // one of the texts above.

@@ -60,8 +60,9 @@ const char kCannotUpdateText[] = "このバージョンはアップデートで�
 void StartCommand() {
   // An update cut short is finished or undone before anything is checked
   // against the install; one that cannot be leaves nothing to search.
-  if (!RecoverUpdate()) {
-    PlatformMessageBox(kErrorCaption, kRecoveryFailedText, BoxOk);
+  int recovered = RecoverUpdate();
+  if (recovered != kRecoveryDone) {
+    if (recovered == kRecoveryStays) PlatformMessageBox(kErrorCaption, kRecoveryFailedText, BoxOk);
     DestroyUpdaterWindow();
     return;
   }

@@ -436,8 +436,9 @@ TEST_F(CacheTest, CacheThatIsALinkIsNeverWrittenThrough) {
 }
 
 // A cache name that is a hard link to a file elsewhere is never written
-// through, whether that file reads as a cache or not: the cache is made
-// anew under the name, and the file elsewhere keeps its bytes.
+// through, whether that file reads as a cache or not: the name gets a file
+// of its own (a damaged one is made anew), and the file elsewhere keeps its
+// bytes.
 TEST_F(CacheTest, CacheThatIsAHardLinkIsNeverWrittenThrough) {
   TempDir elsewhere;
   const std::string other = elsewhere.file("other.dat");
@@ -459,6 +460,61 @@ TEST_F(CacheTest, CacheThatIsAHardLinkIsNeverWrittenThrough) {
     std::string outside;
     ASSERT_TRUE(ReadWholeFile(other.c_str(), &outside));
     EXPECT_EQ(Bytes(outside), c.bytes);
+  }
+}
+
+// A cache whose name has another hard link (a game folder copied with
+// links) holding an update's copy, the only copy of that entry's new data:
+// it gets a file of its own under its name and goes on, the update's copy
+// in it; the file under the other name keeps its bytes. Where no file of
+// its own can be made, the cache is read as it is and gets no copies.
+// Beside them, the same cache with one name.
+TEST_F(CacheTest, AHardLinkedCacheGetsAFileOfItsOwnAndKeepsAnUpdatesCopy) {
+  TempDir elsewhere;
+  const std::string other = elsewhere.file("other.dat");
+  ArchiveCacheWriter writer = ArchiveCacheWriter::Fresh(image);
+  writer.Append(2, MakePackEntry("the update's entry 2", 20, PackStore::Zlib), kCachePresent);
+  const std::vector<uint8_t> cache = writer.Bytes();
+  struct Case {
+    const char* what;
+    bool linked;
+    FileOp fails;  // Count: none
+    bool copied;   // a copy of entry 0 is appended
+  } cases[] = {
+      {"one name", false, FileOp::Count, true},
+      {"two names", true, FileOp::Count, true},
+      {"two names, no file of its own can be made", true, FileOp::Create, false},
+      {"two names, no file of its own can take the name", true, FileOp::Rename, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreeArchiveIndex();
+    ResetPackState();
+    HeadlessReset();
+    FileDelete(Path("ArchCash.Dat").c_str());
+    FileDelete(other.c_str());
+    WriteFile("ArchCash.Dat", cache);
+    if (c.linked) {
+      ASSERT_EQ(link(Path("ArchCash.Dat").c_str(), other.c_str()), 0);
+    }
+    ASSERT_NO_FATAL_FAILURE(LoadIndexWithCache());
+    if (c.fails != FileOp::Count) FileFailNth(c.fails, 1);
+    EXPECT_EQ(Load(1, 0), Bytes("group one"));
+    FileResetFaults();
+    EXPECT_EQ(Load(1, 2), Bytes("the update's entry 2"));
+    EXPECT_EQ(Load(1, 0), Bytes("group one"));
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(g_packs.cacheEnabled, 1);
+    EXPECT_EQ(Record(0).state, c.copied ? kCacheByEngine : kCacheNone);
+    EXPECT_EQ(Record(2).state, kCachePresent);
+    std::vector<uint8_t> now = ReadFile("ArchCash.Dat");
+    EXPECT_EQ(now.size(), cache.size() + (c.copied ? image.sizes[0] : 0));
+    if (c.linked) {
+      std::string outside;
+      ASSERT_TRUE(ReadWholeFile(other.c_str(), &outside));
+      EXPECT_EQ(Bytes(outside), cache);
+    }
+    EXPECT_FALSE(PathTaken(Path("ArchCash.Dat.new").c_str()));
   }
 }
 

@@ -3,10 +3,12 @@
 // and damaged files do.
 #include "data/save_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "core/modes.h"
@@ -49,10 +51,22 @@ class SaveFileTest : public PackTest {
     PackTest::TearDown();
   }
   SaveSlotParts Parts() { return SaveSlotParts{variables.data(), strings, nullptr, 0, nullptr}; }
+  // A file outside the game folder, for links planted in it to point at.
+  std::string Foreign() {
+    std::string path = elsewhere.file("foreign");
+    EXPECT_TRUE(WriteWholeFile(path.c_str(), "foreign", 7));
+    return path;
+  }
+  void ExpectForeignKept() {
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(elsewhere.file("foreign").c_str(), &bytes));
+    EXPECT_EQ(bytes, "foreign");
+  }
   std::vector<uint8_t> File() { return ReadFile("save.sav"); }
   uint64_t S() { return SaveSlotBytes(layout); }
 
   SaveLayout layout;
+  TempDir elsewhere;
   std::vector<uint8_t> variables;
   char16_t strings[kSaveStringSlots][kSaveStringUnits];
 };
@@ -155,6 +169,85 @@ TEST_F(SaveFileTest, DamagedSlotsAloneAreRefusedAndTheRestReadAndWriteInPlace) {
   EXPECT_TRUE(HeadlessBoxes().empty());
 }
 
+// The copy of a file with a damaged slot is written beside it and renamed
+// into place: killed at any of its writes, the next run finds no copy cut
+// short and makes it again. A copy cut short by an older run, or anything
+// else at a copy's name, is passed over for the next name.
+TEST_F(SaveFileTest, TheCopyOfADamagedFileIsWholeOrNone) {
+  // A file of 450 KB, so the copy takes several writes; the damaged slot
+  // is a saved one that the first 64 KiB cut.
+  layout.thumbnailBytes = 4000;
+  ASSERT_TRUE(CreateSaveFile(layout, kNow));
+  variables.assign(variables.size(), 0x55);
+  ASSERT_TRUE(WriteSaveSlot(9, layout, SaveSlotHeader{}, Parts(), kNow));
+  std::vector<uint8_t> damaged = File();
+  ASSERT_LT(9 * S(), 65536u);
+  ASSERT_GT(9 * S() + 1268 + 22, 65536u);
+  StoreLe32(&damaged[9 * S() + 228], 13);
+  WriteFile("save.sav", damaged);
+  const std::string kCopyText = "セーブデータが破損しています。\n破損したファイルの写しを「";
+  // The name of the copy the box tells of.
+  auto toldCopy = [&]() -> std::string {
+    SaveSlotHeader h;
+    EXPECT_FALSE(ReadSaveSlot(9, layout, &h, Parts()));
+    if (HeadlessBoxes().size() != 1u || HeadlessBoxes()[0].text.rfind(kCopyText, 0) != 0) return "";
+    std::string rest = HeadlessBoxes()[0].text.substr(kCopyText.size());
+    return rest.substr(0, rest.find("」"));
+  };
+  auto removeCopies = [&] {
+    for (const char* name : {"save.sav.damaged", "save.sav.damaged2", "save.sav.new"}) {
+      unlink(Path(name).c_str());
+      rmdir(Path(name).c_str());
+    }
+  };
+  int cut = 0;
+  for (int64_t k = 1;; k++) {
+    SCOPED_TRACE(k);
+    removeCopies();
+    ResetSaveFile();
+    if (!KilledAfter(k, [&] { toldCopy(); })) break;
+    cut++;
+    ResetSaveFile();
+    HeadlessReset();
+    EXPECT_EQ(toldCopy(), "save.sav.damaged");
+    EXPECT_EQ(ReadFile("save.sav.damaged"), damaged);
+    EXPECT_FALSE(PathTaken(Path("save.sav.new").c_str()));
+  }
+  EXPECT_GT(cut, 3);
+  // Left by an older run, or not the engine's: the next name takes the copy.
+  const std::string target = Foreign();
+  const std::string first = Path("save.sav.damaged");
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  } cases[] = {
+      {"a copy cut at 64 KiB",
+       [&] {
+         WriteFile("save.sav.damaged", {damaged.begin(), damaged.begin() + 65536});
+       }},
+      {"an empty copy", [&] { WriteFile("save.sav.damaged", {}); }},
+      {"a folder", [&] { ASSERT_EQ(mkdir(first.c_str(), 0755), 0); }},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(first.c_str(), 0644), 0); }},
+      {"a link", [&] { ASSERT_EQ(symlink(target.c_str(), first.c_str()), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    removeCopies();
+    ResetSaveFile();
+    HeadlessReset();
+    ASSERT_NO_FATAL_FAILURE(c.plant());
+    struct stat planted, now;
+    ASSERT_EQ(lstat(first.c_str(), &planted), 0);
+    EXPECT_EQ(toldCopy(), "save.sav.damaged2");
+    EXPECT_EQ(ReadFile("save.sav.damaged2"), damaged);
+    ASSERT_EQ(lstat(first.c_str(), &now), 0);
+    EXPECT_EQ(now.st_size, planted.st_size);
+    EXPECT_EQ(now.st_mode, planted.st_mode);
+  }
+  removeCopies();
+  ExpectForeignKept();
+}
+
 // The slot size changes with the thumbnail divisors and the greyscale
 // picture: a file made with one size and used with another is not damage.
 TEST_F(SaveFileTest, AnotherSlotSizeIsNeverDamage) {
@@ -255,7 +348,8 @@ TEST_F(SaveFileTest, ASaveKilledAnywhereLeavesTheOldSlotOrTheNewOneWhole) {
 
 // A save that fails (a full disk, a create, write, flush or delete that
 // fails) keeps the old slot exactly and shows the full-disk box; the game
-// ends as that box says.
+// ends as that box says. (A failure before the journal is made lets the
+// save go in place, where it is written.)
 TEST_F(SaveFileTest, AFailedSaveKeepsTheOldSlotAndSaysSo) {
   ASSERT_TRUE(CreateSaveFile(layout, kNow));
   variables.assign(variables.size(), 0x11);
@@ -292,6 +386,92 @@ TEST_F(SaveFileTest, AFailedSaveKeepsTheOldSlotAndSaysSo) {
       if (written) break;
     }
   }
+}
+
+// A journal is only a guard: where none can be made beside the save file,
+// the slot is written in place without a word. Nothing standing at the
+// journal's name is followed, written through or removed; beside each case,
+// the same save goes through a journal. A slot whose own write fails still
+// keeps its old bytes and says so.
+TEST_F(SaveFileTest, WhereNoJournalCanBeMadeTheSaveLandsInPlace) {
+  const std::string target = Foreign();
+  const std::string journal = Path("save.sav.journal");
+  struct Case {
+    const char* what;
+    void (*guard)(const std::string& journal, const std::string& target);
+  } cases[] = {
+      {"a journal can be made", [](const std::string&, const std::string&) {}},
+      // A game folder the player may not write, or one without a free inode.
+      {"the folder takes no new file",
+       [](const std::string&, const std::string&) { FileFailNth(FileOp::Create, 1); }},
+      // The disk has no block for the journal; the slot's own are there.
+      {"no room for the journal",
+       [](const std::string&, const std::string&) { FileFailNth(FileOp::Write, 1); }},
+      {"the journal cannot be flushed",
+       [](const std::string&, const std::string&) { FileFailNth(FileOp::Flush, 1); }},
+      {"a folder at the journal's name",
+       [](const std::string& j, const std::string&) { ASSERT_TRUE(MakeDirectory(j.c_str())); }},
+      {"a FIFO at the journal's name",
+       [](const std::string& j, const std::string&) { ASSERT_EQ(mkfifo(j.c_str(), 0644), 0); }},
+      {"a link at the journal's name",
+       [](const std::string& j, const std::string& t) {
+         ASSERT_EQ(symlink(t.c_str(), j.c_str()), 0);
+       }},
+  };
+  ASSERT_TRUE(CreateSaveFile(layout, kNow));
+  variables.assign(variables.size(), 0x11);
+  ASSERT_TRUE(WriteSaveSlot(5, layout, SaveSlotHeader{}, Parts(), kNow));
+  const std::vector<uint8_t> before = File();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile("save.sav", before);
+    ResetSaveFile();
+    HeadlessReset();
+    ASSERT_NO_FATAL_FAILURE(c.guard(journal, target));
+    struct stat standing;
+    bool planted = lstat(journal.c_str(), &standing) == 0;
+    // As the game does: the file is made ready, then the slot is written
+    // and read back at the next start.
+    variables.assign(variables.size(), 0x22);
+    ASSERT_TRUE(CreateSaveFile(layout, kNow));
+    EXPECT_TRUE(WriteSaveSlot(5, layout, SaveSlotHeader{}, Parts(), kNow));
+    FileResetFaults();
+    EXPECT_TRUE(HeadlessBoxes().empty());
+    ResetSaveFile();
+    variables.assign(variables.size(), 0);
+    SaveSlotHeader h;
+    ASSERT_TRUE(ReadSaveSlot(5, layout, &h, Parts()));
+    EXPECT_EQ(variables, std::vector<uint8_t>(variables.size(), 0x22));
+    std::vector<uint8_t> after = File();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); i++)
+      if (i < 5 * S() || i >= 6 * S()) {
+        ASSERT_EQ(after[i], before[i]) << "byte " << i;
+      }
+    // What stood at the journal's name stands as it was.
+    struct stat now;
+    ASSERT_EQ(lstat(journal.c_str(), &now) == 0, planted);
+    if (planted) {
+      EXPECT_EQ(now.st_ino, standing.st_ino);
+      EXPECT_EQ(now.st_mode, standing.st_mode);
+      unlink(journal.c_str());
+      rmdir(journal.c_str());
+    }
+    EXPECT_TRUE(HeadlessBoxes().empty());
+  }
+  ExpectForeignKept();
+  // In place, a slot whose own write fails keeps its old bytes and says so.
+  WriteFile("save.sav", before);
+  ResetSaveFile();
+  HeadlessReset();
+  ASSERT_TRUE(MakeDirectory(journal.c_str()));
+  FileFailNth(FileOp::Write, 1);
+  EXPECT_FALSE(WriteSaveSlot(5, layout, SaveSlotHeader{}, Parts(), kNow));
+  FileResetFaults();
+  EXPECT_EQ(File(), before);
+  ASSERT_EQ(HeadlessBoxes().size(), 1u);
+  EXPECT_EQ(HeadlessBoxes()[0].caption, "Cash Error");
+  EXPECT_TRUE(DirectoryExists(journal.c_str()));
 }
 
 TEST_F(SaveFileTest, ScramblingMatchesTheFormatForTinyAndOddBlocks) {
@@ -386,14 +566,30 @@ TEST_F(SaveFileTest, AreasPastTheFilesEndReadAsZero) {
   ASSERT_TRUE(ReadSaveGreyscale(64, layout, grey.data()));
   EXPECT_EQ(thumb, std::vector<uint8_t>(18, 0));
   EXPECT_EQ(grey, std::vector<uint8_t>(grey.size(), 0));
-  // Slot 64 of a new file ends after its variables: it cannot be read, but
-  // its header can be queried.
+  // Slot 64 of a new file ends after its variables: it reads as the unused
+  // slots before it do, its strings empty, and is queried so too.
   SaveSlotHeader h;
-  EXPECT_FALSE(ReadSaveSlot(64, layout, &h, Parts()));
+  ASSERT_TRUE(ReadSaveSlot(63, layout, &h, Parts()));
+  const std::vector<uint8_t> unused = variables;
+  variables.assign(variables.size(), 0x77);
+  memset(strings, 0x7f, sizeof strings);
+  ASSERT_TRUE(ReadSaveSlot(64, layout, &h, Parts()));
+  EXPECT_EQ(h.used, 0u);
+  EXPECT_EQ(h.time.year, 2024);
+  EXPECT_EQ(variables, unused);
+  EXPECT_EQ(strings[0][0], 0);
+  EXPECT_EQ(strings[23][16], 0);
   char16_t preview[kSavePreviewSlots][kSaveStringUnits];
   memset(preview, 0xff, sizeof preview);
   EXPECT_TRUE(QuerySaveSlot(64, layout, &h, preview));
   EXPECT_EQ(preview[7][0], 0);
+  EXPECT_TRUE(HeadlessBoxes().empty());
+  // Used, and then cut inside its strings, it is damaged.
+  ASSERT_TRUE(WriteSaveSlot(64, layout, SaveSlotHeader{}, Parts(), kNow));
+  std::vector<uint8_t> f = File();
+  WriteFile("save.sav", std::vector<uint8_t>(f.begin(), f.begin() + 64 * S() + 1268 + 22 + 100));
+  EXPECT_FALSE(ReadSaveSlot(64, layout, &h, Parts()));
+  EXPECT_EQ(HeadlessBoxes().size(), 1u);
 }
 
 TEST_F(SaveFileTest, DamagedSlotsAreRefusedBeforeAnythingChanges) {
@@ -495,10 +691,37 @@ TEST_F(SaveFileTest, ACreationCutShortIsMadeAgainWithoutAWord) {
   EXPECT_TRUE(HeadlessBoxes().empty());
 }
 
+// A new save file is made beside its name and then given it; where a
+// folder, a FIFO or a link stands beside it, it is made under its own name
+// as before, and what stands there is left alone.
+TEST_F(SaveFileTest, ANewSaveFileIsMadeInPlaceWhereNothingCanBeMadeBesideIt) {
+  ASSERT_TRUE(CreateSaveFile(layout, kNow));
+  const std::vector<uint8_t> made = File();
+  const std::string target = Foreign(), beside = Path("save.sav.new");
+  for (const char* what : {"folder", "FIFO", "link"}) {
+    SCOPED_TRACE(what);
+    FileDelete(Path("save.sav").c_str());
+    ResetSaveFile();
+    int planted = what[0] == 'f'   ? mkdir(beside.c_str(), 0755)
+                  : what[0] == 'F' ? mkfifo(beside.c_str(), 0644)
+                                   : symlink(target.c_str(), beside.c_str());
+    ASSERT_EQ(planted, 0);
+    struct stat standing, now;
+    ASSERT_EQ(lstat(beside.c_str(), &standing), 0);
+    ASSERT_TRUE(CreateSaveFile(layout, kNow));
+    EXPECT_EQ(File(), made);
+    ASSERT_EQ(lstat(beside.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, standing.st_ino);
+    unlink(beside.c_str());
+    rmdir(beside.c_str());
+  }
+  ExpectForeignKept();
+  EXPECT_TRUE(HeadlessBoxes().empty());
+}
+
 // A save file that shares its bytes with a file elsewhere (a hard link) is
 // never written through: it gets a copy of its own, holding its saves.
 TEST_F(SaveFileTest, AHardLinkedSaveFileIsNeverWrittenThrough) {
-  TempDir elsewhere;
   ASSERT_TRUE(CreateSaveFile(layout, kNow));
   variables.assign(variables.size(), 0x11);
   ASSERT_TRUE(WriteSaveSlot(1, layout, SaveSlotHeader{}, Parts(), kNow));

@@ -53,6 +53,31 @@ std::string Headless(int runMs) {
 // kills it.
 std::string Bounded(int runMs) { return "timeout -s KILL 30 " + Headless(runMs); }
 
+// Root writes anywhere, so a run that must find a folder it may not write
+// runs as an ordinary user then: *prefix is what the command starts with.
+// False when that cannot be done here.
+bool AsOrdinaryUser(std::string* prefix) {
+  prefix->clear();
+  if (geteuid() != 0) return true;
+  if (RunIn("/tmp", "command -v setpriv >/dev/null") != 0) return false;
+  *prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  return true;
+}
+
+// A run of the game in game, made a folder its player may not write, as
+// asUser (AsOrdinaryUser) for runMs; its transcript goes to out's t.txt.
+// The run's exit status.
+int RunInReadOnlyFolder(const TempDir& game, const TempDir& out, const std::string& asUser,
+                        int runMs, std::string* output) {
+  EXPECT_EQ(chmod(out.path().c_str(), 0777), 0);
+  EXPECT_EQ(chmod(game.path().c_str(), 0555), 0);
+  int status =
+      RunIn(game.path(),
+            asUser + Headless(runMs) + " --transcript " + ShellQuote(out.file("t.txt")), output);
+  chmod(game.path().c_str(), 0755);
+  return status;
+}
+
 }  // namespace
 
 // A lock name planted as a link (into the user's files, or dangling) is
@@ -264,23 +289,14 @@ TEST(GameFolder, FolderPathBeyondTheSystemLimitIsRefused) {
 // A game on a read-only medium: caching is an aid, so it runs without the
 // cache (with a trace) and without the damaged-cache box.
 TEST(GameFolder, ReadOnlyFolderRunsWithoutTheCache) {
-  // Root writes anywhere: run the game as an ordinary user then.
   std::string asUser;
-  if (geteuid() == 0) {
-    if (RunIn("/tmp", "command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv";
-    asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  }
+  if (!AsOrdinaryUser(&asUser)) GTEST_SKIP() << "no setpriv";
   for (bool cacheBeforeIndex : {true, false}) {
     SCOPED_TRACE(cacheBeforeIndex ? "cache, then index" : "index, then cache");
     TempDir game, out;
     ASSERT_NO_FATAL_FAILURE(WriteCachedGame(game.path(), 3, cacheBeforeIndex));
-    ASSERT_EQ(chmod(out.path().c_str(), 0777), 0);
-    ASSERT_EQ(chmod(game.path().c_str(), 0555), 0);
     std::string output;
-    int status =
-        RunIn(game.path(),
-              asUser + Headless(5000) + " --transcript " + ShellQuote(out.file("t.txt")), &output);
-    chmod(game.path().c_str(), 0755);
+    int status = RunInReadOnlyFolder(game, out, asUser, 5000, &output);
     EXPECT_EQ(status, 0) << output;
     std::string t = ReadFileText(out.file("t.txt"));
     EXPECT_TRUE(Has(t, "local[20]=3")) << t;
@@ -290,32 +306,81 @@ TEST(GameFolder, ReadOnlyFolderRunsWithoutTheCache) {
   }
 }
 
-// A save in a read-only folder cannot be written: the player is told, by
-// the box of a save that failed, and the game ends as that box says.
-TEST(GameFolder, SaveInAReadOnlyFolderSaysItFailed) {
+// A shared install after an update: a game folder the player may not write
+// whose cache holds an update's copy of an entry, which the main pack holds
+// only in a form that no longer reads. Once a copy cannot go into the cache,
+// no more copies go in, and the update's copy is still read.
+TEST(GameFolder, AReadOnlyCacheStillServesAnUpdatesCopy) {
   std::string asUser;
-  if (geteuid() == 0) {
-    if (RunIn("/tmp", "command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv";
-    asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  }
+  if (!AsOrdinaryUser(&asUser)) GTEST_SKIP() << "no setpriv";
   TempDir game, out;
+  ArchivePackWriter arch;
+  int g = arch.AddGroup();
+  arch.AddRawEntry(g, {1, 0, 0, 0, 'n', 'o', ' ', 'z', 'l', 'i', 'b'});
+  arch.Add(g, std::string("an entry of the main pack"));
+  ArchivePackImage image;
+  ASSERT_TRUE(arch.Write(game.file("ArchPac.Dat"), &image));
+  ArchiveCacheWriter cache = ArchiveCacheWriter::Fresh(image);
+  std::string updated = "the update's entry 0";
+  cache.Append(0, MakePackEntry(updated.data(), updated.size(), PackStore::Stored), kCachePresent);
+  ASSERT_TRUE(cache.Write(game.file("ArchCash.Dat")));
   std::string error;
-  ASSERT_TRUE(
-      BuildGameFromText(".game width=32 height=24 query=40\n.script 2\n  end\n"
-                        ".script 3\n  query_save 0\n  write_save 0\n  L[20] = 1\n"
-                        "  wait 10\n  L[21] = 1\n  end\n",
-                        game.path(), &error))
+  ASSERT_TRUE(BuildGameFromText(".script 2\nend\n.script 3\n  disk_cache 1\n  load_pack_index " +
+                                    std::to_string(image.indexOffset) +
+                                    "\n  load_data_buffer 1:1, 0, 0\n"
+                                    "  load_data_buffer 1:0, 0, 0\n  L[20] = 1\n  end\n",
+                                game.path(), &error))
       << error;
-  ASSERT_EQ(chmod(out.path().c_str(), 0777), 0);
-  ASSERT_EQ(chmod(game.path().c_str(), 0555), 0);
   std::string output;
-  RunIn(game.path(), asUser + Headless(3000) + " --transcript " + ShellQuote(out.file("t.txt")),
-        &output);
-  chmod(game.path().c_str(), 0755);
+  int status = RunInReadOnlyFolder(game, out, asUser, 3000, &output);
+  EXPECT_EQ(status, 0) << output;
   std::string t = ReadFileText(out.file("t.txt"));
-  EXPECT_TRUE(Has(t, "box \"Cash Error\" \"ＨＤＤの容量が足りなくなりました。")) << t;
-  EXPECT_FALSE(Has(t, "local[21]=1")) << "the game ended: " << t;
-  EXPECT_FALSE(FileExists(game.file("save.sav").c_str()));
+  EXPECT_TRUE(Has(t, "local[20]=1")) << t;
+  EXPECT_FALSE(Has(t, "box ")) << t;
+  std::string now;
+  ASSERT_TRUE(ReadWholeFile(game.file("ArchCash.Dat").c_str(), &now));
+  EXPECT_EQ(std::vector<uint8_t>(now.begin(), now.end()), cache.Bytes());
+}
+
+// A save in a folder the player may not write: a new save file cannot be
+// made, so the player is told, by the box of a save that failed, and the
+// game ends as that box says. A save file there that the player may write
+// (a shared install) takes the save in place, without a journal and
+// without a word.
+TEST(GameFolder, SaveInAReadOnlyFolder) {
+  std::string asUser;
+  if (!AsOrdinaryUser(&asUser)) GTEST_SKIP() << "no setpriv";
+  for (bool writableSave : {false, true}) {
+    SCOPED_TRACE(writableSave ? "a save file the player may write" : "no save file");
+    TempDir game, out;
+    std::string error;
+    ASSERT_TRUE(
+        BuildGameFromText(".game width=32 height=24 query=40\n.script 2\n  end\n"
+                          ".script 3\n  query_save 0\n  write_save 0\n  query_save 0\n"
+                          "  L[20] = L[40]\n  wait 10\n  L[21] = 1\n  end\n",
+                          game.path(), &error))
+        << error;
+    // Empty slots: a file of zeros is one the engine uses as it is.
+    const std::string save = game.file("save.sav");
+    if (writableSave) {
+      std::string zeros(20000, '\0');
+      ASSERT_TRUE(WriteWholeFile(save.c_str(), zeros.data(), zeros.size()));
+      ASSERT_EQ(chmod(save.c_str(), 0666), 0);
+    }
+    std::string output;
+    RunInReadOnlyFolder(game, out, asUser, 3000, &output);
+    std::string t = ReadFileText(out.file("t.txt"));
+    if (writableSave) {
+      EXPECT_FALSE(Has(t, "box ")) << t;
+      EXPECT_TRUE(Has(t, "local[20]=1")) << "slot 0 is used: " << t;
+      EXPECT_TRUE(Has(t, "local[21]=1")) << "the game goes on: " << t;
+      EXPECT_FALSE(PathTaken(game.file("save.sav.journal").c_str()));
+    } else {
+      EXPECT_TRUE(Has(t, "box \"Cash Error\" \"ＨＤＤの容量が足りなくなりました。")) << t;
+      EXPECT_FALSE(Has(t, "local[21]=1")) << "the game ended: " << t;
+      EXPECT_FALSE(FileExists(save.c_str()));
+    }
+  }
 }
 
 // A save file with a damaged slot is taken as it is: the player is told

@@ -61,6 +61,7 @@ class ApplyTest : public UpdaterTest {
   void TearDown() override {
     FileResetFaults();
     FileSkipSync(false);
+    FileRefuseLinks(false);
     ResetSoundLayer();
     ResetDataLayer();
     UpdaterTest::TearDown();

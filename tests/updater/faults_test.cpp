@@ -5,6 +5,7 @@
 // install and the settings end as they were before the update or as the
 // update leaves them, both the same way, and nothing else is left behind.
 #include <gtest/gtest.h>
+#include <stdio.h>
 
 #include <string>
 #include <vector>
@@ -149,6 +150,43 @@ TEST_F(UpdaterFaults, KilledAfterAnyFileOperationTheNextStartEndsBeforeOrAfter) 
   EXPECT_EQ(after_, Install());
 }
 
+// Killed anywhere in the run, then started while the install folder cannot
+// be reached (a drive not mounted, a folder renamed): nothing is done, the
+// journal stays and a box names the folder. Once the folder is back, the
+// next start finishes or undoes the update.
+TEST_F(UpdaterFaults, AStartWhileTheInstallIsAwayKeepsTheJournalForALaterStart) {
+  const std::string away = install_.path() + ".away";
+  const std::string kAway = install_.path() +
+                            "/: 前回のアップデートのインストールフォルダが見つかりません。"
+                            "フォルダを元に戻してから、もう一度実行して下さい";
+  int waited = 0;
+  for (int64_t k = 1; k <= Changes(); k++) {
+    SCOPED_TRACE(testing::Message() << "killed after " << k);
+    Fresh();
+    ASSERT_TRUE(KilledAfter(k, [&] { RunFile(); }));
+    std::string journal;
+    bool stands = ReadWholeFile(JournalPath().c_str(), &journal);
+    auto install = Install();
+    std::string settings = Settings();
+    ASSERT_EQ(rename(install_.path().c_str(), away.c_str()), 0);
+    int recovered = RecoverUpdate();
+    ASSERT_EQ(rename(away.c_str(), install_.path().c_str()), 0);
+    if (stands) {
+      waited++;
+      EXPECT_EQ(kRecoveryInstallAway, recovered);
+      EXPECT_EQ(std::vector<std::string>{kAway}, BoxLines());
+      std::string still;
+      ASSERT_TRUE(ReadWholeFile(JournalPath().c_str(), &still));
+      EXPECT_EQ(journal, still);
+      EXPECT_EQ(install, Install());
+      EXPECT_EQ(settings, Settings());
+    }
+    ASSERT_EQ(kRecoveryDone, RecoverUpdate());
+    ExpectBeforeOrAfter();
+  }
+  EXPECT_GT(waited, 20);
+}
+
 TEST_F(UpdaterFaults, TheJournalAppearsOnlyWrittenWhole) {
   // Another updater that starts while this one begins its journal must not
   // find it empty and unlocked, as a crash would have left it: the journal
@@ -167,6 +205,52 @@ TEST_F(UpdaterFaults, TheJournalAppearsOnlyWrittenWhole) {
     ExpectBefore();
   }
   EXPECT_TRUE(appeared);
+}
+
+// Where no file can be made without a name (vfat, exFAT: no hard links
+// either), the journal is made by name and locked after: another updater
+// starting at that moment finds it empty and unlocked and may take it for
+// a crash's leftover. The run that made it then changes nothing; it never
+// goes on without its journal, so a kill at any later change ends before
+// or after. Beside it, one starting once the journal is locked leaves it
+// alone, and one that applies the update meanwhile makes the first change
+// nothing.
+TEST_F(UpdaterFaults, WithoutUnnamedFilesASecondUpdaterAtTheJournalsCreationCostsNothing) {
+  FileRefuseLinks(true);
+  const int64_t created = 1, locked = 2;  // the journal's create, then its first write
+  struct Case {
+    const char* what;
+    int64_t stopAfter;
+    bool applies;  // the second updater applies the update too
+    int recovered;
+  } cases[] = {
+      {"at the journal's creation", created, false, kRecoveryDone},
+      {"once the journal is locked", locked, false, kRecoveryStays},
+      {"at the journal's creation, applying the update", created, true, kRecoveryDone},
+  };
+  for (const Case& c : cases) {
+    for (int64_t killAfter : {int64_t{0}, int64_t{5}, int64_t{10}, int64_t{20}, int64_t{30}}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", killed after " << killAfter);
+      Fresh();
+      int applied = 0;
+      ASSERT_TRUE(StoppedAfter(
+          c.stopAfter, [&] { RunFile(); },
+          [&] {
+            ASSERT_TRUE(PathTaken(JournalPath().c_str()));
+            EXPECT_EQ(c.recovered, RecoverUpdate());
+            if (c.applies) applied = RunFile();
+          },
+          killAfter));
+      EXPECT_EQ(c.applies ? 1 : 0, applied);
+      ASSERT_EQ(kRecoveryDone, RecoverUpdate());
+      ExpectBeforeOrAfter();
+      // The first run changed nothing, or ran whole on its journal.
+      if (c.stopAfter == created) {
+        EXPECT_EQ(c.applies ? after_ : before_, Install());
+      }
+    }
+  }
+  FileRefuseLinks(false);
 }
 
 }  // namespace
