@@ -6,7 +6,9 @@
 // Status) that clash with ours.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/sdl/sdl.h"
 
@@ -27,56 +29,47 @@ bool X11Of(SDL_Window* window, SDL_SysWMinfo* info) {
   return SDL_GetWindowWMInfo(window, info) && info->subsystem == SDL_SYSWM_X11;
 }
 
-// The window a window property names; 0 when it has none.
-::Window WindowProperty(Display* dpy, ::Window on, Atom property) {
-  Atom type;
+// The 32-bit items of a window property of the given type, at most max of
+// them; empty when it has none of that type. (Xlib hands 32-bit items over
+// as longs.)
+std::vector<long> Property32(Display* dpy, ::Window on, Atom property, Atom type, long max) {
+  Atom got;
   int format;
   unsigned long count, after;
   unsigned char* data = nullptr;
-  ::Window named = 0;
-  if (XGetWindowProperty(dpy, on, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+  std::vector<long> items;
+  if (XGetWindowProperty(dpy, on, property, 0, max, False, type, &got, &format, &count, &after,
                          &data) == Success &&
-      data && type == XA_WINDOW && format == 32 && count == 1)
-    named = *reinterpret_cast<::Window*>(data);
+      data && got == type && format == 32) {
+    const long* at = reinterpret_cast<const long*>(data);
+    items.assign(at, at + count);
+  }
   if (data) XFree(data);
-  return named;
+  return items;
+}
+
+// The window a window property names; 0 when it has none.
+::Window WindowProperty(Display* dpy, ::Window on, Atom property) {
+  std::vector<long> named = Property32(dpy, on, property, XA_WINDOW, 1);
+  return named.size() == 1 ? static_cast<::Window>(named[0]) : 0;
 }
 
 int IgnoreError(Display*, XErrorEvent*) { return 0; }
 
 // Whether the window manager's list of what it supports names this.
 bool Supported(Display* dpy, Atom what) {
-  Atom type;
-  int format;
-  unsigned long count, after;
-  unsigned char* data = nullptr;
-  bool found = false;
-  if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_SUPPORTED", False), 0,
-                         4096, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
-      data && type == XA_ATOM && format == 32) {
-    const Atom* atoms = reinterpret_cast<const Atom*>(data);
-    for (unsigned long i = 0; i < count && !found; i++) found = atoms[i] == what;
-  }
-  if (data) XFree(data);
-  return found;
+  std::vector<long> atoms = Property32(dpy, DefaultRootWindow(dpy),
+                                       XInternAtom(dpy, "_NET_SUPPORTED", False), XA_ATOM, 4096);
+  return std::find(atoms.begin(), atoms.end(), static_cast<long>(what)) != atoms.end();
 }
 
 // The four widths of a frame property (left, right, top, bottom); false
 // while the window has none.
 bool FrameProperty(Display* dpy, ::Window on, Atom property, long out[4]) {
-  Atom type;
-  int format;
-  unsigned long count, after;
-  unsigned char* data = nullptr;
-  bool found = false;
-  if (XGetWindowProperty(dpy, on, property, 0, 4, False, XA_CARDINAL, &type, &format, &count,
-                         &after, &data) == Success &&
-      data && type == XA_CARDINAL && format == 32 && count == 4) {
-    for (int i = 0; i < 4; i++) out[i] = reinterpret_cast<const long*>(data)[i];
-    found = true;
-  }
-  if (data) XFree(data);
-  return found;
+  std::vector<long> widths = Property32(dpy, on, property, XA_CARDINAL, 4);
+  if (widths.size() != 4) return false;
+  std::copy(widths.begin(), widths.end(), out);
+  return true;
 }
 
 // The window's motif hints: which of the window manager's functions and
