@@ -161,11 +161,12 @@ bool PathTaken(const char* path);
 // to take a new file. False on a read-only medium or without permission.
 bool PathWritable(const char* path);
 bool FileDelete(const char* path);
-// Rename. A target that does not exist yet keeps the form the source was
-// found under: a file whose name is Shift-JIS bytes on disk moves to a name
-// in bytes too, so it comes back under the name it had. When replace is false an existing target
-// (whatever the case of its name) makes it fail, atomically: nothing can take the name between the
-// check and the rename. When from and to already name one file (two links), from goes and to stays.
+// Rename. A target that does not exist yet keeps the form the source was found
+// under: a file whose name is Shift-JIS bytes on disk moves to a name in bytes
+// too, so it comes back under the name it had. When replace is false an
+// existing target (whatever the case of its name) makes it fail, atomically:
+// nothing can take the name between the check and the rename. When from and to
+// already name one file (two links), from goes and to stays.
 bool FileRename(const char* from, const char* to, bool replace);
 bool MakeDirectory(const char* path);
 // Removes the folder at path when it is empty; never a link or a folder
