@@ -49,10 +49,16 @@ bool Init() {
   // The screen saver is held off only while the game fills the screen
   // (SetFullScreen); SDL would hold it off from the start.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // In full screen in a mode of its own, SDL would minimise the game window
+  // as soon as it loses the keys, to its own box or dialog too: the
+  // backend minimises it only when they went to another program
+  // (SdlSettleFocusLoss).
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     fprintf(stderr, "vantor: SDL cannot start: %s\n", SDL_GetError());
     return false;
   }
+  SdlX11ReportErrors();
   Sdl() = SdlState();
   Sdl().mainThread = std::this_thread::get_id();
   // SDL starts with text input on; typed text is ours only when asked for.
@@ -346,6 +352,14 @@ bool SetFullScreen(bool on, int w, int h) {
   return true;
 }
 
+// Full screen in a display mode of the game's own (not the desktop's,
+// scaled): the desktop's mode comes back while the game is minimised.
+bool InGamesMode() {
+  SdlState& s = Sdl();
+  return s.window && s.fullScreen && !s.screenTaken &&
+         (SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN;
+}
+
 void GetDesktop(PlatformDesktop* d) {
   SDL_DisplayMode m;
   if (SDL_GetDesktopDisplayMode(0, &m) != 0) {
@@ -488,6 +502,45 @@ void SdlRedrawArea(const SDL_Rect& changed) {
 }
 
 SDL_Window* SdlMainWindow() { return Sdl().window; }
+
+void SdlMainFocusChanged(bool gained) {
+  SdlState& s = Sdl();
+  s.focusLossPending = !gained && InGamesMode();
+  DebugTrace("game window: %s the keys", gained ? "has" : "lost");
+  s.focusLostAt = SDL_GetTicks();
+}
+
+uint32_t SdlFocusLossDueIn() {
+  const SdlState& s = Sdl();
+  if (!s.focusLossPending) return UINT32_MAX;
+  Uint32 passed = SDL_GetTicks() - s.focusLostAt;
+  return passed >= kSdlFocusSettleMs ? 0 : kSdlFocusSettleMs - passed;
+}
+
+void SdlSettleFocusLoss() {
+  SdlState& s = Sdl();
+  if (!s.focusLossPending) return;
+  // One of our windows (a box, a dialog, the game window again) took them.
+  if (SDL_GetKeyboardFocus()) {
+    s.focusLossPending = false;
+    DebugTrace("full screen: the keys went to our own window");
+    return;
+  }
+  if (SdlFocusLossDueIn() > 0) return;
+  s.focusLossPending = false;
+  switch (SdlX11KeysHolder(SdlOurWindows(), nullptr)) {
+    case SdlKeysHolder::Ours:
+      DebugTrace("full screen: the keys went to our own window");
+      return;
+    case SdlKeysHolder::Nobody:
+      DebugTrace("full screen: the keys went to no window");
+      return;
+    default:
+      if (!InGamesMode()) return;
+      DebugTrace("full screen: the keys went to another program; minimised");
+      SDL_MinimizeWindow(s.window);
+  }
+}
 
 void SdlBorders(SDL_Window* window, int* top, int* left, int* bottom, int* right) {
   *top = *left = *bottom = *right = 0;

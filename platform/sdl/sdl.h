@@ -88,6 +88,10 @@ struct SdlState {
   Uint32 heldPressesReadAt = 0;
   bool menuEscapeHeld = false;  // the Escape that closed a list: its release is the menu's
   Uint32 busyPumpTime = 0;      // when a busy script last had SDL's events taken in
+  // The game window lost the keys in full screen in the game's own mode, at
+  // focusLostAt: it is minimised if they went to another program.
+  bool focusLossPending = false;
+  Uint32 focusLostAt = 0;
   // The end of a run with an end time: a Quit is queued once at endTime.
   bool endTimeSet = false;
   bool endPosted = false;
@@ -164,6 +168,18 @@ void SdlX11MarkDialog(SDL_Window* window, bool modal, bool closeBox);
 // answers when asked; false where none answers (no window manager, one that
 // does not tell, or not X).
 bool SdlX11FrameToCome(SDL_Window* window, int* top, int* left, int* bottom, int* right);
+// From now on an X error is told (the debug trace, and stderr) and the
+// program goes on. Call once SDL's video runs.
+void SdlX11ReportErrors();
+// Whether the window can take the keys now: on X, once it and the frame a
+// window manager put it in are mapped (before that the server refuses them
+// with an error). True off X, where SDL knows.
+bool SdlX11Viewable(SDL_Window* window);
+// Which window has the keys, as the X server says now (a round trip): one
+// of ours (the window, or the frame around it; *which names it), another
+// program's, nobody's; Unknown off X.
+enum class SdlKeysHolder { Unknown, Nobody, Ours, Other };
+SdlKeysHolder SdlX11KeysHolder(const std::vector<SDL_Window*>& ours, SDL_Window** which);
 
 // --- text boxes (sdl_textbox.cpp) ---
 int SdlTextBoxOpen(const PlatformTextBox& box);
@@ -183,6 +199,18 @@ void SdlRedraw();
 // The same after a change inside rect of the client area.
 void SdlRedrawArea(const SDL_Rect& rect);
 SDL_Window* SdlMainWindow();
+// The game window gained or lost the keys. In full screen in the game's
+// own display mode, a loss to another program minimises it, as a player
+// expects of a game that changed the display's mode; a loss to our own box
+// or dialog never does. A window manager hands the keys on in its own
+// time: where they went is settled kSdlFocusSettleMs after the loss, at a
+// pump (SdlSettleFocusLoss), unless one of our windows took them before.
+const Uint32 kSdlFocusSettleMs = 200;
+void SdlMainFocusChanged(bool gained);
+void SdlSettleFocusLoss();
+// Milliseconds until a focus loss is settled: 0 when due, UINT32_MAX when
+// none waits.
+uint32_t SdlFocusLossDueIn();
 // The frame's thickness around a window, as the window system last told it;
 // zero where it has none to tell.
 void SdlBorders(SDL_Window* window, int* top, int* left, int* bottom, int* right);
@@ -237,6 +265,11 @@ bool SdlDialogBringForward(const SDL_Event& in);
 void SdlDialogsForward(bool raise);
 // The dialog's window; null when it has none.
 SDL_Window* SdlDialogWindow(int dialog);
+// A click on one of our windows that takes input gives it the keys, as a
+// window manager does and nobody does where none runs.
+void SdlClickGivesKeys(const SDL_Event& in);
+// The game window and the dialogs' windows.
+std::vector<SDL_Window*> SdlOurWindows();
 
 // --- sound output (sdl_audio.cpp) ---
 bool SdlOpenAudio(AudioPull pull, AudioSettle settle);

@@ -116,6 +116,26 @@ SDL_Window* OwnerWindow(const DialogModel* m) {
   return nullptr;
 }
 
+// Give the window the keys, once it can take them: false while it cannot
+// yet (a window manager has not mapped the frame it put it in).
+bool GiveKeys(SDL_Window* window) {
+  return window && SdlX11Viewable(window) && SDL_SetWindowInputFocus(window) == 0;
+}
+
+// Whether the window has the keys, as the window system says now; SDL's
+// own record may not have heard yet of a change just asked for.
+bool HasKeys(SDL_Window* window) {
+  SDL_Window* holder = nullptr;
+  switch (SdlX11KeysHolder(SdlOurWindows(), &holder)) {
+    case SdlKeysHolder::Unknown:
+      return SDL_GetKeyboardFocus() == window;
+    case SdlKeysHolder::Ours:
+      return holder == window;
+    default:
+      return false;
+  }
+}
+
 // The part of the screen a window may take on the monitor where most of
 // rect lies (or the nearest one): without the panels a desktop keeps there.
 SDL_Rect ScreenAround(const SDL_Rect& rect) {
@@ -420,7 +440,9 @@ void Show(int dialog) {
   SDL_RaiseWindow(v->window);
   // The keys are the dialog's now: Return and Escape answer it. A window
   // manager would give the new window the focus; without one nobody does.
-  SDL_SetWindowInputFocus(v->window);
+  // One that frames the window maps the frame in its own time: until then
+  // the window cannot take them, and they are given at a later pump.
+  v->keysDue = !GiveKeys(v->window);
   v->shown = true;
   if (!v->focusId) MoveFocus(*v, *m, false);
   v->framesDue = kFramesAfterInput;
@@ -443,12 +465,20 @@ void Close(int dialog) {
                          [dialog](SdlDialogView* v) { return v->dialog == dialog; });
   if (at == views.end()) return;
   SdlDialogView* v = *at;
+  // The keys go back to the window the dialog was modal for, else to the
+  // dialog under it, else to the game window: the focus of a window that
+  // goes would go nowhere without a window manager. The window system is
+  // asked who has them: the keys given back to this dialog as a box over
+  // it closed have not reached SDL's record yet when the two close at once.
+  bool hadKeys = HasKeys(v->window);
   views.erase(at);
-  // The keys go back where they came from, as the focus of a window that
-  // goes would go nowhere without a window manager.
-  if (SDL_GetKeyboardFocus() == v->window) {
+  if (hadKeys) {
     SDL_Window* back = OwnerWindow(DialogFind(dialog));
-    if (back) SDL_SetWindowInputFocus(back);
+    for (auto under = views.rbegin(); !back && under != views.rend(); ++under)
+      if ((*under)->shown && DialogTakesInput((*under)->dialog)) back = (*under)->window;
+    if (!back && Sdl().window && !(SDL_GetWindowFlags(Sdl().window) & SDL_WINDOW_HIDDEN))
+      back = Sdl().window;
+    GiveKeys(back);
   }
   DropView(v);
 }
@@ -459,6 +489,7 @@ void Pump() {
   for (SdlDialogView* v : State().views) {
     const DialogModel* m = DialogFind(v->dialog);
     if (!m || !v->shown) continue;
+    if (v->keysDue) v->keysDue = !GiveKeys(v->window);
     bool changed = v->drawnChange != m->changeCount;
     if (v->framesDue > 0 || (changed && now - v->lastFrame >= kFrameIntervalMs)) Draw(*v);
     wantsText |= v->editing != 0;
@@ -534,7 +565,27 @@ void SdlDialogsForward(bool raise) {
     if (raise) SDL_RaiseWindow(v->window);
     if (DialogTakesInput(v->dialog)) inner = v;
   }
-  if (inner) SDL_SetWindowInputFocus(inner->window);
+  if (inner) inner->keysDue = !GiveKeys(inner->window);
+}
+
+void SdlClickGivesKeys(const SDL_Event& in) {
+  if (in.type != SDL_MOUSEBUTTONDOWN) return;
+  SDL_Window* clicked = SDL_GetWindowFromID(in.button.windowID);
+  if (!clicked || SDL_GetKeyboardFocus() == clicked) return;
+  // Only a window that takes input now: the game window while no modal
+  // dialog is up, a dialog with none over it (SdlDialogBringForward
+  // answers a click on the others).
+  bool takes = clicked == Sdl().window && !DialogModalOpen();
+  for (SdlDialogView* v : State().views)
+    if (v->window == clicked) takes = DialogTakesInput(v->dialog);
+  if (takes) GiveKeys(clicked);
+}
+
+std::vector<SDL_Window*> SdlOurWindows() {
+  std::vector<SDL_Window*> ours;
+  if (Sdl().window) ours.push_back(Sdl().window);
+  for (SdlDialogView* v : State().views) ours.push_back(v->window);
+  return ours;
 }
 
 SDL_Window* SdlDialogWindow(DialogHandle dialog) {

@@ -174,6 +174,11 @@ void SdlPumpEvents() {
       SdlRedraw();
     if (in.type == SDL_RENDER_TARGETS_RESET || in.type == SDL_RENDER_DEVICE_RESET) SdlRedraw();
     TrackPointer(in);
+    if (in.type == SDL_WINDOWEVENT && IsMainWindow(in.window.windowID) &&
+        (in.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+         in.window.event == SDL_WINDOWEVENT_FOCUS_LOST))
+      SdlMainFocusChanged(in.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+    SdlClickGivesKeys(in);
     if (SdlDialogBringForward(in)) continue;
     // The dialogs' windows have their own views.
     if (SdlDialogTakeEvent(in)) continue;
@@ -189,6 +194,7 @@ void SdlPumpEvents() {
     }
     s.queue.push_back(e);
   }
+  SdlSettleFocusLoss();
   {
     std::lock_guard<std::mutex> hold(g_overflowLock);
     for (const EngineEvent& e : g_overflow) s.queue.push_back(e);
@@ -275,6 +281,8 @@ void SdlWaitEvent(uint32_t ms) {
     if (left <= 0) return;
     ms = std::min(ms, static_cast<uint32_t>(left));
   }
+  // A focus loss is settled at a pump.
+  ms = std::min(ms, SdlFocusLossDueIn());
   // Events posted from the sound thread go through SDL's queue and end the
   // wait as input does.
   SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));

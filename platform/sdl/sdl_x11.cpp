@@ -1,12 +1,16 @@
 // What only the X server can tell or be told: whether a window manager runs,
 // where the pointer is while it is not over our window (SDL's events tell
 // only where it left the window, held to the window's edge), what a dialog's
-// window is to the window manager and the frame it will draw around it.
+// window is to the window manager and the frame it will draw around it,
+// which window has the keys and whether a window can take them; and the X
+// errors, which end neither program.
 // Apart from the other files: the X headers define macros (None, Bool,
 // Status) that clash with ours.
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -55,6 +59,29 @@ std::vector<long> Property32(Display* dpy, ::Window on, Atom property, Atom type
 }
 
 int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+// An error the server reports for one of our requests (a window gone since,
+// one not yet viewable, a window manager's quirk) harms nothing but that
+// request: it is told, and the program goes on. Xlib's own handler, which
+// SDL's falls back on, would end the program. The first few are told on
+// stderr too, so that a flood of them cannot fill it.
+int ReportError(Display* dpy, XErrorEvent* e) {
+  const int kShownOnStderr = 20;
+  static int shown = 0;
+  char text[160] = "", number[16], request[80] = "";
+  XGetErrorText(dpy, e->error_code, text, sizeof text);
+  snprintf(number, sizeof number, "%d", e->request_code);
+  XGetErrorDatabaseText(dpy, "XRequest", number, number, request, sizeof request);
+  DebugTrace("X error: %s, request %s (%d.%d), resource 0x%lx", text, request, e->request_code,
+             e->minor_code, e->resourceid);
+  if (shown < kShownOnStderr) {
+    shown++;
+    fprintf(stderr, "%s: X error: %s, request %s (%d.%d), resource 0x%lx\n",
+            program_invocation_short_name, text, request, e->request_code, e->minor_code,
+            e->resourceid);
+  }
+  return 0;
+}
 
 // Whether the window manager's list of what it supports names this.
 bool Supported(Display* dpy, Atom what) {
@@ -182,5 +209,58 @@ bool SdlX11FrameToCome(SDL_Window* window, int* top, int* left, int* bottom, int
   return true;
 #else
   return false;
+#endif
+}
+
+void SdlX11ReportErrors() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && strcmp(driver, "x11") == 0) XSetErrorHandler(ReportError);
+#endif
+}
+
+bool SdlX11Viewable(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  if (!X11Of(window, &info)) return true;
+  XWindowAttributes attr;
+  return XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attr) &&
+         attr.map_state == IsViewable;
+#else
+  return true;
+#endif
+}
+
+SdlKeysHolder SdlX11KeysHolder(const std::vector<SDL_Window*>& ours, SDL_Window** which) {
+  if (which) *which = nullptr;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  if (ours.empty() || !X11Of(ours[0], &info)) return SdlKeysHolder::Unknown;
+  Display* dpy = info.info.x11.display;
+  ::Window focus = 0;
+  int revert;
+  XGetInputFocus(dpy, &focus, &revert);
+  if (focus == None || focus == PointerRoot || focus == DefaultRootWindow(dpy))
+    return SdlKeysHolder::Nobody;
+  // A window manager may give the keys to the frame it put our window in:
+  // that counts as ours too.
+  for (SDL_Window* w : ours) {
+    if (!X11Of(w, &info)) continue;
+    for (::Window at = info.info.x11.window; at;) {
+      if (at == focus) {
+        if (which) *which = w;
+        return SdlKeysHolder::Ours;
+      }
+      ::Window root, parent, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(dpy, at, &root, &parent, &children, &count)) parent = 0;
+      if (children) XFree(children);
+      at = parent == root ? 0 : parent;
+    }
+  }
+  return SdlKeysHolder::Other;
+#else
+  (void)ours;
+  return SdlKeysHolder::Unknown;
 #endif
 }

@@ -21,6 +21,7 @@
 #include "platform/font/menu_strip.h"
 #include "platform/sdl/sdl.h"
 #include "platform/snapshot.h"
+#include "platform/text.h"
 #include "tests/support/run.h"
 #include "tests/support/tempdir.h"
 #include "tools/game/mkdemo.h"
@@ -76,6 +77,8 @@ struct GameOnXvfb {
   ChildProcess vantor;
   Window xid = 0;
   std::string log, xdotool;
+  const char* screen = "1024x768x24";  // the X server's one screen and display mode
+  std::vector<std::string> env;        // the game's environment beside the test's
 
   // With the window manager program given, it manages the screen before
   // the game starts.
@@ -83,7 +86,7 @@ struct GameOnXvfb {
                                    const std::vector<std::string>& options = {},
                                    const std::string& windowManager = "") {
     std::string why;
-    if (!server.Start(xvfb, &why)) return ::testing::AssertionFailure() << why;
+    if (!server.Start(xvfb, &why, screen)) return ::testing::AssertionFailure() << why;
     connection.reset(XOpenDisplay(server.display.c_str()));
     if (!connection) return ::testing::AssertionFailure() << "no display " << server.display;
     if (!windowManager.empty() &&
@@ -94,7 +97,7 @@ struct GameOnXvfb {
     std::vector<std::string> argv = {VANTOR_BINARY_DIR "/vantor"};
     argv.insert(argv.end(), options.begin(), options.end());
     argv.insert(argv.end(), {"demo", kCaption});
-    if (!vantor.Start(argv, dir, server.display, log))
+    if (!vantor.Start(argv, dir, server.display, log, env))
       return ::testing::AssertionFailure() << "vantor did not start";
     if (!PollFor([&] { return (xid = FindMappedWindow(connection.get(), kCaption)) != 0; },
                  kXvfbDeadlineMs))
@@ -414,29 +417,26 @@ TEST(SdlDemoXvfb, ARunEndsAtItsTimeWithABoxUp) {
   EXPECT_NE(std::string::npos, t.find("dialog BOX command 2\ndialog BOX end 7\n")) << t;
 }
 
-// The boxes over the game window, on a bare X server and under a window
-// manager (openbox), which frames, places, stacks and focuses windows as a
-// player's desktop does.
-class BoxesXvfb : public ::testing::TestWithParam<bool> {
+// The boxes over the game window, on a bare X server and under window
+// managers (openbox, fluxbox), which frame, place, stack and focus windows
+// as a player's desktop does.
+class BoxesXvfb : public ::testing::TestWithParam<TestDesktop> {
  protected:
   void SetUp() override {
     xvfb_ = FindProgram("Xvfb");
     if (xvfb_.empty()) GTEST_SKIP() << "Xvfb not installed; box test skipped";
     if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool not installed";
-    if (!GetParam()) return;
-    manager_ = FindProgram("openbox");
-    if (manager_.empty())
-      GTEST_SKIP() << "openbox not installed (tools/setup installs it); the box test under a "
-                      "window manager skipped";
+    std::string why;
+    if (!FindDesktop(GetParam(), &manager_, &why)) GTEST_SKIP() << why;
   }
+
+  bool BareX() const { return manager_.empty(); }
 
   std::string xvfb_, manager_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Desktops, BoxesXvfb, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "Openbox" : "BareX";
-                         });
+INSTANTIATE_TEST_SUITE_P(Desktops, BoxesXvfb, ::testing::Values(kBareX, kOpenbox, kFluxbox),
+                         DesktopName);
 
 // The demo in full screen, its window covering the screen and focused:
 // without its settings file the game makes one of its defaults, full
@@ -534,22 +534,23 @@ TEST_P(BoxesXvfb, AClickOnTheGameWindowLeavesTheBoxAboveIt) {
     else
       StartAtTitle(&r, xvfb_, {}, manager_);
     if (HasFatalFailure()) return;
-    ClickOnTheGameWindowWithTheBoxUp(r, !GetParam());
+    ClickOnTheGameWindowWithTheBoxUp(r, BareX());
   }
 }
 
 // The quit box stands centred on the game window by their frames; with the
 // game window dragged past an edge of the screen, the box opens as near to
-// that as the screen allows, wholly on it.
+// that as the screen allows, wholly on it and clear of the window
+// manager's panels (fluxbox has one at the bottom).
 TEST_P(BoxesXvfb, TheBoxOpensCentredOnTheGameWindowAndOnTheScreen) {
   TitleRun r;
   StartAtTitle(&r, xvfb_, {}, manager_);
   if (HasFatalFailure()) return;
   Display* dpy = r.run.connection.get();
   Window game = r.run.xid;
-  const int screenW = DisplayWidth(dpy, 0), screenH = DisplayHeight(dpy, 0);
+  const ScreenRect work = WorkArea(dpy);
   // Where the game window's frame goes, and where the box's frame then
-  // opens (-1: centred on the game window; -2: at the screen's far edge).
+  // opens (-1: centred on the game window; -2: at the work area's far edge).
   struct Case {
     int gameX, gameY, boxX, boxY;
   };
@@ -574,8 +575,8 @@ TEST_P(BoxesXvfb, TheBoxOpensCentredOnTheGameWindowAndOnTheScreen) {
       EXPECT_NEAR(g.x + g.w / 2, at.x + at.w / 2, 1);
       EXPECT_NEAR(g.y + g.h / 2, at.y + at.h / 2, 1);
     } else {
-      EXPECT_EQ(c.boxX == -2 ? screenW - at.w : c.boxX, at.x);
-      EXPECT_EQ(c.boxY == -2 ? screenH - at.h : c.boxY, at.y);
+      EXPECT_EQ(c.boxX == -2 ? work.x + work.w - at.w : work.x + c.boxX, at.x);
+      EXPECT_EQ(c.boxY == -2 ? work.y + work.h - at.h : work.y + c.boxY, at.y);
     }
     ASSERT_EQ(0, r.run.Xdotool("windowfocus --sync " + std::to_string(box) + " key Return"));
     ASSERT_TRUE(
@@ -849,6 +850,200 @@ TEST(SdlDemoXvfb, TheMenuShowsTheSettingsDialog) {
   EXPECT_TRUE(BothColumnsLabelled(run)) << "see " VANTOR_BINARY_DIR "/settings_dialog.png";
   // Escape is Cancel; the game goes on until it is told to end.
   CloseMenuDialog(&run, "Escape", "System Config");
+}
+
+// A game that names its music while the music is off, and whose song is
+// missing: ticking "BGMを鳴らす" in the settings dialog then fails to open
+// the song, in two boxes over the dialog ("Midi Open Error", "Midi Open").
+const char kSongMissingGame[] =
+    ".game width=640 height=480\n.script 2\n  end\n.script 3\n"
+    "  fill_music_names 0, \"Nosong\", 1, 255\n"
+    "  L[8] = 0\n"
+    "  load_music 0\n"
+    "loop:\n  wait 10\n  goto loop\n";
+
+// The square of the settings dialog's "BGMを鳴らす" box in its client area:
+// where the dialog puts it in dialog units ({10, 108, 80, 10}), through
+// the dialog's font.
+DialogRect MusicBoxSquare() {
+  DialogModel layout;
+  layout.fontFace = Utf8ToCp932("ＭＳ Ｐゴシック");
+  layout.fontPoints = 9;
+  DialogMetrics metrics;
+  DialogMeasure(layout, &metrics);
+  DialogRect r = DialogToPixels(metrics, {10, 108, 80, 10});
+  return {r.x, r.y, r.h, r.h};
+}
+
+// When a box or a dialog closes, the keys go back to the window it was
+// modal for: to the game window after the quit box; to the settings dialog
+// after each box over it, and to the game window after the dialog, which
+// closes at once with the last box. Each box takes the keys as it shows,
+// and Return answers it. Where no window manager runs nobody else would
+// give them back, nor give them to the game window on a click, as the
+// game does then.
+TEST_P(BoxesXvfb, TheKeysGoBackAsBoxesAndDialogsClose) {
+  TempDir game;
+  std::string out;
+  ASSERT_EQ(0, RunIn(game.path(), ShellQuote(VANTOR_BINARY_DIR "/mkdemo") + " .", &out)) << out;
+  ASSERT_TRUE(
+      WriteWholeFile(game.file("game.vg").c_str(), kSongMissingGame, sizeof kSongMissingGame - 1));
+  ASSERT_EQ(0,
+            RunIn(game.path(), ShellQuote(VANTOR_BINARY_DIR "/vasm") + " --game . game.vg", &out))
+      << out;
+  GameOnXvfb run;
+  ASSERT_TRUE(run.Start(xvfb_, game.path(), {}, manager_));
+  Display* dpy = run.connection.get();
+  Window xid = run.xid;
+  ASSERT_EQ(0, run.Xdotool("windowfocus --sync {id}"));
+  auto keysOn = [&](Window w) {
+    return PollFor([&] { return HasInputFocus(dpy, w); }, kXvfbDeadlineMs);
+  };
+  // The box captioned so (other than the game window) takes the keys, and
+  // Return answers it.
+  auto answer = [&](const char* caption) {
+    Window box = 0;
+    ASSERT_TRUE(
+        PollFor([&] { return (box = FindMappedWindow(dpy, caption, xid)) != 0; }, kXvfbDeadlineMs))
+        << "no box " << caption << "; " << ReadFileText(run.log);
+    ASSERT_TRUE(keysOn(box)) << "the box " << caption << " did not take the keys";
+    ASSERT_EQ(0, run.Xdotool("key Return"));
+    ASSERT_TRUE(
+        PollFor([&] { return FindMappedWindow(dpy, caption, xid) != box; }, kXvfbDeadlineMs));
+  };
+
+  AskToClose(dpy, xid);
+  answer(kCaption);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(keysOn(xid)) << "the game window did not get the keys back from the quit box";
+
+  int itemX, itemY;
+  SettingsItemPoint(kItemSettings, &itemX, &itemY);
+  ASSERT_EQ(0, run.MoveTo(itemX, kSdlStripHeight / 2));
+  ASSERT_EQ(0, run.Xdotool("click 1"));
+  ASSERT_EQ(0, run.MoveTo(itemX, itemY));
+  ASSERT_EQ(0, run.Xdotool("click 1"));
+  Window dialog = 0;
+  ASSERT_TRUE(PollFor([&] { return (dialog = FindMappedWindow(dpy, "System Config")) != 0; },
+                      kXvfbDeadlineMs))
+      << ReadFileText(run.log);
+  ASSERT_TRUE(keysOn(dialog)) << "the settings dialog did not take the keys";
+  // Tick the music on (the box's square changes as it is drawn ticked),
+  // then Return is OK.
+  DialogRect square = MusicBoxSquare();
+  auto squareShot = [&] {
+    ScreenRect at = WindowOnScreen(dpy, dialog);
+    return Screenshot(dpy, at.x + square.x, at.y + square.y, square.w, square.h);
+  };
+  std::vector<uint8_t> unticked;
+  ASSERT_TRUE(PollFor([&] { return !(unticked = squareShot()).empty(); }, kXvfbDeadlineMs));
+  ASSERT_EQ(0, run.Xdotool("mousemove --window " + std::to_string(dialog) + " " +
+                           std::to_string(square.x + square.w / 2) + " " +
+                           std::to_string(square.y + square.h / 2) + " click 1"));
+  ASSERT_TRUE(PollFor([&] { return squareShot() != unticked; }, kXvfbDeadlineMs))
+      << "the music box was not ticked";
+  ASSERT_EQ(0, run.Xdotool("key Return"));
+  answer("Midi Open Error");
+  if (HasFatalFailure()) return;
+  answer("Midi Open");
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(
+      PollFor([&] { return FindMappedWindow(dpy, "System Config") == 0; }, kXvfbDeadlineMs));
+  EXPECT_TRUE(keysOn(xid)) << "the game window did not get the keys back from the dialog";
+
+  // With the keys taken away, a click on the game window gives them back.
+  XSetInputFocus(dpy, None, RevertToNone, CurrentTime);
+  XSync(dpy, False);
+  ASSERT_EQ(0, run.Xdotool("mousemove --window {id} 30 " + std::to_string(kSdlStripHeight + 30) +
+                           " click 1"));
+  EXPECT_TRUE(keysOn(xid)) << "a click on the game window did not give it the keys";
+  run.vantor.Signal(SIGTERM);
+  EXPECT_EQ(0, run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(run.log);
+}
+
+// Full screen where the display offers the game's own mode (here the X
+// server's one mode is 640 x 480): the game switches to it, and its own
+// quit box stands over it without minimising it; the keys come back to it
+// after. Another program taking the keys minimises it, as a player expects
+// of a game that changed the display's mode. Beside it, the same box over
+// the game in a window. Full screen in a mode is asked of a window manager.
+class GamesModeXvfb : public BoxesXvfb {};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, GamesModeXvfb, ::testing::Values(kOpenbox, kFluxbox),
+                         DesktopName);
+
+TEST_P(GamesModeXvfb, OnlyAnotherProgramMinimisesTheGame) {
+  for (bool fullScreen : {true, false}) {
+    SCOPED_TRACE(fullScreen ? "full screen" : "in a window");
+    TempDir game;
+    std::string out;
+    ASSERT_EQ(0, RunIn(game.path(), ShellQuote(VANTOR_BINARY_DIR "/mkdemo") + " .", &out)) << out;
+    // Without its settings file the game starts in full screen.
+    if (fullScreen) {
+      ASSERT_EQ(0, unlink(game.file("env.dat").c_str()));
+    }
+    GameOnXvfb run;
+    run.screen = "640x480x24";
+    run.env = {"VANTOR_TRACE=1"};
+    ASSERT_TRUE(run.Start(xvfb_, game.path(), {}, manager_));
+    Display* dpy = run.connection.get();
+    Window xid = run.xid;
+    if (fullScreen) {
+      ASSERT_TRUE(PollFor(
+          [&] {
+            ScreenRect at = WindowOnScreen(dpy, xid);
+            return at.x == 0 && at.y == 0 && at.w == kGameW && at.h == kGameH;
+          },
+          kXvfbDeadlineMs));
+    }
+    ASSERT_EQ(0, run.Xdotool("windowfocus --sync {id}"));
+    // The game heard that it has the keys (right after a change of mode SDL
+    // tells it late).
+    ASSERT_TRUE(PollFor(
+        [&] {
+          return ReadFileText(run.log).find("game window: has the keys") != std::string::npos;
+        },
+        kXvfbDeadlineMs));
+    AskToClose(dpy, xid);
+    Window box = WaitForQuitBox(run);
+    ASSERT_NE(0u, box) << ReadFileText(run.log);
+    if (fullScreen) {
+      // The game has settled where its keys went.
+      EXPECT_TRUE(PollFor(
+          [&] {
+            return ReadFileText(run.log).find("the keys went to our own window") !=
+                   std::string::npos;
+          },
+          kXvfbDeadlineMs))
+          << ReadFileText(run.log);
+    }
+    EXPECT_FALSE(Iconic(dpy, xid)) << "the game was minimised for its own box";
+    EXPECT_TRUE(PollFor([&] { return StacksAbove(dpy, box, xid); }, kXvfbDeadlineMs));
+    EXPECT_TRUE(PollFor([&] { return HasInputFocus(dpy, box); }, kXvfbDeadlineMs));
+    ASSERT_EQ(0, run.Xdotool("key Return"));
+    EXPECT_TRUE(
+        PollFor([&] { return FindMappedWindow(dpy, kCaption, xid) == 0; }, kXvfbDeadlineMs));
+    EXPECT_TRUE(PollFor([&] { return HasInputFocus(dpy, xid); }, kXvfbDeadlineMs));
+    EXPECT_FALSE(Iconic(dpy, xid));
+    if (fullScreen) {
+      Window other = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 100, 100, 0, 0, 0);
+      XMapWindow(dpy, other);
+      ASSERT_TRUE(PollFor(
+          [&] {
+            XWindowAttributes attr;
+            return XGetWindowAttributes(dpy, other, &attr) && attr.map_state == IsViewable;
+          },
+          kXvfbDeadlineMs));
+      XSetInputFocus(dpy, other, RevertToParent, CurrentTime);
+      XSync(dpy, False);
+      EXPECT_TRUE(PollFor([&] { return Iconic(dpy, xid); }, kXvfbDeadlineMs))
+          << "another program took the keys and the game stayed up; " << ReadFileText(run.log);
+      XDestroyWindow(dpy, other);
+      XSync(dpy, False);
+    }
+    run.vantor.Signal(SIGTERM);
+    EXPECT_EQ(0, run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(run.log);
+  }
 }
 
 #else

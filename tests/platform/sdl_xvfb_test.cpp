@@ -14,6 +14,8 @@
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl.h"
+#include "tests/support/run.h"
+#include "tests/support/tempdir.h"
 
 // Last: the X headers define macros (None, Bool, Status) that would clash
 // with names in the headers above.
@@ -185,6 +187,35 @@ TEST_F(SdlXvfb, WindowShowsThePresentedFrame) {
 
   // Mapping exposed the window: the engine heard it must paint.
   EXPECT_TRUE(Seen(EventKind::Paint));
+}
+
+// An X error on the backend's connection (here the keys given to a window
+// that is not mapped, as a window manager's timing may make it) is told in
+// the trace, and the program goes on; the same request for the shown window
+// tells nothing.
+TEST_F(SdlXvfb, AnXErrorIsToldAndTheProgramGoesOn) {
+  StartWindow("errors", 100, 80);
+  if (IsSkipped() || HasFatalFailure()) return;
+  TempDir dir;
+  ASSERT_TRUE(TranscriptOpen(dir.file("t.txt").c_str()));
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(SdlMainWindow(), &info)) << SDL_GetError();
+  Display* sdl = info.info.x11.display;
+  Window unmapped = XCreateSimpleWindow(sdl, DefaultRootWindow(sdl), 0, 0, 10, 10, 0, 0, 0);
+  XSetInputFocus(sdl, unmapped, RevertToNone, CurrentTime);
+  XSync(sdl, False);
+  XSetInputFocus(sdl, xid_, RevertToNone, CurrentTime);
+  XSync(sdl, False);
+  XDestroyWindow(sdl, unmapped);
+  XSync(sdl, False);
+  TranscriptClose();
+  char want[160];
+  snprintf(want, sizeof want,
+           "trace X error: BadMatch (invalid parameter attributes), request X_SetInputFocus "
+           "(42.0), resource 0x%lx\n",
+           unmapped);
+  EXPECT_EQ(want, ReadFileText(dir.file("t.txt")));
 }
 
 TEST_F(SdlXvfb, PointerKeysAndButtons) {

@@ -4,6 +4,8 @@
 // Status) that clash with names elsewhere.
 #pragma once
 
+#include <gtest/gtest.h>
+// Then the X headers, whose macros would clash with gtest's names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -83,14 +85,16 @@ inline std::string FindProgram(const char* name) {
 
 // An Xvfb of its own: the server picks a free display number and tells it
 // through a pipe once it accepts connections.
+// Its one screen is of the size given (width x height x depth), and offers
+// that one display mode.
 class XvfbServer {
  public:
-  bool Start(const std::string& program, std::string* why) {
+  bool Start(const std::string& program, std::string* why, const char* screen = "1024x768x24") {
     int fds[2];
     if (pipe(fds) != 0) return *why = "pipe failed", false;
     std::string fd = std::to_string(fds[1]);
     const char* argv[] = {program.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
-                          "1024x768x24",   "-nolisten",  "tcp",      nullptr};
+                          screen,          "-nolisten",  "tcp",      nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -367,27 +371,86 @@ inline bool Lists(const std::vector<std::string>& names, const std::string& name
   return false;
 }
 
+// The part of the screen a window manager leaves to windows (without its
+// panels): its work area, else the whole screen.
+inline ScreenRect WorkArea(Display* dpy) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  ScreenRect area = {0, 0, DisplayWidth(dpy, 0), DisplayHeight(dpy, 0)};
+  if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_WORKAREA", False), 0,
+                         4, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+      data && format == 32 && count == 4) {
+    const long* at = reinterpret_cast<const long*>(data);
+    area = {static_cast<int>(at[0]), static_cast<int>(at[1]), static_cast<int>(at[2]),
+            static_cast<int>(at[3])};
+  }
+  if (data) XFree(data);
+  return area;
+}
+
+// Whether the window has the property, of any type.
+inline bool HasProperty(Display* dpy, Window xid, const char* property) {
+  Atom type = 0;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(dpy, xid, XInternAtom(dpy, property, False), 0, 4, False, AnyPropertyType,
+                     &type, &format, &count, &after, &data);
+  if (data) XFree(data);
+  return type != 0;
+}
+
+// The window manager's name as it gives it ("Openbox", "Fluxbox"); empty
+// when none runs.
+inline std::string WindowManagerName(Display* dpy) {
+  if (!WindowManagerRuns(dpy)) return "";
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  Window w = 0;
+  if (XGetWindowProperty(dpy, DefaultRootWindow(dpy),
+                         XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                         XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+      data && count == 1)
+    w = *reinterpret_cast<Window*>(data);
+  if (data) XFree(data);
+  return w ? WindowName(dpy, w) : "";
+}
+
 // Returns once the window manager (if one runs) has handled what reached
 // the server before: it takes its events in turn, and this asks it a
-// question (the frame it would give a new window) and waits for the answer.
+// question and waits for the answer: the frame it would give a new window.
+// Fluxbox lists that question among what it supports but answers it only
+// for the windows it manages: there the question is its managing a small
+// window mapped off the screen that asks never to take the keys.
 inline bool SettleWindowManager(Display* dpy) {
   if (!WindowManagerRuns(dpy)) return true;
-  Window probe = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
-  Atom extents = XInternAtom(dpy, "_NET_FRAME_EXTENTS", False);
-  SendClientMessage(dpy, DefaultRootWindow(dpy), SubstructureRedirectMask | SubstructureNotifyMask,
-                    probe, "_NET_REQUEST_FRAME_EXTENTS", 0);
-  bool answered = PollFor(
-      [&] {
-        Atom type;
-        int format;
-        unsigned long count, after;
-        unsigned char* data = nullptr;
-        XGetWindowProperty(dpy, probe, extents, 0, 4, False, AnyPropertyType, &type, &format,
-                           &count, &after, &data);
-        if (data) XFree(data);
-        return type != 0;
-      },
-      kXvfbDeadlineMs);
+  Window root = DefaultRootWindow(dpy);
+  bool tellsFrames = WindowManagerName(dpy) != "Fluxbox";
+  Window probe = XCreateSimpleWindow(dpy, root, -100, -100, 1, 1, 0, 0, 0);
+  if (tellsFrames) {
+    SendClientMessage(dpy, root, SubstructureRedirectMask | SubstructureNotifyMask, probe,
+                      "_NET_REQUEST_FRAME_EXTENTS", 0);
+  } else {
+    XWMHints hints = {};
+    hints.flags = InputHint;
+    hints.input = False;
+    XSetWMHints(dpy, probe, &hints);
+    XSizeHints place = {};
+    place.flags = USPosition;
+    place.x = place.y = -100;
+    XSetWMNormalHints(dpy, probe, &place);
+    long never = 0;
+    XChangeProperty(dpy, probe, XInternAtom(dpy, "_NET_WM_USER_TIME", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(&never), 1);
+    XMapWindow(dpy, probe);
+    XSync(dpy, False);
+  }
+  const char* answer = tellsFrames ? "_NET_FRAME_EXTENTS" : "WM_STATE";
+  bool answered = PollFor([&] { return HasProperty(dpy, probe, answer); }, kXvfbDeadlineMs);
   XDestroyWindow(dpy, probe);
   XSync(dpy, False);
   return answered;
@@ -448,29 +511,101 @@ class ChildProcess {
     if (pid_ > 0) kill(pid_, sig);
   }
 
-  ~ChildProcess() {
+  void Stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
+    pid_ = -1;
   }
+
+  ~ChildProcess() { Stop(); }
 
  private:
   pid_t pid_ = -1;
 };
 
-// A window manager (openbox) on a server of the test's own, as a player's
-// desktop has one: it frames, places, stacks and focuses the windows.
-// Start returns once it manages the screen.
+// The window that has the keys; None or PointerRoot when no window has.
+inline Window FocusedWindow(Display* dpy) {
+  Window focus = 0;
+  int revert;
+  XGetInputFocus(dpy, &focus, &revert);
+  return focus;
+}
+
+// Whether the window (or the frame around it) has the keys.
+inline bool HasInputFocus(Display* dpy, Window xid) {
+  Window focus = FocusedWindow(dpy);
+  return focus > PointerRoot && (focus == xid || TopLevelOf(dpy, xid) == focus);
+}
+
+// Whether a window manager shows the window minimised.
+inline bool Iconic(Display* dpy, Window xid) {
+  Atom state = XInternAtom(dpy, "WM_STATE", False), type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  bool iconic = false;
+  if (XGetWindowProperty(dpy, xid, state, 0, 2, False, state, &type, &format, &count, &after,
+                         &data) == Success &&
+      data && format == 32 && count >= 1)
+    iconic = reinterpret_cast<long*>(data)[0] == IconicState;
+  if (data) XFree(data);
+  return iconic;
+}
+
+// The desktops the window tests run on: a bare X server (no window manager)
+// and window managers as players' desktops have them.
+struct TestDesktop {
+  const char* name;     // names the test's instance
+  const char* manager;  // the window manager's program; empty for bare X
+};
+const TestDesktop kBareX = {"BareX", ""};
+const TestDesktop kOpenbox = {"Openbox", "openbox"};
+const TestDesktop kFluxbox = {"Fluxbox", "fluxbox"};
+
+inline std::string DesktopName(const ::testing::TestParamInfo<TestDesktop>& info) {
+  return info.param.name;
+}
+inline void PrintTo(const TestDesktop& desktop, std::ostream* out) { *out << desktop.name; }
+
+// The window manager's program of the desktop; false, and why the test is
+// skipped, where it is not installed (tools/setup installs them all).
+inline bool FindDesktop(const TestDesktop& desktop, std::string* program, std::string* why) {
+  *program = "";
+  if (!*desktop.manager) return true;
+  *program = FindProgram(desktop.manager);
+  if (!program->empty()) return true;
+  *why = std::string(desktop.manager) +
+         " not installed (tools/setup installs it); the test under it skipped";
+  return false;
+}
+
+// A window manager (openbox, fluxbox) on a server of the test's own, as a
+// player's desktop has one: it frames, places, stacks and focuses the
+// windows. It keeps what it writes in a home of its own, gone after the
+// test. Start returns once it manages the screen.
 class WindowManager {
  public:
   bool Start(const std::string& program, const std::string& display, Display* dpy,
              std::string* why) {
-    if (!process_.Start({program, "--sm-disable"}, "/", display, "/dev/null"))
+    char home[] = "/tmp/vantor-wm-XXXXXX";
+    if (!mkdtemp(home)) return *why = "no home for " + program, false;
+    home_ = home;
+    std::vector<std::string> argv = {program};
+    // Openbox would talk to a session manager.
+    if (program.find("openbox") != std::string::npos) argv.push_back("--sm-disable");
+    if (!process_.Start(argv, "/", display, "/dev/null", {"HOME=" + home_}))
       return *why = "cannot start " + program, false;
     if (PollFor([&] { return WindowManagerRuns(dpy); }, kXvfbDeadlineMs)) return true;
     return *why = program + " never managed the screen", false;
   }
 
+  ~WindowManager() {
+    process_.Stop();
+    if (!home_.empty()) Finish(Spawn("rm -rf '" + home_ + "'"));
+  }
+
  private:
   ChildProcess process_;
+  std::string home_;
 };

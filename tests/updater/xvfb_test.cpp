@@ -62,37 +62,32 @@ struct OfferedUpdate {
   }
 };
 
-// On a bare X server and under a window manager (openbox).
-class UpdaterDialogsXvfb : public ::testing::TestWithParam<bool> {};
+// On a bare X server and under window managers (openbox, fluxbox).
+class UpdaterDialogsXvfb : public ::testing::TestWithParam<TestDesktop> {};
 
-INSTANTIATE_TEST_SUITE_P(Desktops, UpdaterDialogsXvfb, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "Openbox" : "BareX";
-                         });
+INSTANTIATE_TEST_SUITE_P(Desktops, UpdaterDialogsXvfb,
+                         ::testing::Values(kBareX, kOpenbox, kFluxbox), DesktopName);
 
 TEST_P(UpdaterDialogsXvfb, UpdateIsLegibleAndItsButtonsWork) {
   std::string xvfb = FindProgram("Xvfb");
   if (xvfb.empty()) GTEST_SKIP() << "Xvfb not installed; updater window test skipped";
   if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool not installed";
-  std::string openbox = GetParam() ? FindProgram("openbox") : "";
-  if (GetParam() && openbox.empty())
-    GTEST_SKIP() << "openbox not installed (tools/setup installs it); the updater test under a "
-                    "window manager skipped";
+  std::string manager, why;
+  if (!FindDesktop(GetParam(), &manager, &why)) GTEST_SKIP() << why;
   OfferedUpdate offered;
   ASSERT_TRUE(offered.Write());
   TempDir& folder = offered.folder;
   TempDir& windows = offered.windows;
 
   XvfbServer server;
-  std::string why;
   ASSERT_TRUE(server.Start(xvfb, &why)) << why;
-  WindowManager manager;
+  WindowManager windowManager;
   std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(server.display.c_str()),
                                                          XCloseDisplay);
   Display* dpy = connection.get();
   ASSERT_NE(nullptr, dpy) << server.display;
-  if (GetParam()) {
-    ASSERT_TRUE(manager.Start(openbox, server.display, dpy, &why)) << why;
+  if (!manager.empty()) {
+    ASSERT_TRUE(windowManager.Start(manager, server.display, dpy, &why)) << why;
   }
   std::string log = folder.file("updater.log");
   std::string xdotool = "DISPLAY=" + server.display + " xdotool ";
@@ -136,10 +131,13 @@ TEST_P(UpdaterDialogsXvfb, UpdateIsLegibleAndItsButtonsWork) {
   EXPECT_TRUE(WriteImageFile(png.c_str(), shot.data(), attr.width, attr.height)) << png;
 
   // Centred on the screen by its frame (within the rounding of the centre
-  // its model gives), and its text and labels drawn.
-  ScreenRect frame = FrameOnScreen(dpy, xid);
-  EXPECT_NEAR((1024 - frame.w) / 2, frame.x, 1);
-  EXPECT_NEAR((768 - frame.h) / 2, frame.y, 1);
+  // its model gives), and its text and labels drawn. Fluxbox does not tell
+  // the frame it will draw before the window shows: there the frame's
+  // corner lies where the centred client area's would.
+  ScreenRect frame = FrameOnScreen(dpy, xid), centred = frame;
+  if (GetParam().manager == kFluxbox.manager) centred = WindowOnScreen(dpy, xid);
+  EXPECT_NEAR((1024 - centred.w) / 2, frame.x, 1);
+  EXPECT_NEAR((768 - centred.h) / 2, frame.y, 1);
   for (int id : {kUpdateText, kButtonUpdate, kButtonEnd}) {
     DialogRect r = ControlPixels(metrics, id);
     ASSERT_LE(r.x + r.w, attr.width) << id;
@@ -149,7 +147,8 @@ TEST_P(UpdaterDialogsXvfb, UpdateIsLegibleAndItsButtonsWork) {
 
   // "アップデート": RUN opens and fails (the update file ends after its
   // listed files): Return answers its two boxes, the damaged file's and
-  // the failure's.
+  // the failure's, each of which takes the keys as it shows. Then they go
+  // back to UPDATE, whose Escape and Return would do nothing without them.
   auto click = [&](int id) {
     DialogRect r = ControlPixels(metrics, id);
     return RunIn(folder.path(), xdotool + "mousemove --window " + std::to_string(xid) + " " +
@@ -169,13 +168,26 @@ TEST_P(UpdaterDialogsXvfb, UpdateIsLegibleAndItsButtonsWork) {
     Window run = TransientFor(dpy, box);
     EXPECT_NE(xid, run);
     EXPECT_EQ(xid, TransientFor(dpy, run));
-    EXPECT_EQ(0, RunIn(folder.path(),
-                       xdotool + "windowfocus --sync " + std::to_string(box) + " key Return"));
+    EXPECT_TRUE(PollFor([&] { return HasInputFocus(dpy, box); }, kXvfbDeadlineMs))
+        << "the box did not take the keys";
+    EXPECT_EQ(0, RunIn(folder.path(), xdotool + "key Return"));
     EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, "Error") != box; }, kXvfbDeadlineMs));
   }
   EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, "Error") == 0; }, kXvfbDeadlineMs));
   // RUN's window goes once its box is answered.
   EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, "処理中です") == 0; }, kXvfbDeadlineMs));
+  EXPECT_TRUE(PollFor([&] { return HasInputFocus(dpy, xid); }, kXvfbDeadlineMs))
+      << "UPDATE did not get the keys back";
+  // With the keys taken away, a click on UPDATE's text gives them back
+  // (where no window manager runs, nobody else would).
+  XSetInputFocus(dpy, None, RevertToNone, CurrentTime);
+  XSync(dpy, False);
+  DialogRect text = ControlPixels(metrics, kUpdateText);
+  ASSERT_EQ(0, RunIn(folder.path(), xdotool + "mousemove --window " + std::to_string(xid) + " " +
+                                        std::to_string(text.x + 4) + " " +
+                                        std::to_string(text.y + 4) + " click 1"));
+  EXPECT_TRUE(PollFor([&] { return HasInputFocus(dpy, xid); }, kXvfbDeadlineMs))
+      << "a click on UPDATE did not give it the keys";
   // "終了" ends the program.
   ASSERT_EQ(0, click(kButtonEnd));
   EXPECT_EQ(0, updater.Wait(kXvfbDeadlineMs)) << ReadFileText(log);
