@@ -505,8 +505,8 @@ SDL_Window* SdlMainWindow() { return Sdl().window; }
 
 void SdlMainFocusChanged(bool gained) {
   SdlState& s = Sdl();
-  s.focusLossPending = !gained && InGamesMode();
   DebugTrace("game window: %s the keys", gained ? "has" : "lost");
+  s.focusLossPending = !gained && InGamesMode();
   s.focusLostAt = SDL_GetTicks();
 }
 

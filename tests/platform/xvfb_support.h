@@ -143,25 +143,26 @@ class XvfbServer {
   pid_t pid_ = -1;
 };
 
+// The window a window's _NET_SUPPORTING_WM_CHECK names; 0 when none.
+inline Window CheckWindowNamedBy(Display* dpy, Window on) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  Window w = 0;
+  if (XGetWindowProperty(dpy, on, XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                         XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+      data && count == 1)
+    w = *reinterpret_cast<Window*>(data);
+  if (data) XFree(data);
+  return w;
+}
+
 // Whether a window manager manages the screen: the root names a window of
 // the manager's that names itself.
 inline bool WindowManagerRuns(Display* dpy) {
-  Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
-  auto named = [&](Window on) {
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    Window w = 0;
-    if (XGetWindowProperty(dpy, on, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
-                           &data) == Success &&
-        data && count == 1)
-      w = *reinterpret_cast<Window*>(data);
-    if (data) XFree(data);
-    return w;
-  };
-  Window w = named(DefaultRootWindow(dpy));
-  return w && named(w) == w;
+  Window w = CheckWindowNamedBy(dpy, DefaultRootWindow(dpy));
+  return w && CheckWindowNamedBy(dpy, w) == w;
 }
 
 // A shell command in the background (xdotool driving the server).
@@ -406,18 +407,7 @@ inline bool HasProperty(Display* dpy, Window xid, const char* property) {
 // when none runs.
 inline std::string WindowManagerName(Display* dpy) {
   if (!WindowManagerRuns(dpy)) return "";
-  Atom type;
-  int format;
-  unsigned long count, after;
-  unsigned char* data = nullptr;
-  Window w = 0;
-  if (XGetWindowProperty(dpy, DefaultRootWindow(dpy),
-                         XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
-                         XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-      data && count == 1)
-    w = *reinterpret_cast<Window*>(data);
-  if (data) XFree(data);
-  return w ? WindowName(dpy, w) : "";
+  return WindowName(dpy, CheckWindowNamedBy(dpy, DefaultRootWindow(dpy)));
 }
 
 // Returns once the window manager (if one runs) has handled what reached
