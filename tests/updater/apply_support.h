@@ -51,20 +51,25 @@ class ApplyTest : public UpdaterTest {
  protected:
   void SetUp() override {
     UpdaterTest::SetUp();
-    FileResetFaults();
-    // Nothing here kills the machine: what a process wrote survives it.
-    FileSkipSync(true);
+    ResetFaults();
     Installed("100");
     g_updater.installDir = install_.path() + "/";
     header_ = MakeUpdateHeader("ゲーム", "GAME", 100, 101);
   }
   void TearDown() override {
     FileResetFaults();
-    FileSkipSync(false);
-    FileRefuseLinks(false);
     ResetSoundLayer();
     ResetDataLayer();
     UpdaterTest::TearDown();
+  }
+
+  // The file layer's hooks afresh, on the disk the test acts on (disk_,
+  // the hooks that make it).
+  void ResetFaults() {
+    FileResetFaults();
+    // Nothing here kills the machine: what a process wrote survives it.
+    FileSkipSync(true);
+    if (disk_) disk_();
   }
 
   std::vector<uint8_t> UpdateBytes(const UpdateBody& body,
@@ -146,6 +151,7 @@ class ApplyTest : public UpdaterTest {
   }
 
   UpdateFileHeader header_;
+  void (*disk_)() = nullptr;
 };
 
 // An install that every section of RichUpdate touches: a pack it rebuilds,

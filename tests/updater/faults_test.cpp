@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "tests/support/disks.h"
 #include "tests/support/killed_after.h"
 #include "tests/updater/apply_support.h"
 
@@ -23,11 +24,11 @@ class UpdaterFaults : public RichApplyTest {
     before_ = Install();
     beforeSettings_ = Settings();
     PutUpdate(RichUpdate());
-    FileResetFaults();
+    ResetFaults();
     ASSERT_EQ(1, RunFile());
     for (int k = 0; k < static_cast<int>(FileOp::Count); k++)
       counts_[k] = FileOpCount(static_cast<FileOp>(k));
-    FileResetFaults();
+    ResetFaults();
     after_ = Install();
     afterSettings_ = Settings();
     ASSERT_EQ(RichAfter(), after_);
@@ -46,7 +47,7 @@ class UpdaterFaults : public RichApplyTest {
     MakeInstall();
     PutUpdate(RichUpdate());
     HeadlessReset();
-    FileResetFaults();
+    ResetFaults();
   }
   void ExpectBefore() {
     EXPECT_EQ(before_, Install());
@@ -69,6 +70,8 @@ class UpdaterFaults : public RichApplyTest {
         return true;
     return false;
   }
+
+  void HoldsKilledAnywhere();
 
   int64_t counts_[static_cast<int>(FileOp::Count)] = {};
   std::map<std::string, std::string> before_, after_;
@@ -216,7 +219,7 @@ TEST_F(UpdaterFaults, TheJournalAppearsOnlyWrittenWhole) {
 // alone, and one that applies the update meanwhile makes the first change
 // nothing.
 TEST_F(UpdaterFaults, WithoutUnnamedFilesASecondUpdaterAtTheJournalsCreationCostsNothing) {
-  FileRefuseLinks(true);
+  disk_ = [] { FileRefuseLinks(true); };
   const int64_t created = 1, locked = 2;  // the journal's create, then its first write
   struct Case {
     const char* what;
@@ -250,7 +253,76 @@ TEST_F(UpdaterFaults, WithoutUnnamedFilesASecondUpdaterAtTheJournalsCreationCost
       }
     }
   }
-  FileRefuseLinks(false);
+}
+
+// On the disk the test acts on, the update applies whole; killed after any
+// change, the next start ends it before or after, and where it ended before
+// the next update applies. (A rename by a link and an unlink cut between
+// the two leaves two names on one file: the rollback leaves one.)
+void UpdaterFaults::HoldsKilledAnywhere() {
+  Fresh();
+  ASSERT_EQ(1, RunFile()) << testing::PrintToString(BoxLines());
+  EXPECT_EQ(after_, Install());
+  EXPECT_EQ(afterSettings_, Settings());
+  int ended[2] = {0, 0};  // before, after
+  for (int64_t k = 1;; k++) {
+    SCOPED_TRACE(testing::Message() << "killed after " << k);
+    Fresh();
+    if (!KilledAfter(k, [&] { RunFile(); })) break;
+    ASSERT_EQ(1, RecoverUpdate());
+    ASSERT_NO_FATAL_FAILURE(ExpectBeforeOrAfter());
+    bool before = Install() == before_;
+    ended[before ? 0 : 1]++;
+    if (before) {
+      EXPECT_EQ(1, RunFile()) << testing::PrintToString(BoxLines());
+      EXPECT_EQ(after_, Install());
+    }
+  }
+  EXPECT_GT(ended[0], 0);
+  EXPECT_GT(ended[1], 0);
+}
+
+// An install on a disk with neither a no-replace rename nor hard links
+// (exFAT through FUSE), and on one without the rename whose links each look
+// like a file of their own (a folder over SSH).
+TEST_F(UpdaterFaults, WithoutANoReplaceRenameAnUpdateKilledAnywhereEndsBeforeOrAfter) {
+  struct Disk {
+    const char* what;
+    void (*hooks)();
+  } disks[] = {
+      {"neither",
+       [] {
+         FileRefuseNoReplaceRename(true);
+         FileRefuseLinks(true);
+       }},
+      {"links that look apart",
+       [] {
+         FileRefuseNoReplaceRename(true);
+         FileLinksLookApart(true);
+       }},
+  };
+  for (const Disk& d : disks) {
+    SCOPED_TRACE(d.what);
+    disk_ = d.hooks;
+    ASSERT_NO_FATAL_FAILURE(HoldsKilledAnywhere());
+  }
+}
+
+TEST_F(UpdaterFaults, OnExfatThroughFuseAnUpdateKilledAnywhereEndsBeforeOrAfter) {
+  // (A disk is mounted over an empty folder.)
+  RemoveTree(install_.path());
+  ASSERT_TRUE(MakeDirectory(install_.path().c_str()));
+  MountedDisk disk(DiskKind::ExfatFuse, install_.path());
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  HoldsKilledAnywhere();
+}
+
+TEST_F(UpdaterFaults, OnAFolderOverSshAnUpdateKilledAnywhereEndsBeforeOrAfter) {
+  RemoveTree(install_.path());
+  ASSERT_TRUE(MakeDirectory(install_.path().c_str()));
+  MountedDisk disk(DiskKind::Sshfs, install_.path());
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  HoldsKilledAnywhere();
 }
 
 }  // namespace

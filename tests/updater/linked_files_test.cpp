@@ -130,7 +130,7 @@ TEST_F(LinkedInstall, ARollbackOrARecoveryPutsTheLinksBack) {
   // or the other; the files elsewhere never change.
   MakeLinkedInstall(EveryLinkedName());
   PutUpdate(RichUpdate());
-  FileResetFaults();
+  ResetFaults();
   ASSERT_EQ(1, RunFile());
   int64_t changes = 0;
   for (FileOp op :
@@ -142,7 +142,7 @@ TEST_F(LinkedInstall, ARollbackOrARecoveryPutsTheLinksBack) {
     SCOPED_TRACE(testing::Message() << "killed after " << k);
     MakeLinkedInstall(EveryLinkedName());
     PutUpdate(RichUpdate());
-    FileResetFaults();
+    ResetFaults();
     ASSERT_TRUE(KilledAfter(k, [&] { RunFile(); }));
     ASSERT_EQ(1, RecoverUpdate());
     auto state = State();
