@@ -978,19 +978,9 @@ TEST_F(SaveFileTest, SavesHoldWithoutANoReplaceRename) {
   struct Disk {
     const char* what;
     void (*hooks)();
-  } disks[] = {
-      {"a no-replace rename and links", [] {}},
-      {"neither",
-       [] {
-         FileRefuseNoReplaceRename(true);
-         FileRefuseLinks(true);
-       }},
-      {"links that look apart",
-       [] {
-         FileRefuseNoReplaceRename(true);
-         FileLinksLookApart(true);
-       }},
-  };
+  } disks[] = {{"a no-replace rename and links", [] {}},
+               {"neither", ActAsExfatThroughFuse},
+               {"links that look apart", ActAsFolderOverSsh}};
   for (const Disk& d : disks) {
     SCOPED_TRACE(d.what);
     FileResetFaults();

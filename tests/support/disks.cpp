@@ -22,6 +22,8 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/file.h"
+
 namespace {
 
 // Seconds a daemon may take to serve its mount or its port.
@@ -244,9 +246,8 @@ bool MountedDisk::MountSshfs() {
   const std::string config = work_->file("sshd_config");
   if (port < 0 || mkdir(share.c_str(), 0755) != 0 ||
       !WriteText(work_->file("authorized"), userPublic + "\n") ||
-      !WriteText(config, "Port " + std::to_string(port) +
-                             "\nListenAddress 127.0.0.1\nHostKey " + hostKey +
-                             "\nAuthorizedKeysFile " + work_->file("authorized") +
+      !WriteText(config, "Port " + std::to_string(port) + "\nListenAddress 127.0.0.1\nHostKey " +
+                             hostKey + "\nAuthorizedKeysFile " + work_->file("authorized") +
                              "\nPermitRootLogin prohibit-password\nStrictModes no\nUsePAM no\n"
                              "PidFile none\nSubsystem sftp internal-sftp\n"))
     return Fail("the SSH server's files cannot be written");
@@ -262,6 +263,16 @@ bool MountedDisk::MountSshfs() {
                      ",StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,BatchMode=yes",
                  UserName() + "@127.0.0.1:" + share, at_});
   return AwaitMount(fuse_) || Fail("sshfs did not mount the shared folder");
+}
+
+void ActAsExfatThroughFuse() {
+  FileRefuseNoReplaceRename(true);
+  FileRefuseLinks(true);
+}
+
+void ActAsFolderOverSsh() {
+  FileRefuseNoReplaceRename(true);
+  FileLinksLookApart(true);
 }
 
 uint64_t DiskPageBytes(const std::string& folder) {

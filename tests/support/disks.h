@@ -43,6 +43,13 @@ class MountedDisk {
   std::unique_ptr<TempDir> work_;
 };
 
+// What the file layer's hooks make of the disk the test runs on, after
+// FileResetFaults: one with neither a no-replace rename nor hard links, as
+// exFAT through FUSE is; one without the rename whose hard links each look
+// like a file of their own, as a folder over SSH is.
+void ActAsExfatThroughFuse();
+void ActAsFolderOverSsh();
+
 // Fills the file system that holds folder until pages blocks of its size
 // stay free, with a file "filler" there; false when it cannot be done
 // exactly.

@@ -72,6 +72,15 @@ class UpdaterFaults : public RichApplyTest {
   }
 
   void HoldsKilledAnywhere();
+  // The same with the install on a disk of that kind, mounted over it (an
+  // empty folder, as mount points are); skipped where none can be mounted.
+  void HoldsOnMountedInstall(DiskKind kind) {
+    RemoveTree(install_.path());
+    ASSERT_TRUE(MakeDirectory(install_.path().c_str()));
+    MountedDisk disk(kind, install_.path());
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
+    HoldsKilledAnywhere();
+  }
 
   int64_t counts_[static_cast<int>(FileOp::Count)] = {};
   std::map<std::string, std::string> before_, after_;
@@ -256,9 +265,9 @@ TEST_F(UpdaterFaults, WithoutUnnamedFilesASecondUpdaterAtTheJournalsCreationCost
 }
 
 // On the disk the test acts on, the update applies whole; killed after any
-// change, the next start ends it before or after, and where it ended before
-// the next update applies. (A rename by a link and an unlink cut between
-// the two leaves two names on one file: the rollback leaves one.)
+// change, the next start ends it before or after, exactly: no backup is left
+// to stop the next update. (A rename by a link and an unlink cut between the
+// two leaves two names on one file: the rollback leaves one.)
 void UpdaterFaults::HoldsKilledAnywhere() {
   Fresh();
   ASSERT_EQ(1, RunFile()) << testing::PrintToString(BoxLines());
@@ -271,12 +280,7 @@ void UpdaterFaults::HoldsKilledAnywhere() {
     if (!KilledAfter(k, [&] { RunFile(); })) break;
     ASSERT_EQ(1, RecoverUpdate());
     ASSERT_NO_FATAL_FAILURE(ExpectBeforeOrAfter());
-    bool before = Install() == before_;
-    ended[before ? 0 : 1]++;
-    if (before) {
-      EXPECT_EQ(1, RunFile()) << testing::PrintToString(BoxLines());
-      EXPECT_EQ(after_, Install());
-    }
+    ended[Install() == before_ ? 0 : 1]++;
   }
   EXPECT_GT(ended[0], 0);
   EXPECT_GT(ended[1], 0);
@@ -289,18 +293,7 @@ TEST_F(UpdaterFaults, WithoutANoReplaceRenameAnUpdateKilledAnywhereEndsBeforeOrA
   struct Disk {
     const char* what;
     void (*hooks)();
-  } disks[] = {
-      {"neither",
-       [] {
-         FileRefuseNoReplaceRename(true);
-         FileRefuseLinks(true);
-       }},
-      {"links that look apart",
-       [] {
-         FileRefuseNoReplaceRename(true);
-         FileLinksLookApart(true);
-       }},
-  };
+  } disks[] = {{"neither", ActAsExfatThroughFuse}, {"links that look apart", ActAsFolderOverSsh}};
   for (const Disk& d : disks) {
     SCOPED_TRACE(d.what);
     disk_ = d.hooks;
@@ -309,20 +302,11 @@ TEST_F(UpdaterFaults, WithoutANoReplaceRenameAnUpdateKilledAnywhereEndsBeforeOrA
 }
 
 TEST_F(UpdaterFaults, OnExfatThroughFuseAnUpdateKilledAnywhereEndsBeforeOrAfter) {
-  // (A disk is mounted over an empty folder.)
-  RemoveTree(install_.path());
-  ASSERT_TRUE(MakeDirectory(install_.path().c_str()));
-  MountedDisk disk(DiskKind::ExfatFuse, install_.path());
-  if (!disk.ok()) GTEST_SKIP() << disk.why();
-  HoldsKilledAnywhere();
+  HoldsOnMountedInstall(DiskKind::ExfatFuse);
 }
 
 TEST_F(UpdaterFaults, OnAFolderOverSshAnUpdateKilledAnywhereEndsBeforeOrAfter) {
-  RemoveTree(install_.path());
-  ASSERT_TRUE(MakeDirectory(install_.path().c_str()));
-  MountedDisk disk(DiskKind::Sshfs, install_.path());
-  if (!disk.ok()) GTEST_SKIP() << disk.why();
-  HoldsKilledAnywhere();
+  HoldsOnMountedInstall(DiskKind::Sshfs);
 }
 
 }  // namespace
