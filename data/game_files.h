@@ -94,9 +94,9 @@ FileHandle CreateScratchGameFile(const char* name);
 // made and flushed, and only then renamed to to (over what stands there
 // when replace, else only where nothing does), so to never holds a copy cut
 // short. made must be a name the engine may make; a copy cut short leaves
-// its part there, and the next copy removes it and makes its own. False, with nothing new
-// at to or made, when from cannot be read, made cannot be made or written
-// whole, or the rename fails.
+// its part there, and the next copy removes it and makes its own. False,
+// with nothing new at to or made, when from cannot be read, made cannot be
+// made or written whole, or the rename fails.
 bool CopyGameFileWhole(const char* from, const char* to, const char* made, bool replace);
 
 // The out-of-memory stop: a message box, then the game ends through mode 27.

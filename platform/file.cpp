@@ -687,7 +687,8 @@ bool ReplacingRename(int da, const std::string& a, int db, const std::string& b)
   // two such names apart on every disk (a folder over SSH shows each as a
   // file of its own), so the source still listed under its name is what
   // says the rename did nothing.
-  return SameEntry(da, a, db, b) || !Listed(da, a) || unlinkat(da, a.c_str(), 0) == 0;
+  return SameEntry(da, a, db, b) || !Listed(da, a) || unlinkat(da, a.c_str(), 0) == 0 ||
+         errno == ENOENT;
 }
 
 // The errors of a link that say the file system makes none (vfat, exFAT
@@ -705,9 +706,9 @@ bool NoReplaceRename(int da, const std::string& a, int db, const std::string& b)
   // A link fails when the target exists; the source goes once the target
   // stands. A kill between the two leaves both names on the file, which a
   // replacing rename (a rollback) or a scratch file's removal sorts out.
-  errno = EPERM;
+  errno = EPERM;  // as a disk without links refuses one
   if (!g_faults.linksRefused && linkat(da, a.c_str(), db, b.c_str(), 0) == 0) {
-    AfterChange();
+    AfterChange();  // the link is a change of its own: a kill may fall here
     if (unlinkat(da, a.c_str(), 0) == 0) return true;
     unlinkat(db, b.c_str(), 0);
     return false;
