@@ -37,8 +37,9 @@ class LoopDrive {
     return true;
   }
   bool Mount(std::string* out = nullptr) {
-    mounted_ = RunIn("/", "mount -o loop " + ShellQuote(image_.file("drive.img")) + " " +
-                              ShellQuote(mountPoint_) + " 2>&1",
+    mounted_ = RunIn("/",
+                     "mount -o loop " + ShellQuote(image_.file("drive.img")) + " " +
+                         ShellQuote(mountPoint_) + " 2>&1",
                      out) == 0;
     return mounted_;
   }
