@@ -87,9 +87,9 @@ class ApplyTest : public UpdaterTest {
   void PutUpdate(const std::vector<uint8_t>& bytes) {
     Put(folder_.file("update.dat"), Text(bytes));
   }
-  // Runs the update file PutUpdate wrote.
-  int RunFile() {
-    std::string path = folder_.file("update.dat");
+  // Runs the update file PutUpdate wrote, or the one at path.
+  int RunFile(std::string path = "") {
+    if (path.empty()) path = folder_.file("update.dat");
     g_updater.updateFileName = path;
     FileHandle f = FileOpen(path.c_str(), OpenRead);
     int ok = 0;
