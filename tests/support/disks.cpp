@@ -166,6 +166,8 @@ MountedDisk::MountedDisk(DiskKind kind, const std::string& at, uint64_t bytes) :
   if (!PrivateMounts(&why_)) return;
   if (kind == DiskKind::Tmpfs)
     ok_ = MountTmpfs(bytes);
+  else if (kind == DiskKind::DataDrive)
+    ok_ = MakeDataDrive(bytes);
   else if (kind == DiskKind::ExfatFuse)
     ok_ = MountExfat(bytes);
   else
@@ -202,6 +204,36 @@ bool MountedDisk::MountTmpfs(uint64_t bytes) {
   if (mount("tmpfs", at_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
     return Fail(std::string("tmpfs cannot be mounted: ") + strerror(errno));
   return mounted_ = true;
+}
+
+bool MountedDisk::MakeDataDrive(uint64_t bytes) {
+  work_ = std::make_unique<TempDir>();
+  image_ = work_->file("drive.img");
+  if (!WriteText(image_, "") || truncate(image_.c_str(), off_t(bytes)) != 0 ||
+      !Run({"mkfs.ext4", "-q", "-F", "-O", "^has_journal", image_}))
+    return Fail("no ext4 image can be made here (e2fsprogs)");
+  if (!Mount()) return false;
+  // The drive holds nothing of its own: the tests compare what it holds.
+  rmdir((at_ + "/lost+found").c_str());
+  return true;
+}
+
+bool MountedDisk::Mount() {
+  if (image_.empty()) return Fail("only a data drive is mounted again");
+  std::string device;
+  int loop = LoopDevice(image_, &device);
+  if (loop < 0) return Fail("no loop device can be had");
+  mounted_ = mount(device.c_str(), at_.c_str(), "ext4", 0, nullptr) == 0;
+  if (!mounted_) why_ = std::string("the drive cannot be mounted: ") + strerror(errno);
+  // The mount holds the device now: it goes with the mount.
+  close(loop);
+  return mounted_;
+}
+
+bool MountedDisk::Unmount() {
+  if (image_.empty() || !mounted_ || umount2(at_.c_str(), 0) != 0) return false;
+  mounted_ = false;
+  return true;
 }
 
 bool MountedDisk::MountExfat(uint64_t bytes) {

@@ -13,7 +13,6 @@
 #include "platform/headless/headless.h"
 #include "tests/support/disks.h"
 #include "tests/support/killed_after.h"
-#include "tests/support/loop_drive.h"
 #include "tests/support/run.h"
 #include "tests/updater/apply_support.h"
 #include "tests/updater/program_fixture.h"
@@ -196,7 +195,7 @@ class InstallAway : public UpdaterFaults {
   }
   // The run killed after each of kills, started with the folder away, then
   // with it back; how many times the journal waited.
-  int KilledThenAway(Away how, const std::vector<int64_t>& kills, LoopDrive* drive) {
+  int KilledThenAway(Away how, const std::vector<int64_t>& kills, MountedDisk* drive) {
     const std::string install = install_.path(), away = install + ".away";
     int waited = 0;
     for (int64_t k : kills) {
@@ -268,9 +267,8 @@ TEST_F(InstallAway, ADataDriveNotMountedKeepsTheJournalUntilItIsBack) {
   std::vector<FolderEntry> names;
   ListFolder(install_.path().c_str(), &names);
   for (const FolderEntry& e : names) RemoveTree(install_.file(e.name));
-  LoopDrive drive(install_.path());
-  std::string why;
-  if (!drive.Make(&why)) GTEST_SKIP() << why;
+  MountedDisk drive(DiskKind::DataDrive, install_.path(), 16 << 20);
+  if (!drive.ok()) GTEST_SKIP() << drive.why();
   // Every kill but the last, the journal's own delete, leaves it waiting.
   EXPECT_EQ(static_cast<int>(moves.size()) - 1, KilledThenAway(Unmounted, moves, &drive));
 }
