@@ -37,9 +37,10 @@ const size_t kCopyChunk = size_t{1} << 20;
 // Offsets in the pack, the cache and the voice index are 32 bits.
 const uint64_t kFileLimit = uint64_t{1} << 32;
 
-// The folder part of a path (with its '/') and the name.
+// The folder part of a path in the install (with its '/') and the name, as
+// the install spells them exactly.
 void SplitPath(const std::string& path, std::string* folder, std::string* name) {
-  std::string p = ResolvePath(path.c_str());
+  std::string p = InstallSpelling(g_updater.installDir, path);
   size_t slash = p.rfind('/');
   *folder = slash == std::string::npos ? "" : p.substr(0, slash + 1);
   *name = slash == std::string::npos ? p : p.substr(slash + 1);
@@ -494,7 +495,7 @@ std::string BackupName(const std::string& path) {
 }
 
 std::string ReplacedFileBackupName(const std::string& path) {
-  return ResolvePath(path.c_str()) + kBackupExtension;
+  return InstallSpelling(g_updater.installDir, path) + kBackupExtension;
 }
 
 int ApplyUpdate(FileHandle file) {

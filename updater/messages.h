@@ -27,6 +27,6 @@ extern const char kRecoveryFailedText[];
 // reached (its caption is the folder).
 extern const char kInstallAwayText[];
 
-// A box with a caption in Shift-JIS (a path, as the install names it) and
-// one of the texts above.
-void UpdaterBox(const std::string& captionSjis, const char* textUtf8);
+// A box with a caption in the programs' form (a path as the install names
+// it, or a name; ShownPath shows it) and one of the texts above.
+void UpdaterBox(const std::string& caption, const char* textUtf8);

@@ -326,6 +326,27 @@ TEST_F(SoundOpsTest, JapaneseNamesAreFoundInUtf8AndAsBytes) {
   }
 }
 
+// A game unpacked with a JIS table names the song "波～" (81 60 in code page
+// 932) "波〜" (U+301C), and one copied from a Mac names "ガム" with a separate
+// sound mark: each is found; "カム" is another song.
+TEST_F(SoundOpsTest, SongsAreFoundUnderAnotherSpellingOfTheirCharacters) {
+  std::string song;
+  ASSERT_TRUE(ReadWholeFile(dir_.file("titleS.Mid").c_str(), &song));
+  SetName(g_services.musicNames, 2, "\x94\x67\x81\x60", 0);
+  SetName(g_services.musicNames, 3, "\x83\x4B\x83\x80", 0);
+  SetName(g_services.musicNames, 4, "\x83\x4A\x83\x80", 0);
+  ASSERT_TRUE(WriteFileNamedAsIs(dir_.file("波〜S.Mid"), song));
+  ASSERT_TRUE(WriteFileNamedAsIs(dir_.file("カ\u3099ムS.Mid"), song));
+  for (const auto& [row, found] : {std::pair{2, true}, {3, true}, {4, false}}) {
+    size_t before = HeadlessBoxes().size();
+    RunScript("load_music " + std::to_string(row));
+    bool missing = false;
+    for (size_t i = before; i < HeadlessBoxes().size(); i++)
+      missing |= HeadlessBoxes()[i].text == "The file cannot be found or read.";
+    EXPECT_EQ(missing, !found) << row;
+  }
+}
+
 TEST_F(SoundOpsTest, EffectsByTheirSwitchAndTheirTable) {
   struct Case {
     const char* what;
