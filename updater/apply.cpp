@@ -37,10 +37,9 @@ const size_t kCopyChunk = size_t{1} << 20;
 // Offsets in the pack, the cache and the voice index are 32 bits.
 const uint64_t kFileLimit = uint64_t{1} << 32;
 
-// The folder part of a path in the install (with its '/') and the name, as
-// the install spells them exactly.
+// The folder part of a path (with its '/') and the name.
 void SplitPath(const std::string& path, std::string* folder, std::string* name) {
-  std::string p = InstallSpelling(g_updater.installDir, path);
+  std::string p = ResolvePath(path.c_str());
   size_t slash = p.rfind('/');
   *folder = slash == std::string::npos ? "" : p.substr(0, slash + 1);
   *name = slash == std::string::npos ? p : p.substr(slash + 1);
@@ -495,7 +494,7 @@ std::string BackupName(const std::string& path) {
 }
 
 std::string ReplacedFileBackupName(const std::string& path) {
-  return InstallSpelling(g_updater.installDir, path) + kBackupExtension;
+  return ResolvePath(path.c_str()) + kBackupExtension;
 }
 
 int ApplyUpdate(FileHandle file) {

@@ -158,6 +158,40 @@ TEST(Text, NamesFoldOnlySingleByteLetters) {
   EXPECT_FALSE(NameEndsWith(".sav", "x.sav"));
 }
 
+// A name the system gave is marked and walked as UTF-8 (as Shift-JIS only
+// where its bytes are no UTF-8); a game name is Shift-JIS whatever its bytes,
+// so the same UTF-8 bytes unmarked swallow the "u" after "〜" (E3 80 9C:
+// 9C takes the 75 after it). Names in two encodings compare in UTF-8.
+TEST(Text, NamesAreWalkedInTheirOwnEncoding) {
+  const std::string show = "\x95\x5C\x8E\xA6", trial = "体験版〜update.dat";
+  EXPECT_EQ(FindInName(SystemName(trial), "update"), 13u);
+  EXPECT_EQ(FindInName(trial, "update"), std::string::npos);
+  EXPECT_EQ(FindInName(SystemName("\x83\x55pdate.dat"), "update"), std::string::npos);
+  EXPECT_TRUE(NameEndsWith(SystemName("Üupdate.DAT"), ".dat"));
+  EXPECT_EQ(LowerCaseName("/G/" + SystemName("Ü.DAT") + "/" + show + "X"),
+            "/g/" + SystemName("Ü.dat") + "/" + show + "x");
+  struct {
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {SystemName("README.TXT"), "readme.txt", true},
+      {SystemName("表示.DAT"), show + ".dat", true},
+      {SystemName(show + ".DAT"), show + ".dat", true},
+      {SystemName(show), SystemName("表示"), true},
+      {"/" + SystemName("あ〜") + "/" + show, "/" + SystemName("あ〜") + "/" + show, true},
+      {SystemName("ﾃｽ"), "\xC3\xBD", true},  // ﾃｽ: C3 BD in code page 932
+      {SystemName("ý"), "\xC3\xBD", false},
+      {SystemName("〜"), "\x81\x60", false},  // ～ in code page 932
+      {"/a/" + SystemName("b"), "/a", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SameName(c.a, c.b), c.same) << c.a << " " << c.b;
+    EXPECT_EQ(SameName(c.b, c.a), c.same) << c.b << " " << c.a;
+  }
+  EXPECT_EQ(ShownPath("/" + SystemName("あ〜") + "/" + show + "/" + SystemName(show)),
+            "/あ〜/表示/表示");
+}
+
 TEST(Text, ExactConversionsForNames) {
   const std::string show = "\x95\x5C\x8E\xA6";  // "表示"
   std::string out = "kept";
