@@ -104,9 +104,9 @@ std::vector<std::string> UpdateCandidates(const std::string& folder) {
 }
 
 std::string InstallFolderPath(const std::string& instDir) {
-  // UTF-8 is the player's path (or a Linux installer's), where every '\\' is
-  // one; any other is Shift-JIS from a Windows installer, walked by
-  // character.
+  // UTF-8 is the player's path (or a Linux installer's): no byte of a
+  // character there is 0x5C, so every backslash separates. Any other is
+  // Shift-JIS from a Windows installer, walked by character.
   std::string out;
   if (IsUtf8(instDir)) {
     std::string slashed = instDir;
