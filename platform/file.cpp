@@ -22,7 +22,7 @@ namespace {
 
 const int kFileOpKinds = static_cast<int>(FileOp::Count);
 
-// The test hooks' state (see file.h).
+// The test hooks' state (see file.h), reset as one.
 struct FileFaults {
   int64_t writeBudget = -1;
   int64_t counts[kFileOpKinds] = {};
@@ -30,12 +30,16 @@ struct FileFaults {
   int64_t changes = 0;
   int64_t crashAtChange = 0;  // 0 none
   int64_t stopAtChange = 0;   // 0 none
-  bool linkRename = false;
   void (*watch)(FileOp op, size_t bytes) = nullptr;
+  // What the disk acts as.
+  bool noReplaceRenameRefused = false;
+  bool linksRefused = false;
+  bool linksLookApart = false;
+  bool skipSync = false;
 };
 FileFaults g_faults;
-bool g_skipSync = false;
-bool g_refuseLinks = false;
+// Whether the last write of this thread came up short for want of room.
+thread_local bool t_writeOutOfRoom = false;
 
 // Counts one operation; true when the hooks make this one fail.
 bool CountOp(FileOp op, size_t bytes = 0) {
@@ -254,6 +258,11 @@ bool FirstRefusal(const std::string& path) {
   return true;
 }
 
+// How many names a file has, as the disk shows it (see FileLinksLookApart).
+int64_t LinkCount(const struct stat& st) {
+  return g_faults.linksLookApart ? 1 : static_cast<int64_t>(st.st_nlink);
+}
+
 // Open name in dirfd (AT_FDCWD: a path) with flags, without blocking, and
 // keep it only when it is a regular file. shown is the path for the box.
 // Truncation waits until the file is known to be regular.
@@ -276,7 +285,7 @@ int OpenRegularAt(int dirfd, const std::string& name, int flags, bool truncate,
     }
     return -1;
   }
-  if (truncate && st.st_nlink > 1) {
+  if (truncate && LinkCount(st) > 1) {
     // The name is one of several links to the file: writing through it would
     // change the file under its other names too (a hard link planted in the
     // game folder can point anywhere). A new file takes the name instead.
@@ -404,7 +413,7 @@ FileHandle FileCreateExclusive(const char* path) {
 }
 
 FileHandle FileCreateUnnamed(const char* path) {
-  if (g_refuseLinks) return -1;
+  if (g_faults.linksRefused) return -1;
   std::string p = DiskPath(path);
   size_t slash = p.rfind('/');
   std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
@@ -415,7 +424,7 @@ bool FileGiveName(FileHandle file, const char* path) {
   std::string p = DiskPath(path);
   char self[64];
   snprintf(self, sizeof self, "/proc/self/fd/%d", file);
-  bool ok = !CountOp(FileOp::Create) && file >= 0 && !g_refuseLinks &&
+  bool ok = !CountOp(FileOp::Create) && file >= 0 && !g_faults.linksRefused &&
             linkat(AT_FDCWD, self, AT_FDCWD, p.c_str(), AT_SYMLINK_FOLLOW) == 0;
   AfterChange();
   return ok;
@@ -588,18 +597,22 @@ long FileRead(FileHandle file, void* buffer, size_t count) {
 
 namespace {
 
-long WriteAll(FileHandle file, const void* buffer, size_t count) {
+// *outOfRoom tells a write cut short by a full disk (or the write limit,
+// which stands for one) from one that failed otherwise.
+long WriteAll(FileHandle file, const void* buffer, size_t count, bool* outOfRoom) {
   size_t allowed = count;
   if (g_faults.writeBudget >= 0) {
     if (static_cast<int64_t>(allowed) > g_faults.writeBudget)
       allowed = static_cast<size_t>(g_faults.writeBudget);
     g_faults.writeBudget -= static_cast<int64_t>(allowed);
   }
+  *outOfRoom = allowed < count;
   size_t done = 0;
   while (done < allowed) {
     ssize_t n = write(file, static_cast<const char*>(buffer) + done, allowed - done);
     if (n < 0) {
       if (errno == EINTR) continue;
+      *outOfRoom = errno == ENOSPC || errno == EDQUOT;
       return done ? static_cast<long>(done) : -1;
     }
     done += static_cast<size_t>(n);
@@ -611,10 +624,14 @@ long WriteAll(FileHandle file, const void* buffer, size_t count) {
 
 long FileWrite(FileHandle file, const void* buffer, size_t count) {
   bool fail = CountOp(FileOp::Write, count);
-  long n = file < 0 ? -1 : WriteAll(file, buffer, fail ? count / 2 : count);
+  bool outOfRoom = false;
+  long n = file < 0 ? -1 : WriteAll(file, buffer, fail ? count / 2 : count, &outOfRoom);
+  t_writeOutOfRoom = outOfRoom;
   AfterChange();
   return n;
 }
+
+bool FileWriteOutOfRoom() { return t_writeOutOfRoom; }
 
 int64_t FileSeek(FileHandle file, int64_t offset, int whence) {
   if (file < 0) return -1;
@@ -632,7 +649,7 @@ int64_t FileSize(FileHandle file) {
 int64_t FileLinks(FileHandle file) {
   struct stat st;
   if (file < 0 || fstat(file, &st) != 0) return -1;
-  return static_cast<int64_t>(st.st_nlink);
+  return LinkCount(st);
 }
 
 bool FileTruncate(FileHandle file, int64_t size) {
@@ -644,14 +661,14 @@ bool FileTruncate(FileHandle file, int64_t size) {
 
 bool FileFlush(FileHandle file) {
   bool fail = CountOp(FileOp::Flush);
-  return !fail && file >= 0 && (g_skipSync || fsync(file) == 0);
+  return !fail && file >= 0 && (g_faults.skipSync || fsync(file) == 0);
 }
 
 bool FolderFlush(const char* path) {
   std::string p = DiskPath(path);
   int fd = open(p.empty() ? "." : p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = !CountOp(FileOp::Flush) && (g_skipSync || fsync(fd) == 0);
+  bool ok = !CountOp(FileOp::Flush) && (g_faults.skipSync || fsync(fd) == 0);
   close(fd);
   return ok;
 }
@@ -689,36 +706,75 @@ bool FileDelete(const char* path) {
 
 namespace {
 
-// The renames take each name in the folder open in its dir (AT_FDCWD: a
-// path).
-bool SameInode(int da, const std::string& a, int db, const std::string& b) {
+// The renames take each name as one component in the folder open in its
+// dir.
+
+// Whether a and b are one entry: one name in one folder (two opens of it).
+bool SameEntry(int da, const std::string& a, int db, const std::string& b) {
   struct stat sa, sb;
-  return fstatat(da, a.c_str(), &sa, AT_SYMLINK_NOFOLLOW) == 0 &&
-         fstatat(db, b.c_str(), &sb, AT_SYMLINK_NOFOLLOW) == 0 && sa.st_dev == sb.st_dev &&
+  return a == b && fstat(da, &sa) == 0 && fstat(db, &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }
 
+// Whether the folder holds an entry of exactly this name: on a file system
+// that ignores case, a name that differs only in case finds the entry but
+// is not listed.
+bool Listed(int dir, const std::string& name) {
+  struct stat st;
+  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  bool listed = false;
+  if (DIR* d = OpenListing(dir, std::string())) {
+    while (dirent* e = readdir(d))
+      if (name == e->d_name) {
+        listed = true;
+        break;
+      }
+    closedir(d);
+  }
+  return listed;
+}
+
 bool ReplacingRename(int da, const std::string& a, int db, const std::string& b) {
-  // rename() does nothing when both names are links to one file (as a
-  // no-replace rename by link and unlink leaves them when it is cut short).
-  bool sameName = a == b && SameInode(da, ".", db, ".");
-  bool links = !sameName && SameInode(da, a, db, b);
   if (renameat(da, a.c_str(), db, b.c_str()) != 0) return false;
-  return !links || unlinkat(da, a.c_str(), 0) == 0;
+  // rename() does nothing when both names are links to one file, as a
+  // no-replace rename by a link and an unlink leaves them when it is cut
+  // short: the source must go too. Neither an inode nor a link count tells
+  // two such names apart on every disk (a folder over SSH shows each as a
+  // file of its own), so the source still listed under its name is what
+  // says the rename did nothing.
+  return SameEntry(da, a, db, b) || !Listed(da, a) || unlinkat(da, a.c_str(), 0) == 0 ||
+         errno == ENOENT;
+}
+
+// The errors of a link that say the file system makes none (vfat, exFAT
+// through FUSE, some network file systems).
+bool NoLinksHere(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
 }
 
 bool NoReplaceRename(int da, const std::string& a, int db, const std::string& b) {
-  if (!g_faults.linkRename) {
+  if (!g_faults.noReplaceRenameRefused) {
     if (renameat2(da, a.c_str(), db, b.c_str(), RENAME_NOREPLACE) == 0) return true;
     // Only a kernel or file system without the flag falls back.
     if (errno != ENOSYS && errno != EINVAL && errno != ENOTSUP) return false;
   }
   // A link fails when the target exists; the source goes once the target
-  // stands.
-  if (g_refuseLinks || linkat(da, a.c_str(), db, b.c_str(), 0) != 0) return false;
-  if (unlinkat(da, a.c_str(), 0) == 0) return true;
-  unlinkat(db, b.c_str(), 0);
-  return false;
+  // stands. A kill between the two leaves both names on the file, which a
+  // replacing rename (a rollback) or a scratch file's removal sorts out.
+  errno = EPERM;  // as a disk without links refuses one
+  if (!g_faults.linksRefused && linkat(da, a.c_str(), db, b.c_str(), 0) == 0) {
+    AfterChange();  // the link is a change of its own: a kill may fall here
+    if (unlinkat(da, a.c_str(), 0) == 0) return true;
+    unlinkat(db, b.c_str(), 0);
+    return false;
+  }
+  if (!NoLinksHere(errno)) return false;
+  // Neither (exFAT through FUSE): the name is found free, then the file is
+  // renamed plainly. One instance of each program runs at a time, so
+  // nothing of ours takes the name in between.
+  struct stat st;
+  if (fstatat(db, b.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return false;
+  return renameat(da, a.c_str(), db, b.c_str()) == 0;
 }
 
 bool RenameAt(int da, const std::string& a, int db, const std::string& b, bool replace) {
@@ -735,10 +791,27 @@ std::string RenameTarget(const Spelling& from, const Spelling& to) {
 
 }  // namespace
 
+namespace {
+
+// The folder that holds a resolved path's last component, opened only to
+// name entries in (a folder this program may write but not list will do).
+int OpenFolderOf(const ResolvedPath& path) {
+  std::string folder = path.disk.substr(0, path.lastAt);
+  return open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+}  // namespace
+
 bool FileRename(const char* from, const char* to, bool replace) {
-  ResolvedPath a = Resolve(from), b = Resolve(to);
-  std::string target = b.disk.substr(0, b.lastAt) + RenameTarget(a.last, b.last);
-  bool ok = !CountOp(FileOp::Rename) && RenameAt(AT_FDCWD, a.disk, AT_FDCWD, target, replace);
+  bool ok = false;
+  if (!CountOp(FileOp::Rename)) {
+    ResolvedPath a = Resolve(from), b = Resolve(to);
+    int da = OpenFolderOf(a), db = OpenFolderOf(b);
+    ok = da >= 0 && db >= 0 &&
+         RenameAt(da, a.disk.substr(a.lastAt), db, RenameTarget(a.last, b.last), replace);
+    if (da >= 0) close(da);
+    if (db >= 0) close(db);
+  }
   AfterChange();
   return ok;
 }
@@ -902,12 +975,14 @@ void FileCrashAfter(int64_t n) { g_faults.crashAtChange = n > 0 ? g_faults.chang
 
 void FileStopAfter(int64_t n) { g_faults.stopAtChange = n > 0 ? g_faults.changes + n : 0; }
 
-void FileUseLinkRename(bool on) { g_faults.linkRename = on; }
+void FileRefuseNoReplaceRename(bool on) { g_faults.noReplaceRenameRefused = on; }
 
 void FileWatchOps(void (*watch)(FileOp op, size_t bytes)) { g_faults.watch = watch; }
 
 void FileResetFaults() { g_faults = FileFaults(); }
 
-void FileSkipSync(bool on) { g_skipSync = on; }
+void FileSkipSync(bool on) { g_faults.skipSync = on; }
 
-void FileRefuseLinks(bool on) { g_refuseLinks = on; }
+void FileRefuseLinks(bool on) { g_faults.linksRefused = on; }
+
+void FileLinksLookApart(bool on) { g_faults.linksLookApart = on; }

@@ -143,10 +143,15 @@ long FileRead(FileHandle file, void* buffer, size_t count);
 // Write count bytes; the number written (short when the disk is full or a
 // test has limited writes), or -1 on error.
 long FileWrite(FileHandle file, const void* buffer, size_t count);
+// Whether the last FileWrite of this thread came up short for want of room
+// (a full disk or quota, or the limit FileLimitWrites sets), rather than
+// failing otherwise.
+bool FileWriteOutOfRoom();
 // Move the position; the new position from the start, or -1 on error.
 int64_t FileSeek(FileHandle file, int64_t offset, int whence);
 int64_t FileSize(FileHandle file);
-// How many names (hard links) the open file has; -1 on error.
+// How many names (hard links) the open file has, as the disk shows it; -1
+// on error.
 int64_t FileLinks(FileHandle file);
 // Cut or extend the file to size bytes.
 bool FileTruncate(FileHandle file, int64_t size);
@@ -173,9 +178,13 @@ bool FileDelete(const char* path);
 // Rename. A target that does not exist yet keeps the form the source was found
 // under: a file whose name is Shift-JIS bytes on disk moves to a name in bytes
 // too, so it comes back under the name it had. When replace is false an
-// existing target (whatever the case of its name) makes it fail, atomically:
-// nothing can take the name between the check and the rename. When from and to
-// already name one file (two links), from goes and to stays.
+// existing target (whatever the case of its name) makes it fail, atomically
+// where the file system has a no-replace rename or hard links: nothing can
+// take the name between the check and the rename. Where it has neither
+// (exFAT through FUSE) the name is found free and the file renamed plainly.
+// When from and to already name one file (two links), from goes and to
+// stays, told by the names the folder lists, never by an inode or a link
+// count (a folder over SSH shows each link as a file of its own).
 bool FileRename(const char* from, const char* to, bool replace);
 bool MakeDirectory(const char* path);
 // Removes the folder at path when it is empty; never a link or a folder
@@ -241,18 +250,25 @@ void FileCrashAfter(int64_t n);
 // would: a test lets another process act meanwhile, then continues it
 // (SIGCONT). 0 turns it off.
 void FileStopAfter(int64_t n);
-// The no-replace rename without the kernel's own no-replace flag, by a
-// link and an unlink, as on kernels and file systems that lack it.
-void FileUseLinkRename(bool on);
-// Counts, faults and the rename's path back to their start.
-void FileResetFaults();
+// What the disk acts as, for tests of the disks games live on:
+// Without the kernel's no-replace rename (FUSE file systems: exFAT, a
+// folder over SSH): a rename that must not replace goes by a link and an
+// unlink, or, where links fail too, by a check that the name is free and a
+// plain rename. (A rename by a link and an unlink counts as two changes for
+// FileCrashAfter and FileStopAfter, so a kill can fall between them.)
+void FileRefuseNoReplaceRename(bool on);
+// Without hard links (vfat and exFAT, where games on removable drives live,
+// some network file systems), which cannot make a file without a name
+// either, since it could not give it one: FileCreateUnnamed and
+// FileGiveName fail, and so does a link (as EPERM).
+void FileRefuseLinks(bool on);
+// Showing each hard link of a file as a file of its own (a folder over
+// SSH): every link count reads 1.
+void FileLinksLookApart(bool on);
 // Flushes return at once without reaching the disk (they still count):
 // for tests that kill processes but never the machine, where what a
-// process wrote survives it anyway. Not touched by FileResetFaults.
+// process wrote survives it anyway.
 void FileSkipSync(bool on);
-// Act as a file system without hard links (vfat and exFAT, where games on
-// removable drives live, some network file systems), which cannot make a
-// file without a name either, since it could not give it one:
-// FileCreateUnnamed and FileGiveName fail, and so does the link-rename.
-// Not touched by FileResetFaults: it is what the disk is.
-void FileRefuseLinks(bool on);
+// Every hook above back to its start in one: counts, faults, the crash and
+// stop points, the watch, the write limit and what the disk acts as.
+void FileResetFaults();

@@ -1,5 +1,6 @@
 #include "updater/journal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -16,8 +17,18 @@ JournalState g_journal;
 namespace {
 
 const char kJournalName[] = "VantorInstall.journal";
-// The settings as the commit leaves them, written beside them first.
+// A journal whose install folder is away is set aside under its name and
+// this with a number, so that other installs' runs can take the journal's
+// name meanwhile; one the player lets go is kept under the other, which no
+// start reads.
+const char kWaitingSuffix[] = ".wait";
+const char kLetGoSuffix[] = ".let-go";
+const int kMaxAsideNames = 1000;
+// The settings as the commit leaves them, written beside them first; the
+// next names when something that is no file stands there or a waiting
+// journal names it.
 const char kNewSettingsSuffix[] = ".new";
+const int kMaxDraftNames = 16;
 const char kJournalMagic[4] = {'V', 'U', 'J', '1'};
 const uint32_t kJournalHeaderSize = 4;
 // A record on disk: its body's length, the body, the body's check.
@@ -50,6 +61,13 @@ std::string FolderOf(const std::string& path) {
 // Anything at all stands at path (a file, a folder, a dangling link): for
 // the settings' draft.
 bool Taken(const std::string& path) { return PathTaken(path.c_str()); }
+
+// What stands at a path of the settings folder, its name not followed.
+PathKind KindAt(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return PathKindInFolder(".", path.c_str());
+  return PathKindInFolder(path.substr(0, slash + 1).c_str(), path.c_str() + slash + 1);
+}
 
 // The install folder a journal's records name; empty when it names none.
 std::string InstallOf(const std::vector<JournalRecord>& records) {
@@ -87,15 +105,100 @@ std::vector<JournalRecord> ParseJournal(const std::string& bytes) {
   return records;
 }
 
+// The journals set aside to wait for their install folders.
+std::vector<std::string> WaitingJournals() {
+  std::string folder = WindowsFolder();
+  std::string prefix = std::string(kJournalName) + kWaitingSuffix;
+  std::vector<FolderEntry> names;
+  std::vector<std::string> out;
+  if (!ListFolder(folder.c_str(), &names)) return out;
+  for (const FolderEntry& e : names) {
+    bool numbered = e.name.size() > prefix.size() &&
+                    e.name.compare(0, prefix.size(), prefix) == 0 &&
+                    e.name.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+    if (numbered) out.push_back(folder + "/" + e.name);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The records of the journal at path, read as they stand.
+std::vector<JournalRecord> ReadJournalAt(const std::string& path) {
+  std::string bytes;
+  if (KindAt(path) != PathKind::File) return {};
+  FileHandle f = FileOpenNoFollow(path.c_str(), OpenRead);
+  bool read = ReadWholeOpenFile(f, &bytes);
+  FileClose(f);
+  return read ? ParseJournal(bytes) : std::vector<JournalRecord>();
+}
+
+// The journal at path, a regular file, opened and locked while its name
+// still leads to it, and its records; -1 when another updater holds it or
+// it cannot be read.
+FileHandle LockJournal(const std::string& path, std::vector<JournalRecord>* records) {
+  FileHandle f = FileOpenNoFollow(path.c_str(), OpenReadWrite);
+  std::string bytes;
+  if (f < 0 || !FileTryLock(f) || !FileNamedAt(f, path.c_str()) || !ReadWholeOpenFile(f, &bytes)) {
+    FileClose(f);
+    DebugTrace("the journal %s is held by another updater, or cannot be opened", path.c_str());
+    return -1;
+  }
+  *records = ParseJournal(bytes);
+  return f;
+}
+
+// Moves the journal at path, locked by this run, to the first free name of
+// the journal's own name, suffix and a number: the name it took, or empty.
+std::string SetAside(const std::string& path, const char* suffix) {
+  for (int n = 1; n <= kMaxAsideNames; n++) {
+    std::string to = JournalPath() + suffix + std::to_string(n);
+    if (Taken(to)) continue;
+    if (!FileRename(path.c_str(), to.c_str(), false)) {
+      if (Taken(to)) continue;
+      break;
+    }
+    FolderFlush(FolderOf(path).c_str());
+    return to;
+  }
+  DebugTrace("the journal %s cannot be set aside", path.c_str());
+  return std::string();
+}
+
+// The install folder is away: it cannot be reached, or it holds none of
+// the files the run moved to their backups, made or was about to make (a
+// drive's empty mount point, an empty folder made in its place). A file
+// moved to its backup stands under one of its two names whatever the run
+// and its recovery have done, so a folder that holds neither holds no part
+// of this install; acting on it would take every backup for put back and
+// drop the journal, and the drive, once back, would keep its backups
+// beside missing files. A run that moved no file has nothing such a folder
+// could lose, and is finished as it stands.
+bool InstallAway(const std::vector<JournalRecord>& records) {
+  const std::string install = InstallOf(records);
+  if (install.empty()) return false;
+  if (!DirectoryExists(install.c_str())) return true;
+  bool moved = false;
+  for (const JournalRecord& r : records) {
+    if (r.kind == kJournalBackup) {
+      moved = true;
+      if (InstallTaken(install, r.path) || InstallTaken(install, r.other)) return false;
+    } else if ((r.kind == kJournalCreated || r.kind == kJournalFolder) &&
+               InstallTaken(install, r.path)) {
+      return false;
+    }
+  }
+  return moved;
+}
+
 // Appends a record and makes it durable before the change it announces;
 // asked is the path the run named it by.
 bool Append(const JournalRecord& r, const std::string& asked = std::string()) {
-  if (g_journal.file < 0 || g_journal.broken) return false;
+  if (!g_journal.running || g_journal.broken) return false;
   std::vector<uint8_t> bytes = FrameBytes(r);
-  bool ok =
-      FileSeek(g_journal.file, 0, SeekEnd) >= 0 &&
-      FileWrite(g_journal.file, bytes.data(), bytes.size()) == static_cast<long>(bytes.size()) &&
-      FileFlush(g_journal.file);
+  bool ok = g_journal.file < 0 || (FileSeek(g_journal.file, 0, SeekEnd) >= 0 &&
+                                   FileWrite(g_journal.file, bytes.data(), bytes.size()) ==
+                                       static_cast<long>(bytes.size()) &&
+                                   FileFlush(g_journal.file));
   if (!ok) {
     g_journal.broken = true;
     DebugTrace("the update's journal cannot be written");
@@ -199,7 +302,9 @@ void RemoveJournal(const std::string& path, FileHandle file) {
 }
 
 void EndRun(bool done) {
-  if (done) {
+  if (g_journal.file < 0) {
+    // Kept in memory alone: nothing stands on disk.
+  } else if (done) {
     RemoveJournal(g_journal.path, g_journal.file);
   } else {
     // It stays for the next start to finish.
@@ -245,12 +350,39 @@ bool WriteDraft(const std::string& settings, const std::string& draft) {
   return ok;
 }
 
+// Where the draft of the settings goes: beside them, at a name where
+// nothing but a file stands (a folder, a FIFO or a link there is passed by,
+// never opened, followed or removed) and that no waiting journal names (a
+// draft of its own may stand there, or be gone: either tells it whether its
+// commit was made). Empty when every name is taken.
+std::string DraftPath(const std::string& settings) {
+  std::vector<std::string> named;
+  for (const std::string& path : WaitingJournals())
+    for (const JournalRecord& r : ReadJournalAt(path)) {
+      if (r.kind == kJournalDraft) named.push_back(r.path);
+      if (r.kind == kJournalCommit) named.push_back(r.other);
+    }
+  for (int n = 1; n <= kMaxDraftNames; n++) {
+    std::string draft = settings + kNewSettingsSuffix + (n > 1 ? std::to_string(n) : "");
+    PathKind kind = KindAt(draft);
+    bool theirs = false;
+    for (const std::string& other : named) theirs = theirs || SamePath(other, draft);
+    if (!theirs && (kind == PathKind::Missing || kind == PathKind::File)) return draft;
+    DebugTrace("%s is taken; the settings' draft goes to the next name", draft.c_str());
+  }
+  return std::string();
+}
+
 int CommitRun() {
   for (const std::string& folder : TouchedFolders(g_journal.records)) FolderFlush(folder.c_str());
   JournalRecord commit;
   commit.kind = kJournalCommit;
   commit.path = WindowsFolderFile(kInstallSettingsName);
-  commit.other = commit.path + kNewSettingsSuffix;
+  commit.other = DraftPath(commit.path);
+  if (commit.other.empty()) {
+    UpdaterBox(commit.path + kNewSettingsSuffix, kNotCreatedText);
+    return RollBackRun();
+  }
   if (!WriteDraft(commit.path, commit.other) || !Append(commit)) return RollBackRun();
   if (!FileRename(commit.other.c_str(), commit.path.c_str(), true)) {
     UpdaterBox(commit.path, kNotCreatedText);
@@ -276,9 +408,11 @@ void ResetJournal() { g_journal = JournalState(); }
 
 std::string JournalPath() { return WindowsFolder() + "/" + kJournalName; }
 
-bool JournalBegin() {
-  ResetJournal();
-  std::string path = JournalPath();
+namespace {
+
+// The run's journal file at path, begun with the install record: false
+// after a box when it cannot be made.
+bool CreateRunJournal(const std::string& path, const JournalRecord& install) {
   // The journal is written and locked before its name appears, so another
   // updater starting meanwhile never finds it unlocked and empty (which it
   // would take for a journal left by a crash, and delete). A file system
@@ -299,11 +433,6 @@ bool JournalBegin() {
     UpdaterBox(path, kNotCreatedText);
     return false;
   }
-  // The install folder first, so that a later start, from whatever folder,
-  // acts on this install and on nothing else.
-  JournalRecord install;
-  install.kind = kJournalInstall;
-  install.path = g_updater.installDir;
   std::vector<uint8_t> head(kJournalMagic, kJournalMagic + kJournalHeaderSize);
   std::vector<uint8_t> frame = FrameBytes(install);
   head.insert(head.end(), frame.begin(), frame.end());
@@ -317,8 +446,6 @@ bool JournalBegin() {
     }
     named = true;
   }
-  g_journal.path = path;
-  g_journal.file = f;
   ok = ok && FolderFlush(FolderOf(path).c_str());
   if (!ok) {
     UpdaterBox(kErrorCaption, kDiskFullText);
@@ -326,12 +453,43 @@ bool JournalBegin() {
       RemoveJournal(path, f);
     else
       FileClose(f);
-    ResetJournal();
     return false;
   }
+  g_journal.path = path;
+  g_journal.file = f;
+  return true;
+}
+
+}  // namespace
+
+bool JournalBegin() {
+  ResetJournal();
+  std::string path = JournalPath();
+  // The install folder first, so that a later start, from whatever folder,
+  // acts on this install and on nothing else.
+  JournalRecord install;
+  install.kind = kJournalInstall;
+  install.path = g_updater.installDir;
+  PathKind kind = KindAt(path);
+  if (kind == PathKind::Folder || kind == PathKind::Other) {
+    DebugTrace("%s is no file of the updater; the update runs without its journal", path.c_str());
+  } else if (!CreateRunJournal(path, install)) {
+    return false;
+  }
+  g_journal.running = true;
   g_journal.records.push_back(install);
   g_journal.made.push_back(false);
   g_journal.asked.push_back(install.path);
+  // A journal set aside for this install waits to be finished first. None
+  // is set aside from here on: that takes the journal's name, which this
+  // run now holds.
+  std::string waiting;
+  if (JournalWaitsFor(install.path, &waiting)) {
+    UpdaterBox(waiting, kInstallWaitsText);
+    if (g_journal.file >= 0) RemoveJournal(path, g_journal.file);
+    ResetJournal();
+    return false;
+  }
   return true;
 }
 
@@ -446,34 +604,40 @@ bool IsRunBackup(const std::string& path) {
 
 int FinishUpdate(int ok) {
   // Nothing was journaled: nothing changed, and a commit starts its own.
-  if (g_journal.file < 0 && (!ok || !JournalBegin())) return 0;
+  if (!g_journal.running && (!ok || !JournalBegin())) return 0;
   return ok ? CommitRun() : RollBackRun();
 }
 
-int RecoverUpdate() {
-  std::string path = JournalPath();
-  if (!PathTaken(path.c_str())) return kRecoveryDone;
-  FileHandle f = FileOpenNoFollow(path.c_str(), OpenReadWrite);
-  if (f < 0 || !FileTryLock(f)) {
-    FileClose(f);
-    DebugTrace("the journal %s is held by another updater, or cannot be opened", path.c_str());
-    return kRecoveryStays;
+namespace {
+
+// One journal at a start; running: the run's own name, from which a journal
+// whose install folder is away is set aside.
+int RecoverJournal(const std::string& path, bool running) {
+  PathKind kind = KindAt(path);
+  if (kind == PathKind::Missing) return kRecoveryDone;
+  if (kind != PathKind::File) {
+    // A folder, a FIFO or a link is no journal of ours: it is never opened,
+    // followed or removed.
+    DebugTrace("%s is no journal; passed by", path.c_str());
+    return kRecoveryDone;
   }
-  std::string bytes;
-  if (!ReadWholeFile(path.c_str(), &bytes)) {
-    FileClose(f);
-    return kRecoveryStays;
-  }
-  std::vector<JournalRecord> records = ParseJournal(bytes);
-  std::string install = InstallOf(records);
-  if (!install.empty() && !DirectoryExists(install.c_str())) {
+  std::vector<JournalRecord> records;
+  FileHandle f = LockJournal(path, &records);
+  if (f < 0) return kRecoveryStays;
+  if (InstallAway(records)) {
     // Every file the journal names would read as missing: nothing would be
     // put back or deleted, and the journal would go with the update half
     // made. It waits for the folder.
+    std::string aside = running ? SetAside(path, kWaitingSuffix) : path;
     FileClose(f);
-    TranscriptLine("recovery: the install folder cannot be reached");
-    UpdaterBox(install, kInstallAwayText);
-    return kRecoveryInstallAway;
+    if (aside.empty()) {
+      // It stays under the run's name, which holds every run back.
+      TranscriptLine("recovery: the install folder cannot be reached");
+      UpdaterBox(InstallOf(records), kInstallAwayText);
+      return kRecoveryInstallAway;
+    }
+    if (!running) TranscriptLine("recovery: an update cut short waits for its install folder");
+    return kRecoveryWaiting;
   }
   bool committed = Committed(records);
   bool done = committed ? CompleteCommit(records) : RollBack(records);
@@ -485,4 +649,43 @@ int RecoverUpdate() {
   }
   RemoveJournal(path, f);
   return kRecoveryDone;
+}
+
+}  // namespace
+
+int RecoverUpdate() {
+  int result = RecoverJournal(JournalPath(), true);
+  if (result == kRecoveryStays || result == kRecoveryInstallAway) return result;
+  for (const std::string& path : WaitingJournals()) {
+    int waiting = RecoverJournal(path, false);
+    if (waiting == kRecoveryStays) return waiting;
+    if (waiting == kRecoveryWaiting) result = waiting;
+  }
+  return result;
+}
+
+bool JournalWaitsFor(const std::string& install, std::string* journalInstall) {
+  for (const std::string& path : WaitingJournals()) {
+    std::string theirs = InstallOf(ReadJournalAt(path));
+    if (!theirs.empty() && SamePath(theirs, install)) {
+      *journalInstall = theirs;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<LetGoJournal> LetWaitingJournalsGo() {
+  std::vector<LetGoJournal> out;
+  for (const std::string& path : WaitingJournals()) {
+    if (KindAt(path) != PathKind::File) continue;
+    std::vector<JournalRecord> records;
+    FileHandle f = LockJournal(path, &records);
+    if (f < 0) continue;
+    // One whose folder is back is finished at the next start instead.
+    std::string kept = InstallAway(records) ? SetAside(path, kLetGoSuffix) : std::string();
+    FileClose(f);
+    if (!kept.empty()) out.push_back({InstallOf(records), kept});
+  }
+  return out;
 }

@@ -13,6 +13,10 @@ const char kRecoveryFailedText[] = "前回のアップデートを終えるこ�
 const char kInstallAwayText[] =
     "前回のアップデートのインストールフォルダが見つかりません。"
     "フォルダを元に戻してから、もう一度実行して下さい";
+const char kInstallWaitsText[] =
+    "前回のアップデートのインストールフォルダが見つかりません。"
+    "フォルダを元に戻してから、もう一度実行して下さい。\n"
+    "前回のアップデートを取りやめるには、updater --let-go を実行して下さい";
 const char kBackupTakenText[] = "バックアップの名前のファイルが既にあります";
 const char kInstallChangedText[] = "インストールされているゲームがチェックの後で変更されました";
 

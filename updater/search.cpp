@@ -12,6 +12,8 @@
 #include "updater/dialogs.h"
 #include "updater/install_files.h"
 #include "updater/install_settings.h"
+#include "updater/journal.h"
+#include "updater/messages.h"
 #include "updater/state.h"
 
 namespace {
@@ -225,6 +227,16 @@ int CheckUpdateApplies(const std::string& path) {
     TranscriptLine("update %s: the game is not installed", name.c_str());
     PlatformMessageBox(Cp932ToUtf8(h.title).c_str(), kInstallFirstText, BoxOk | BoxIconError);
     DestroyUpdaterWindow();
+    return 0;
+  }
+  // An update of this install cut short waits for its folder: nothing is
+  // checked against a folder that is away, and the update that waits comes
+  // first.
+  std::string waiting;
+  if (JournalWaitsFor(g_updater.installDir, &waiting)) {
+    TranscriptLine("update %s waits: an update of its install was cut short", name.c_str());
+    if (!g_updater.installWaits) UpdaterBox(waiting, kInstallWaitsText);
+    g_updater.installWaits = true;
     return 0;
   }
   int installed = ProfileGetInt(settings, h.appKey, "Verson", 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "tests/support/killed_after.h"
 #include "tests/support/tempdir.h"
 
 TEST(FileLayer, FindsFilesWhateverTheCaseAndSeparators) {
@@ -39,12 +40,21 @@ TEST(FileLayer, NewFilesKeepTheAskedNameUnderTheExistingFolder) {
 }
 
 TEST(FileLayer, RenameWithoutReplaceRefusesAnExistingTarget) {
-  // By the kernel's no-replace flag, and by a link and an unlink where the
-  // kernel lacks it.
-  for (bool linkRename : {false, true}) {
-    SCOPED_TRACE(linkRename ? "link and unlink" : "renameat2");
+  // By the kernel's no-replace flag; by a link and an unlink where the file
+  // system lacks it (a folder over SSH); by a check and a plain rename where
+  // it has no links either (exFAT through FUSE).
+  struct Disk {
+    const char* what;
+    bool noReplaceRename, links;
+  } disks[] = {{"renameat2", true, true},
+               {"link and unlink", false, true},
+               {"a check and a plain rename", false, false}};
+  for (const Disk& d : disks) {
+    SCOPED_TRACE(d.what);
     TempDir dir;
-    FileUseLinkRename(linkRename);
+    FileResetFaults();
+    FileRefuseNoReplaceRename(!d.noReplaceRename);
+    FileRefuseLinks(!d.links);
     ASSERT_TRUE(WriteWholeFile(dir.file("a").c_str(), "1", 1));
     ASSERT_TRUE(WriteWholeFile(dir.file("b").c_str(), "2", 1));
     EXPECT_FALSE(FileRename(dir.file("a").c_str(), dir.file("B").c_str(), false));
@@ -58,18 +68,45 @@ TEST(FileLayer, RenameWithoutReplaceRefusesAnExistingTarget) {
     ASSERT_TRUE(ReadWholeFile(dir.file("b").c_str(), &content));
     EXPECT_EQ(content, "1");
     EXPECT_FALSE(FileExists(dir.file("c").c_str()));
-    FileResetFaults();
+    // A link in a folder, and a folder.
+    ASSERT_EQ(0, symlink("b", dir.file("l").c_str()));
+    EXPECT_TRUE(FileRename(dir.file("l").c_str(), dir.file("m").c_str(), false));
+    EXPECT_TRUE(NamedAsIs(dir.file("m")) && !NamedAsIs(dir.file("l")));
+    ASSERT_TRUE(MakeDirectory(dir.file("f").c_str()));
+    EXPECT_FALSE(FileRename(dir.file("f").c_str(), dir.file("b").c_str(), false));
+    EXPECT_TRUE(FileRename(dir.file("f").c_str(), dir.file("g").c_str(), false));
+    EXPECT_TRUE(DirectoryExists(dir.file("g").c_str()));
   }
+  FileResetFaults();
 }
 
+// What a rename by a link and an unlink leaves when it is cut between the
+// two: two names on one file. A replacing rename between them (a rollback)
+// leaves one, also where each name shows as a file of its own; beside it,
+// a rename of a name onto itself keeps it.
 TEST(FileLayer, AReplacingRenameOverASecondLinkLeavesOneName) {
-  // What a link-and-unlink rename cut short leaves: two names, one file.
-  TempDir dir;
-  ASSERT_TRUE(WriteWholeFile(dir.file("a").c_str(), "1", 1));
-  ASSERT_EQ(0, link(dir.file("a").c_str(), dir.file("b").c_str()));
-  EXPECT_TRUE(FileRename(dir.file("a").c_str(), dir.file("b").c_str(), true));
-  EXPECT_FALSE(PathTaken(dir.file("a").c_str()));
-  EXPECT_TRUE(FileExists(dir.file("b").c_str()));
+  for (bool apart : {false, true}) {
+    SCOPED_TRACE(apart ? "links look apart" : "links show");
+    TempDir dir;
+    FileResetFaults();
+    FileRefuseNoReplaceRename(true);
+    FileLinksLookApart(apart);
+    ASSERT_TRUE(WriteWholeFile(dir.file("a").c_str(), "1", 1));
+    ASSERT_TRUE(
+        KilledAfter(1, [&] { FileRename(dir.file("a").c_str(), dir.file("b").c_str(), false); }));
+    ASSERT_TRUE(NamedAsIs(dir.file("a")) && NamedAsIs(dir.file("b")));
+    FileHandle f = FileOpen(dir.file("b").c_str(), OpenRead);
+    EXPECT_EQ(FileLinks(f), apart ? 1 : 2);
+    FileClose(f);
+    EXPECT_TRUE(FileRename(dir.file("b").c_str(), dir.file("a").c_str(), true));
+    EXPECT_FALSE(PathTaken(dir.file("b").c_str()));
+    std::string content;
+    ASSERT_TRUE(ReadWholeFile(dir.file("a").c_str(), &content));
+    EXPECT_EQ(content, "1");
+    EXPECT_TRUE(FileRename(dir.file("a").c_str(), dir.file("./a").c_str(), true));
+    EXPECT_TRUE(FileExists(dir.file("a").c_str()));
+  }
+  FileResetFaults();
 }
 
 TEST(FileLayer, HooksFailTheNthCreateAndRename) {
@@ -90,12 +127,40 @@ TEST(FileLayer, HooksFailTheNthCreateAndRename) {
   FileResetFaults();
 }
 
+// One reset puts every hook back, what the disk acts as too: a test that
+// stops at a failed assertion leaves the next on an ordinary disk.
+TEST(FileLayer, OneResetPutsEveryHookBack) {
+  TempDir dir;
+  FileLimitWrites(0);
+  FileFailNth(FileOp::Create, 1);
+  FileRefuseNoReplaceRename(true);
+  FileRefuseLinks(true);
+  FileLinksLookApart(true);
+  FileSkipSync(true);
+  FileResetFaults();
+  FileHandle f = FileCreate(dir.file("a").c_str());
+  ASSERT_GE(f, 0);
+  EXPECT_EQ(FileWrite(f, "abc", 3), 3);
+  EXPECT_FALSE(FileWriteOutOfRoom());
+  ASSERT_EQ(0, link(dir.file("a").c_str(), dir.file("b").c_str()));
+  EXPECT_EQ(FileLinks(f), 2);
+  FileClose(f);
+  FileHandle unnamed = FileCreateUnnamed(dir.file("c").c_str());
+  EXPECT_GE(unnamed, 0) << "files without a name can be made again";
+  FileClose(unnamed);
+  // A no-replace rename is one change again, not a link and an unlink.
+  FileCrashAfter(2);
+  EXPECT_TRUE(FileRename(dir.file("a").c_str(), dir.file("d").c_str(), false));
+  FileResetFaults();
+}
+
 TEST(FileLayer, LimitedWritesComeUpShort) {
   TempDir dir;
   FileHandle f = FileCreate(dir.file("x").c_str());
   ASSERT_GE(f, 0);
   FileLimitWrites(5);
   EXPECT_EQ(FileWrite(f, "abcdefgh", 8), 5);
+  EXPECT_TRUE(FileWriteOutOfRoom()) << "the limit stands for a full disk";
   EXPECT_EQ(WriteFileBytes(f, "ij", 2), 0);
   FileLimitWrites(-1);
   EXPECT_EQ(WriteFileBytes(f, "kl", 2), 2);

@@ -320,7 +320,7 @@ TEST_F(InstallPaths, ARelativeInstallFolderIsFinishedFromAnotherFolder) {
     MakeInstall();
     Ini("[GAME]\r\nInstDIR=../" + name + "/\r\nVerson=100\r\n");
     PutUpdate(UpdateBytes(RichBody(), FittingEntries()));
-    FileResetFaults();
+    ResetFaults();
   };
   // The commit, then the first backup deleted after it: the n-th change.
   prepare();
