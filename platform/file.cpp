@@ -58,43 +58,45 @@ void AfterChange() {
     kill(getpid(), SIGSTOP);
 }
 
-bool IsAscii(const std::string& name) {
-  for (char c : name)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
-// The form a name the program gives (Shift-JIS) is first looked for under:
-// its UTF-8 form, as the system stores Japanese names. A name that is ASCII
-// or has no UTF-8 form is its bytes.
+// The form a game name (Shift-JIS) is first looked for under: its UTF-8
+// form, as the system stores Japanese names. A name that is ASCII or has no
+// UTF-8 form is its bytes.
 std::string Utf8Form(const std::string& name) {
   std::string utf8;
   return !IsAscii(name) && Cp932ToUtf8Exact(name, &utf8) ? utf8 : name;
 }
 
-// The name a new entry is made under: the UTF-8 form. A name that is UTF-8
-// already and holds a character Shift-JIS cannot (a player's "café.png",
-// which PlayerPath leaves so) is made as it stands.
+// The name a new entry is made under: a system name as its bytes, a game
+// name in its UTF-8 form.
 std::string NewEntryName(const std::string& name) {
-  std::string sjis;
-  if (!IsAscii(name) && IsUtf8(name) && !Utf8ToCp932Exact(name, &sjis)) return name;
-  return Utf8Form(name);
+  return IsSystemName(name) ? std::string(NameBytes(name)) : Utf8Form(name);
 }
 
-// What the program sees of a name a folder holds: a UTF-8 name in
-// Shift-JIS, where it converts both ways; any other (a name unpacked
-// without conversion, one Shift-JIS cannot hold) as its bytes.
+// Whether bytes the system gives must be marked to be read as they stand:
+// all but plain ASCII, in which a '\\' would separate and a leading mark
+// would be taken for one.
+bool NeedsMark(std::string_view bytes) {
+  return !IsAscii(bytes) || bytes.find('\\') != std::string_view::npos ||
+         (!bytes.empty() && bytes[0] == kSystemNameMark);
+}
+
+// What the program sees of a name a folder holds: a UTF-8 name that
+// converts both ways in Shift-JIS, the game's form of the same characters;
+// any other (a name unpacked without conversion, one Shift-JIS cannot hold)
+// marked as the system's. Either finds the entry again.
 std::string ProgramForm(const std::string& disk) {
+  if (!NeedsMark(disk)) return disk;
   std::string sjis;
-  return !IsAscii(disk) && IsUtf8(disk) && Utf8ToCp932Exact(disk, &sjis) ? sjis : disk;
+  bool plain = disk.find('\\') == std::string::npos && disk[0] != kSystemNameMark;
+  return plain && IsUtf8(disk) && Utf8ToCp932Exact(disk, &sjis) ? sjis : SystemName(disk);
 }
 
 // A component of a name as found in a folder.
 struct Spelling {
   std::string disk;  // the folder's entry, or the name a new one is made under
-  std::string name;  // the same as the program spells it (Shift-JIS)
+  std::string name;  // the same as the program spells it
   bool found = false;
-  bool raw = false;  // found under the bytes of a name that has a UTF-8 form
+  bool raw = false;  // found under the bytes of a game name that has a UTF-8 form
 };
 
 // Whether the folder (open in dirfd, or at path dir when dirfd is
@@ -116,13 +118,30 @@ DIR* OpenListing(int dirfd, const std::string& dir) {
   return d;
 }
 
+// Whether a folder's entry is another spelling of the characters of a
+// game name, in the form LooseName gives (loose).
+bool SpellsLoosely(const char* entry, const std::u32string& loose) {
+  std::string utf8;
+  if (IsAscii(entry)) return false;  // loose holds more than ASCII
+  if (IsUtf8(entry)) return LooseName(entry) == loose;
+  return Cp932ToUtf8Exact(entry, &utf8) && LooseName(utf8) == loose;
+}
+
 // Look up a component the program names in a folder (as EntryExists takes
-// it): under its UTF-8 form, then under its bytes (a folder unpacked
-// without conversion); an exact spelling before one that differs in the
-// case of its ASCII letters. Not found: the name a new entry gets.
+// it). A system name is its bytes exactly. A game name is looked for under
+// its UTF-8 form, then under its bytes (a folder unpacked without
+// conversion); then in one scan of the folder, where the UTF-8 form with its
+// ASCII letters in another case comes first, the bytes so next, and last
+// another spelling of its characters (LooseName: a JIS table's, a Mac's).
+// Not found: the name a new entry gets.
 Spelling LookUp(int dirfd, const std::string& dir, const std::string& name) {
   Spelling s;
   s.name = name;
+  if (IsSystemName(name)) {
+    s.disk = NameBytes(name);
+    s.found = EntryExists(dirfd, dir, s.disk);
+    return s;
+  }
   const std::string utf8 = Utf8Form(name);
   const bool twoForms = utf8 != name;
   if (EntryExists(dirfd, dir, utf8)) {
@@ -133,33 +152,38 @@ Spelling LookUp(int dirfd, const std::string& dir, const std::string& name) {
   if (twoForms && EntryExists(dirfd, dir, name)) {
     s.disk = name;
     s.found = s.raw = true;
+    s.name = ProgramForm(name);
     return s;
   }
-  std::string rawMatch;
+  enum { kUtf8Folded, kBytesFolded, kLoose, kNone };
+  int best = kNone;
+  const int enough = twoForms ? kUtf8Folded : kBytesFolded;
+  const std::u32string loose = twoForms ? LooseName(utf8) : std::u32string();
   if (DIR* d = OpenListing(dirfd, dir)) {
-    while (dirent* e = readdir(d)) {
-      if (twoForms && SameName(e->d_name, utf8, NameCode::Utf8)) {
+    while (best > enough) {
+      dirent* e = readdir(d);
+      if (!e) break;
+      int rank = kNone;
+      if (twoForms && SameNameIn(e->d_name, utf8, NameCode::Utf8))
+        rank = kUtf8Folded;
+      else if (SameNameIn(e->d_name, name, NameCode::ShiftJis))
+        rank = kBytesFolded;
+      else if (twoForms && best > kLoose && SpellsLoosely(e->d_name, loose))
+        rank = kLoose;
+      if (rank < best) {
+        best = rank;
         s.disk = e->d_name;
-        s.found = true;
-        break;
-      }
-      if (rawMatch.empty() && SameName(e->d_name, name)) {
-        rawMatch = e->d_name;
-        if (!twoForms) break;
       }
     }
     closedir(d);
   }
-  if (s.found) {
-    std::string sjis = ProgramForm(s.disk);
-    if (sjis != s.disk) s.name = sjis;
-  } else if (!rawMatch.empty()) {
-    s.disk = s.name = rawMatch;
-    s.found = true;
-    s.raw = twoForms;
-  } else {
+  if (best == kNone) {
     s.disk = NewEntryName(name);
+    return s;
   }
+  s.found = true;
+  s.raw = best == kBytesFolded && twoForms;
+  s.name = ProgramForm(s.disk);
   return s;
 }
 
@@ -190,7 +214,7 @@ ResolvedPath Resolve(const char* path) {
       continue;
     }
     Spelling s;
-    if (comp == "." || comp == "..") {
+    if (NameBytes(comp) == "." || NameBytes(comp) == "..") {
       s.disk = s.name = comp;
       s.found = true;
     } else if (missing) {
@@ -289,8 +313,12 @@ std::string SlashSeparators(const char* name) {
   std::string n(name ? name : "");
   for (size_t i = 0; i < n.size(); i++) {
     unsigned char c = static_cast<unsigned char>(n[i]);
-    if (IsCp932LeadByte(c) && i + 1 < n.size() &&
-        IsCp932TrailByte(static_cast<unsigned char>(n[i + 1])))
+    // A component the system gave holds no separator but '/'.
+    if (c == kSystemNameMark && (i == 0 || n[i - 1] == '/')) {
+      i = n.find('/', i);
+      if (i == std::string::npos) break;
+    } else if (IsCp932LeadByte(c) && i + 1 < n.size() &&
+               IsCp932TrailByte(static_cast<unsigned char>(n[i + 1])))
       i++;
     else if (c == '\\')
       n[i] = '/';
@@ -302,13 +330,36 @@ std::string ResolvePath(const char* path) { return Resolve(path).name; }
 
 std::string DiskPath(const char* path) { return Resolve(path).disk; }
 
+std::string ExactNameInFolder(const char* folder, const char* name) {
+  std::string dir = DiskPath(folder && *folder ? folder : "."), p = SlashSeparators(name), out;
+  bool missing = false;
+  for (size_t i = 0; i < p.size();) {
+    size_t j = p.find('/', i);
+    if (j == std::string::npos) j = p.size();
+    std::string comp = p.substr(i, j - i);
+    i = j + 1;
+    if (comp.empty()) continue;
+    Spelling s;
+    if (missing) {
+      s.disk = NewEntryName(comp);
+    } else {
+      s = LookUp(AT_FDCWD, dir, comp);
+      missing = !s.found;
+    }
+    dir += "/" + s.disk;
+    out += (out.empty() ? "" : "/") + SystemName(s.disk);
+  }
+  if (!p.empty() && p.back() == '/') out += '/';
+  return out;
+}
+
 std::string PlayerPath(const std::string& path) {
   std::string out;
   for (size_t i = 0; i <= path.size();) {
     size_t j = path.find('/', i);
     if (j == std::string::npos) j = path.size();
     std::string comp = path.substr(i, j - i);
-    out += ProgramForm(comp);
+    out += NeedsMark(comp) ? SystemName(comp) : comp;
     if (j < path.size()) out += '/';
     i = j + 1;
   }
@@ -411,11 +462,12 @@ int OpenParentInFolder(const char* folder, const char* name, Spelling* last, std
     // Separators at the end name the component before them.
     bool isLast = n.find_first_not_of('/', j) == std::string::npos;
     i = j + 1;
-    if (comp == "..") {
+    std::string_view bytes = NameBytes(comp);
+    if (bytes == "..") {
       DebugTrace("the name \"%s\" leaves %s; not used", n.c_str(), base.c_str());
       break;
     }
-    if (comp.empty() || comp == ".") {
+    if (bytes.empty() || bytes == ".") {
       if (isLast) break;
       continue;
     }
@@ -514,10 +566,13 @@ bool IsSafeGameName(const char* name) {
   for (size_t i = 0; safe && i <= n.size();) {
     size_t j = n.find('/', i);
     if (j == std::string::npos) j = n.size();
-    if (n.compare(i, j - i, "..") == 0 && j - i == 2) safe = false;
+    // A game name is never the system's: a mark there is damage.
+    std::string_view comp = std::string_view(n).substr(i, j - i);
+    if (comp == ".." || IsSystemName(comp)) safe = false;
     i = j + 1;
   }
-  if (!safe) DebugTrace("the name \"%s\" leaves the game folder; treated as missing", name);
+  if (!safe)
+    DebugTrace("the name \"%s\" names no place in the game folder; treated as missing", name);
   return safe;
 }
 
@@ -731,7 +786,7 @@ bool RenameAt(int da, const std::string& a, int db, const std::string& b, bool r
 // to its backup and back (an update rolled back) keeps the bytes of its
 // name.
 std::string RenameTarget(const Spelling& from, const Spelling& to) {
-  return from.raw && !to.found ? to.name : to.disk;
+  return from.raw && !to.found && !IsSystemName(to.name) ? to.name : to.disk;
 }
 
 }  // namespace

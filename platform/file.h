@@ -4,13 +4,15 @@
 // Only single-byte ASCII letters fold, the name walked by character (see
 // SameName): "ア" (0x83 0x41) and "ヂ" (0x83 0x61) are two names.
 //
-// Paths inside both programs are in the game's encoding, Shift-JIS, as the
-// names in its data are; the system stores Japanese names in UTF-8. Each
-// component is looked for under its UTF-8 form first, then under its bytes
-// as given (a folder unpacked without conversion keeps Shift-JIS names); a
-// new file or folder is made under the UTF-8 form. Folders are listed back
-// in Shift-JIS. Paths the player or the system gives come in through
-// PlayerPath.
+// A path holds names of two kinds (platform/text.h): the game's, in
+// Shift-JIS as its data names them, and the system's, marked, which are used
+// as their bytes stand (the working folder, a path the player gives, what a
+// folder holds). Paths the player or the system gives come in through
+// PlayerPath. The system stores Japanese names in UTF-8: a game name is
+// looked for under its UTF-8 form first, then under its bytes as given (a
+// folder unpacked without conversion keeps Shift-JIS names), then in one
+// scan of the folder that also takes another spelling of its characters (a
+// JIS table's, a Mac's); a new file or folder is made under the UTF-8 form.
 #pragma once
 
 #include <cstddef>
@@ -32,18 +34,24 @@ enum : int { SeekSet = 0, SeekCur = 1, SeekEnd = 2 };
 std::string SlashSeparators(const char* name);
 
 // The path as it exists: separators turned to '/', each existing component
-// replaced by its actual spelling, in the programs' encoding (the spelling
-// that finds that entry again). Components that do not exist are kept as
-// written.
+// replaced by its actual spelling in the programs' form (the game's
+// Shift-JIS where the entry is that name's UTF-8 form or plain ASCII, else
+// the entry's bytes marked as the system's): the spelling that finds that
+// entry again. Components that do not exist are kept as written.
 std::string ResolvePath(const char* path);
 // The same path as the system names it: each component as the folder holds
 // it, and those that do not exist as a new entry is made (in UTF-8).
 std::string DiskPath(const char* path);
-// The programs' form of a path the player or the system gives (a setting, an
-// environment variable, the working folder, an option): a component that is
-// valid UTF-8 is used as it stands, taken into Shift-JIS where it converts
-// both ways so that the lookup finds it under that very UTF-8 form; any other
-// component is Shift-JIS already, looked for as the game's names are.
+// The name inside folder with every component as the folder holds it,
+// marked as the system's, and those that do not exist as a new entry would
+// be made, marked too: it finds that very entry and no other spelling of its
+// name (not even one in another case), and a file made under it gets those
+// bytes. For what the updater moves and puts back.
+std::string ExactNameInFolder(const char* folder, const char* name);
+// The programs' form of a path the system gives or the player typed (the
+// working folder, an environment variable, an option): every component but
+// plain ASCII marked as the system's, used as its bytes stand; '\' is a
+// byte of a name there, never a separator.
 std::string PlayerPath(const std::string& path);
 
 // Every open below takes only a regular file and never blocks: a FIFO, a
@@ -125,8 +133,9 @@ bool RemoveEmptyDirectoryInFolder(const char* folder, const char* name);
 
 // A file name that comes from game data (a script, a pack, the settings or
 // an update file) must name a place inside the game folder: false, with a
-// trace, for an absolute name or one with a ".." component ('\' counts as
-// a separator). The caller then treats the file as missing.
+// trace, for an absolute name, one with a ".." component ('\' counts as
+// a separator) or one with a component marked as the system's. The caller
+// then treats the file as missing.
 bool IsSafeGameName(const char* name);
 void FileClose(FileHandle file);
 // Read up to count bytes; the number read (0 at the end), or -1 on error.
@@ -184,8 +193,8 @@ bool RemoveEmptyDirectory(const char* path);
 // The names in a folder (without "." and ".."), in the order the file
 // system gives them, each marked when it is a folder (a link counts as what
 // it points to). A UTF-8 name comes in Shift-JIS where it converts both
-// ways, any other as its bytes: each finds its entry again. False when the
-// folder cannot be read.
+// ways, any other marked as the system's: each finds its own entry again.
+// False when the folder cannot be read.
 struct FolderEntry {
   std::string name;
   bool isFolder;
@@ -196,7 +205,8 @@ bool ListFolder(const char* path, std::vector<FolderEntry>* out);
 uint64_t FreeDiskSpace(const char* path);
 // The same counting every free block of the volume, reserved or not.
 uint64_t FreeDiskSpaceTotal(const char* path);
-// The working folder, in the programs' form (PlayerPath).
+// The working folder as the system gives it, in the programs' form
+// (PlayerPath).
 std::string CurrentDirectory();
 bool SetCurrentDirectory(const char* path);
 

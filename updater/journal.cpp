@@ -190,8 +190,9 @@ bool InstallAway(const std::vector<JournalRecord>& records) {
   return moved;
 }
 
-// Appends a record and makes it durable before the change it announces.
-bool Append(const JournalRecord& r) {
+// Appends a record and makes it durable before the change it announces;
+// asked is the path the run named it by.
+bool Append(const JournalRecord& r, const std::string& asked = std::string()) {
   if (!g_journal.running || g_journal.broken) return false;
   std::vector<uint8_t> bytes = FrameBytes(r);
   bool ok = g_journal.file < 0 || (FileSeek(g_journal.file, 0, SeekEnd) >= 0 &&
@@ -206,6 +207,7 @@ bool Append(const JournalRecord& r) {
   }
   g_journal.records.push_back(r);
   g_journal.made.push_back(false);
+  g_journal.asked.push_back(asked);
   return true;
 }
 
@@ -477,6 +479,7 @@ bool JournalBegin() {
   g_journal.running = true;
   g_journal.records.push_back(install);
   g_journal.made.push_back(false);
+  g_journal.asked.push_back(install.path);
   // A journal set aside for this install waits to be finished first. None
   // is set aside from here on: that takes the journal's name, which this
   // run now holds.
@@ -491,8 +494,18 @@ bool JournalBegin() {
 }
 
 bool SamePath(const std::string& a, const std::string& b) {
-  return SameName(ResolvePath(a.c_str()), ResolvePath(b.c_str()));
+  return SameName(SlashSeparators(a.c_str()), SlashSeparators(b.c_str()));
 }
+
+namespace {
+
+// Whether two spellings are the same bytes: the names of two entries that
+// stand side by side differ at least so.
+bool SameSpelling(const std::string& a, const std::string& b) {
+  return SlashSeparators(a.c_str()) == SlashSeparators(b.c_str());
+}
+
+}  // namespace
 
 BackupResult BackupFile(const std::string& live, const std::string& backup) {
   const std::string install = InstallOf(g_journal.records);
@@ -510,9 +523,9 @@ BackupResult BackupFile(const std::string& live, const std::string& backup) {
   }
   JournalRecord r;
   r.kind = kJournalBackup;
-  r.path = ResolvePath(live.c_str());
-  r.other = ResolvePath(backup.c_str());
-  if (!Append(r)) return BackupResult::Failed;
+  r.path = InstallSpelling(install, live);
+  r.other = InstallSpelling(install, backup);
+  if (!Append(r, live)) return BackupResult::Failed;
   if (!InstallRename(install, r.path, r.other, false)) {
     UpdaterBox(r.other, kNotCreatedText);
     return BackupResult::Failed;
@@ -524,7 +537,7 @@ BackupResult BackupFile(const std::string& live, const std::string& backup) {
 bool PutBackBackup(const std::string& live) {
   for (size_t i = g_journal.records.size(); i-- > 0;) {
     const JournalRecord& r = g_journal.records[i];
-    if (r.kind != kJournalBackup || !g_journal.made[i] || !SamePath(r.path, live)) continue;
+    if (r.kind != kJournalBackup || !g_journal.made[i] || !SameSpelling(r.path, live)) continue;
     JournalRecord undo;
     undo.kind = kJournalUndone;
     undo.index = static_cast<uint32_t>(i);
@@ -540,18 +553,18 @@ bool PutBackBackup(const std::string& live) {
 bool JournalCreated(const std::string& path) {
   JournalRecord r;
   r.kind = kJournalCreated;
-  r.path = ResolvePath(path.c_str());
-  return Append(r);
+  r.path = InstallSpelling(InstallOf(g_journal.records), path);
+  return Append(r, path);
 }
 
 bool MakeRunFolder(const std::string& path) {
-  std::string folder = ResolvePath(path.c_str());
   std::string install = InstallOf(g_journal.records);
+  std::string folder = InstallSpelling(install, path);
   if (!InstallTaken(install, folder)) {
     JournalRecord r;
     r.kind = kJournalFolder;
     r.path = folder;
-    if (!Append(r)) return false;
+    if (!Append(r, path)) return false;
   }
   InstallMakeFolder(install, folder);
   return true;
@@ -561,18 +574,26 @@ bool CoveredByRun(const std::string& path) {
   for (size_t i = 0; i < g_journal.records.size(); i++) {
     const JournalRecord& r = g_journal.records[i];
     if ((r.kind == kJournalCreated || (r.kind == kJournalBackup && g_journal.made[i])) &&
-        SamePath(r.path, path))
+        SameSpelling(r.path, path))
       return true;
   }
   return false;
 }
 
 std::string LiveSpelling(const std::string& path) {
-  for (size_t i = g_journal.records.size(); i-- > 0;) {
-    const JournalRecord& r = g_journal.records[i];
-    if (r.kind == kJournalBackup && SamePath(r.path, path)) return r.path;
+  // The name the run backed a file up by, or the spelling it found, exactly;
+  // then in another case, as a lookup goes.
+  for (bool folded : {false, true}) {
+    for (size_t i = g_journal.records.size(); i-- > 0;) {
+      const JournalRecord& r = g_journal.records[i];
+      if (r.kind != kJournalBackup) continue;
+      const std::string& asked = g_journal.asked[i];
+      if (folded ? SamePath(asked, path) || SamePath(r.path, path)
+                 : SameSpelling(asked, path) || SameSpelling(r.path, path))
+        return r.path;
+    }
   }
-  return ResolvePath(path.c_str());
+  return InstallSpelling(InstallOf(g_journal.records), path);
 }
 
 bool IsRunBackup(const std::string& path) {

@@ -56,6 +56,9 @@ struct JournalState {
   std::vector<JournalRecord> records;
   // For each record: a backup that was made and stands (not put back).
   std::vector<bool> made;
+  // For each record: the path the run named it by (it found that name under
+  // the record's spelling).
+  std::vector<std::string> asked;
   // An append failed: the file may end in a torn record, and nothing more
   // may be written after it.
   bool broken = false;
@@ -87,8 +90,8 @@ enum class BackupResult { NoFile, Made, Failed };
 // a link, the backup name is taken or the journal or the rename failed (the
 // file then stays where it was).
 BackupResult BackupFile(const std::string& live, const std::string& backup);
-// Puts the backup of live made by this run back to its name. False when
-// there is none or it cannot go back.
+// Puts the backup of live (a spelling LiveSpelling gave) made by this run
+// back to its name. False when there is none or it cannot go back.
 bool PutBackBackup(const std::string& live);
 // Journals that path, which does not exist, is about to be made.
 bool JournalCreated(const std::string& path);
@@ -98,11 +101,13 @@ bool JournalCreated(const std::string& path);
 // cannot be made is left for the file's own create to report.
 bool MakeRunFolder(const std::string& path);
 
-// Whether this run may write path as it stands: a backup of it was made, or
-// the run made it.
+// Whether this run may write path (a spelling LiveSpelling gave) as it
+// stands: a backup of that very spelling was made, or the run made it.
 bool CoveredByRun(const std::string& path);
-// The path as the install spells it: the name a backup of this run moved
-// it from, else as it is found on disk.
+// The path as the install spells it, exactly (InstallSpelling): the
+// spelling a backup of this run moved it from, when the run backed up a file
+// by that name or that spelling, else as it is found on disk. A file the run
+// backed up is written again under the very bytes it was found under.
 std::string LiveSpelling(const std::string& path);
 // Whether path is a backup this run made or plans (a new file must not take
 // its place).
@@ -149,5 +154,7 @@ struct LetGoJournal {
 // delete it), and the updates of its install are no longer held back.
 std::vector<LetGoJournal> LetWaitingJournalsGo();
 
-// Two paths name one file, whatever the case of their names.
+// Two paths name one file, as SameName compares names: game names whatever
+// the case of their ASCII letters, two spellings found on disk only when
+// their bytes are the same.
 bool SamePath(const std::string& a, const std::string& b);

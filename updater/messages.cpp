@@ -20,6 +20,6 @@ const char kInstallWaitsText[] =
 const char kBackupTakenText[] = "バックアップの名前のファイルが既にあります";
 const char kInstallChangedText[] = "インストールされているゲームがチェックの後で変更されました";
 
-void UpdaterBox(const std::string& captionSjis, const char* textUtf8) {
-  PlatformMessageBoxSjis(captionSjis.c_str(), Utf8ToCp932(textUtf8).c_str(), BoxOk);
+void UpdaterBox(const std::string& caption, const char* textUtf8) {
+  PlatformMessageBox(ShownPath(caption).c_str(), textUtf8, BoxOk);
 }

@@ -11,6 +11,7 @@
 #include "platform/file.h"
 #include "platform/platform.h"
 #include "platform/run_options.h"
+#include "platform/text.h"
 #include "updater/dialogs.h"
 #include "updater/install_settings.h"
 #include "updater/journal.h"
@@ -63,7 +64,7 @@ const char kCannotUpdateText[] = "このバージョンはアップデートで�
 void LetGo() {
   std::vector<LetGoJournal> let = LetWaitingJournalsGo();
   for (const LetGoJournal& j : let) {
-    TranscriptLine("let go: the update of %s cut short", j.install.c_str());
+    TranscriptLine("let go: the update of %s cut short", ShownPath(j.install).c_str());
     printf("updater: the update of %s cut short is let go; its journal is kept as %s\n",
            DiskPath(j.install.c_str()).c_str(), DiskPath(j.keptAs.c_str()).c_str());
   }

@@ -207,8 +207,8 @@ TEST(Text, NamesFoldOnlySingleByteLetters) {
       {"アM", "ヂm", NameCode::Utf8, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SameName(c.x, c.y, c.code), c.same) << c.x << " " << c.y;
-    EXPECT_EQ(SameName(c.y, c.x, c.code), c.same) << c.y << " " << c.x;
+    EXPECT_EQ(SameNameIn(c.x, c.y, c.code), c.same) << c.x << " " << c.y;
+    EXPECT_EQ(SameNameIn(c.y, c.x, c.code), c.same) << c.y << " " << c.x;
   }
   // "Ａ" is 82 60: its second byte is '`'.
   EXPECT_EQ(LowerCaseName("ABC" + a + "Z\x82\x60.WAV"), "abc" + a + "z\x82\x60.wav");
@@ -221,6 +221,40 @@ TEST(Text, NamesFoldOnlySingleByteLetters) {
   EXPECT_TRUE(NameEndsWith("\x95\x5C.sav", ".sav"));
   EXPECT_FALSE(NameEndsWith(a, "a"));
   EXPECT_FALSE(NameEndsWith(".sav", "x.sav"));
+}
+
+// A name the system gave is marked and walked as UTF-8 (as Shift-JIS only
+// where its bytes are no UTF-8); a game name is Shift-JIS whatever its bytes,
+// so the same UTF-8 bytes unmarked swallow the "u" after "〜" (E3 80 9C:
+// 9C takes the 75 after it). Names in two encodings compare in UTF-8.
+TEST(Text, NamesAreWalkedInTheirOwnEncoding) {
+  const std::string show = "\x95\x5C\x8E\xA6", trial = "体験版〜update.dat";
+  EXPECT_EQ(FindInName(SystemName(trial), "update"), 13u);
+  EXPECT_EQ(FindInName(trial, "update"), std::string::npos);
+  EXPECT_EQ(FindInName(SystemName("\x83\x55pdate.dat"), "update"), std::string::npos);
+  EXPECT_TRUE(NameEndsWith(SystemName("Üupdate.DAT"), ".dat"));
+  EXPECT_EQ(LowerCaseName("/G/" + SystemName("Ü.DAT") + "/" + show + "X"),
+            "/g/" + SystemName("Ü.dat") + "/" + show + "x");
+  struct {
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {SystemName("README.TXT"), "readme.txt", true},
+      {SystemName("表示.DAT"), show + ".dat", true},
+      {SystemName(show + ".DAT"), show + ".dat", true},
+      {SystemName(show), SystemName("表示"), true},
+      {"/" + SystemName("あ〜") + "/" + show, "/" + SystemName("あ〜") + "/" + show, true},
+      {SystemName("ﾃｽ"), "\xC3\xBD", true},  // ﾃｽ: C3 BD in code page 932
+      {SystemName("ý"), "\xC3\xBD", false},
+      {SystemName("〜"), "\x81\x60", false},  // ～ in code page 932
+      {"/a/" + SystemName("b"), "/a", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SameName(c.a, c.b), c.same) << c.a << " " << c.b;
+    EXPECT_EQ(SameName(c.b, c.a), c.same) << c.b << " " << c.a;
+  }
+  EXPECT_EQ(ShownPath("/" + SystemName("あ〜") + "/" + show + "/" + SystemName(show)),
+            "/あ〜/表示/表示");
 }
 
 TEST(Text, ExactConversionsForNames) {
@@ -335,12 +369,68 @@ TEST(FileLayer, JapaneseNamesAreMadeInUtf8AndFoundInBothForms) {
   EXPECT_TRUE(NamedAsIs(dir.file("表示.bak")));
 }
 
-// The player's paths: UTF-8 as it stands, a component Shift-JIS cannot hold
-// too; any other is Shift-JIS.
+// Where no exact form of a game name stands, the folder scan takes another
+// spelling of its characters for it: a JIS table's of a code page 932 code
+// (a folder unpacked with iconv's SHIFT_JIS, "unzip -O" or convmv), and kana
+// with a separate sound mark (a folder copied from a Mac). A name one mark
+// away is another name; an exact form, in UTF-8 or as bytes, and then the
+// name in another case come first.
+TEST(FileLayer, OtherSpellingsOfACharacterAreFoundWhereNoExactOneStands) {
+  const struct {
+    std::string asked;   // Shift-JIS
+    std::string onDisk;  // as another program spelled it
+    bool found;
+  } cases[] = {
+      {"\x81\x60.txt", "〜.txt", true},                   // ～ U+FF5E; U+301C
+      {"\x81\x61.txt", "‖.txt", true},                    // ∥ U+2225; U+2016
+      {"\x81\x7C.txt", "−.txt", true},                    // － U+FF0D; U+2212
+      {"\x81\x5C.txt", "—.txt", true},                    // ― U+2015; U+2014
+      {"\x81\x91.txt", "¢.txt", true},                    // ￠
+      {"\x81\x92.txt", "£.txt", true},                    // ￡
+      {"\x81\xCA.TXT", "¬.txt", true},                    // ￢, the ASCII letters in another case
+      {"\x83\x4B\x83\x80.mid", "カ\u3099ム.mid", true},   // ガム
+      {"\x83\x70.mid", "ハ\u309A.mid", true},             // パ
+      {"\x82\xAA.mid", "か\u3099.mid", true},             // が
+      {"\x83\x4A\x83\x80.mid", "カ\u3099ム.mid", false},  // カム
+      {"\x83\x4B.mid", "カ.mid", false},                  // ガ
+      {"\x81\x60.txt", "~.txt", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.onDisk);
+    TempDir dir;
+    ASSERT_TRUE(WriteFileNamedAsIs(dir.file(c.onDisk), "theirs"));
+    std::string content;
+    EXPECT_EQ(c.found, ReadWholeFile(dir.file(c.asked).c_str(), &content));
+    EXPECT_EQ(c.found ? "theirs" : "", content);
+  }
+  const struct {
+    std::string asked;
+    std::vector<std::pair<std::string, std::string>> onDisk;  // name, bytes
+    const char* read;
+  } order[] = {
+      {"\x94\x67\x81\x60.txt", {{"波〜.txt", "jis"}, {"波～.txt", "utf-8"}}, "utf-8"},
+      {"\x94\x67\x81\x60.txt", {{"波〜.txt", "jis"}, {"\x94\x67\x81\x60.txt", "bytes"}}, "bytes"},
+      {"\x94\x67\x81\x60.txt", {{"波〜.txt", "jis"}, {"波～.TXT", "case"}}, "case"},
+      {"\x83\x4B\x83\x80.mid", {{"カ\u3099ム.mid", "mac"}, {"ガム.mid", "composed"}}, "composed"},
+  };
+  for (const auto& o : order) {
+    SCOPED_TRACE(o.read);
+    TempDir dir;
+    for (const auto& [name, bytes] : o.onDisk)
+      ASSERT_TRUE(WriteFileNamedAsIs(dir.file(name), bytes));
+    std::string content;
+    EXPECT_TRUE(ReadWholeFile(dir.file(o.asked).c_str(), &content));
+    EXPECT_EQ(o.read, content);
+  }
+}
+
+// The player's paths are the system's: every component but plain ASCII is
+// marked and used as its bytes stand, UTF-8 or not, a backslash in it too.
 TEST(FileLayer, PlayersPathsAreUsedAsTheyStand) {
   const std::string show = "\x95\x5C\x8E\xA6";
-  EXPECT_EQ(PlayerPath("/g/ゲーム/"), "/g/\x83\x51\x81\x5b\x83\x80/");
-  EXPECT_EQ(PlayerPath("/g/café/" + show), "/g/café/" + show);
+  EXPECT_EQ(PlayerPath("/g/ゲーム/"), "/g/" + SystemName("ゲーム") + "/");
+  EXPECT_EQ(PlayerPath("/g/café/" + show), "/g/" + SystemName("café") + "/" + SystemName(show));
+  EXPECT_EQ(PlayerPath("/g/a\\b"), "/g/" + SystemName("a\\b"));
   TempDir dir;
   for (const std::string& folder : {std::string("ゲーム"), std::string("café"), show}) {
     SCOPED_TRACE(folder);
@@ -424,7 +514,7 @@ TEST(FileLayer, ShiftJisNamesKeepTheSecondByte5C) {
     // The folder as it stands (Shift-JIS bytes), the new file in UTF-8.
     std::string ext = name.substr(name.size() - 4);
     EXPECT_EQ(stat(dir.file(soft + "/表示" + ext).c_str(), &st), 0);
-    EXPECT_EQ(ResolvePath(dir.file(name).c_str()), dir.file(soft + "/" + show + ext));
+    EXPECT_EQ(ResolvePath(dir.file(name).c_str()), dir.file(SystemName(soft) + "/" + show + ext));
     EXPECT_TRUE(FileExists(dir.file(name).c_str()));
   }
   FileHandle f = FileCreateNoFollow(dir.file(show + ".bin").c_str());
