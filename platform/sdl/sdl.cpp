@@ -353,11 +353,14 @@ bool SetFullScreen(bool on, int w, int h) {
 }
 
 // Full screen in a display mode of the game's own (not the desktop's,
-// scaled): the desktop's mode comes back while the game is minimised.
+// scaled), shown: the desktop's mode comes back while the game is
+// minimised.
 bool InGamesMode() {
   SdlState& s = Sdl();
-  return s.window && s.fullScreen && !s.screenTaken &&
-         (SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN;
+  if (!s.window || !s.fullScreen || s.screenTaken) return false;
+  Uint32 flags = SDL_GetWindowFlags(s.window);
+  return (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN &&
+         !(flags & SDL_WINDOW_MINIMIZED);
 }
 
 void GetDesktop(PlatformDesktop* d) {
@@ -503,11 +506,21 @@ void SdlRedrawArea(const SDL_Rect& changed) {
 
 SDL_Window* SdlMainWindow() { return Sdl().window; }
 
-void SdlMainFocusChanged(bool gained) {
+namespace {
+
+// Where the keys went is looked at a while from now, unless it is already.
+void AwaitFocusLoss() {
   SdlState& s = Sdl();
-  DebugTrace("game window: %s the keys", gained ? "has" : "lost");
-  s.focusLossPending = !gained && InGamesMode();
+  if (s.focusLossPending || !InGamesMode()) return;
+  s.focusLossPending = true;
   s.focusLostAt = SDL_GetTicks();
+}
+
+}  // namespace
+
+void SdlMainFocusChanged(bool gained) {
+  DebugTrace("game window: %s the keys", gained ? "has" : "lost");
+  if (!gained) AwaitFocusLoss();
 }
 
 uint32_t SdlFocusLossDueIn() {
@@ -519,24 +532,29 @@ uint32_t SdlFocusLossDueIn() {
 
 void SdlSettleFocusLoss() {
   SdlState& s = Sdl();
-  if (!s.focusLossPending) return;
-  // One of our windows (a box, a dialog, the game window again) took them.
-  if (SDL_GetKeyboardFocus()) {
+  if (!InGamesMode()) {
     s.focusLossPending = false;
-    DebugTrace("full screen: the keys went to our own window");
     return;
   }
+  // One of our windows (a box, a dialog, the game window again) took them.
+  if (SDL_GetKeyboardFocus()) {
+    if (s.focusLossPending) DebugTrace("full screen: the keys went to our own window");
+    s.focusLossPending = false;
+    return;
+  }
+  // None of ours has them as SDL knows. SDL may not have heard yet that one
+  // of ours took them: a while after a change of display mode it holds the
+  // window system's word back, and may miss it.
+  AwaitFocusLoss();
   if (SdlFocusLossDueIn() > 0) return;
-  s.focusLossPending = false;
   switch (SdlX11KeysHolder(SdlOurWindows(), nullptr)) {
     case SdlKeysHolder::Ours:
-      DebugTrace("full screen: the keys went to our own window");
-      return;
     case SdlKeysHolder::Nobody:
-      DebugTrace("full screen: the keys went to no window");
+      // Asked again a while later.
+      s.focusLostAt = SDL_GetTicks();
       return;
     default:
-      if (!InGamesMode()) return;
+      s.focusLossPending = false;
       DebugTrace("full screen: the keys went to another program; minimised");
       SDL_MinimizeWindow(s.window);
   }

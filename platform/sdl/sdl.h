@@ -88,8 +88,9 @@ struct SdlState {
   Uint32 heldPressesReadAt = 0;
   bool menuEscapeHeld = false;  // the Escape that closed a list: its release is the menu's
   Uint32 busyPumpTime = 0;      // when a busy script last had SDL's events taken in
-  // The game window lost the keys in full screen in the game's own mode, at
-  // focusLostAt: it is minimised if they went to another program.
+  // In full screen in the game's own mode, none of our windows has had the
+  // keys since focusLostAt: the game is minimised if they went to another
+  // program.
   bool focusLossPending = false;
   Uint32 focusLostAt = 0;
   // The end of a run with an end time: a Quit is queued once at endTime.
@@ -199,12 +200,13 @@ void SdlRedraw();
 // The same after a change inside rect of the client area.
 void SdlRedrawArea(const SDL_Rect& rect);
 SDL_Window* SdlMainWindow();
-// The game window gained or lost the keys. In full screen in the game's
-// own display mode, a loss to another program minimises it, as a player
-// expects of a game that changed the display's mode; a loss to our own box
-// or dialog never does. A window manager hands the keys on in its own
-// time: where they went is settled kSdlFocusSettleMs after the loss, at a
-// pump (SdlSettleFocusLoss), unless one of our windows took them before.
+// In full screen in the game's own display mode, the keys lost to another
+// program minimise the game window, as a player expects of a game that
+// changed the display's mode; lost to our own box or dialog, never. A
+// window manager hands the keys on in its own time: where they went is
+// settled at a pump (SdlSettleFocusLoss, at each) once none of our windows
+// has had them for kSdlFocusSettleMs, and looked at again as long as none
+// has. SdlMainFocusChanged hears the game window gain or lose them.
 const Uint32 kSdlFocusSettleMs = 200;
 void SdlMainFocusChanged(bool gained);
 void SdlSettleFocusLoss();

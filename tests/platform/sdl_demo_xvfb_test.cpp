@@ -1008,11 +1008,15 @@ TEST_P(GamesModeXvfb, OnlyAnotherProgramMinimisesTheGame) {
     Window box = WaitForQuitBox(run);
     ASSERT_NE(0u, box) << ReadFileText(run.log);
     if (fullScreen) {
-      // The game has settled where its keys went.
+      // The game heard that its window lost the keys, and settled that its
+      // own box took them (right after a change of mode SDL tells it of
+      // both late, and keys typed meanwhile go astray).
       EXPECT_TRUE(PollFor(
           [&] {
-            return ReadFileText(run.log).find("the keys went to our own window") !=
-                   std::string::npos;
+            std::string log = ReadFileText(run.log);
+            size_t lost = log.find("game window: lost the keys");
+            return lost != std::string::npos &&
+                   log.find("the keys went to our own window", lost) != std::string::npos;
           },
           kXvfbDeadlineMs))
           << ReadFileText(run.log);
@@ -1021,8 +1025,8 @@ TEST_P(GamesModeXvfb, OnlyAnotherProgramMinimisesTheGame) {
     EXPECT_TRUE(PollFor([&] { return StacksAbove(dpy, box, xid); }, kXvfbDeadlineMs));
     EXPECT_TRUE(PollFor([&] { return HasInputFocus(dpy, box); }, kXvfbDeadlineMs));
     ASSERT_EQ(0, run.Xdotool("key Return"));
-    EXPECT_TRUE(
-        PollFor([&] { return FindMappedWindow(dpy, kCaption, xid) == 0; }, kXvfbDeadlineMs));
+    EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, kCaption, xid) == 0; }, kXvfbDeadlineMs))
+        << ReadFileText(run.log);
     EXPECT_TRUE(PollFor([&] { return HasInputFocus(dpy, xid); }, kXvfbDeadlineMs));
     EXPECT_FALSE(Iconic(dpy, xid));
     if (fullScreen) {
