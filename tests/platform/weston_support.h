@@ -1,8 +1,8 @@
 // A Wayland compositor (weston) of a test's own, nested in a window on the
 // test's X server, for the programs run on SDL's Wayland driver: their
 // windows show in its window, with the decorations a Wayland desktop has
-// its windows draw themselves. Header only; include it after
-// xvfb_support.h.
+// its windows draw themselves. Header only; include it last, as
+// xvfb_support.h, which it brings.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/xvfb_support.h"
 #include "tests/support/run.h"
 #include "tests/support/tempdir.h"
 
