@@ -133,31 +133,19 @@ TEST(DisplayXvfb, AStartWithNoDisplaySaysSoAndEnds) {
 // drawn in the compositor, and the game goes on with it up until it is
 // told to end.
 TEST(DisplayXvfb, ABoxOnTheWaylandDriverIsTheGamesOwn) {
-  std::string xvfb = FindProgram("Xvfb");
-  if (xvfb.empty()) GTEST_SKIP() << "Xvfb not installed; Wayland box test skipped";
   TempDir game;
   ASSERT_TRUE(MakeGame(game,
                        ".game width=320 height=240\n.script 2\n  end\n.script 3\n"
                        "  load_picture_set 0:9\nloop:\n  wait 10\n  goto loop\n"));
-  XvfbServer server;
-  std::string why;
-  ASSERT_TRUE(server.Start(xvfb, &why)) << why;
-  std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(server.display.c_str()),
-                                                         XCloseDisplay);
-  ASSERT_NE(nullptr, connection);
-  NestedWeston weston;
-  if (!weston.Start(connection.get(), server.display, &why)) GTEST_SKIP() << why;
+  WaylandDesktop desktop;
+  std::string why = desktop.Start();
+  if (!why.empty()) GTEST_SKIP() << why;
   ChildProcess vantor;
   std::string log = game.file("vantor.log");
-  ASSERT_TRUE(vantor.Start({VANTOR_BINARY_DIR "/vantor", "--transcript", "t.txt", "demo", kCaption},
-                           game.path(), server.display, log, weston.Env()));
-  ScreenRect ok;
-  EXPECT_TRUE(
-      PollFor([&] { return DefaultButtonOnScreen(connection.get(), &ok); }, kXvfbDeadlineMs))
-      << "no box shows; " << ReadFileText(log);
-  EXPECT_EQ(-1, vantor.Wait(200)) << "the game did not wait for the box; " << ReadFileText(log);
-  vantor.Signal(SIGTERM);
-  EXPECT_EQ(1, vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(log);
+  ASSERT_TRUE(desktop.Run(&vantor,
+                          {VANTOR_BINARY_DIR "/vantor", "--transcript", "t.txt", "demo", kCaption},
+                          game.path(), log));
+  EXPECT_TRUE(desktop.ShowsADialogAndEndsWith(&vantor, 1, log));
   std::string t = ReadFileText(game.file("t.txt"));
   for (const char* line :
        {"box \"Miravel\" \"Graphics No Error Scn[0] Grp[9]\"\n", "dialog BOX init\n"})

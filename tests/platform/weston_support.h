@@ -5,8 +5,12 @@
 // xvfb_support.h, which it brings.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,3 +80,45 @@ inline int PixelsOfColour(Display* dpy, uint8_t r, uint8_t g, uint8_t b, ScreenR
 inline bool DefaultButtonOnScreen(Display* dpy, ScreenRect* at) {
   return PixelsOfColour(dpy, 0x30, 0x60, 0xc0, at) > 40 && at->w < 200 && at->h < 60;
 }
+
+// An X server of the test's own with a nested weston on it, and a
+// connection to the server to look at the screen through.
+struct WaylandDesktop {
+  XvfbServer server;
+  std::unique_ptr<Display, int (*)(Display*)> connection{nullptr, XCloseDisplay};
+  NestedWeston weston;
+
+  // "" once weston shows; else why not (the test skips).
+  std::string Start() {
+    std::string xvfb = FindProgram("Xvfb"), why;
+    if (xvfb.empty()) return "Xvfb not installed; the Wayland test skipped";
+    if (!server.Start(xvfb, &why)) return why;
+    connection.reset(XOpenDisplay(server.display.c_str()));
+    if (!connection) return "no display " + server.display;
+    return weston.Start(connection.get(), server.display, &why) ? "" : why;
+  }
+
+  // Runs the program (the words of its command line) in dir in weston.
+  bool Run(ChildProcess* program, const std::vector<std::string>& argv, const std::string& dir,
+           const std::string& log, const std::vector<std::string>& extraEnv = {}) {
+    std::vector<std::string> env = weston.Env();
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    return program->Start(argv, dir, server.display, log, env);
+  }
+
+  // The program shows a dialog (its default button) and waits with it up;
+  // ended then as by a termination signal, it ends with this status.
+  ::testing::AssertionResult ShowsADialogAndEndsWith(ChildProcess* program, int status,
+                                                     const std::string& log) {
+    ScreenRect button;
+    if (!PollFor([&] { return DefaultButtonOnScreen(connection.get(), &button); }, kXvfbDeadlineMs))
+      return ::testing::AssertionFailure() << "no dialog shows; " << ReadFileText(log);
+    if (program->Wait(200) != -1)
+      return ::testing::AssertionFailure() << "it did not wait; " << ReadFileText(log);
+    program->Signal(SIGTERM);
+    int ended = program->Wait(kXvfbDeadlineMs);
+    if (ended != status)
+      return ::testing::AssertionFailure() << "status " << ended << "; " << ReadFileText(log);
+    return ::testing::AssertionSuccess();
+  }
+};

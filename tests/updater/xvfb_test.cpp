@@ -5,7 +5,6 @@
 // is not installed.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
@@ -217,33 +216,18 @@ TEST(UpdaterXvfb, AWindowedRunEndsAtItsTimeWithItsTranscript) {
 // On SDL's Wayland driver (in a nested compositor), UPDATE is shown as on
 // X and waits for the player; the run's end time ends it.
 TEST(UpdaterXvfb, UpdateShowsOnTheWaylandDriver) {
-  std::string xvfb = FindProgram("Xvfb");
-  if (xvfb.empty()) GTEST_SKIP() << "Xvfb not installed; updater Wayland test skipped";
   OfferedUpdate offered;
   ASSERT_TRUE(offered.Write());
-  TempDir& folder = offered.folder;
-  XvfbServer server;
-  std::string why;
-  ASSERT_TRUE(server.Start(xvfb, &why)) << why;
-  std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(server.display.c_str()),
-                                                         XCloseDisplay);
-  ASSERT_NE(nullptr, connection);
-  NestedWeston weston;
-  if (!weston.Start(connection.get(), server.display, &why)) GTEST_SKIP() << why;
-  std::vector<std::string> env = weston.Env();
-  env.push_back("VANTOR_WINDOWS_DIR=" + offered.windows.path());
-  std::string log = folder.file("updater.log");
+  WaylandDesktop desktop;
+  std::string why = desktop.Start();
+  if (!why.empty()) GTEST_SKIP() << why;
+  std::string log = offered.folder.file("updater.log");
   ChildProcess updater;
-  ASSERT_TRUE(updater.Start({VANTOR_BINARY_DIR "/updater", "--transcript", "t.txt"}, folder.path(),
-                            server.display, log, env));
-  ScreenRect button;
-  EXPECT_TRUE(
-      PollFor([&] { return DefaultButtonOnScreen(connection.get(), &button); }, kXvfbDeadlineMs))
-      << "UPDATE does not show; " << ReadFileText(log);
-  EXPECT_EQ(-1, updater.Wait(200)) << "the updater did not wait; " << ReadFileText(log);
-  updater.Signal(SIGTERM);
-  EXPECT_EQ(0, updater.Wait(kXvfbDeadlineMs)) << ReadFileText(log);
-  std::string t = ReadFileText(folder.file("t.txt"));
+  ASSERT_TRUE(desktop.Run(&updater, {VANTOR_BINARY_DIR "/updater", "--transcript", "t.txt"},
+                          offered.folder.path(), log,
+                          {"VANTOR_WINDOWS_DIR=" + offered.windows.path()}));
+  EXPECT_TRUE(desktop.ShowsADialogAndEndsWith(&updater, 0, log));
+  std::string t = ReadFileText(offered.folder.file("t.txt"));
   for (const char* line : {"dialog UPDATE init\n", "dialog UPDATE command 2\n", "exit 0\n"})
     EXPECT_NE(std::string::npos, t.find(line)) << line << " in\n" << t;
   EXPECT_EQ(std::string::npos, t.find("cannot be shown")) << t;
