@@ -88,11 +88,16 @@ bool CanMakeGameFile(const char* name) {
   return kind == PathKind::Missing || kind == PathKind::File;
 }
 
+FileHandle CreateScratchGameFile(const char* name) {
+  if (GameFileKind(name) == PathKind::File && !FileDeleteInFolder(GameFolder(), name)) return -1;
+  return CreateGameFile(name);
+}
+
 bool CopyGameFileWhole(const char* from, const char* to, const char* made, bool replace) {
   if (!CanMakeGameFile(made) || !IsSafeGameName(to)) return false;
   FileHandle in = OpenGameFile(from, OpenRead);
   if (in < 0) return false;
-  FileHandle out = CreateGameFile(made);
+  FileHandle out = CreateScratchGameFile(made);
   if (out < 0) {
     FileClose(in);
     return false;

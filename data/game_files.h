@@ -83,13 +83,20 @@ bool GameFileShared(const char* name);
 // folder, a FIFO or a link there is not the engine's: it is never followed,
 // written through or removed, and the engine does without that name.
 bool CanMakeGameFile(const char* name);
+// A scratch file of the engine's at name (one written whole and then
+// renamed into place): a file an older run left there is removed first and
+// a new one made. It is never written through in place: a rename cut short
+// can leave it as a second name of the very file it was to become, which a
+// disk that shows each link as a file of its own (a folder over SSH) does
+// not tell. -1 when it cannot be removed or made.
+FileHandle CreateScratchGameFile(const char* name);
 // Copy the game file from into to through made: the copy is written under
 // made and flushed, and only then renamed to to (over what stands there
 // when replace, else only where nothing does), so to never holds a copy cut
 // short. made must be a name the engine may make; a copy cut short leaves
-// its part there, and the next copy overwrites it. False, with nothing new
-// at to or made, when from cannot be read, made cannot be made or written
-// whole, or the rename fails.
+// its part there, and the next copy removes it and makes its own. False,
+// with nothing new at to or made, when from cannot be read, made cannot be
+// made or written whole, or the rename fails.
 bool CopyGameFileWhole(const char* from, const char* to, const char* made, bool replace);
 
 // The out-of-memory stop: a message box, then the game ends through mode 27.

@@ -310,11 +310,21 @@ size_t FixedPartBytes(const SaveLayout& layout) {
 
 // Whether a slot of which got bytes of its fixed part are in the file is
 // damaged: a header that cannot be the engine's, or a used slot cut short.
-// (A header cut short reads as zeros where the file ends, so an unused slot
-// the file's end cuts into or leaves out, as it leaves out the strings of
-// the last slot of a new file, is no damage.)
+// (A header cut short reads as zeros where the file ends: the query takes a
+// slot past the end for an unused one.)
 bool SlotDamaged(size_t got, const SaveSlotHeader& h, const SaveLayout& layout) {
   return !HeaderFits(h, layout) || (h.used && got < FixedPartBytes(layout));
+}
+
+// Whether a slot of which got bytes of its fixed part are in the file can
+// be restored. A file the engine made holds every slot's header and
+// variables (a new one ends with the last slot's); only the last slot's
+// strings, unused, may lie past its end, and read as zeros. Any other part
+// missing is a file cut short.
+bool SlotInFile(int slot, size_t got, const SaveSlotHeader& h, const SaveLayout& layout) {
+  if (got >= FixedPartBytes(layout)) return true;
+  return slot == kSaveSlotCount - 1 && !h.used &&
+         got >= size_t(kSaveHeaderSize) + layout.variableBytes;
 }
 
 // Whether the file named copy holds every byte of the damaged slot at
@@ -385,7 +395,7 @@ bool TellDamagedSaveFile(uint64_t start, uint64_t length) {
 int CreateEmptySaveFile(const std::string& path, const SaveLayout& layout, const SaveTime& now) {
   std::string made = SiblingName(kNewFileSuffix);
   bool beside = CanMakeGameFile(made.c_str());
-  FileHandle f = beside ? CreateGameFile(made.c_str()) : -1;
+  FileHandle f = beside ? CreateScratchGameFile(made.c_str()) : -1;
   if (f < 0) {
     beside = false;
     f = FileCreateExclusive(path.c_str());
@@ -477,17 +487,30 @@ bool WriteSlotPieces(FileHandle f, uint64_t start, const SlotPiece* pieces, int 
   return ok && FileFlush(f);
 }
 
+// What writing a slot through its journal came to.
+enum class Journaled {
+  Written,
+  OutOfRoom,  // its own write found no room: the old slot is back, the journal gone
+  Failed,
+};
+
 // Write the slot once its journal is on the disk; a failure puts the kept
-// bytes back. True when the save is in.
-bool WriteJournaledSlot(FileHandle f, const SaveJournalHead& head, const std::vector<uint8_t>& kept,
-                        const SlotPiece* pieces, int count) {
+// bytes back.
+Journaled WriteJournaledSlot(FileHandle f, const SaveJournalHead& head,
+                             const std::vector<uint8_t>& kept, const SlotPiece* pieces, int count) {
   g_saveFile.settled = false;
+  bool written = WriteSlotPieces(f, head.start, pieces, count);
+  bool outOfRoom = !written && FileWriteOutOfRoom();
   // The journal goes only once the new bytes are on the disk; a journal that
   // cannot go would put the old slot back at the next start, so the old slot
   // comes back now and the save counts as not made.
-  bool ok = WriteSlotPieces(f, head.start, pieces, count) && DeleteJournal();
-  if (ok || (PutBack(f, head, kept.data()) && DeleteJournal())) g_saveFile.settled = true;
-  return ok;
+  if (written && DeleteJournal()) {
+    g_saveFile.settled = true;
+    return Journaled::Written;
+  }
+  if (!PutBack(f, head, kept.data()) || !DeleteJournal()) return Journaled::Failed;
+  g_saveFile.settled = true;
+  return outOfRoom ? Journaled::OutOfRoom : Journaled::Failed;
 }
 
 }  // namespace
@@ -546,8 +569,15 @@ bool WriteSaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader header,
     journal = WriteJournal(head, kept.data());
   bool ok = false;
   if (journal == Journal::Made) {
-    ok = WriteJournaledSlot(f, head, kept, pieces, count);
-  } else if (journal == Journal::None) {
+    Journaled done = WriteJournaledSlot(f, head, kept, pieces, count);
+    ok = done == Journaled::Written;
+    // On a nearly full disk the journal's own blocks may be the room the
+    // slot lacked (a slot that grows the file): with the old bytes back and
+    // the journal gone, the slot goes in place, as where no journal can be
+    // made.
+    if (done == Journaled::OutOfRoom) journal = Journal::None;
+  }
+  if (journal == Journal::None) {
     // Without a journal a kill can leave the slot part-written, as saves
     // always could; a failure within the run still puts the old bytes back
     // as far as the disk lets it.
@@ -571,11 +601,10 @@ bool ReadSaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader* header,
   ByteReader in(bytes.data(), bytes.size());
   SaveSlotHeader h;
   ReadRecord(in, &h);
-  // Nothing is restored from a used slot that is cut short or a slot whose
-  // header cannot be the engine's: the scene stack holds 16 records and the
-  // local base indexes the local words. Only that slot is refused. An
-  // unused slot reads as it is, with zeros past the file's end.
-  if (SlotDamaged(got, h, layout)) {
+  // Nothing is restored from a slot that is cut short or whose header
+  // cannot be the engine's: the scene stack holds 16 records and the local
+  // base indexes the local words. Only that slot is refused.
+  if (SlotDamaged(got, h, layout) || !SlotInFile(slot, got, h, layout)) {
     DebugTrace("save slot %d refused: %zu of %zu bytes, scene depth %d, local base %d", slot, got,
                bytes.size(), h.sceneDepth, h.localBase);
     if (!TellDamagedSaveFile(start, SaveSlotBytes(layout)))

@@ -118,22 +118,26 @@ struct SaveSlotParts {
 // gives ReportSaveNotWritten. Where no journal can be made (the folder takes
 // no new file, the disk has no room for one, a folder, a FIFO or a link
 // stands at its name, left alone) the slot is written in place without a
-// word, as if no journal were kept; a write of its own that fails puts the
-// old bytes back as far as it can, with the same box. True when written.
+// word, as if no journal were kept; so is one whose own write finds no room
+// once its journal is made (the old bytes back and the journal gone first:
+// the journal's room may be what the slot lacked). A write in place that
+// fails puts the old bytes back as far as it can, with the same box. True
+// when written.
 bool WriteSaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader header,
                    const SaveSlotParts& parts, const SaveTime& now);
 // Read slot into *header and parts (variables unscrambled): false, with a
-// box, and nothing changed when the slot is used but cut short or its
-// header cannot be the engine's (a used flag above 1, a scene depth over
-// 16, a local base outside the local words, a time stamp no clock gives).
-// The other slots read as before; an unused slot that the file's end cuts
-// short or leaves out (as a new file ends after the last slot's variables)
-// reads with zeros past the end, as the query reads it. The first damaged
-// slot found in a run (by a read or a query) tells the player once, after
-// a copy of the file as it is has been kept as "<name>.damaged" (the next
-// free "<name>.damagedN" unless a copy there holds that slot's bytes
-// already). The copy is written under another name and renamed into place,
-// so a copy cut short is never taken for one; the next run makes it again.
+// box, and nothing changed when the slot is cut short or left out by the
+// file's end or its header cannot be the engine's (a used flag above 1, a
+// scene depth over 16, a local base outside the local words, a time stamp
+// no clock gives). The other slots read as before. Only the strings of the
+// last slot, unused, may lie past the end (a new file ends after that
+// slot's variables): they read as zeros, as the query reads them. The
+// first damaged slot found in a run (by a read or a query) tells the player
+// once, after a copy of the file as it is has been kept as "<name>.damaged"
+// (the next free "<name>.damagedN" unless a copy there holds that slot's
+// bytes already). The copy is written under another name and renamed into
+// place, so a copy cut short is never taken for one; the next run makes it
+// again.
 bool ReadSaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader* header,
                   const SaveSlotParts& parts);
 // A slot's header and its first 8 strings; strings past the file's end

@@ -289,7 +289,10 @@ std::vector<std::string> ListSaveFileStems() {
   const size_t ext = sizeof kSaveExtension - 1;
   for (const FolderEntry& e : entries) {
     if (e.isFolder || e.name.size() <= ext || !NameEndsWith(e.name, kSaveExtension)) continue;
-    stems.push_back(Stem(e.name.c_str()));
+    // The name goes into the settings, which hold the game's Shift-JIS:
+    // one the folder lists as the system's is kept as its bytes, which the
+    // lookup finds as they stand.
+    stems.push_back(Stem(std::string(NameBytes(e.name)).c_str()));
   }
   return stems;
 }

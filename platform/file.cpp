@@ -22,7 +22,7 @@ namespace {
 
 const int kFileOpKinds = static_cast<int>(FileOp::Count);
 
-// The test hooks' state (see file.h).
+// The test hooks' state (see file.h), reset as one.
 struct FileFaults {
   int64_t writeBudget = -1;
   int64_t counts[kFileOpKinds] = {};
@@ -30,12 +30,16 @@ struct FileFaults {
   int64_t changes = 0;
   int64_t crashAtChange = 0;  // 0 none
   int64_t stopAtChange = 0;   // 0 none
-  bool linkRename = false;
   void (*watch)(FileOp op, size_t bytes) = nullptr;
+  // What the disk acts as.
+  bool noReplaceRenameRefused = false;
+  bool linksRefused = false;
+  bool linksLookApart = false;
+  bool skipSync = false;
 };
 FileFaults g_faults;
-bool g_skipSync = false;
-bool g_refuseLinks = false;
+// Whether the last write of this thread came up short for want of room.
+thread_local bool t_writeOutOfRoom = false;
 
 // Counts one operation; true when the hooks make this one fail.
 bool CountOp(FileOp op, size_t bytes = 0) {
@@ -54,43 +58,45 @@ void AfterChange() {
     kill(getpid(), SIGSTOP);
 }
 
-bool IsAscii(const std::string& name) {
-  for (char c : name)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
-// The form a name the program gives (Shift-JIS) is first looked for under:
-// its UTF-8 form, as the system stores Japanese names. A name that is ASCII
-// or has no UTF-8 form is its bytes.
+// The form a game name (Shift-JIS) is first looked for under: its UTF-8
+// form, as the system stores Japanese names. A name that is ASCII or has no
+// UTF-8 form is its bytes.
 std::string Utf8Form(const std::string& name) {
   std::string utf8;
   return !IsAscii(name) && Cp932ToUtf8Exact(name, &utf8) ? utf8 : name;
 }
 
-// The name a new entry is made under: the UTF-8 form. A name that is UTF-8
-// already and holds a character Shift-JIS cannot (a player's "café.png",
-// which PlayerPath leaves so) is made as it stands.
+// The name a new entry is made under: a system name as its bytes, a game
+// name in its UTF-8 form.
 std::string NewEntryName(const std::string& name) {
-  std::string sjis;
-  if (!IsAscii(name) && IsUtf8(name) && !Utf8ToCp932Exact(name, &sjis)) return name;
-  return Utf8Form(name);
+  return IsSystemName(name) ? std::string(NameBytes(name)) : Utf8Form(name);
 }
 
-// What the program sees of a name a folder holds: a UTF-8 name in
-// Shift-JIS, where it converts both ways; any other (a name unpacked
-// without conversion, one Shift-JIS cannot hold) as its bytes.
+// Whether bytes the system gives must be marked to be read as they stand:
+// all but plain ASCII, in which a '\\' would separate and a leading mark
+// would be taken for one.
+bool NeedsMark(std::string_view bytes) {
+  return !IsAscii(bytes) || bytes.find('\\') != std::string_view::npos ||
+         (!bytes.empty() && bytes[0] == kSystemNameMark);
+}
+
+// What the program sees of a name a folder holds: a UTF-8 name that
+// converts both ways in Shift-JIS, the game's form of the same characters;
+// any other (a name unpacked without conversion, one Shift-JIS cannot hold)
+// marked as the system's. Either finds the entry again.
 std::string ProgramForm(const std::string& disk) {
+  if (!NeedsMark(disk)) return disk;
   std::string sjis;
-  return !IsAscii(disk) && IsUtf8(disk) && Utf8ToCp932Exact(disk, &sjis) ? sjis : disk;
+  bool plain = disk.find('\\') == std::string::npos && disk[0] != kSystemNameMark;
+  return plain && IsUtf8(disk) && Utf8ToCp932Exact(disk, &sjis) ? sjis : SystemName(disk);
 }
 
 // A component of a name as found in a folder.
 struct Spelling {
   std::string disk;  // the folder's entry, or the name a new one is made under
-  std::string name;  // the same as the program spells it (Shift-JIS)
+  std::string name;  // the same as the program spells it
   bool found = false;
-  bool raw = false;  // found under the bytes of a name that has a UTF-8 form
+  bool raw = false;  // found under the bytes of a game name that has a UTF-8 form
 };
 
 // Whether the folder (open in dirfd, or at path dir when dirfd is
@@ -112,13 +118,30 @@ DIR* OpenListing(int dirfd, const std::string& dir) {
   return d;
 }
 
+// Whether a folder's entry is another spelling of the characters of a
+// game name, in the form LooseName gives (loose).
+bool SpellsLoosely(const char* entry, const std::u32string& loose) {
+  std::string utf8;
+  if (IsAscii(entry)) return false;  // loose holds more than ASCII
+  if (IsUtf8(entry)) return LooseName(entry) == loose;
+  return Cp932ToUtf8Exact(entry, &utf8) && LooseName(utf8) == loose;
+}
+
 // Look up a component the program names in a folder (as EntryExists takes
-// it): under its UTF-8 form, then under its bytes (a folder unpacked
-// without conversion); an exact spelling before one that differs in the
-// case of its ASCII letters. Not found: the name a new entry gets.
+// it). A system name is its bytes exactly. A game name is looked for under
+// its UTF-8 form, then under its bytes (a folder unpacked without
+// conversion); then in one scan of the folder, where the UTF-8 form with its
+// ASCII letters in another case comes first, the bytes so next, and last
+// another spelling of its characters (LooseName: a JIS table's, a Mac's).
+// Not found: the name a new entry gets.
 Spelling LookUp(int dirfd, const std::string& dir, const std::string& name) {
   Spelling s;
   s.name = name;
+  if (IsSystemName(name)) {
+    s.disk = NameBytes(name);
+    s.found = EntryExists(dirfd, dir, s.disk);
+    return s;
+  }
   const std::string utf8 = Utf8Form(name);
   const bool twoForms = utf8 != name;
   if (EntryExists(dirfd, dir, utf8)) {
@@ -129,33 +152,38 @@ Spelling LookUp(int dirfd, const std::string& dir, const std::string& name) {
   if (twoForms && EntryExists(dirfd, dir, name)) {
     s.disk = name;
     s.found = s.raw = true;
+    s.name = ProgramForm(name);
     return s;
   }
-  std::string rawMatch;
+  enum { kUtf8Folded, kBytesFolded, kLoose, kNone };
+  int best = kNone;
+  const int enough = twoForms ? kUtf8Folded : kBytesFolded;
+  const std::u32string loose = twoForms ? LooseName(utf8) : std::u32string();
   if (DIR* d = OpenListing(dirfd, dir)) {
-    while (dirent* e = readdir(d)) {
-      if (twoForms && SameName(e->d_name, utf8, NameCode::Utf8)) {
+    while (best > enough) {
+      dirent* e = readdir(d);
+      if (!e) break;
+      int rank = kNone;
+      if (twoForms && SameNameIn(e->d_name, utf8, NameCode::Utf8))
+        rank = kUtf8Folded;
+      else if (SameNameIn(e->d_name, name, NameCode::ShiftJis))
+        rank = kBytesFolded;
+      else if (twoForms && best > kLoose && SpellsLoosely(e->d_name, loose))
+        rank = kLoose;
+      if (rank < best) {
+        best = rank;
         s.disk = e->d_name;
-        s.found = true;
-        break;
-      }
-      if (rawMatch.empty() && SameName(e->d_name, name)) {
-        rawMatch = e->d_name;
-        if (!twoForms) break;
       }
     }
     closedir(d);
   }
-  if (s.found) {
-    std::string sjis = ProgramForm(s.disk);
-    if (sjis != s.disk) s.name = sjis;
-  } else if (!rawMatch.empty()) {
-    s.disk = s.name = rawMatch;
-    s.found = true;
-    s.raw = twoForms;
-  } else {
+  if (best == kNone) {
     s.disk = NewEntryName(name);
+    return s;
   }
+  s.found = true;
+  s.raw = best == kBytesFolded && twoForms;
+  s.name = ProgramForm(s.disk);
   return s;
 }
 
@@ -186,7 +214,7 @@ ResolvedPath Resolve(const char* path) {
       continue;
     }
     Spelling s;
-    if (comp == "." || comp == "..") {
+    if (NameBytes(comp) == "." || NameBytes(comp) == "..") {
       s.disk = s.name = comp;
       s.found = true;
     } else if (missing) {
@@ -230,6 +258,11 @@ bool FirstRefusal(const std::string& path) {
   return true;
 }
 
+// How many names a file has, as the disk shows it (see FileLinksLookApart).
+int64_t LinkCount(const struct stat& st) {
+  return g_faults.linksLookApart ? 1 : static_cast<int64_t>(st.st_nlink);
+}
+
 // Open name in dirfd (AT_FDCWD: a path) with flags, without blocking, and
 // keep it only when it is a regular file. shown is the path for the box.
 // Truncation waits until the file is known to be regular.
@@ -252,7 +285,7 @@ int OpenRegularAt(int dirfd, const std::string& name, int flags, bool truncate,
     }
     return -1;
   }
-  if (truncate && st.st_nlink > 1) {
+  if (truncate && LinkCount(st) > 1) {
     // The name is one of several links to the file: writing through it would
     // change the file under its other names too (a hard link planted in the
     // game folder can point anywhere). A new file takes the name instead.
@@ -280,8 +313,12 @@ std::string SlashSeparators(const char* name) {
   std::string n(name ? name : "");
   for (size_t i = 0; i < n.size(); i++) {
     unsigned char c = static_cast<unsigned char>(n[i]);
-    if (IsCp932LeadByte(c) && i + 1 < n.size() &&
-        IsCp932TrailByte(static_cast<unsigned char>(n[i + 1])))
+    // A component the system gave holds no separator but '/'.
+    if (c == kSystemNameMark && (i == 0 || n[i - 1] == '/')) {
+      i = n.find('/', i);
+      if (i == std::string::npos) break;
+    } else if (IsCp932LeadByte(c) && i + 1 < n.size() &&
+               IsCp932TrailByte(static_cast<unsigned char>(n[i + 1])))
       i++;
     else if (c == '\\')
       n[i] = '/';
@@ -293,13 +330,36 @@ std::string ResolvePath(const char* path) { return Resolve(path).name; }
 
 std::string DiskPath(const char* path) { return Resolve(path).disk; }
 
+std::string ExactNameInFolder(const char* folder, const char* name) {
+  std::string dir = DiskPath(folder && *folder ? folder : "."), p = SlashSeparators(name), out;
+  bool missing = false;
+  for (size_t i = 0; i < p.size();) {
+    size_t j = p.find('/', i);
+    if (j == std::string::npos) j = p.size();
+    std::string comp = p.substr(i, j - i);
+    i = j + 1;
+    if (comp.empty()) continue;
+    Spelling s;
+    if (missing) {
+      s.disk = NewEntryName(comp);
+    } else {
+      s = LookUp(AT_FDCWD, dir, comp);
+      missing = !s.found;
+    }
+    dir += "/" + s.disk;
+    out += (out.empty() ? "" : "/") + SystemName(s.disk);
+  }
+  if (!p.empty() && p.back() == '/') out += '/';
+  return out;
+}
+
 std::string PlayerPath(const std::string& path) {
   std::string out;
   for (size_t i = 0; i <= path.size();) {
     size_t j = path.find('/', i);
     if (j == std::string::npos) j = path.size();
     std::string comp = path.substr(i, j - i);
-    out += ProgramForm(comp);
+    out += NeedsMark(comp) ? SystemName(comp) : comp;
     if (j < path.size()) out += '/';
     i = j + 1;
   }
@@ -353,7 +413,7 @@ FileHandle FileCreateExclusive(const char* path) {
 }
 
 FileHandle FileCreateUnnamed(const char* path) {
-  if (g_refuseLinks) return -1;
+  if (g_faults.linksRefused) return -1;
   std::string p = DiskPath(path);
   size_t slash = p.rfind('/');
   std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
@@ -364,7 +424,7 @@ bool FileGiveName(FileHandle file, const char* path) {
   std::string p = DiskPath(path);
   char self[64];
   snprintf(self, sizeof self, "/proc/self/fd/%d", file);
-  bool ok = !CountOp(FileOp::Create) && file >= 0 && !g_refuseLinks &&
+  bool ok = !CountOp(FileOp::Create) && file >= 0 && !g_faults.linksRefused &&
             linkat(AT_FDCWD, self, AT_FDCWD, p.c_str(), AT_SYMLINK_FOLLOW) == 0;
   AfterChange();
   return ok;
@@ -402,11 +462,12 @@ int OpenParentInFolder(const char* folder, const char* name, Spelling* last, std
     // Separators at the end name the component before them.
     bool isLast = n.find_first_not_of('/', j) == std::string::npos;
     i = j + 1;
-    if (comp == "..") {
+    std::string_view bytes = NameBytes(comp);
+    if (bytes == "..") {
       DebugTrace("the name \"%s\" leaves %s; not used", n.c_str(), base.c_str());
       break;
     }
-    if (comp.empty() || comp == ".") {
+    if (bytes.empty() || bytes == ".") {
       if (isLast) break;
       continue;
     }
@@ -505,10 +566,13 @@ bool IsSafeGameName(const char* name) {
   for (size_t i = 0; safe && i <= n.size();) {
     size_t j = n.find('/', i);
     if (j == std::string::npos) j = n.size();
-    if (n.compare(i, j - i, "..") == 0 && j - i == 2) safe = false;
+    // A game name is never the system's: a mark there is damage.
+    std::string_view comp = std::string_view(n).substr(i, j - i);
+    if (comp == ".." || IsSystemName(comp)) safe = false;
     i = j + 1;
   }
-  if (!safe) DebugTrace("the name \"%s\" leaves the game folder; treated as missing", name);
+  if (!safe)
+    DebugTrace("the name \"%s\" names no place in the game folder; treated as missing", name);
   return safe;
 }
 
@@ -533,18 +597,22 @@ long FileRead(FileHandle file, void* buffer, size_t count) {
 
 namespace {
 
-long WriteAll(FileHandle file, const void* buffer, size_t count) {
+// *outOfRoom tells a write cut short by a full disk (or the write limit,
+// which stands for one) from one that failed otherwise.
+long WriteAll(FileHandle file, const void* buffer, size_t count, bool* outOfRoom) {
   size_t allowed = count;
   if (g_faults.writeBudget >= 0) {
     if (static_cast<int64_t>(allowed) > g_faults.writeBudget)
       allowed = static_cast<size_t>(g_faults.writeBudget);
     g_faults.writeBudget -= static_cast<int64_t>(allowed);
   }
+  *outOfRoom = allowed < count;
   size_t done = 0;
   while (done < allowed) {
     ssize_t n = write(file, static_cast<const char*>(buffer) + done, allowed - done);
     if (n < 0) {
       if (errno == EINTR) continue;
+      *outOfRoom = errno == ENOSPC || errno == EDQUOT;
       return done ? static_cast<long>(done) : -1;
     }
     done += static_cast<size_t>(n);
@@ -556,10 +624,14 @@ long WriteAll(FileHandle file, const void* buffer, size_t count) {
 
 long FileWrite(FileHandle file, const void* buffer, size_t count) {
   bool fail = CountOp(FileOp::Write, count);
-  long n = file < 0 ? -1 : WriteAll(file, buffer, fail ? count / 2 : count);
+  bool outOfRoom = false;
+  long n = file < 0 ? -1 : WriteAll(file, buffer, fail ? count / 2 : count, &outOfRoom);
+  t_writeOutOfRoom = outOfRoom;
   AfterChange();
   return n;
 }
+
+bool FileWriteOutOfRoom() { return t_writeOutOfRoom; }
 
 int64_t FileSeek(FileHandle file, int64_t offset, int whence) {
   if (file < 0) return -1;
@@ -577,7 +649,7 @@ int64_t FileSize(FileHandle file) {
 int64_t FileLinks(FileHandle file) {
   struct stat st;
   if (file < 0 || fstat(file, &st) != 0) return -1;
-  return static_cast<int64_t>(st.st_nlink);
+  return LinkCount(st);
 }
 
 bool FileTruncate(FileHandle file, int64_t size) {
@@ -589,14 +661,14 @@ bool FileTruncate(FileHandle file, int64_t size) {
 
 bool FileFlush(FileHandle file) {
   bool fail = CountOp(FileOp::Flush);
-  return !fail && file >= 0 && (g_skipSync || fsync(file) == 0);
+  return !fail && file >= 0 && (g_faults.skipSync || fsync(file) == 0);
 }
 
 bool FolderFlush(const char* path) {
   std::string p = DiskPath(path);
   int fd = open(p.empty() ? "." : p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = !CountOp(FileOp::Flush) && (g_skipSync || fsync(fd) == 0);
+  bool ok = !CountOp(FileOp::Flush) && (g_faults.skipSync || fsync(fd) == 0);
   close(fd);
   return ok;
 }
@@ -634,36 +706,75 @@ bool FileDelete(const char* path) {
 
 namespace {
 
-// The renames take each name in the folder open in its dir (AT_FDCWD: a
-// path).
-bool SameInode(int da, const std::string& a, int db, const std::string& b) {
+// The renames take each name as one component in the folder open in its
+// dir.
+
+// Whether a and b are one entry: one name in one folder (two opens of it).
+bool SameEntry(int da, const std::string& a, int db, const std::string& b) {
   struct stat sa, sb;
-  return fstatat(da, a.c_str(), &sa, AT_SYMLINK_NOFOLLOW) == 0 &&
-         fstatat(db, b.c_str(), &sb, AT_SYMLINK_NOFOLLOW) == 0 && sa.st_dev == sb.st_dev &&
+  return a == b && fstat(da, &sa) == 0 && fstat(db, &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }
 
+// Whether the folder holds an entry of exactly this name: on a file system
+// that ignores case, a name that differs only in case finds the entry but
+// is not listed.
+bool Listed(int dir, const std::string& name) {
+  struct stat st;
+  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  bool listed = false;
+  if (DIR* d = OpenListing(dir, std::string())) {
+    while (dirent* e = readdir(d))
+      if (name == e->d_name) {
+        listed = true;
+        break;
+      }
+    closedir(d);
+  }
+  return listed;
+}
+
 bool ReplacingRename(int da, const std::string& a, int db, const std::string& b) {
-  // rename() does nothing when both names are links to one file (as a
-  // no-replace rename by link and unlink leaves them when it is cut short).
-  bool sameName = a == b && SameInode(da, ".", db, ".");
-  bool links = !sameName && SameInode(da, a, db, b);
   if (renameat(da, a.c_str(), db, b.c_str()) != 0) return false;
-  return !links || unlinkat(da, a.c_str(), 0) == 0;
+  // rename() does nothing when both names are links to one file, as a
+  // no-replace rename by a link and an unlink leaves them when it is cut
+  // short: the source must go too. Neither an inode nor a link count tells
+  // two such names apart on every disk (a folder over SSH shows each as a
+  // file of its own), so the source still listed under its name is what
+  // says the rename did nothing.
+  return SameEntry(da, a, db, b) || !Listed(da, a) || unlinkat(da, a.c_str(), 0) == 0 ||
+         errno == ENOENT;
+}
+
+// The errors of a link that say the file system makes none (vfat, exFAT
+// through FUSE, some network file systems).
+bool NoLinksHere(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
 }
 
 bool NoReplaceRename(int da, const std::string& a, int db, const std::string& b) {
-  if (!g_faults.linkRename) {
+  if (!g_faults.noReplaceRenameRefused) {
     if (renameat2(da, a.c_str(), db, b.c_str(), RENAME_NOREPLACE) == 0) return true;
     // Only a kernel or file system without the flag falls back.
     if (errno != ENOSYS && errno != EINVAL && errno != ENOTSUP) return false;
   }
   // A link fails when the target exists; the source goes once the target
-  // stands.
-  if (g_refuseLinks || linkat(da, a.c_str(), db, b.c_str(), 0) != 0) return false;
-  if (unlinkat(da, a.c_str(), 0) == 0) return true;
-  unlinkat(db, b.c_str(), 0);
-  return false;
+  // stands. A kill between the two leaves both names on the file, which a
+  // replacing rename (a rollback) or a scratch file's removal sorts out.
+  errno = EPERM;  // as a disk without links refuses one
+  if (!g_faults.linksRefused && linkat(da, a.c_str(), db, b.c_str(), 0) == 0) {
+    AfterChange();  // the link is a change of its own: a kill may fall here
+    if (unlinkat(da, a.c_str(), 0) == 0) return true;
+    unlinkat(db, b.c_str(), 0);
+    return false;
+  }
+  if (!NoLinksHere(errno)) return false;
+  // Neither (exFAT through FUSE): the name is found free, then the file is
+  // renamed plainly. One instance of each program runs at a time, so
+  // nothing of ours takes the name in between.
+  struct stat st;
+  if (fstatat(db, b.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return false;
+  return renameat(da, a.c_str(), db, b.c_str()) == 0;
 }
 
 bool RenameAt(int da, const std::string& a, int db, const std::string& b, bool replace) {
@@ -675,15 +786,32 @@ bool RenameAt(int da, const std::string& a, int db, const std::string& b, bool r
 // to its backup and back (an update rolled back) keeps the bytes of its
 // name.
 std::string RenameTarget(const Spelling& from, const Spelling& to) {
-  return from.raw && !to.found ? to.name : to.disk;
+  return from.raw && !to.found && !IsSystemName(to.name) ? to.name : to.disk;
+}
+
+}  // namespace
+
+namespace {
+
+// The folder that holds a resolved path's last component, opened only to
+// name entries in (a folder this program may write but not list will do).
+int OpenFolderOf(const ResolvedPath& path) {
+  std::string folder = path.disk.substr(0, path.lastAt);
+  return open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 }  // namespace
 
 bool FileRename(const char* from, const char* to, bool replace) {
-  ResolvedPath a = Resolve(from), b = Resolve(to);
-  std::string target = b.disk.substr(0, b.lastAt) + RenameTarget(a.last, b.last);
-  bool ok = !CountOp(FileOp::Rename) && RenameAt(AT_FDCWD, a.disk, AT_FDCWD, target, replace);
+  bool ok = false;
+  if (!CountOp(FileOp::Rename)) {
+    ResolvedPath a = Resolve(from), b = Resolve(to);
+    int da = OpenFolderOf(a), db = OpenFolderOf(b);
+    ok = da >= 0 && db >= 0 &&
+         RenameAt(da, a.disk.substr(a.lastAt), db, RenameTarget(a.last, b.last), replace);
+    if (da >= 0) close(da);
+    if (db >= 0) close(db);
+  }
   AfterChange();
   return ok;
 }
@@ -847,12 +975,14 @@ void FileCrashAfter(int64_t n) { g_faults.crashAtChange = n > 0 ? g_faults.chang
 
 void FileStopAfter(int64_t n) { g_faults.stopAtChange = n > 0 ? g_faults.changes + n : 0; }
 
-void FileUseLinkRename(bool on) { g_faults.linkRename = on; }
+void FileRefuseNoReplaceRename(bool on) { g_faults.noReplaceRenameRefused = on; }
 
 void FileWatchOps(void (*watch)(FileOp op, size_t bytes)) { g_faults.watch = watch; }
 
 void FileResetFaults() { g_faults = FileFaults(); }
 
-void FileSkipSync(bool on) { g_skipSync = on; }
+void FileSkipSync(bool on) { g_faults.skipSync = on; }
 
-void FileRefuseLinks(bool on) { g_refuseLinks = on; }
+void FileRefuseLinks(bool on) { g_faults.linksRefused = on; }
+
+void FileLinksLookApart(bool on) { g_faults.linksLookApart = on; }

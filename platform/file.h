@@ -4,13 +4,15 @@
 // Only single-byte ASCII letters fold, the name walked by character (see
 // SameName): "ア" (0x83 0x41) and "ヂ" (0x83 0x61) are two names.
 //
-// Paths inside both programs are in the game's encoding, Shift-JIS, as the
-// names in its data are; the system stores Japanese names in UTF-8. Each
-// component is looked for under its UTF-8 form first, then under its bytes
-// as given (a folder unpacked without conversion keeps Shift-JIS names); a
-// new file or folder is made under the UTF-8 form. Folders are listed back
-// in Shift-JIS. Paths the player or the system gives come in through
-// PlayerPath.
+// A path holds names of two kinds (platform/text.h): the game's, in
+// Shift-JIS as its data names them, and the system's, marked, which are used
+// as their bytes stand (the working folder, a path the player gives, what a
+// folder holds). Paths the player or the system gives come in through
+// PlayerPath. The system stores Japanese names in UTF-8: a game name is
+// looked for under its UTF-8 form first, then under its bytes as given (a
+// folder unpacked without conversion keeps Shift-JIS names), then in one
+// scan of the folder that also takes another spelling of its characters (a
+// JIS table's, a Mac's); a new file or folder is made under the UTF-8 form.
 #pragma once
 
 #include <cstddef>
@@ -32,18 +34,24 @@ enum : int { SeekSet = 0, SeekCur = 1, SeekEnd = 2 };
 std::string SlashSeparators(const char* name);
 
 // The path as it exists: separators turned to '/', each existing component
-// replaced by its actual spelling, in the programs' encoding (the spelling
-// that finds that entry again). Components that do not exist are kept as
-// written.
+// replaced by its actual spelling in the programs' form (the game's
+// Shift-JIS where the entry is that name's UTF-8 form or plain ASCII, else
+// the entry's bytes marked as the system's): the spelling that finds that
+// entry again. Components that do not exist are kept as written.
 std::string ResolvePath(const char* path);
 // The same path as the system names it: each component as the folder holds
 // it, and those that do not exist as a new entry is made (in UTF-8).
 std::string DiskPath(const char* path);
-// The programs' form of a path the player or the system gives (a setting, an
-// environment variable, the working folder, an option): a component that is
-// valid UTF-8 is used as it stands, taken into Shift-JIS where it converts
-// both ways so that the lookup finds it under that very UTF-8 form; any other
-// component is Shift-JIS already, looked for as the game's names are.
+// The name inside folder with every component as the folder holds it,
+// marked as the system's, and those that do not exist as a new entry would
+// be made, marked too: it finds that very entry and no other spelling of its
+// name (not even one in another case), and a file made under it gets those
+// bytes. For what the updater moves and puts back.
+std::string ExactNameInFolder(const char* folder, const char* name);
+// The programs' form of a path the system gives or the player typed (the
+// working folder, an environment variable, an option): every component but
+// plain ASCII marked as the system's, used as its bytes stand; '\' is a
+// byte of a name there, never a separator.
 std::string PlayerPath(const std::string& path);
 
 // Every open below takes only a regular file and never blocks: a FIFO, a
@@ -125,8 +133,9 @@ bool RemoveEmptyDirectoryInFolder(const char* folder, const char* name);
 
 // A file name that comes from game data (a script, a pack, the settings or
 // an update file) must name a place inside the game folder: false, with a
-// trace, for an absolute name or one with a ".." component ('\' counts as
-// a separator). The caller then treats the file as missing.
+// trace, for an absolute name, one with a ".." component ('\' counts as
+// a separator) or one with a component marked as the system's. The caller
+// then treats the file as missing.
 bool IsSafeGameName(const char* name);
 void FileClose(FileHandle file);
 // Read up to count bytes; the number read (0 at the end), or -1 on error.
@@ -134,10 +143,15 @@ long FileRead(FileHandle file, void* buffer, size_t count);
 // Write count bytes; the number written (short when the disk is full or a
 // test has limited writes), or -1 on error.
 long FileWrite(FileHandle file, const void* buffer, size_t count);
+// Whether the last FileWrite of this thread came up short for want of room
+// (a full disk or quota, or the limit FileLimitWrites sets), rather than
+// failing otherwise.
+bool FileWriteOutOfRoom();
 // Move the position; the new position from the start, or -1 on error.
 int64_t FileSeek(FileHandle file, int64_t offset, int whence);
 int64_t FileSize(FileHandle file);
-// How many names (hard links) the open file has; -1 on error.
+// How many names (hard links) the open file has, as the disk shows it; -1
+// on error.
 int64_t FileLinks(FileHandle file);
 // Cut or extend the file to size bytes.
 bool FileTruncate(FileHandle file, int64_t size);
@@ -164,9 +178,13 @@ bool FileDelete(const char* path);
 // Rename. A target that does not exist yet keeps the form the source was found
 // under: a file whose name is Shift-JIS bytes on disk moves to a name in bytes
 // too, so it comes back under the name it had. When replace is false an
-// existing target (whatever the case of its name) makes it fail, atomically:
-// nothing can take the name between the check and the rename. When from and to
-// already name one file (two links), from goes and to stays.
+// existing target (whatever the case of its name) makes it fail, atomically
+// where the file system has a no-replace rename or hard links: nothing can
+// take the name between the check and the rename. Where it has neither
+// (exFAT through FUSE) the name is found free and the file renamed plainly.
+// When from and to already name one file (two links), from goes and to
+// stays, told by the names the folder lists, never by an inode or a link
+// count (a folder over SSH shows each link as a file of its own).
 bool FileRename(const char* from, const char* to, bool replace);
 bool MakeDirectory(const char* path);
 // Removes the folder at path when it is empty; never a link or a folder
@@ -175,8 +193,8 @@ bool RemoveEmptyDirectory(const char* path);
 // The names in a folder (without "." and ".."), in the order the file
 // system gives them, each marked when it is a folder (a link counts as what
 // it points to). A UTF-8 name comes in Shift-JIS where it converts both
-// ways, any other as its bytes: each finds its entry again. False when the
-// folder cannot be read.
+// ways, any other marked as the system's: each finds its own entry again.
+// False when the folder cannot be read.
 struct FolderEntry {
   std::string name;
   bool isFolder;
@@ -187,7 +205,8 @@ bool ListFolder(const char* path, std::vector<FolderEntry>* out);
 uint64_t FreeDiskSpace(const char* path);
 // The same counting every free block of the volume, reserved or not.
 uint64_t FreeDiskSpaceTotal(const char* path);
-// The working folder, in the programs' form (PlayerPath).
+// The working folder as the system gives it, in the programs' form
+// (PlayerPath).
 std::string CurrentDirectory();
 bool SetCurrentDirectory(const char* path);
 
@@ -231,18 +250,25 @@ void FileCrashAfter(int64_t n);
 // would: a test lets another process act meanwhile, then continues it
 // (SIGCONT). 0 turns it off.
 void FileStopAfter(int64_t n);
-// The no-replace rename without the kernel's own no-replace flag, by a
-// link and an unlink, as on kernels and file systems that lack it.
-void FileUseLinkRename(bool on);
-// Counts, faults and the rename's path back to their start.
-void FileResetFaults();
+// What the disk acts as, for tests of the disks games live on:
+// Without the kernel's no-replace rename (FUSE file systems: exFAT, a
+// folder over SSH): a rename that must not replace goes by a link and an
+// unlink, or, where links fail too, by a check that the name is free and a
+// plain rename. (A rename by a link and an unlink counts as two changes for
+// FileCrashAfter and FileStopAfter, so a kill can fall between them.)
+void FileRefuseNoReplaceRename(bool on);
+// Without hard links (vfat and exFAT, where games on removable drives live,
+// some network file systems), which cannot make a file without a name
+// either, since it could not give it one: FileCreateUnnamed and
+// FileGiveName fail, and so does a link (as EPERM).
+void FileRefuseLinks(bool on);
+// Showing each hard link of a file as a file of its own (a folder over
+// SSH): every link count reads 1.
+void FileLinksLookApart(bool on);
 // Flushes return at once without reaching the disk (they still count):
 // for tests that kill processes but never the machine, where what a
-// process wrote survives it anyway. Not touched by FileResetFaults.
+// process wrote survives it anyway.
 void FileSkipSync(bool on);
-// Act as a file system without hard links (vfat and exFAT, where games on
-// removable drives live, some network file systems), which cannot make a
-// file without a name either, since it could not give it one:
-// FileCreateUnnamed and FileGiveName fail, and so does the link-rename.
-// Not touched by FileResetFaults: it is what the disk is.
-void FileRefuseLinks(bool on);
+// Every hook above back to its start in one: counts, faults, the crash and
+// stop points, the watch, the write limit and what the disk acts as.
+void FileResetFaults();

@@ -84,7 +84,7 @@ int StartRun(const char* program, const RunOptions& o) {
   if (o.headless) {
     if (o.input) {
       std::string text, error;
-      if (!ReadWholeFile(o.input, &text) || !HeadlessLoadInput(text, &error)) {
+      if (!ReadWholeFile(PlayerPath(o.input).c_str(), &text) || !HeadlessLoadInput(text, &error)) {
         fprintf(stderr, "%s: %s: %s\n", program, o.input,
                 error.empty() ? "cannot read" : error.c_str());
         TranscriptClose();

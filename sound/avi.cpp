@@ -21,7 +21,7 @@ const char kTooManyStreams[] = "Exceeded maximum number of streams";
 
 // The boxes of a movie are captioned with its path, Shift-JIS as the
 // game's paths are.
-std::string MoviePathCaption(const char* name) { return Cp932ToUtf8(DataPath(name)); }
+std::string MoviePathCaption(const char* name) { return ShownPath(DataPath(name)); }
 
 const VideoStreamInfo* StreamInfo(int stream) { return VideoStream(g_aviMovie.file, stream); }
 

@@ -12,6 +12,7 @@
 #include "platform/file.h"
 #include "platform/midi/midi.h"
 #include "platform/platform.h"
+#include "platform/text.h"
 #include "sound/cd_tracks.h"
 #include "sound/channels.h"
 #include "sound/midi_file.h"
@@ -109,7 +110,7 @@ void Closed(int d) {
 void MidiOpenFailed(const char* text, const char* path) {
   // This failure is always shown, whatever the error-display setting says.
   PlatformMessageBox("Midi Open Error", text, BoxOk);
-  PlatformMessageBoxSjis("Midi Open", path, BoxOk);
+  PlatformMessageBox("Midi Open", ShownPath(path).c_str(), BoxOk);
 }
 
 // The wave device's voice over the converted image; null when the file is

@@ -223,7 +223,7 @@ SoundObject* CreateStreamSound(uint8_t* image, size_t size, int fromFile, int lo
 SoundObject* LoadWaveSound(const char* path, int fromFile, int loop) {
   FileHandle file = FileOpen(path, OpenRead);
   if (file < 0) {
-    PlatformMessageBox(Cp932ToUtf8(path).c_str(), "ファイルオープン出来ませんでした", BoxOk);
+    PlatformMessageBox(ShownPath(path).c_str(), "ファイルオープン出来ませんでした", BoxOk);
     return nullptr;
   }
   char tag[4] = {};

@@ -274,6 +274,48 @@ bool RebuildCache(ApplyRun& run) {
   return CloseWritten(out);
 }
 
+// Reads the archive section through, acting on nothing: false when the
+// file ends inside it.
+bool SkipArchiveSection(UpdateStream& in) {
+  uint8_t present = UpdateU8(in);
+  if (present == kArchiveSectionAbsent) return !in.failed;
+  uint8_t kind = UpdateU8(in);
+  if (kind == kArchiveKindPack) {
+    uint32_t n = UpdateU32(in);
+    for (uint32_t i = 0; i < n && !in.failed; i++) {
+      uint8_t op = UpdateU8(in);
+      UpdatePackCopy copy;
+      UpdatePackWrite write;
+      if (op == kPackOpCopy) {
+        UpdateReadRecord(in, &copy, kUpdatePackCopySize);
+      } else if (op == kPackOpWrite && UpdateReadRecord(in, &write, kUpdatePackWriteSize)) {
+        UpdateSkip(in, write.size);
+      }
+    }
+    UpdatePackFinal f;
+    if (UpdateReadRecord(in, &f, kUpdatePackFinalSize)) UpdateSkip(in, f.size);
+  } else if (kind == kArchiveKindCache && g_updater.updateHeader.cacheFlag) {
+    UpdateU32(in);
+    while (UpdateU8(in) != 0 && !in.failed) {
+      UpdateCacheItem item;
+      if (UpdateReadRecord(in, &item, kUpdateCacheItemSize)) UpdateSkip(in, item.size);
+    }
+  }
+  return !in.failed;
+}
+
+// Whether the update open in file, after its listed files, carries a
+// voice section; the file is left where it was.
+bool VoiceSectionFollows(FileHandle file) {
+  int64_t at = FileSeek(file, 0, SeekCur);
+  UpdateStream in;
+  UpdateStreamStart(&in, file);
+  bool follows =
+      at >= 0 && SkipArchiveSection(in) && UpdateU8(in) == kVoiceSectionPresent && !in.failed;
+  FileSeek(file, at, SeekSet);
+  return follows;
+}
+
 bool ApplyArchiveSection(ApplyRun& run) {
   uint8_t present = UpdateU8(run.in);
   if (run.in.failed) return Damaged();
@@ -499,11 +541,13 @@ std::string ReplacedFileBackupName(const std::string& path) {
 
 int ApplyUpdate(FileHandle file) {
   ApplyRun run;
+  bool voice = g_updater.voice != 0 && VoiceSectionFollows(file);
   UpdateStreamStart(&run.in, file);
   run.dir = g_updater.installDir;
   run.dialog = g_updater.runDialog;
   ShowStart(run);
-  if (!CheckBackupNames(run) || !JournalBegin() || !InstallUnchanged(run) || !BackupListedFiles())
+  if (!CheckBackupNames(run) || (voice && !VoiceSourceReady(run)) || !JournalBegin() ||
+      !InstallUnchanged(run) || !BackupListedFiles())
     return 0;
   if (!ApplyArchiveSection(run) || !Running()) return 0;
   if (!LoadInstalledList(run) || !ApplyVoiceSection(run) || !Running()) return 0;

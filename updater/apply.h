@@ -36,8 +36,9 @@ int ApplyUpdate(FileHandle file);
 
 // The backup of a listed file, of the pack, the cache and the voice index:
 // beside it, the name's extension (from its first '.') replaced by ".org",
-// or ".org" added to a name without one.
+// or ".org" added to a name without one; the name as found (ResolvePath),
+// so one found as Shift-JIS bytes keeps them.
 std::string BackupName(const std::string& path);
 // The backup of another file the update replaces (the installed-file list,
-// a file a new file overwrites): its whole name and ".org".
+// a file a new file overwrites): its whole name, so spelled, and ".org".
 std::string ReplacedFileBackupName(const std::string& path);

@@ -48,3 +48,9 @@ FileHandle CreateInInstall(const std::string& path, const std::string& caption);
 
 // The voice section (updater/apply_voice.cpp).
 bool ApplyVoiceSection(ApplyRun& run);
+// Before anything changes, for an update whose voice section rebuilds the
+// index: false, after a box that names it, when the old clips' source (the
+// voice index, or the install container) stands but leads to no file that
+// can be read (a link to a drive not mounted, to a folder, a FIFO or a
+// loop). One that is not there at all is read through as before.
+bool VoiceSourceReady(const ApplyRun& run);

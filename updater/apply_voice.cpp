@@ -51,19 +51,24 @@ bool ReadRecordAt(FileHandle file, uint64_t at, Record* record, size_t size) {
 SourceState OpenSource(VoiceSource* src, const std::string& path) {
   src->caption = ResolvePath(path.c_str());
   src->file = InstallOpenToRead(g_updater.installDir, path);
-  // A source the updater may not reach (a linked folder on the way) is not
-  // a missing one: going on would leave the old clips under the new version.
+  // Only a source that is not there is a missing one. One the updater may
+  // not reach (a linked folder on the way), or whose name leads to no file
+  // (a link to a drive not mounted, a folder, a FIFO), is not: going on
+  // would leave the old clips under the new version.
   if (src->file < 0)
-    return InstallKind(g_updater.installDir, path) == PathKind::Refused ? SourceState::Refused
-                                                                        : SourceState::Missing;
+    return InstallKind(g_updater.installDir, path) == PathKind::Missing ? SourceState::Missing
+                                                                        : SourceState::Refused;
   src->size = static_cast<uint64_t>(std::max<int64_t>(FileSize(src->file), 0));
   return SourceState::Open;
 }
 
+std::string ContainerPath(const ApplyRun& run) {
+  return run.dir + kContainerFolder + g_updater.updateHeader.appKey + kContainerSuffix;
+}
+
 // The container's index lies after the record its header points to.
 SourceState OpenContainer(const ApplyRun& run, VoiceSource* src) {
-  std::string path = run.dir + kContainerFolder + g_updater.updateHeader.appKey + kContainerSuffix;
-  SourceState state = OpenSource(src, path);
+  SourceState state = OpenSource(src, ContainerPath(run));
   if (state != SourceState::Open) return state;
   InstallContainerHeader header;
   InstallContainerRecordHead record;
@@ -195,6 +200,16 @@ bool OpenVoiceFiles(ApplyRun& run, const std::string& live, VoiceSource* src, Vo
 }
 
 }  // namespace
+
+bool VoiceSourceReady(const ApplyRun& run) {
+  VoiceSource src;
+  std::string path = g_updater.voiceCD ? ContainerPath(run) : run.dir + kVoiceIndexName;
+  SourceState state = OpenSource(&src, path);
+  FileClose(src.file);
+  if (state != SourceState::Refused) return true;
+  UpdaterBox(src.caption, kNotOpenedText);
+  return false;
+}
 
 bool ApplyVoiceSection(ApplyRun& run) {
   uint8_t absent = UpdateU8(run.in);

@@ -20,6 +20,12 @@ bool NameIn(const std::string& install, const std::string& path, std::string* na
 
 }  // namespace
 
+std::string InstallSpelling(const std::string& install, const std::string& path) {
+  std::string name;
+  return NameIn(install, path, &name) ? install + ExactNameInFolder(install.c_str(), name.c_str())
+                                      : path;
+}
+
 PathKind InstallKind(const std::string& install, const std::string& path) {
   std::string name;
   if (!NameIn(install, path, &name)) return PathKind::Refused;

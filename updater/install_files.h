@@ -18,6 +18,11 @@
 
 #include "platform/file.h"
 
+// The path with its name inside install as the folder holds it, exactly
+// (ExactNameInFolder): what the journal records, so that a file is written,
+// moved and put back under the bytes it was found under and never under
+// another spelling of its name. A path outside install stays as it is.
+std::string InstallSpelling(const std::string& install, const std::string& path);
 // What stands at path; a link, whatever it leads to, is Other.
 PathKind InstallKind(const std::string& install, const std::string& path);
 // Whether anything stands at path, or it cannot be reached: nothing is

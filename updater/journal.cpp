@@ -1,5 +1,6 @@
 #include "updater/journal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -16,8 +17,18 @@ JournalState g_journal;
 namespace {
 
 const char kJournalName[] = "VantorInstall.journal";
-// The settings as the commit leaves them, written beside them first.
+// A journal whose install folder is away is set aside under its name and
+// this with a number, so that other installs' runs can take the journal's
+// name meanwhile; one the player lets go is kept under the other, which no
+// start reads.
+const char kWaitingSuffix[] = ".wait";
+const char kLetGoSuffix[] = ".let-go";
+const int kMaxAsideNames = 1000;
+// The settings as the commit leaves them, written beside them first; the
+// next names when something that is no file stands there or a waiting
+// journal names it.
 const char kNewSettingsSuffix[] = ".new";
+const int kMaxDraftNames = 16;
 const char kJournalMagic[4] = {'V', 'U', 'J', '1'};
 const uint32_t kJournalHeaderSize = 4;
 // A record on disk: its body's length, the body, the body's check.
@@ -50,6 +61,13 @@ std::string FolderOf(const std::string& path) {
 // Anything at all stands at path (a file, a folder, a dangling link): for
 // the settings' draft.
 bool Taken(const std::string& path) { return PathTaken(path.c_str()); }
+
+// What stands at a path of the settings folder, its name not followed.
+PathKind KindAt(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return PathKindInFolder(".", path.c_str());
+  return PathKindInFolder(path.substr(0, slash + 1).c_str(), path.c_str() + slash + 1);
+}
 
 // The install folder a journal's records name; empty when it names none.
 std::string InstallOf(const std::vector<JournalRecord>& records) {
@@ -87,14 +105,100 @@ std::vector<JournalRecord> ParseJournal(const std::string& bytes) {
   return records;
 }
 
-// Appends a record and makes it durable before the change it announces.
-bool Append(const JournalRecord& r) {
-  if (g_journal.file < 0 || g_journal.broken) return false;
+// The journals set aside to wait for their install folders.
+std::vector<std::string> WaitingJournals() {
+  std::string folder = WindowsFolder();
+  std::string prefix = std::string(kJournalName) + kWaitingSuffix;
+  std::vector<FolderEntry> names;
+  std::vector<std::string> out;
+  if (!ListFolder(folder.c_str(), &names)) return out;
+  for (const FolderEntry& e : names) {
+    bool numbered = e.name.size() > prefix.size() &&
+                    e.name.compare(0, prefix.size(), prefix) == 0 &&
+                    e.name.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+    if (numbered) out.push_back(folder + "/" + e.name);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The records of the journal at path, read as they stand.
+std::vector<JournalRecord> ReadJournalAt(const std::string& path) {
+  std::string bytes;
+  if (KindAt(path) != PathKind::File) return {};
+  FileHandle f = FileOpenNoFollow(path.c_str(), OpenRead);
+  bool read = ReadWholeOpenFile(f, &bytes);
+  FileClose(f);
+  return read ? ParseJournal(bytes) : std::vector<JournalRecord>();
+}
+
+// The journal at path, a regular file, opened and locked while its name
+// still leads to it, and its records; -1 when another updater holds it or
+// it cannot be read.
+FileHandle LockJournal(const std::string& path, std::vector<JournalRecord>* records) {
+  FileHandle f = FileOpenNoFollow(path.c_str(), OpenReadWrite);
+  std::string bytes;
+  if (f < 0 || !FileTryLock(f) || !FileNamedAt(f, path.c_str()) || !ReadWholeOpenFile(f, &bytes)) {
+    FileClose(f);
+    DebugTrace("the journal %s is held by another updater, or cannot be opened", path.c_str());
+    return -1;
+  }
+  *records = ParseJournal(bytes);
+  return f;
+}
+
+// Moves the journal at path, locked by this run, to the first free name of
+// the journal's own name, suffix and a number: the name it took, or empty.
+std::string SetAside(const std::string& path, const char* suffix) {
+  for (int n = 1; n <= kMaxAsideNames; n++) {
+    std::string to = JournalPath() + suffix + std::to_string(n);
+    if (Taken(to)) continue;
+    if (!FileRename(path.c_str(), to.c_str(), false)) {
+      if (Taken(to)) continue;
+      break;
+    }
+    FolderFlush(FolderOf(path).c_str());
+    return to;
+  }
+  DebugTrace("the journal %s cannot be set aside", path.c_str());
+  return std::string();
+}
+
+// The install folder is away: it cannot be reached, or it holds none of
+// the files the run moved to their backups, made or was about to make (a
+// drive's empty mount point, an empty folder made in its place). A file
+// moved to its backup stands under one of its two names whatever the run
+// and its recovery have done, so a folder that holds neither holds no part
+// of this install; acting on it would take every backup for put back and
+// drop the journal, and the drive, once back, would keep its backups
+// beside missing files. A run that moved no file has nothing such a folder
+// could lose, and is finished as it stands.
+bool InstallAway(const std::vector<JournalRecord>& records) {
+  const std::string install = InstallOf(records);
+  if (install.empty()) return false;
+  if (!DirectoryExists(install.c_str())) return true;
+  bool moved = false;
+  for (const JournalRecord& r : records) {
+    if (r.kind == kJournalBackup) {
+      moved = true;
+      if (InstallTaken(install, r.path) || InstallTaken(install, r.other)) return false;
+    } else if ((r.kind == kJournalCreated || r.kind == kJournalFolder) &&
+               InstallTaken(install, r.path)) {
+      return false;
+    }
+  }
+  return moved;
+}
+
+// Appends a record and makes it durable before the change it announces;
+// asked is the path the run named it by.
+bool Append(const JournalRecord& r, const std::string& asked = std::string()) {
+  if (!g_journal.running || g_journal.broken) return false;
   std::vector<uint8_t> bytes = FrameBytes(r);
-  bool ok =
-      FileSeek(g_journal.file, 0, SeekEnd) >= 0 &&
-      FileWrite(g_journal.file, bytes.data(), bytes.size()) == static_cast<long>(bytes.size()) &&
-      FileFlush(g_journal.file);
+  bool ok = g_journal.file < 0 || (FileSeek(g_journal.file, 0, SeekEnd) >= 0 &&
+                                   FileWrite(g_journal.file, bytes.data(), bytes.size()) ==
+                                       static_cast<long>(bytes.size()) &&
+                                   FileFlush(g_journal.file));
   if (!ok) {
     g_journal.broken = true;
     DebugTrace("the update's journal cannot be written");
@@ -103,6 +207,7 @@ bool Append(const JournalRecord& r) {
   }
   g_journal.records.push_back(r);
   g_journal.made.push_back(false);
+  g_journal.asked.push_back(asked);
   return true;
 }
 
@@ -197,7 +302,9 @@ void RemoveJournal(const std::string& path, FileHandle file) {
 }
 
 void EndRun(bool done) {
-  if (done) {
+  if (g_journal.file < 0) {
+    // Kept in memory alone: nothing stands on disk.
+  } else if (done) {
     RemoveJournal(g_journal.path, g_journal.file);
   } else {
     // It stays for the next start to finish.
@@ -243,12 +350,39 @@ bool WriteDraft(const std::string& settings, const std::string& draft) {
   return ok;
 }
 
+// Where the draft of the settings goes: beside them, at a name where
+// nothing but a file stands (a folder, a FIFO or a link there is passed by,
+// never opened, followed or removed) and that no waiting journal names (a
+// draft of its own may stand there, or be gone: either tells it whether its
+// commit was made). Empty when every name is taken.
+std::string DraftPath(const std::string& settings) {
+  std::vector<std::string> named;
+  for (const std::string& path : WaitingJournals())
+    for (const JournalRecord& r : ReadJournalAt(path)) {
+      if (r.kind == kJournalDraft) named.push_back(r.path);
+      if (r.kind == kJournalCommit) named.push_back(r.other);
+    }
+  for (int n = 1; n <= kMaxDraftNames; n++) {
+    std::string draft = settings + kNewSettingsSuffix + (n > 1 ? std::to_string(n) : "");
+    PathKind kind = KindAt(draft);
+    bool theirs = false;
+    for (const std::string& other : named) theirs = theirs || SamePath(other, draft);
+    if (!theirs && (kind == PathKind::Missing || kind == PathKind::File)) return draft;
+    DebugTrace("%s is taken; the settings' draft goes to the next name", draft.c_str());
+  }
+  return std::string();
+}
+
 int CommitRun() {
   for (const std::string& folder : TouchedFolders(g_journal.records)) FolderFlush(folder.c_str());
   JournalRecord commit;
   commit.kind = kJournalCommit;
   commit.path = WindowsFolderFile(kInstallSettingsName);
-  commit.other = commit.path + kNewSettingsSuffix;
+  commit.other = DraftPath(commit.path);
+  if (commit.other.empty()) {
+    UpdaterBox(commit.path + kNewSettingsSuffix, kNotCreatedText);
+    return RollBackRun();
+  }
   if (!WriteDraft(commit.path, commit.other) || !Append(commit)) return RollBackRun();
   if (!FileRename(commit.other.c_str(), commit.path.c_str(), true)) {
     UpdaterBox(commit.path, kNotCreatedText);
@@ -274,9 +408,11 @@ void ResetJournal() { g_journal = JournalState(); }
 
 std::string JournalPath() { return WindowsFolder() + "/" + kJournalName; }
 
-bool JournalBegin() {
-  ResetJournal();
-  std::string path = JournalPath();
+namespace {
+
+// The run's journal file at path, begun with the install record: false
+// after a box when it cannot be made.
+bool CreateRunJournal(const std::string& path, const JournalRecord& install) {
   // The journal is written and locked before its name appears, so another
   // updater starting meanwhile never finds it unlocked and empty (which it
   // would take for a journal left by a crash, and delete). A file system
@@ -297,11 +433,6 @@ bool JournalBegin() {
     UpdaterBox(path, kNotCreatedText);
     return false;
   }
-  // The install folder first, so that a later start, from whatever folder,
-  // acts on this install and on nothing else.
-  JournalRecord install;
-  install.kind = kJournalInstall;
-  install.path = g_updater.installDir;
   std::vector<uint8_t> head(kJournalMagic, kJournalMagic + kJournalHeaderSize);
   std::vector<uint8_t> frame = FrameBytes(install);
   head.insert(head.end(), frame.begin(), frame.end());
@@ -315,8 +446,6 @@ bool JournalBegin() {
     }
     named = true;
   }
-  g_journal.path = path;
-  g_journal.file = f;
   ok = ok && FolderFlush(FolderOf(path).c_str());
   if (!ok) {
     UpdaterBox(kErrorCaption, kDiskFullText);
@@ -324,17 +453,59 @@ bool JournalBegin() {
       RemoveJournal(path, f);
     else
       FileClose(f);
+    return false;
+  }
+  g_journal.path = path;
+  g_journal.file = f;
+  return true;
+}
+
+}  // namespace
+
+bool JournalBegin() {
+  ResetJournal();
+  std::string path = JournalPath();
+  // The install folder first, so that a later start, from whatever folder,
+  // acts on this install and on nothing else.
+  JournalRecord install;
+  install.kind = kJournalInstall;
+  install.path = g_updater.installDir;
+  PathKind kind = KindAt(path);
+  if (kind == PathKind::Folder || kind == PathKind::Other) {
+    DebugTrace("%s is no file of the updater; the update runs without its journal", path.c_str());
+  } else if (!CreateRunJournal(path, install)) {
+    return false;
+  }
+  g_journal.running = true;
+  g_journal.records.push_back(install);
+  g_journal.made.push_back(false);
+  g_journal.asked.push_back(install.path);
+  // A journal set aside for this install waits to be finished first. None
+  // is set aside from here on: that takes the journal's name, which this
+  // run now holds.
+  std::string waiting;
+  if (JournalWaitsFor(install.path, &waiting)) {
+    UpdaterBox(waiting, kInstallWaitsText);
+    if (g_journal.file >= 0) RemoveJournal(path, g_journal.file);
     ResetJournal();
     return false;
   }
-  g_journal.records.push_back(install);
-  g_journal.made.push_back(false);
   return true;
 }
 
 bool SamePath(const std::string& a, const std::string& b) {
-  return SameName(ResolvePath(a.c_str()), ResolvePath(b.c_str()));
+  return SameName(SlashSeparators(a.c_str()), SlashSeparators(b.c_str()));
 }
+
+namespace {
+
+// Whether two spellings are the same bytes: the names of two entries that
+// stand side by side differ at least so.
+bool SameSpelling(const std::string& a, const std::string& b) {
+  return SlashSeparators(a.c_str()) == SlashSeparators(b.c_str());
+}
+
+}  // namespace
 
 BackupResult BackupFile(const std::string& live, const std::string& backup) {
   const std::string install = InstallOf(g_journal.records);
@@ -352,9 +523,9 @@ BackupResult BackupFile(const std::string& live, const std::string& backup) {
   }
   JournalRecord r;
   r.kind = kJournalBackup;
-  r.path = ResolvePath(live.c_str());
-  r.other = ResolvePath(backup.c_str());
-  if (!Append(r)) return BackupResult::Failed;
+  r.path = InstallSpelling(install, live);
+  r.other = InstallSpelling(install, backup);
+  if (!Append(r, live)) return BackupResult::Failed;
   if (!InstallRename(install, r.path, r.other, false)) {
     UpdaterBox(r.other, kNotCreatedText);
     return BackupResult::Failed;
@@ -366,7 +537,7 @@ BackupResult BackupFile(const std::string& live, const std::string& backup) {
 bool PutBackBackup(const std::string& live) {
   for (size_t i = g_journal.records.size(); i-- > 0;) {
     const JournalRecord& r = g_journal.records[i];
-    if (r.kind != kJournalBackup || !g_journal.made[i] || !SamePath(r.path, live)) continue;
+    if (r.kind != kJournalBackup || !g_journal.made[i] || !SameSpelling(r.path, live)) continue;
     JournalRecord undo;
     undo.kind = kJournalUndone;
     undo.index = static_cast<uint32_t>(i);
@@ -382,18 +553,18 @@ bool PutBackBackup(const std::string& live) {
 bool JournalCreated(const std::string& path) {
   JournalRecord r;
   r.kind = kJournalCreated;
-  r.path = ResolvePath(path.c_str());
-  return Append(r);
+  r.path = InstallSpelling(InstallOf(g_journal.records), path);
+  return Append(r, path);
 }
 
 bool MakeRunFolder(const std::string& path) {
-  std::string folder = ResolvePath(path.c_str());
   std::string install = InstallOf(g_journal.records);
+  std::string folder = InstallSpelling(install, path);
   if (!InstallTaken(install, folder)) {
     JournalRecord r;
     r.kind = kJournalFolder;
     r.path = folder;
-    if (!Append(r)) return false;
+    if (!Append(r, path)) return false;
   }
   InstallMakeFolder(install, folder);
   return true;
@@ -403,18 +574,26 @@ bool CoveredByRun(const std::string& path) {
   for (size_t i = 0; i < g_journal.records.size(); i++) {
     const JournalRecord& r = g_journal.records[i];
     if ((r.kind == kJournalCreated || (r.kind == kJournalBackup && g_journal.made[i])) &&
-        SamePath(r.path, path))
+        SameSpelling(r.path, path))
       return true;
   }
   return false;
 }
 
 std::string LiveSpelling(const std::string& path) {
-  for (size_t i = g_journal.records.size(); i-- > 0;) {
-    const JournalRecord& r = g_journal.records[i];
-    if (r.kind == kJournalBackup && SamePath(r.path, path)) return r.path;
+  // The name the run backed a file up by, or the spelling it found, exactly;
+  // then in another case, as a lookup goes.
+  for (bool folded : {false, true}) {
+    for (size_t i = g_journal.records.size(); i-- > 0;) {
+      const JournalRecord& r = g_journal.records[i];
+      if (r.kind != kJournalBackup) continue;
+      const std::string& asked = g_journal.asked[i];
+      if (folded ? SamePath(asked, path) || SamePath(r.path, path)
+                 : SameSpelling(asked, path) || SameSpelling(r.path, path))
+        return r.path;
+    }
   }
-  return ResolvePath(path.c_str());
+  return InstallSpelling(InstallOf(g_journal.records), path);
 }
 
 bool IsRunBackup(const std::string& path) {
@@ -425,34 +604,40 @@ bool IsRunBackup(const std::string& path) {
 
 int FinishUpdate(int ok) {
   // Nothing was journaled: nothing changed, and a commit starts its own.
-  if (g_journal.file < 0 && (!ok || !JournalBegin())) return 0;
+  if (!g_journal.running && (!ok || !JournalBegin())) return 0;
   return ok ? CommitRun() : RollBackRun();
 }
 
-int RecoverUpdate() {
-  std::string path = JournalPath();
-  if (!PathTaken(path.c_str())) return kRecoveryDone;
-  FileHandle f = FileOpenNoFollow(path.c_str(), OpenReadWrite);
-  if (f < 0 || !FileTryLock(f)) {
-    FileClose(f);
-    DebugTrace("the journal %s is held by another updater, or cannot be opened", path.c_str());
-    return kRecoveryStays;
+namespace {
+
+// One journal at a start; running: the run's own name, from which a journal
+// whose install folder is away is set aside.
+int RecoverJournal(const std::string& path, bool running) {
+  PathKind kind = KindAt(path);
+  if (kind == PathKind::Missing) return kRecoveryDone;
+  if (kind != PathKind::File) {
+    // A folder, a FIFO or a link is no journal of ours: it is never opened,
+    // followed or removed.
+    DebugTrace("%s is no journal; passed by", path.c_str());
+    return kRecoveryDone;
   }
-  std::string bytes;
-  if (!ReadWholeFile(path.c_str(), &bytes)) {
-    FileClose(f);
-    return kRecoveryStays;
-  }
-  std::vector<JournalRecord> records = ParseJournal(bytes);
-  std::string install = InstallOf(records);
-  if (!install.empty() && !DirectoryExists(install.c_str())) {
+  std::vector<JournalRecord> records;
+  FileHandle f = LockJournal(path, &records);
+  if (f < 0) return kRecoveryStays;
+  if (InstallAway(records)) {
     // Every file the journal names would read as missing: nothing would be
     // put back or deleted, and the journal would go with the update half
     // made. It waits for the folder.
+    std::string aside = running ? SetAside(path, kWaitingSuffix) : path;
     FileClose(f);
-    TranscriptLine("recovery: the install folder cannot be reached");
-    UpdaterBox(install, kInstallAwayText);
-    return kRecoveryInstallAway;
+    if (aside.empty()) {
+      // It stays under the run's name, which holds every run back.
+      TranscriptLine("recovery: the install folder cannot be reached");
+      UpdaterBox(InstallOf(records), kInstallAwayText);
+      return kRecoveryInstallAway;
+    }
+    if (!running) TranscriptLine("recovery: an update cut short waits for its install folder");
+    return kRecoveryWaiting;
   }
   bool committed = Committed(records);
   bool done = committed ? CompleteCommit(records) : RollBack(records);
@@ -464,4 +649,43 @@ int RecoverUpdate() {
   }
   RemoveJournal(path, f);
   return kRecoveryDone;
+}
+
+}  // namespace
+
+int RecoverUpdate() {
+  int result = RecoverJournal(JournalPath(), true);
+  if (result == kRecoveryStays || result == kRecoveryInstallAway) return result;
+  for (const std::string& path : WaitingJournals()) {
+    int waiting = RecoverJournal(path, false);
+    if (waiting == kRecoveryStays) return waiting;
+    if (waiting == kRecoveryWaiting) result = waiting;
+  }
+  return result;
+}
+
+bool JournalWaitsFor(const std::string& install, std::string* journalInstall) {
+  for (const std::string& path : WaitingJournals()) {
+    std::string theirs = InstallOf(ReadJournalAt(path));
+    if (!theirs.empty() && SamePath(theirs, install)) {
+      *journalInstall = theirs;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<LetGoJournal> LetWaitingJournalsGo() {
+  std::vector<LetGoJournal> out;
+  for (const std::string& path : WaitingJournals()) {
+    if (KindAt(path) != PathKind::File) continue;
+    std::vector<JournalRecord> records;
+    FileHandle f = LockJournal(path, &records);
+    if (f < 0) continue;
+    // One whose folder is back is finished at the next start instead.
+    std::string kept = InstallAway(records) ? SetAside(path, kLetGoSuffix) : std::string();
+    FileClose(f);
+    if (!kept.empty()) out.push_back({InstallOf(records), kept});
+  }
+  return out;
 }

@@ -48,11 +48,17 @@ struct JournalRecord {
 void Sync(SerialStream& s, JournalRecord& r);
 
 struct JournalState {
+  // A run's journal is begun: on disk, or in memory alone where something
+  // that is no file of ours stands at the journal's name.
+  bool running = false;
   std::string path;  // the journal file while a run writes it
   FileHandle file = -1;
   std::vector<JournalRecord> records;
   // For each record: a backup that was made and stands (not put back).
   std::vector<bool> made;
+  // For each record: the path the run named it by (it found that name under
+  // the record's spelling).
+  std::vector<std::string> asked;
   // An append failed: the file may end in a torn record, and nothing more
   // may be written after it.
   bool broken = false;
@@ -67,8 +73,12 @@ std::string JournalPath();
 
 // Starts a run's journal for the install folder g_updater.installDir. False
 // after a box when it cannot be made (or another run's journal stands
-// there). While a run's journal stands no other run can start one, so what
-// the run finds in the install from here on is what it changes.
+// there), or when a journal waits for that install folder. While a run's
+// journal stands no other run can start one, so what the run finds in the
+// install from here on is what it changes. Where a folder, a FIFO or a link
+// stands at the journal's name, that name is never opened, followed or
+// removed: the run keeps its records in memory alone and can still be
+// rolled back, but a run cut short is not finished at the next start.
 bool JournalBegin();
 
 // What BackupFile did.
@@ -80,8 +90,8 @@ enum class BackupResult { NoFile, Made, Failed };
 // a link, the backup name is taken or the journal or the rename failed (the
 // file then stays where it was).
 BackupResult BackupFile(const std::string& live, const std::string& backup);
-// Puts the backup of live made by this run back to its name. False when
-// there is none or it cannot go back.
+// Puts the backup of live (a spelling LiveSpelling gave) made by this run
+// back to its name. False when there is none or it cannot go back.
 bool PutBackBackup(const std::string& live);
 // Journals that path, which does not exist, is about to be made.
 bool JournalCreated(const std::string& path);
@@ -91,11 +101,13 @@ bool JournalCreated(const std::string& path);
 // cannot be made is left for the file's own create to report.
 bool MakeRunFolder(const std::string& path);
 
-// Whether this run may write path as it stands: a backup of it was made, or
-// the run made it.
+// Whether this run may write path (a spelling LiveSpelling gave) as it
+// stands: a backup of that very spelling was made, or the run made it.
 bool CoveredByRun(const std::string& path);
-// The path as the install spells it: the name a backup of this run moved
-// it from, else as it is found on disk.
+// The path as the install spells it, exactly (InstallSpelling): the
+// spelling a backup of this run moved it from, when the run backed up a file
+// by that name or that spelling, else as it is found on disk. A file the run
+// backed up is written again under the very bytes it was found under.
 std::string LiveSpelling(const std::string& path);
 // Whether path is a backup this run made or plans (a new file must not take
 // its place).
@@ -112,16 +124,37 @@ int FinishUpdate(int ok);
 enum : int {
   kRecoveryStays = 0,        // not completed, or held by another updater
   kRecoveryDone = 1,         // there was no journal, or it is done
-  kRecoveryInstallAway = 2,  // the install folder cannot be reached: said so
+  kRecoveryInstallAway = 2,  // an install folder is away and its journal
+                             // cannot be set aside: said so
+  kRecoveryWaiting = 3,      // a journal waits for its install folder; the
+                             // updates of other installs go on
 };
 // At start, before the search: a journal left by a run cut short is
 // finished (a commit record stands) or rolled back, then removed. It acts
 // only inside the install folder the journal names, whatever the working
 // folder: a record of another place is not acted on, and the journal then
-// stays. While that folder cannot be reached (a drive not mounted, a
-// folder renamed) nothing is done and the journal stays, after a box that
-// names the folder: a later start finishes it once the folder is back.
+// stays. While that folder is away (it cannot be reached, or it holds none
+// of the files the run moved, made or was about to make: a drive not
+// mounted, its empty mount point, a folder renamed) nothing is done: the
+// journal waits, set aside under a name of its own, and holds back the
+// updates of that install alone (JournalWaitsFor) until a start finds the
+// folder back and finishes it.
 int RecoverUpdate();
+// Whether a journal waits for the install folder install: *journalInstall
+// is then the folder as the journal names it.
+bool JournalWaitsFor(const std::string& install, std::string* journalInstall);
+// A journal let go: the install folder it waited for, and the name it is
+// kept under.
+struct LetGoJournal {
+  std::string install;
+  std::string keptAs;
+};
+// Lets go every journal that waits for an install folder still away: each
+// is kept under a name no start reads (the player may look at it, or
+// delete it), and the updates of its install are no longer held back.
+std::vector<LetGoJournal> LetWaitingJournalsGo();
 
-// Two paths name one file, whatever the case of their names.
+// Two paths name one file, as SameName compares names: game names whatever
+// the case of their ASCII letters, two spellings found on disk only when
+// their bytes are the same.
 bool SamePath(const std::string& a, const std::string& b);

@@ -13,9 +13,13 @@ const char kRecoveryFailedText[] = "前回のアップデートを終えるこ�
 const char kInstallAwayText[] =
     "前回のアップデートのインストールフォルダが見つかりません。"
     "フォルダを元に戻してから、もう一度実行して下さい";
+const char kInstallWaitsText[] =
+    "前回のアップデートのインストールフォルダが見つかりません。"
+    "フォルダを元に戻してから、もう一度実行して下さい。\n"
+    "前回のアップデートを取りやめるには、updater --let-go を実行して下さい";
 const char kBackupTakenText[] = "バックアップの名前のファイルが既にあります";
 const char kInstallChangedText[] = "インストールされているゲームがチェックの後で変更されました";
 
-void UpdaterBox(const std::string& captionSjis, const char* textUtf8) {
-  PlatformMessageBoxSjis(captionSjis.c_str(), Utf8ToCp932(textUtf8).c_str(), BoxOk);
+void UpdaterBox(const std::string& caption, const char* textUtf8) {
+  PlatformMessageBox(ShownPath(caption).c_str(), textUtf8, BoxOk);
 }

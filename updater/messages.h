@@ -26,7 +26,10 @@ extern const char kRecoveryFailedText[];
 // The install folder the journal of an update cut short names cannot be
 // reached (its caption is the folder).
 extern const char kInstallAwayText[];
+// The same for an update of that install, which waits for it; it says how
+// to let the update cut short go.
+extern const char kInstallWaitsText[];
 
-// A box with a caption in Shift-JIS (a path, as the install names it) and
-// one of the texts above.
-void UpdaterBox(const std::string& captionSjis, const char* textUtf8);
+// A box with a caption in the programs' form (a path as the install names
+// it, or a name; ShownPath shows it) and one of the texts above.
+void UpdaterBox(const std::string& caption, const char* textUtf8);

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/platform.h"
 #include "platform/run_options.h"
+#include "platform/text.h"
 #include "updater/dialogs.h"
 #include "updater/install_settings.h"
 #include "updater/journal.h"
@@ -37,6 +39,9 @@ const char kUsage[] =
     "  --transcript FILE  write a line-oriented record of the run: dialogs\n"
     "                     opened, changed and ended, progress, message boxes\n"
     "                     and the exit status\n"
+    "  --let-go           give up the updates cut short whose install folders\n"
+    "                     are away (deleted, or on a drive not mounted): their\n"
+    "                     journals are kept aside and hold back no update\n"
     "  --help             show this text\n";
 
 const char kSettingsNote[] =
@@ -55,20 +60,34 @@ const int kStartCommand = 40001;
 const char kAlreadyUpdatedText[] = "既にアップデートされています。";
 const char kCannotUpdateText[] = "このバージョンはアップデートできません";
 
+// "--let-go": what was let go is told on the standard output.
+void LetGo() {
+  std::vector<LetGoJournal> let = LetWaitingJournalsGo();
+  for (const LetGoJournal& j : let) {
+    TranscriptLine("let go: the update of %s cut short", ShownPath(j.install).c_str());
+    printf("updater: the update of %s cut short is let go; its journal is kept as %s\n",
+           DiskPath(j.install.c_str()).c_str(), DiskPath(j.keptAs.c_str()).c_str());
+  }
+  if (let.empty()) printf("updater: no update cut short waits for its install folder\n");
+  fflush(stdout);
+}
+
 // The window's work: find the update that fits and offer it, or say why
 // there is none. The window goes either way, and the program with it.
 void StartCommand() {
   // An update cut short is finished or undone before anything is checked
   // against the install; one that cannot be leaves nothing to search.
   int recovered = RecoverUpdate();
-  if (recovered != kRecoveryDone) {
+  if (recovered == kRecoveryStays || recovered == kRecoveryInstallAway) {
     if (recovered == kRecoveryStays) PlatformMessageBox(kErrorCaption, kRecoveryFailedText, BoxOk);
     DestroyUpdaterWindow();
     return;
   }
-  if (FindApplicableUpdate()) {
+  if (g_updater.letGo) {
+    LetGo();
+  } else if (FindApplicableUpdate()) {
     if (!g_updater.windowDestroyed) DialogRunModal(kUpdateDialog, UpdateDialogProc, nullptr, 0);
-  } else if (!g_updater.windowDestroyed) {
+  } else if (!g_updater.windowDestroyed && !g_updater.installWaits) {
     PlatformMessageBox(kErrorCaption,
                        g_updater.alreadyUpdated == 1 ? kAlreadyUpdatedText : kCannotUpdateText,
                        BoxOk);
@@ -103,10 +122,15 @@ std::string WorkingFolder() {
 
 int RunUpdater(int argc, char** argv) {
   RunOptions options;
+  bool letGo = false;
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
       PrintUsage(stdout);
       return 0;
+    }
+    if (strcmp(argv[i], "--let-go") == 0) {
+      letGo = true;
+      continue;
     }
     RunOptionResult r = ParseRunOption("updater", kUsage, argc, argv, &i, &options);
     if (r == RunOptionResult::Bad) return 2;
@@ -119,6 +143,7 @@ int RunUpdater(int argc, char** argv) {
   int started = StartRun("updater", options);
   if (started != 0) return started;
   ResetUpdaterState();
+  g_updater.letGo = letGo;
   g_updater.updaterDir = WorkingFolder();
   // The "window" is its procedure alone: nothing is shown but dialogs and
   // boxes, so the platform makes no window for it.

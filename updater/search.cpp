@@ -12,6 +12,8 @@
 #include "updater/dialogs.h"
 #include "updater/install_files.h"
 #include "updater/install_settings.h"
+#include "updater/journal.h"
+#include "updater/messages.h"
 #include "updater/state.h"
 
 namespace {
@@ -24,9 +26,10 @@ const size_t kChecksumChunk = 4096;
 // Longer joined paths are refused; the file layer takes no longer ones.
 const size_t kMaxListedPath = PATH_MAX - 1;
 
+// The file's name as the transcript shows it.
 std::string BaseName(const std::string& path) {
   size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return ShownPath(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 void SumWords(const uint8_t* data, size_t n, uint32_t* sum) {
@@ -88,8 +91,9 @@ std::vector<std::string> UpdateCandidates(const std::string& folder) {
   ListFolder(folder.c_str(), &names);
   std::vector<std::pair<std::string, std::string>> found;  // lower-cased, as listed
   for (const FolderEntry& e : names) {
-    // Letters are matched by character: the second byte of a Shift-JIS
-    // character is never a letter of "update".
+    // Letters are matched by character, in the name's own encoding: the
+    // second byte of a Shift-JIS character is never a letter of "update",
+    // nor is a byte of a UTF-8 one.
     if (e.isFolder || !NameEndsWith(e.name, kUpdateExtension) ||
         FindInName(e.name, kUpdateWord) == std::string::npos)
       continue;
@@ -102,16 +106,23 @@ std::vector<std::string> UpdateCandidates(const std::string& folder) {
 }
 
 std::string InstallFolderPath(const std::string& instDir) {
-  std::string out = SlashSeparators(instDir.c_str());
+  // UTF-8 is the player's path (or a Linux installer's): no byte of a
+  // character there is 0x5C, so every backslash separates. Any other is
+  // Shift-JIS from a Windows installer, walked by character.
+  std::string out;
+  if (IsUtf8(instDir)) {
+    std::string slashed = instDir;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    out = PlayerPath(slashed);
+  } else {
+    out = SlashSeparators(instDir.c_str());
+  }
   if (!out.empty() && out.back() != '/') out += '/';
   return out;
 }
 
 std::string InstalledFolder(const std::string& settings, const char* appKey) {
-  // The player's folder: UTF-8 as it stands, or Shift-JIS from a Windows
-  // installer.
-  std::string dir =
-      InstallFolderPath(PlayerPath(ProfileGetString(settings, appKey, "InstDIR", "")));
+  std::string dir = InstallFolderPath(ProfileGetString(settings, appKey, "InstDIR", ""));
   if (dir.empty()) return dir;
   // A relative folder is the working folder's, now: a journal that names it
   // must name the same folder to a start from anywhere else.
@@ -216,6 +227,16 @@ int CheckUpdateApplies(const std::string& path) {
     TranscriptLine("update %s: the game is not installed", name.c_str());
     PlatformMessageBox(Cp932ToUtf8(h.title).c_str(), kInstallFirstText, BoxOk | BoxIconError);
     DestroyUpdaterWindow();
+    return 0;
+  }
+  // An update of this install cut short waits for its folder: nothing is
+  // checked against a folder that is away, and the update that waits comes
+  // first.
+  std::string waiting;
+  if (JournalWaitsFor(g_updater.installDir, &waiting)) {
+    TranscriptLine("update %s waits: an update of its install was cut short", name.c_str());
+    if (!g_updater.installWaits) UpdaterBox(waiting, kInstallWaitsText);
+    g_updater.installWaits = true;
     return 0;
   }
   int installed = ProfileGetInt(settings, h.appKey, "Verson", 0);

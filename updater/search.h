@@ -28,15 +28,15 @@ bool ReadUpdateHead(const std::string& path, UpdateFileHeader* header,
 // file system. Full paths.
 std::vector<std::string> UpdateCandidates(const std::string& folder);
 
-// The install folder as "InstDIR" gives it: '\' read as '/' (walked as
-// SlashSeparators walks a name), and a '/' added at the end. Empty stays
-// empty.
+// The install folder as "InstDIR" gives it, a '/' added at the end (empty
+// stays empty): in UTF-8 the player's path (PlayerPath), each '\' read as
+// '/'; in any other bytes the Shift-JIS of a Windows installer, '\' read as
+// '/' where it stands as a character (SlashSeparators).
 std::string InstallFolderPath(const std::string& instDir);
 // The install folder that "InstDIR" in section appKey of the settings file
-// names, as a run uses it: taken in as the player's path (PlayerPath),
+// names, as a run uses it: taken in as InstallFolderPath reads it,
 // absolute (a relative one is taken from the working folder), its links
-// resolved, ending in '/'. Empty when the game
-// is not installed.
+// resolved, ending in '/'. Empty when the game is not installed.
 std::string InstalledFolder(const std::string& settings, const char* appKey);
 // A listed file's path: the install folder, then subDir and fileName.
 std::string ListedFilePath(const UpdateFileEntry& entry);

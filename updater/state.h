@@ -34,6 +34,12 @@ struct UpdaterState {
   int updateResult = 0;
   // The hidden window is gone: the program ends, nothing more is shown.
   bool windowDestroyed = false;
+  // A candidate's install was held back for a journal that waits for it,
+  // and a box said so: no other word is needed when none fits.
+  bool installWaits = false;
+  // "--let-go": the journals that wait for their install folders are let
+  // go, and nothing else is done.
+  bool letGo = false;
 };
 
 extern UpdaterState g_updater;

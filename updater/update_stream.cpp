@@ -53,12 +53,19 @@ bool UpdateRead(UpdateStream& in, void* out, size_t n) {
 }
 
 bool UpdateSkip(UpdateStream& in, uint64_t n) {
-  while (n > 0) {
-    size_t got;
-    if (!UpdateReadSome(in, static_cast<size_t>(std::min<uint64_t>(n, SIZE_MAX)), &got))
-      return false;
-    n -= got;
+  if (in.failed) return false;
+  size_t buffered = in.end - in.at;
+  if (n <= buffered) {
+    in.at += static_cast<size_t>(n);
+    return true;
   }
+  // What lies past the buffer is stepped over, never read.
+  n -= buffered;
+  in.at = in.end;
+  int64_t at = FileSeek(in.file, 0, SeekCur), size = FileSize(in.file);
+  if (at < 0 || size < at || n > static_cast<uint64_t>(size - at) ||
+      FileSeek(in.file, static_cast<int64_t>(n), SeekCur) < 0)
+    in.failed = true;
   return !in.failed;
 }
 

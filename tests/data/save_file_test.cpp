@@ -15,6 +15,7 @@
 #include "data/bytes.h"
 #include "data/env_file.h"
 #include "tests/data/pack_fixture.h"
+#include "tests/support/disks.h"
 #include "tests/support/killed_after.h"
 #include "tests/support/tempdir.h"
 
@@ -64,6 +65,33 @@ class SaveFileTest : public PackTest {
   }
   std::vector<uint8_t> File() { return ReadFile("save.sav"); }
   uint64_t S() { return SaveSlotBytes(layout); }
+  // Reads a damaged slot: the name of the copy the box tells of ("" for
+  // another box, or none).
+  std::string ToldCopy(int slot) {
+    const std::string kCopyText = "セーブデータが破損しています。\n破損したファイルの写しを「";
+    SaveSlotHeader h;
+    EXPECT_FALSE(ReadSaveSlot(slot, layout, &h, Parts()));
+    if (HeadlessBoxes().size() != 1u || HeadlessBoxes()[0].text.rfind(kCopyText, 0) != 0) return "";
+    std::string rest = HeadlessBoxes()[0].text.substr(kCopyText.size());
+    return rest.substr(0, rest.find("」"));
+  }
+  // A month no clock gives in slot's header, written into the file in
+  // place, as damage on the disk would be.
+  void DamageSlot(int slot) {
+    FileHandle f = FileOpen(Path("save.sav").c_str(), OpenReadWrite);
+    uint8_t month[4];
+    StoreLe32(month, 13);
+    EXPECT_EQ(FileSeek(f, int64_t(slot * S() + 228), SeekSet), int64_t(slot * S() + 228));
+    EXPECT_EQ(FileWrite(f, month, sizeof month), long(sizeof month));
+    FileClose(f);
+  }
+  // The save file and every name the engine makes beside it go.
+  void RemoveSaves() {
+    for (const char* name :
+         {"save.sav", "save.sav.new", "save.sav.journal", "save.sav.damaged", "save.sav.damaged2"})
+      unlink(Path(name).c_str());
+  }
+  void SavesHoldKilledAnywhere();
 
   SaveLayout layout;
   TempDir elsewhere;
@@ -185,15 +213,6 @@ TEST_F(SaveFileTest, TheCopyOfADamagedFileIsWholeOrNone) {
   ASSERT_GT(9 * S() + 1268 + 22, 65536u);
   StoreLe32(&damaged[9 * S() + 228], 13);
   WriteFile("save.sav", damaged);
-  const std::string kCopyText = "セーブデータが破損しています。\n破損したファイルの写しを「";
-  // The name of the copy the box tells of.
-  auto toldCopy = [&]() -> std::string {
-    SaveSlotHeader h;
-    EXPECT_FALSE(ReadSaveSlot(9, layout, &h, Parts()));
-    if (HeadlessBoxes().size() != 1u || HeadlessBoxes()[0].text.rfind(kCopyText, 0) != 0) return "";
-    std::string rest = HeadlessBoxes()[0].text.substr(kCopyText.size());
-    return rest.substr(0, rest.find("」"));
-  };
   auto removeCopies = [&] {
     for (const char* name : {"save.sav.damaged", "save.sav.damaged2", "save.sav.new"}) {
       unlink(Path(name).c_str());
@@ -205,11 +224,11 @@ TEST_F(SaveFileTest, TheCopyOfADamagedFileIsWholeOrNone) {
     SCOPED_TRACE(k);
     removeCopies();
     ResetSaveFile();
-    if (!KilledAfter(k, [&] { toldCopy(); })) break;
+    if (!KilledAfter(k, [&] { ToldCopy(9); })) break;
     cut++;
     ResetSaveFile();
     HeadlessReset();
-    EXPECT_EQ(toldCopy(), "save.sav.damaged");
+    EXPECT_EQ(ToldCopy(9), "save.sav.damaged");
     EXPECT_EQ(ReadFile("save.sav.damaged"), damaged);
     EXPECT_FALSE(PathTaken(Path("save.sav.new").c_str()));
   }
@@ -238,7 +257,7 @@ TEST_F(SaveFileTest, TheCopyOfADamagedFileIsWholeOrNone) {
     ASSERT_NO_FATAL_FAILURE(c.plant());
     struct stat planted, now;
     ASSERT_EQ(lstat(first.c_str(), &planted), 0);
-    EXPECT_EQ(toldCopy(), "save.sav.damaged2");
+    EXPECT_EQ(ToldCopy(9), "save.sav.damaged2");
     EXPECT_EQ(ReadFile("save.sav.damaged2"), damaged);
     ASSERT_EQ(lstat(first.c_str(), &now), 0);
     EXPECT_EQ(now.st_size, planted.st_size);
@@ -767,6 +786,219 @@ TEST_F(SaveFileTest, AJapaneseSaveNameIsMadeInUtf8) {
   EXPECT_TRUE(NamedAsIs(Path(a)));
   EXPECT_FALSE(NamedAsIs(Path("ア.sav")));
   EXPECT_TRUE(HeadlessBoxes().empty());
+}
+
+// A file the engine made holds every slot's header and variables; only the
+// strings of the last slot, unused, may lie past its end (a new file ends
+// after that slot's variables), and read as zeros. A slot that a cut file
+// leaves out, or cuts into, is damage: refused, told with a kept copy.
+TEST_F(SaveFileTest, SlotsPastACutFilesEndAreRefusedBesideTheLastSlotsTail) {
+  ASSERT_TRUE(CreateSaveFile(layout, kNow));
+  variables.assign(variables.size(), 0x22);
+  ASSERT_TRUE(WriteSaveSlot(2, layout, SaveSlotHeader{}, Parts(), kNow));
+  const std::vector<uint8_t> whole = File();
+  const size_t fixed = 1268 + 22;  // a slot's header and variables
+  struct Case {
+    const char* what;
+    size_t cut;  // the file's length
+    int slot;
+    bool reads;
+  } cases[] = {
+      {"the last slot of a whole new file", whole.size(), 64, true},
+      {"slot 5 past a cut inside slot 3's strings", 3 * S() + fixed + 100, 5, false},
+      {"slot 3, unused, cut inside its strings", 3 * S() + fixed + 100, 3, false},
+      {"slot 2 before the cut", 3 * S() + fixed + 100, 2, true},
+      {"slot 63, unused, cut inside its strings", 63 * S() + fixed + 100, 63, false},
+      {"the last slot cut inside its variables", 64 * S() + 1268 + 10, 64, false},
+      {"the last slot cut inside its header", 64 * S() + 600, 64, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> cut(whole.begin(), whole.begin() + c.cut);
+    RemoveSaves();
+    WriteFile("save.sav", cut);
+    ResetSaveFile();
+    HeadlessReset();
+    variables.assign(variables.size(), 0x77);
+    memset(strings, 0x7f, sizeof strings);
+    SaveSlotHeader h{};
+    EXPECT_EQ(ReadSaveSlot(c.slot, layout, &h, Parts()), c.reads);
+    if (c.reads) {
+      EXPECT_TRUE(HeadlessBoxes().empty());
+      // (An unused slot's zeros unscramble to the key.)
+      EXPECT_EQ(variables, c.slot == 2 ? std::vector<uint8_t>(variables.size(), 0x22)
+                                       : ScrambledByHand(std::vector<uint8_t>(22, 0), 80, 3));
+      EXPECT_EQ(strings[23][16], 0);
+      continue;
+    }
+    EXPECT_EQ(variables, std::vector<uint8_t>(variables.size(), 0x77));
+    ASSERT_EQ(HeadlessBoxes().size(), 1u);
+    EXPECT_NE(HeadlessBoxes()[0].text.find("save.sav.damaged"), std::string::npos);
+    EXPECT_EQ(ReadFile("save.sav.damaged"), cut);
+    EXPECT_EQ(File(), cut);
+  }
+}
+
+// On a nearly full disk a save to the last slot of a new file grows the file
+// by the slot's strings and thumbnail (two pages here) and needs a journal of
+// three: where the two fit but not the five, the slot goes in place once its
+// own write finds no room (the old bytes back, the journal gone). With room
+// for both it is journaled; with none the old file stays and the full-disk
+// box ends the game.
+TEST_F(SaveFileTest, ASaveThatGrowsTheFileOnANearlyFullDiskLandsWhereItFits) {
+  // 800 flag bits and 1,975 globals: V = 100 + 7,900; the header and V of a
+  // slot fill 9,268 bytes, and a thumbnail of 6,006 puts the last slot's
+  // end 6,822 bytes further, over two new pages.
+  layout = SaveLayout{800, 1975, 8000, 6006, 0, 256};
+  variables.assign(layout.variableBytes, 0);
+  std::vector<uint8_t> thumb(layout.thumbnailBytes, 0x33);
+  SaveSlotParts parts = Parts();
+  parts.thumbnail = thumb.data();
+  parts.thumbnailBytes = thumb.size();
+  for (uint64_t free : {6, 4, 3, 2, 0}) {
+    SCOPED_TRACE(testing::Message() << free << " pages free");
+    MountedDisk disk(DiskKind::Tmpfs, dir.path(), 2 << 20);
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
+    const uint64_t page = DiskPageBytes(dir.path());
+    ASSERT_EQ(page, 4096u) << "the layout counts pages of 4 KiB";
+    ASSERT_EQ((65 * S() + page - 1) / page - (64 * S() + 9268 + page - 1) / page, 2u);
+    ResetSaveFile();
+    HeadlessReset();
+    ResetModeStack();
+    variables.assign(variables.size(), 0);
+    ASSERT_TRUE(CreateSaveFile(layout, kNow));
+    const std::vector<uint8_t> before = File();
+    ASSERT_TRUE(LeaveFreePages(dir.path(), free));
+    variables.assign(variables.size(), 0x5a);
+    const bool fits = free >= 2;
+    EXPECT_EQ(WriteSaveSlot(64, layout, SaveSlotHeader{}, parts, kNow), fits);
+    EXPECT_FALSE(PathTaken(Path("save.sav.journal").c_str()));
+    unlink(Path("filler").c_str());
+    if (!fits) {
+      EXPECT_EQ(File(), before);
+      ASSERT_EQ(HeadlessBoxes().size(), 1u);
+      EXPECT_EQ(HeadlessBoxes()[0].caption, "Cash Error");
+      EXPECT_EQ(TopMode()->mode, kModeEnd);
+      continue;
+    }
+    EXPECT_TRUE(HeadlessBoxes().empty());
+    std::vector<uint8_t> after = File();
+    ASSERT_EQ(after.size(), 65 * S());
+    EXPECT_TRUE(std::equal(before.begin(), before.begin() + 64 * S(), after.begin()));
+    ResetSaveFile();
+    variables.assign(variables.size(), 0);
+    SaveSlotHeader h;
+    ASSERT_TRUE(ReadSaveSlot(64, layout, &h, Parts()));
+    EXPECT_EQ(variables, std::vector<uint8_t>(variables.size(), 0x5a));
+    std::vector<uint8_t> back(thumb.size());
+    ASSERT_TRUE(ReadSaveThumbnail(64, layout, back.data(), back.size()));
+    EXPECT_EQ(back, thumb);
+  }
+}
+
+// A new game's first save, and the copy of a file found damaged, killed at
+// every step on the disk the test acts on. Whatever the kill leaves (a
+// rename by a link and an unlink cut between the two leaves two names on
+// one file), the next run saves, reads and keeps its copies, and no save
+// file or copy is lost through a scratch name written in place.
+void SaveFileTest::SavesHoldKilledAnywhere() {
+  // (Processes are killed, never the machine.)
+  FileSkipSync(true);
+  auto firstSave = [&] {
+    if (CreateSaveFile(layout, kNow)) WriteSaveSlot(3, layout, SaveSlotHeader{}, Parts(), kNow);
+  };
+  SaveSlotHeader h;
+  for (int64_t k = 1;; k++) {
+    // The creation writes two parts of each empty slot, alike on every
+    // disk: a few of those stand for all.
+    if (k > 3 && k < 2 * kSaveSlotCount - 3 && k % 16 != 0) continue;
+    SCOPED_TRACE(testing::Message() << "the first save killed after " << k);
+    RemoveSaves();
+    ResetSaveFile();
+    variables.assign(variables.size(), 0x33);
+    bool killed = KilledAfter(k, firstSave);
+    // The next run saves, and finds a slot damaged.
+    ResetSaveFile();
+    HeadlessReset();
+    if (!killed) {
+      ASSERT_TRUE(ReadSaveSlot(3, layout, &h, Parts()));
+      EXPECT_EQ(variables, std::vector<uint8_t>(variables.size(), 0x33));
+    }
+    variables.assign(variables.size(), 0x55);
+    ASSERT_TRUE(CreateSaveFile(layout, kNow));
+    ASSERT_TRUE(WriteSaveSlot(5, layout, SaveSlotHeader{}, Parts(), kNow));
+    DamageSlot(9);
+    const std::vector<uint8_t> damaged = File();
+    ASSERT_EQ(damaged.size(), 64 * S() + 1268 + 22);
+    ResetSaveFile();
+    EXPECT_EQ(ToldCopy(9), "save.sav.damaged");
+    EXPECT_EQ(ReadFile("save.sav.damaged"), damaged);
+    EXPECT_EQ(File(), damaged);
+    variables.assign(variables.size(), 0);
+    ASSERT_TRUE(ReadSaveSlot(5, layout, &h, Parts()));
+    EXPECT_EQ(variables, std::vector<uint8_t>(variables.size(), 0x55));
+    if (!killed) break;
+  }
+  RemoveSaves();
+  ResetSaveFile();
+  ASSERT_TRUE(CreateSaveFile(layout, kNow));
+  ASSERT_TRUE(WriteSaveSlot(5, layout, SaveSlotHeader{}, Parts(), kNow));
+  DamageSlot(9);
+  const std::vector<uint8_t> first = File();
+  for (int64_t k = 1;; k++) {
+    SCOPED_TRACE(testing::Message() << "the copy killed after " << k);
+    RemoveSaves();
+    WriteFile("save.sav", first);
+    ResetSaveFile();
+    HeadlessReset();
+    bool killed = KilledAfter(k, [&] { ToldCopy(9); });
+    ResetSaveFile();
+    HeadlessReset();
+    EXPECT_EQ(ToldCopy(9), "save.sav.damaged");
+    EXPECT_EQ(ReadFile("save.sav.damaged"), first);
+    // A later run finds another slot damaged: its copy takes the next name,
+    // and the first stays as it was.
+    DamageSlot(11);
+    const std::vector<uint8_t> second = File();
+    ResetSaveFile();
+    HeadlessReset();
+    EXPECT_EQ(ToldCopy(11), "save.sav.damaged2");
+    EXPECT_EQ(ReadFile("save.sav.damaged2"), second);
+    EXPECT_EQ(ReadFile("save.sav.damaged"), first);
+    EXPECT_EQ(File(), second);
+    if (!killed) break;
+  }
+  FileResetFaults();
+}
+
+// Beside a disk with a no-replace rename and hard links: one with neither
+// (exFAT through FUSE), and one without the rename whose links each look
+// like a file of their own (a folder over SSH).
+TEST_F(SaveFileTest, SavesHoldWithoutANoReplaceRename) {
+  struct Disk {
+    const char* what;
+    void (*hooks)();
+  } disks[] = {{"a no-replace rename and links", [] {}},
+               {"neither", ActAsExfatThroughFuse},
+               {"links that look apart", ActAsFolderOverSsh}};
+  for (const Disk& d : disks) {
+    SCOPED_TRACE(d.what);
+    FileResetFaults();
+    d.hooks();
+    ASSERT_NO_FATAL_FAILURE(SavesHoldKilledAnywhere());
+  }
+}
+
+TEST_F(SaveFileTest, SavesHoldOnExfatThroughFuse) {
+  MountedDisk disk(DiskKind::ExfatFuse, dir.path());
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  SavesHoldKilledAnywhere();
+}
+
+TEST_F(SaveFileTest, SavesHoldOnAFolderOverSsh) {
+  MountedDisk disk(DiskKind::Sshfs, dir.path());
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  SavesHoldKilledAnywhere();
 }
 
 TEST(GreyscaleMap, IndicesAndThumbnailGreys) {

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -263,6 +265,39 @@ TEST(GameFolder, AJapaneseFolderNameRunsItsOwnGame) {
     std::vector<FolderEntry> names;
     ASSERT_TRUE(ListFolder(root.path().c_str(), &names));
     EXPECT_EQ(names.size(), 1u) << "nothing is made beside the folder";
+  }
+}
+
+// A folder unpacked without conversion ("表示" as 95 5C 8E A6) beside its
+// UTF-8 twin: the engine takes the folder it runs in by the bytes the system
+// gives, so each runs its own game and writes its files into itself.
+TEST(GameFolder, AFolderInShiftJisBytesBesideItsUtf8TwinRunsItsOwnGame) {
+  TempDir root;
+  const std::string names[] = {"\x95\x5C\x8E\xA6", "表示"};
+  // Each game is written under a plain name, then given its own.
+  for (int i = 0; i < 2; i++) {
+    const std::string made = root.file(std::to_string(i));
+    ASSERT_EQ(mkdir(made.c_str(), 0755), 0);
+    ASSERT_NO_FATAL_FAILURE(WriteCachedGame(made, 10 + i, true));
+    ASSERT_EQ(rename(made.c_str(), root.file(names[i]).c_str()), 0);
+  }
+  auto entries = [](const std::string& dir) {
+    std::set<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      out.insert(e.path().filename().string());
+    return out;
+  };
+  for (int i = 0; i < 2; i++) {
+    SCOPED_TRACE(i == 0 ? "Shift-JIS bytes" : "UTF-8");
+    const std::string game = root.file(names[i]), twin = root.file(names[1 - i]);
+    const std::set<std::string> twinBefore = entries(twin);
+    std::string out;
+    ASSERT_EQ(RunIn(game, Headless(5000) + " --transcript t.txt", &out), 0) << out;
+    std::string t = Transcript(game);
+    EXPECT_TRUE(Has(t, "local[20]=" + std::to_string(10 + i))) << t;
+    for (const char* made : {"ArchCash.Dat", "env.dat"})
+      EXPECT_EQ(entries(game).count(made), 1u) << made;
+    EXPECT_EQ(twinBefore, entries(twin));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "tests/support/killed_after.h"
 #include "tests/support/tempdir.h"
 
 TEST(FileLayer, FindsFilesWhateverTheCaseAndSeparators) {
@@ -39,12 +40,21 @@ TEST(FileLayer, NewFilesKeepTheAskedNameUnderTheExistingFolder) {
 }
 
 TEST(FileLayer, RenameWithoutReplaceRefusesAnExistingTarget) {
-  // By the kernel's no-replace flag, and by a link and an unlink where the
-  // kernel lacks it.
-  for (bool linkRename : {false, true}) {
-    SCOPED_TRACE(linkRename ? "link and unlink" : "renameat2");
+  // By the kernel's no-replace flag; by a link and an unlink where the file
+  // system lacks it (a folder over SSH); by a check and a plain rename where
+  // it has no links either (exFAT through FUSE).
+  struct Disk {
+    const char* what;
+    bool noReplaceRename, links;
+  } disks[] = {{"renameat2", true, true},
+               {"link and unlink", false, true},
+               {"a check and a plain rename", false, false}};
+  for (const Disk& d : disks) {
+    SCOPED_TRACE(d.what);
     TempDir dir;
-    FileUseLinkRename(linkRename);
+    FileResetFaults();
+    FileRefuseNoReplaceRename(!d.noReplaceRename);
+    FileRefuseLinks(!d.links);
     ASSERT_TRUE(WriteWholeFile(dir.file("a").c_str(), "1", 1));
     ASSERT_TRUE(WriteWholeFile(dir.file("b").c_str(), "2", 1));
     EXPECT_FALSE(FileRename(dir.file("a").c_str(), dir.file("B").c_str(), false));
@@ -58,18 +68,45 @@ TEST(FileLayer, RenameWithoutReplaceRefusesAnExistingTarget) {
     ASSERT_TRUE(ReadWholeFile(dir.file("b").c_str(), &content));
     EXPECT_EQ(content, "1");
     EXPECT_FALSE(FileExists(dir.file("c").c_str()));
-    FileResetFaults();
+    // A link in a folder, and a folder.
+    ASSERT_EQ(0, symlink("b", dir.file("l").c_str()));
+    EXPECT_TRUE(FileRename(dir.file("l").c_str(), dir.file("m").c_str(), false));
+    EXPECT_TRUE(NamedAsIs(dir.file("m")) && !NamedAsIs(dir.file("l")));
+    ASSERT_TRUE(MakeDirectory(dir.file("f").c_str()));
+    EXPECT_FALSE(FileRename(dir.file("f").c_str(), dir.file("b").c_str(), false));
+    EXPECT_TRUE(FileRename(dir.file("f").c_str(), dir.file("g").c_str(), false));
+    EXPECT_TRUE(DirectoryExists(dir.file("g").c_str()));
   }
+  FileResetFaults();
 }
 
+// What a rename by a link and an unlink leaves when it is cut between the
+// two: two names on one file. A replacing rename between them (a rollback)
+// leaves one, also where each name shows as a file of its own; beside it,
+// a rename of a name onto itself keeps it.
 TEST(FileLayer, AReplacingRenameOverASecondLinkLeavesOneName) {
-  // What a link-and-unlink rename cut short leaves: two names, one file.
-  TempDir dir;
-  ASSERT_TRUE(WriteWholeFile(dir.file("a").c_str(), "1", 1));
-  ASSERT_EQ(0, link(dir.file("a").c_str(), dir.file("b").c_str()));
-  EXPECT_TRUE(FileRename(dir.file("a").c_str(), dir.file("b").c_str(), true));
-  EXPECT_FALSE(PathTaken(dir.file("a").c_str()));
-  EXPECT_TRUE(FileExists(dir.file("b").c_str()));
+  for (bool apart : {false, true}) {
+    SCOPED_TRACE(apart ? "links look apart" : "links show");
+    TempDir dir;
+    FileResetFaults();
+    FileRefuseNoReplaceRename(true);
+    FileLinksLookApart(apart);
+    ASSERT_TRUE(WriteWholeFile(dir.file("a").c_str(), "1", 1));
+    ASSERT_TRUE(
+        KilledAfter(1, [&] { FileRename(dir.file("a").c_str(), dir.file("b").c_str(), false); }));
+    ASSERT_TRUE(NamedAsIs(dir.file("a")) && NamedAsIs(dir.file("b")));
+    FileHandle f = FileOpen(dir.file("b").c_str(), OpenRead);
+    EXPECT_EQ(FileLinks(f), apart ? 1 : 2);
+    FileClose(f);
+    EXPECT_TRUE(FileRename(dir.file("b").c_str(), dir.file("a").c_str(), true));
+    EXPECT_FALSE(PathTaken(dir.file("b").c_str()));
+    std::string content;
+    ASSERT_TRUE(ReadWholeFile(dir.file("a").c_str(), &content));
+    EXPECT_EQ(content, "1");
+    EXPECT_TRUE(FileRename(dir.file("a").c_str(), dir.file("./a").c_str(), true));
+    EXPECT_TRUE(FileExists(dir.file("a").c_str()));
+  }
+  FileResetFaults();
 }
 
 TEST(FileLayer, HooksFailTheNthCreateAndRename) {
@@ -90,12 +127,40 @@ TEST(FileLayer, HooksFailTheNthCreateAndRename) {
   FileResetFaults();
 }
 
+// One reset puts every hook back, what the disk acts as too: a test that
+// stops at a failed assertion leaves the next on an ordinary disk.
+TEST(FileLayer, OneResetPutsEveryHookBack) {
+  TempDir dir;
+  FileLimitWrites(0);
+  FileFailNth(FileOp::Create, 1);
+  FileRefuseNoReplaceRename(true);
+  FileRefuseLinks(true);
+  FileLinksLookApart(true);
+  FileSkipSync(true);
+  FileResetFaults();
+  FileHandle f = FileCreate(dir.file("a").c_str());
+  ASSERT_GE(f, 0);
+  EXPECT_EQ(FileWrite(f, "abc", 3), 3);
+  EXPECT_FALSE(FileWriteOutOfRoom());
+  ASSERT_EQ(0, link(dir.file("a").c_str(), dir.file("b").c_str()));
+  EXPECT_EQ(FileLinks(f), 2);
+  FileClose(f);
+  FileHandle unnamed = FileCreateUnnamed(dir.file("c").c_str());
+  EXPECT_GE(unnamed, 0) << "files without a name can be made again";
+  FileClose(unnamed);
+  // A no-replace rename is one change again, not a link and an unlink.
+  FileCrashAfter(2);
+  EXPECT_TRUE(FileRename(dir.file("a").c_str(), dir.file("d").c_str(), false));
+  FileResetFaults();
+}
+
 TEST(FileLayer, LimitedWritesComeUpShort) {
   TempDir dir;
   FileHandle f = FileCreate(dir.file("x").c_str());
   ASSERT_GE(f, 0);
   FileLimitWrites(5);
   EXPECT_EQ(FileWrite(f, "abcdefgh", 8), 5);
+  EXPECT_TRUE(FileWriteOutOfRoom()) << "the limit stands for a full disk";
   EXPECT_EQ(WriteFileBytes(f, "ij", 2), 0);
   FileLimitWrites(-1);
   EXPECT_EQ(WriteFileBytes(f, "kl", 2), 2);
@@ -142,8 +207,8 @@ TEST(Text, NamesFoldOnlySingleByteLetters) {
       {"アM", "ヂm", NameCode::Utf8, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SameName(c.x, c.y, c.code), c.same) << c.x << " " << c.y;
-    EXPECT_EQ(SameName(c.y, c.x, c.code), c.same) << c.y << " " << c.x;
+    EXPECT_EQ(SameNameIn(c.x, c.y, c.code), c.same) << c.x << " " << c.y;
+    EXPECT_EQ(SameNameIn(c.y, c.x, c.code), c.same) << c.y << " " << c.x;
   }
   // "Ａ" is 82 60: its second byte is '`'.
   EXPECT_EQ(LowerCaseName("ABC" + a + "Z\x82\x60.WAV"), "abc" + a + "z\x82\x60.wav");
@@ -156,6 +221,40 @@ TEST(Text, NamesFoldOnlySingleByteLetters) {
   EXPECT_TRUE(NameEndsWith("\x95\x5C.sav", ".sav"));
   EXPECT_FALSE(NameEndsWith(a, "a"));
   EXPECT_FALSE(NameEndsWith(".sav", "x.sav"));
+}
+
+// A name the system gave is marked and walked as UTF-8 (as Shift-JIS only
+// where its bytes are no UTF-8); a game name is Shift-JIS whatever its bytes,
+// so the same UTF-8 bytes unmarked swallow the "u" after "〜" (E3 80 9C:
+// 9C takes the 75 after it). Names in two encodings compare in UTF-8.
+TEST(Text, NamesAreWalkedInTheirOwnEncoding) {
+  const std::string show = "\x95\x5C\x8E\xA6", trial = "体験版〜update.dat";
+  EXPECT_EQ(FindInName(SystemName(trial), "update"), 13u);
+  EXPECT_EQ(FindInName(trial, "update"), std::string::npos);
+  EXPECT_EQ(FindInName(SystemName("\x83\x55pdate.dat"), "update"), std::string::npos);
+  EXPECT_TRUE(NameEndsWith(SystemName("Üupdate.DAT"), ".dat"));
+  EXPECT_EQ(LowerCaseName("/G/" + SystemName("Ü.DAT") + "/" + show + "X"),
+            "/g/" + SystemName("Ü.dat") + "/" + show + "x");
+  struct {
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {SystemName("README.TXT"), "readme.txt", true},
+      {SystemName("表示.DAT"), show + ".dat", true},
+      {SystemName(show + ".DAT"), show + ".dat", true},
+      {SystemName(show), SystemName("表示"), true},
+      {"/" + SystemName("あ〜") + "/" + show, "/" + SystemName("あ〜") + "/" + show, true},
+      {SystemName("ﾃｽ"), "\xC3\xBD", true},  // ﾃｽ: C3 BD in code page 932
+      {SystemName("ý"), "\xC3\xBD", false},
+      {SystemName("〜"), "\x81\x60", false},  // ～ in code page 932
+      {"/a/" + SystemName("b"), "/a", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SameName(c.a, c.b), c.same) << c.a << " " << c.b;
+    EXPECT_EQ(SameName(c.b, c.a), c.same) << c.b << " " << c.a;
+  }
+  EXPECT_EQ(ShownPath("/" + SystemName("あ〜") + "/" + show + "/" + SystemName(show)),
+            "/あ〜/表示/表示");
 }
 
 TEST(Text, ExactConversionsForNames) {
@@ -270,12 +369,68 @@ TEST(FileLayer, JapaneseNamesAreMadeInUtf8AndFoundInBothForms) {
   EXPECT_TRUE(NamedAsIs(dir.file("表示.bak")));
 }
 
-// The player's paths: UTF-8 as it stands, a component Shift-JIS cannot hold
-// too; any other is Shift-JIS.
+// Where no exact form of a game name stands, the folder scan takes another
+// spelling of its characters for it: a JIS table's of a code page 932 code
+// (a folder unpacked with iconv's SHIFT_JIS, "unzip -O" or convmv), and kana
+// with a separate sound mark (a folder copied from a Mac). A name one mark
+// away is another name; an exact form, in UTF-8 or as bytes, and then the
+// name in another case come first.
+TEST(FileLayer, OtherSpellingsOfACharacterAreFoundWhereNoExactOneStands) {
+  const struct {
+    std::string asked;   // Shift-JIS
+    std::string onDisk;  // as another program spelled it
+    bool found;
+  } cases[] = {
+      {"\x81\x60.txt", "〜.txt", true},                   // ～ U+FF5E; U+301C
+      {"\x81\x61.txt", "‖.txt", true},                    // ∥ U+2225; U+2016
+      {"\x81\x7C.txt", "−.txt", true},                    // － U+FF0D; U+2212
+      {"\x81\x5C.txt", "—.txt", true},                    // ― U+2015; U+2014
+      {"\x81\x91.txt", "¢.txt", true},                    // ￠
+      {"\x81\x92.txt", "£.txt", true},                    // ￡
+      {"\x81\xCA.TXT", "¬.txt", true},                    // ￢, the ASCII letters in another case
+      {"\x83\x4B\x83\x80.mid", "カ\u3099ム.mid", true},   // ガム
+      {"\x83\x70.mid", "ハ\u309A.mid", true},             // パ
+      {"\x82\xAA.mid", "か\u3099.mid", true},             // が
+      {"\x83\x4A\x83\x80.mid", "カ\u3099ム.mid", false},  // カム
+      {"\x83\x4B.mid", "カ.mid", false},                  // ガ
+      {"\x81\x60.txt", "~.txt", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.onDisk);
+    TempDir dir;
+    ASSERT_TRUE(WriteFileNamedAsIs(dir.file(c.onDisk), "theirs"));
+    std::string content;
+    EXPECT_EQ(c.found, ReadWholeFile(dir.file(c.asked).c_str(), &content));
+    EXPECT_EQ(c.found ? "theirs" : "", content);
+  }
+  const struct {
+    std::string asked;
+    std::vector<std::pair<std::string, std::string>> onDisk;  // name, bytes
+    const char* read;
+  } order[] = {
+      {"\x94\x67\x81\x60.txt", {{"波〜.txt", "jis"}, {"波～.txt", "utf-8"}}, "utf-8"},
+      {"\x94\x67\x81\x60.txt", {{"波〜.txt", "jis"}, {"\x94\x67\x81\x60.txt", "bytes"}}, "bytes"},
+      {"\x94\x67\x81\x60.txt", {{"波〜.txt", "jis"}, {"波～.TXT", "case"}}, "case"},
+      {"\x83\x4B\x83\x80.mid", {{"カ\u3099ム.mid", "mac"}, {"ガム.mid", "composed"}}, "composed"},
+  };
+  for (const auto& o : order) {
+    SCOPED_TRACE(o.read);
+    TempDir dir;
+    for (const auto& [name, bytes] : o.onDisk)
+      ASSERT_TRUE(WriteFileNamedAsIs(dir.file(name), bytes));
+    std::string content;
+    EXPECT_TRUE(ReadWholeFile(dir.file(o.asked).c_str(), &content));
+    EXPECT_EQ(o.read, content);
+  }
+}
+
+// The player's paths are the system's: every component but plain ASCII is
+// marked and used as its bytes stand, UTF-8 or not, a backslash in it too.
 TEST(FileLayer, PlayersPathsAreUsedAsTheyStand) {
   const std::string show = "\x95\x5C\x8E\xA6";
-  EXPECT_EQ(PlayerPath("/g/ゲーム/"), "/g/\x83\x51\x81\x5b\x83\x80/");
-  EXPECT_EQ(PlayerPath("/g/café/" + show), "/g/café/" + show);
+  EXPECT_EQ(PlayerPath("/g/ゲーム/"), "/g/" + SystemName("ゲーム") + "/");
+  EXPECT_EQ(PlayerPath("/g/café/" + show), "/g/" + SystemName("café") + "/" + SystemName(show));
+  EXPECT_EQ(PlayerPath("/g/a\\b"), "/g/" + SystemName("a\\b"));
   TempDir dir;
   for (const std::string& folder : {std::string("ゲーム"), std::string("café"), show}) {
     SCOPED_TRACE(folder);
@@ -359,7 +514,7 @@ TEST(FileLayer, ShiftJisNamesKeepTheSecondByte5C) {
     // The folder as it stands (Shift-JIS bytes), the new file in UTF-8.
     std::string ext = name.substr(name.size() - 4);
     EXPECT_EQ(stat(dir.file(soft + "/表示" + ext).c_str(), &st), 0);
-    EXPECT_EQ(ResolvePath(dir.file(name).c_str()), dir.file(soft + "/" + show + ext));
+    EXPECT_EQ(ResolvePath(dir.file(name).c_str()), dir.file(SystemName(soft) + "/" + show + ext));
     EXPECT_TRUE(FileExists(dir.file(name).c_str()));
   }
   FileHandle f = FileCreateNoFollow(dir.file(show + ".bin").c_str());

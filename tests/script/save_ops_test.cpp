@@ -327,6 +327,8 @@ TEST_F(SaveOpsTest, ScreenshotsAreUprightBmpsInBothColourModes) {
 // A screenshot's Japanese name is made in UTF-8, as the system keeps such
 // names. "表" is 95 5C in code page 932: no separator; a backslash of its own
 // after it still is one, into a folder found in UTF-8 or as Shift-JIS bytes.
+// The script's name is Shift-JIS whatever its bytes: "ﾃｽ" (C3 BD) reads as
+// UTF-8 too ("ý"), "ﾃｽﾄ" (C3 BD C4) does not.
 TEST_F(SaveOpsTest, ScreenshotsWithJapaneseNamesAreMadeInUtf8) {
   Start(16, 8);
   const std::string hyo = "\x95\x5C", ji = "\x8E\xA6";
@@ -334,8 +336,9 @@ TEST_F(SaveOpsTest, ScreenshotsWithJapaneseNamesAreMadeInUtf8) {
   ASSERT_EQ(mkdir(dir_.file(ji).c_str(), 0755), 0);
   RunScript(
       "screenshot \"表示\", 1\nscreenshot \"表\\\\示\", 2\nscreenshot \"示\\\\表\", 3\n"
-      "screenshot \"shot\", 4\nend");
-  for (const char* made : {"表示0001.bmp", "表/示0002.bmp", "shot0004.bmp"})
+      "screenshot \"shot\", 4\nscreenshot \"ﾃｽ\", 5\nscreenshot \"ﾃｽﾄ\", 6\nend");
+  for (const char* made :
+       {"表示0001.bmp", "表/示0002.bmp", "shot0004.bmp", "ﾃｽ0005.bmp", "ﾃｽﾄ0006.bmp"})
     EXPECT_TRUE(NamedAsIs(dir_.file(made))) << made;
   EXPECT_TRUE(NamedAsIs(dir_.file(ji + "/表0003.bmp")));
   EXPECT_FALSE(NamedAsIs(dir_.file(hyo + ji + "0001.bmp")));

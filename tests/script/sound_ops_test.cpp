@@ -80,6 +80,15 @@ class SoundOpsTest : public ScriptTest {
     Load(text + "\nend");
     Run();
   }
+  // Whether loading the song of row says its file cannot be found: a song
+  // found may still find no synthesizer.
+  bool SongMissing(int row) {
+    size_t before = HeadlessBoxes().size();
+    RunScript("load_music " + std::to_string(row));
+    for (size_t i = before; i < HeadlessBoxes().size(); i++)
+      if (HeadlessBoxes()[i].text == "The file cannot be found or read.") return true;
+    return false;
+  }
   std::string Transcript() {
     TranscriptClose();
     std::string t;
@@ -302,15 +311,8 @@ TEST_F(SoundOpsTest, JapaneseNamesAreFoundInUtf8AndAsBytes) {
       placed.push_back(dir_.file(bytes ? name : Cp932ToUtf8(name)));
       ASSERT_TRUE(WriteFileNamedAsIs(placed.back(), content));
     }
-    // A song found may still find no synthesizer; only a missing one says
-    // the file cannot be found.
     for (const auto& [row, found] : {std::pair{2, true}, {3, true}, {4, false}}) {
-      size_t before = HeadlessBoxes().size();
-      RunScript("load_music " + std::to_string(row));
-      bool missing = false;
-      for (size_t i = before; i < HeadlessBoxes().size(); i++)
-        missing |= HeadlessBoxes()[i].text == "The file cannot be found or read.";
-      EXPECT_EQ(missing, !found) << row;
+      EXPECT_EQ(SongMissing(row), !found) << row;
     }
     for (const auto& [name, found] :
          {std::pair{std::string("表示.wav"), true}, {"ア.wav", true}, {"ヂ.wav", false}}) {
@@ -323,6 +325,22 @@ TEST_F(SoundOpsTest, JapaneseNamesAreFoundInUtf8AndAsBytes) {
       EXPECT_EQ(g_channels.channelSounds[4] != nullptr, found) << row;
     }
     for (const std::string& path : placed) unlink(path.c_str());
+  }
+}
+
+// A game unpacked with a JIS table names the song "波～" (81 60 in code page
+// 932) "波〜" (U+301C), and one copied from a Mac names "ガム" with a separate
+// sound mark: each is found; "カム" is another song.
+TEST_F(SoundOpsTest, SongsAreFoundUnderAnotherSpellingOfTheirCharacters) {
+  std::string song;
+  ASSERT_TRUE(ReadWholeFile(dir_.file("titleS.Mid").c_str(), &song));
+  SetName(g_services.musicNames, 2, "\x94\x67\x81\x60", 0);
+  SetName(g_services.musicNames, 3, "\x83\x4B\x83\x80", 0);
+  SetName(g_services.musicNames, 4, "\x83\x4A\x83\x80", 0);
+  ASSERT_TRUE(WriteFileNamedAsIs(dir_.file("波〜S.Mid"), song));
+  ASSERT_TRUE(WriteFileNamedAsIs(dir_.file("カ\u3099ムS.Mid"), song));
+  for (const auto& [row, found] : {std::pair{2, true}, {3, true}, {4, false}}) {
+    EXPECT_EQ(SongMissing(row), !found) << row;
   }
 }
 

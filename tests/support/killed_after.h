@@ -1,7 +1,8 @@
 // Work killed part-way, as a crash or a power cut would leave it: the work
 // runs in a child process that the file layer kills after its n-th change
 // to the disk (FileCrashAfter). Or work stopped part-way while another
-// process acts (FileStopAfter).
+// process acts (FileStopAfter). The child keeps the file layer's hooks as
+// this process set them: it runs on the same disk.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,7 +21,6 @@ bool KilledAfter(int64_t n, Work work) {
   fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
-    FileResetFaults();
     FileCrashAfter(n);
     work();
     _exit(0);
@@ -45,7 +45,6 @@ bool StoppedAfter(int64_t n, Work work, Meanwhile meanwhile, int64_t killAfter =
   fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
-    FileResetFaults();
     FileStopAfter(n);
     if (killAfter > n) FileCrashAfter(killAfter);
     work();

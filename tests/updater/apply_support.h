@@ -51,20 +51,25 @@ class ApplyTest : public UpdaterTest {
  protected:
   void SetUp() override {
     UpdaterTest::SetUp();
-    FileResetFaults();
-    // Nothing here kills the machine: what a process wrote survives it.
-    FileSkipSync(true);
+    ResetFaults();
     Installed("100");
     g_updater.installDir = install_.path() + "/";
     header_ = MakeUpdateHeader("ゲーム", "GAME", 100, 101);
   }
   void TearDown() override {
     FileResetFaults();
-    FileSkipSync(false);
-    FileRefuseLinks(false);
     ResetSoundLayer();
     ResetDataLayer();
     UpdaterTest::TearDown();
+  }
+
+  // The file layer's hooks afresh, on the disk the test acts on (disk_,
+  // the hooks that make it).
+  void ResetFaults() {
+    FileResetFaults();
+    // Nothing here kills the machine: what a process wrote survives it.
+    FileSkipSync(true);
+    if (disk_) disk_();
   }
 
   std::vector<uint8_t> UpdateBytes(const UpdateBody& body,
@@ -82,9 +87,9 @@ class ApplyTest : public UpdaterTest {
   void PutUpdate(const std::vector<uint8_t>& bytes) {
     Put(folder_.file("update.dat"), Text(bytes));
   }
-  // Runs the update file PutUpdate wrote.
-  int RunFile() {
-    std::string path = folder_.file("update.dat");
+  // Runs the update file PutUpdate wrote, or the one at path.
+  int RunFile(std::string path = "") {
+    if (path.empty()) path = folder_.file("update.dat");
     g_updater.updateFileName = path;
     FileHandle f = FileOpen(path.c_str(), OpenRead);
     int ok = 0;
@@ -146,6 +151,7 @@ class ApplyTest : public UpdaterTest {
   }
 
   UpdateFileHeader header_;
+  void (*disk_)() = nullptr;
 };
 
 // An install that every section of RichUpdate touches: a pack it rebuilds,

@@ -11,8 +11,12 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "tests/support/disks.h"
 #include "tests/support/killed_after.h"
+#include "tests/support/run.h"
 #include "tests/updater/apply_support.h"
+#include "tests/updater/program_fixture.h"
+#include "updater/install_settings.h"
 
 namespace {
 
@@ -23,11 +27,11 @@ class UpdaterFaults : public RichApplyTest {
     before_ = Install();
     beforeSettings_ = Settings();
     PutUpdate(RichUpdate());
-    FileResetFaults();
+    ResetFaults();
     ASSERT_EQ(1, RunFile());
     for (int k = 0; k < static_cast<int>(FileOp::Count); k++)
       counts_[k] = FileOpCount(static_cast<FileOp>(k));
-    FileResetFaults();
+    ResetFaults();
     after_ = Install();
     afterSettings_ = Settings();
     ASSERT_EQ(RichAfter(), after_);
@@ -46,7 +50,7 @@ class UpdaterFaults : public RichApplyTest {
     MakeInstall();
     PutUpdate(RichUpdate());
     HeadlessReset();
-    FileResetFaults();
+    ResetFaults();
   }
   void ExpectBefore() {
     EXPECT_EQ(before_, Install());
@@ -70,6 +74,17 @@ class UpdaterFaults : public RichApplyTest {
     return false;
   }
 
+  void HoldsKilledAnywhere();
+  // The same with the install on a disk of that kind, mounted over it (an
+  // empty folder, as mount points are); skipped where none can be mounted.
+  void HoldsOnMountedInstall(DiskKind kind) {
+    RemoveTree(install_.path());
+    ASSERT_TRUE(MakeDirectory(install_.path().c_str()));
+    MountedDisk disk(kind, install_.path());
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
+    HoldsKilledAnywhere();
+  }
+
   int64_t counts_[static_cast<int>(FileOp::Count)] = {};
   std::map<std::string, std::string> before_, after_;
   std::string beforeSettings_, afterSettings_;
@@ -77,6 +92,10 @@ class UpdaterFaults : public RichApplyTest {
 
 const char kDiskFull[] = "HDD容量が足りなくなりました。　容量を確保してアップデートして下さい";
 const char kNotCreated[] = "ファイルが作成ではませんでした";
+const char kWaits[] =
+    "前回のアップデートのインストールフォルダが見つかりません。"
+    "フォルダを元に戻してから、もう一度実行して下さい。\n"
+    "前回のアップデートを取りやめるには、updater --let-go を実行して下さい";
 
 TEST_F(UpdaterFaults, AFailureOfAnyWriteCreateOrRenameFailsTheRunAndChangesNothing) {
   struct Case {
@@ -150,41 +169,227 @@ TEST_F(UpdaterFaults, KilledAfterAnyFileOperationTheNextStartEndsBeforeOrAfter) 
   EXPECT_EQ(after_, Install());
 }
 
-// Killed anywhere in the run, then started while the install folder cannot
-// be reached (a drive not mounted, a folder renamed): nothing is done, the
-// journal stays and a box names the folder. Once the folder is back, the
-// next start finishes or undoes the update.
-TEST_F(UpdaterFaults, AStartWhileTheInstallIsAwayKeepsTheJournalForALaterStart) {
-  const std::string away = install_.path() + ".away";
-  const std::string kAway = install_.path() +
-                            "/: 前回のアップデートのインストールフォルダが見つかりません。"
-                            "フォルダを元に戻してから、もう一度実行して下さい";
+// Killed in the run, then started while the install folder is away: the
+// journal waits, set aside, with nothing done, and holds back a run on that
+// install; once the folder is back, the next start finishes or undoes the
+// update.
+class InstallAway : public UpdaterFaults {
+ protected:
+  enum Away { Renamed, EmptyFolder, Unmounted };
+  // The kills after each of the run's changes that rename or delete: the
+  // moments a file moves between the names the journal records.
+  std::vector<int64_t> Moves() {
+    static std::vector<FileOp> ops;
+    ops.clear();
+    Fresh();
+    FileWatchOps([](FileOp op, size_t) {
+      if (op != FileOp::Flush) ops.push_back(op);
+    });
+    EXPECT_EQ(1, RunFile());
+    FileWatchOps(nullptr);
+    std::vector<int64_t> moves;
+    for (size_t i = 0; i < ops.size(); i++)
+      if (ops[i] == FileOp::Rename || ops[i] == FileOp::Delete)
+        moves.push_back(static_cast<int64_t>(i) + 1);
+    return moves;
+  }
+  // The run killed after each of kills, started with the folder away, then
+  // with it back; how many times the journal waited.
+  int KilledThenAway(Away how, const std::vector<int64_t>& kills, MountedDisk* drive) {
+    const std::string install = install_.path(), away = install + ".away";
+    int waited = 0;
+    for (int64_t k : kills) {
+      SCOPED_TRACE(testing::Message() << "killed after " << k);
+      Fresh();
+      EXPECT_TRUE(KilledAfter(k, [&] { RunFile(); }));
+      std::string journal;
+      bool stands = ReadWholeFile(JournalPath().c_str(), &journal);
+      auto kept = Install();
+      std::string settings = Settings();
+      if (how == Unmounted) {
+        EXPECT_TRUE(drive->Unmount());
+      } else {
+        EXPECT_EQ(rename(install.c_str(), away.c_str()), 0);
+        if (how == EmptyFolder) {
+          EXPECT_TRUE(MakeDirectory(install.c_str()));
+        }
+      }
+      int recovered = RecoverUpdate();
+      if (stands && recovered == kRecoveryWaiting) {
+        waited++;
+        EXPECT_TRUE(HeadlessBoxes().empty()) << testing::PrintToString(BoxLines());
+        EXPECT_FALSE(PathTaken(JournalPath().c_str()));
+        std::string still;
+        EXPECT_TRUE(ReadWholeFile((JournalPath() + ".wait1").c_str(), &still));
+        EXPECT_EQ(journal, still);
+        EXPECT_EQ(settings, Settings());
+        // A run on that install waits too.
+        EXPECT_FALSE(JournalBegin());
+        EXPECT_EQ(std::vector<std::string>{install + "/: " + kWaits}, BoxLines());
+      } else {
+        // Only a journal of a run that moved nothing yet has nothing to
+        // wait for, wherever its folder is.
+        EXPECT_EQ(kRecoveryDone, recovered);
+        if (stands) {
+          EXPECT_TRUE(how != Renamed && kept == before_);
+        }
+      }
+      if (how == Unmounted) {
+        EXPECT_TRUE(drive->Mount());
+      } else {
+        if (how == EmptyFolder) {
+          EXPECT_TRUE(RemoveEmptyDirectory(install.c_str()));
+        }
+        EXPECT_EQ(rename(away.c_str(), install.c_str()), 0);
+      }
+      if (recovered == kRecoveryWaiting) {
+        EXPECT_EQ(kept, Install());
+      }
+      EXPECT_EQ(kRecoveryDone, RecoverUpdate());
+      ExpectBeforeOrAfter();
+      if (HasFailure()) break;
+    }
+    return waited;
+  }
+};
+
+TEST_F(InstallAway, ARenamedFolderOrAnEmptyOneInItsPlaceKeepsTheJournalForALaterStart) {
+  std::vector<int64_t> every;
+  for (int64_t k = 1; k <= Changes(); k++) every.push_back(k);
+  EXPECT_GT(KilledThenAway(Renamed, every, nullptr), 20);
+  EXPECT_GT(KilledThenAway(EmptyFolder, every, nullptr), 20);
+}
+
+TEST_F(InstallAway, ADataDriveNotMountedKeepsTheJournalUntilItIsBack) {
+  std::vector<int64_t> moves = Moves();
+  ASSERT_GE(moves.size(), 10u);
+  // The mount point holds nothing of its own.
+  std::vector<FolderEntry> names;
+  ListFolder(install_.path().c_str(), &names);
+  for (const FolderEntry& e : names) RemoveTree(install_.file(e.name));
+  MountedDisk drive(DiskKind::DataDrive, install_.path(), 16 << 20);
+  if (!drive.ok()) GTEST_SKIP() << drive.why();
+  // Every kill but the last, the journal's own delete, leaves it waiting.
+  EXPECT_EQ(static_cast<int>(moves.size()) - 1, KilledThenAway(Unmounted, moves, &drive));
+}
+
+// GAME's update is cut short and its folder goes (the player deletes it;
+// here it is kept aside to come back). Its journal holds back GAME's
+// updates alone: another game's update (section OTHER, its own folder) is
+// found and applied meanwhile, and its commit never takes the waiting
+// journal's draft of the settings. Once GAME's folder is back, its update
+// is finished or undone as if nothing had run between.
+TEST_F(InstallAway, AnotherGamesUpdateGoesOnWhileAJournalWaits) {
+  TempDir other;
+  const std::string game = install_.path(), away = game + ".away";
+  UpdateBody body;
+  body.newFiles = {{"", "o.txt", Bytes("new o")}};
+  // Found after GAME's "update.dat".
+  const std::string otherUpdate = folder_.file("z_update.dat");
+  Put(otherUpdate,
+      Text(UpdateFileBytes(MakeUpdateHeader("他", "OTHER", 100, 101), {}, UpdateBodyBytes(body))));
   int waited = 0;
   for (int64_t k = 1; k <= Changes(); k++) {
     SCOPED_TRACE(testing::Message() << "killed after " << k);
     Fresh();
+    Put(other.file("o.txt"), "old o");
+    Ini(Settings() + "[OTHER]\r\nInstDIR=" + other.path() + "\r\nVerson=100\r\n");
     ASSERT_TRUE(KilledAfter(k, [&] { RunFile(); }));
-    std::string journal;
-    bool stands = ReadWholeFile(JournalPath().c_str(), &journal);
-    auto install = Install();
-    std::string settings = Settings();
-    ASSERT_EQ(rename(install_.path().c_str(), away.c_str()), 0);
-    int recovered = RecoverUpdate();
-    ASSERT_EQ(rename(away.c_str(), install_.path().c_str()), 0);
-    if (stands) {
-      waited++;
-      EXPECT_EQ(kRecoveryInstallAway, recovered);
-      EXPECT_EQ(std::vector<std::string>{kAway}, BoxLines());
-      std::string still;
-      ASSERT_TRUE(ReadWholeFile(JournalPath().c_str(), &still));
-      EXPECT_EQ(journal, still);
-      EXPECT_EQ(install, Install());
-      EXPECT_EQ(settings, Settings());
-    }
+    // Without a journal, GAME's update fits its missing files.
+    if (!PathTaken(JournalPath().c_str())) continue;
+    ASSERT_EQ(0, rename(game.c_str(), away.c_str()));
+    ASSERT_EQ(kRecoveryWaiting, RecoverUpdate());
+    waited++;
+    ASSERT_EQ(1, FindApplicableUpdate());
+    EXPECT_EQ(otherUpdate, g_updater.updateFileName);
+    EXPECT_EQ(std::vector<std::string>{game + "/: " + kWaits}, BoxLines());
+    EXPECT_EQ(1, RunFile(otherUpdate));
+    EXPECT_EQ("new o", ReadFileText(other.file("o.txt")));
+    ASSERT_EQ(0, rename(away.c_str(), game.c_str()));
     ASSERT_EQ(kRecoveryDone, RecoverUpdate());
-    ExpectBeforeOrAfter();
+    // GAME is as before or as after its update, its version with it.
+    std::string settings = windows_.file("VantorInstall.ini");
+    int version = ProfileGetInt(settings, "GAME", "Verson", 0);
+    auto install = Install();
+    EXPECT_TRUE((install == before_ && version == 100) || (install == after_ && version == 101))
+        << version;
+    EXPECT_EQ(101, ProfileGetInt(settings, "OTHER", "Verson", 0));
+    EXPECT_TRUE(SettingsLeftovers().empty()) << testing::PrintToString(SettingsLeftovers());
+    if (HasFailure()) break;
   }
   EXPECT_GT(waited, 20);
+}
+
+// A waiting journal the player lets go is kept aside under a name no start
+// reads, and GAME's updates are no longer held back; one whose folder is
+// back is not let go but finished at the next start.
+TEST_F(InstallAway, AWaitingJournalLetGoIsKeptAsideAndHoldsNothingBack) {
+  const std::string game = install_.path(), away = game + ".away";
+  const std::string update = folder_.file("update.dat");
+  for (bool folderBack : {false, true}) {
+    SCOPED_TRACE(folderBack ? "the folder back" : "the folder gone");
+    Fresh();
+    ASSERT_TRUE(KilledAfter(Changes() / 2, [&] { RunFile(); }));
+    std::string journal = ReadFileText(JournalPath());
+    ASSERT_FALSE(journal.empty());
+    ASSERT_EQ(0, rename(game.c_str(), away.c_str()));
+    ASSERT_EQ(kRecoveryWaiting, RecoverUpdate());
+    EXPECT_EQ(0, CheckUpdateApplies(update));
+    EXPECT_EQ(std::vector<std::string>{game + "/: " + kWaits}, BoxLines());
+    if (folderBack) {
+      ASSERT_EQ(0, rename(away.c_str(), game.c_str()));
+      EXPECT_TRUE(LetWaitingJournalsGo().empty());
+      EXPECT_EQ(journal, ReadFileText(JournalPath() + ".wait1"));
+      ASSERT_EQ(kRecoveryDone, RecoverUpdate());
+      ExpectBeforeOrAfter();
+      continue;
+    }
+    std::vector<LetGoJournal> let = LetWaitingJournalsGo();
+    ASSERT_EQ(1u, let.size());
+    EXPECT_EQ(game + "/", let[0].install);
+    EXPECT_EQ(JournalPath() + ".let-go1", let[0].keptAs);
+    EXPECT_EQ(journal, ReadFileText(let[0].keptAs));
+    EXPECT_EQ(std::vector<std::string>{"VantorInstall.journal.let-go1"}, SettingsLeftovers());
+    ASSERT_EQ(kRecoveryDone, RecoverUpdate());
+    HeadlessReset();
+    g_updater.installWaits = false;
+    // Nothing stands of GAME to hold its update back: it fits again.
+    EXPECT_EQ(1, CheckUpdateApplies(update));
+    EXPECT_TRUE(HeadlessBoxes().empty()) << testing::PrintToString(BoxLines());
+    EXPECT_EQ(journal, ReadFileText(let[0].keptAs));
+    ASSERT_EQ(0, rename(away.c_str(), game.c_str()));
+    ASSERT_EQ(0, unlink(let[0].keptAs.c_str()));
+  }
+}
+
+// The real updater, as the player meets it: GAME's update held back with a
+// box that says how to let it go, and "--let-go" doing so.
+TEST_F(InstallAway, TheUpdaterSaysHowToLetAWaitingUpdateGo) {
+  const std::string game = install_.path(), away = game + ".away";
+  Fresh();
+  ASSERT_TRUE(KilledAfter(Changes() / 2, [&] { RunFile(); }));
+  ASSERT_EQ(0, rename(game.c_str(), away.c_str()));
+  auto run = [&](const std::string& options, std::string* out) {
+    std::string command = "VANTOR_WINDOWS_DIR=" + ShellQuote(windows_.path()) + " " +
+                          ShellQuote(kUpdaterProgram) + " --headless --transcript t.txt" + options;
+    EXPECT_EQ(0, RunIn(folder_.path(), command, out)) << *out;
+    return ReadFileText(folder_.file("t.txt"));
+  };
+  std::string out;
+  std::string t = run("", &out);
+  EXPECT_NE(std::string::npos,
+            t.find("recovery: an update cut short waits for its install folder\n"))
+      << t;
+  EXPECT_NE(std::string::npos, t.find("box \"" + game + "/\" \"" + kWaits + "\"")) << t;
+  EXPECT_EQ(std::string::npos, t.find("このバージョンはアップデートできません")) << t;
+  run(" --let-go", &out);
+  EXPECT_NE(std::string::npos,
+            out.find("updater: the update of " + game + " cut short is let go; its journal is " +
+                     "kept as " + JournalPath() + ".let-go1\n"))
+      << out;
+  run(" --let-go", &out);
+  EXPECT_NE(std::string::npos, out.find("updater: no update cut short waits")) << out;
+  ASSERT_EQ(0, rename(away.c_str(), game.c_str()));
 }
 
 TEST_F(UpdaterFaults, TheJournalAppearsOnlyWrittenWhole) {
@@ -216,7 +421,7 @@ TEST_F(UpdaterFaults, TheJournalAppearsOnlyWrittenWhole) {
 // alone, and one that applies the update meanwhile makes the first change
 // nothing.
 TEST_F(UpdaterFaults, WithoutUnnamedFilesASecondUpdaterAtTheJournalsCreationCostsNothing) {
-  FileRefuseLinks(true);
+  disk_ = [] { FileRefuseLinks(true); };
   const int64_t created = 1, locked = 2;  // the journal's create, then its first write
   struct Case {
     const char* what;
@@ -250,7 +455,51 @@ TEST_F(UpdaterFaults, WithoutUnnamedFilesASecondUpdaterAtTheJournalsCreationCost
       }
     }
   }
-  FileRefuseLinks(false);
+}
+
+// On the disk the test acts on, the update applies whole; killed after any
+// change, the next start ends it before or after, exactly: no backup is left
+// to stop the next update. (A rename by a link and an unlink cut between the
+// two leaves two names on one file: the rollback leaves one.)
+void UpdaterFaults::HoldsKilledAnywhere() {
+  Fresh();
+  ASSERT_EQ(1, RunFile()) << testing::PrintToString(BoxLines());
+  EXPECT_EQ(after_, Install());
+  EXPECT_EQ(afterSettings_, Settings());
+  int ended[2] = {0, 0};  // before, after
+  for (int64_t k = 1;; k++) {
+    SCOPED_TRACE(testing::Message() << "killed after " << k);
+    Fresh();
+    if (!KilledAfter(k, [&] { RunFile(); })) break;
+    ASSERT_EQ(1, RecoverUpdate());
+    ASSERT_NO_FATAL_FAILURE(ExpectBeforeOrAfter());
+    ended[Install() == before_ ? 0 : 1]++;
+  }
+  EXPECT_GT(ended[0], 0);
+  EXPECT_GT(ended[1], 0);
+}
+
+// An install on a disk with neither a no-replace rename nor hard links
+// (exFAT through FUSE), and on one without the rename whose links each look
+// like a file of their own (a folder over SSH).
+TEST_F(UpdaterFaults, WithoutANoReplaceRenameAnUpdateKilledAnywhereEndsBeforeOrAfter) {
+  struct Disk {
+    const char* what;
+    void (*hooks)();
+  } disks[] = {{"neither", ActAsExfatThroughFuse}, {"links that look apart", ActAsFolderOverSsh}};
+  for (const Disk& d : disks) {
+    SCOPED_TRACE(d.what);
+    disk_ = d.hooks;
+    ASSERT_NO_FATAL_FAILURE(HoldsKilledAnywhere());
+  }
+}
+
+TEST_F(UpdaterFaults, OnExfatThroughFuseAnUpdateKilledAnywhereEndsBeforeOrAfter) {
+  HoldsOnMountedInstall(DiskKind::ExfatFuse);
+}
+
+TEST_F(UpdaterFaults, OnAFolderOverSshAnUpdateKilledAnywhereEndsBeforeOrAfter) {
+  HoldsOnMountedInstall(DiskKind::Sshfs);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -127,10 +129,11 @@ TEST_F(InstallPaths, NoNameOfAnUpdatePassesALinkedSubfolder) {
   EXPECT_FALSE(PathTaken(install_.file("ext/keep.org").c_str()));
 }
 
-// An update's Japanese names are made in UTF-8, and the installed-file list
-// keeps their Shift-JIS bytes; a listed file is found in UTF-8 (a game
-// copied to Linux) or as Shift-JIS bytes (unpacked without conversion).
-// "ソ" and "表" end in 0x5C, which separates nothing.
+// An update's new Japanese names are made in UTF-8, and the installed-file
+// list keeps their Shift-JIS bytes; a listed file is found in UTF-8 (a game
+// copied to Linux) or as Shift-JIS bytes (unpacked without conversion), and
+// written again under the bytes it was found under. "ソ" and "表" end in
+// 0x5C, which separates nothing.
 TEST_F(InstallPaths, JapaneseNamesAreMadeInUtf8AndFoundInBothForms) {
   for (bool bytes : {true, false}) {
     SCOPED_TRACE(bytes ? "Shift-JIS bytes" : "UTF-8");
@@ -155,13 +158,13 @@ TEST_F(InstallPaths, JapaneseNamesAreMadeInUtf8AndFoundInBothForms) {
     auto after = before;
     after[kSoft + "/"] = "";
     after[kSoft + "/" + kShow + ".txt"] = "made";
-    after[kShow + ".dat"] = "new listed";
+    after[(bytes ? SystemName(kShow) : kShow) + ".dat"] = "new listed";
     after["GAME.idf"] +=
         kShow + ".txt" + std::string(1, '\0') + kShow + ".dat" + std::string(1, '\0');
     EXPECT_EQ(after, Install());
     EXPECT_TRUE(NamedAsIs(install_.file("ソフト/表示.txt")));
-    EXPECT_TRUE(NamedAsIs(install_.file("表示.dat")));
-    EXPECT_FALSE(NamedAsIs(install_.file(kShow + ".dat")));
+    EXPECT_EQ(!bytes, NamedAsIs(install_.file("表示.dat")));
+    EXPECT_EQ(bytes, NamedAsIs(install_.file(kShow + ".dat")));
   }
 }
 
@@ -176,6 +179,8 @@ TEST_F(InstallPaths, TheSecondByteOfACharacterIsNoLetter) {
     MakeInstall();
     HeadlessReset();
     auto onDisk = [&](const std::string& name) { return bytes ? name : Cp932ToUtf8(name); };
+    // How the folder lists it: Shift-JIS bytes on disk as the system's.
+    auto listed = [&](const std::string& name) { return bytes ? SystemName(name) : name; };
     ASSERT_TRUE(WriteFileNamedAsIs(install_.file(onDisk(a) + ".txt"), "theirs"));
     ASSERT_EQ(0, mkdir(install_.file(onDisk(se)).c_str(), 0755));
     UpdateBody body = RichBody();
@@ -185,14 +190,120 @@ TEST_F(InstallPaths, TheSecondByteOfACharacterIsNoLetter) {
     EXPECT_EQ(1, Run(body, RichEntries()));
     EXPECT_TRUE(HeadlessBoxes().empty());
     auto after = RichAfter();
-    after[a + ".txt"] = "theirs";
-    after[se + "/"] = "";
+    after[listed(a) + ".txt"] = "theirs";
+    after[listed(se) + "/"] = "";
     after[di + ".txt"] = "ours";
     after[ho + "/"] = "";
     after[ho + "/x.txt"] = "in ho";
     after["c.txt"] = "new C";
     after["GAME.idf"] += di + ".txt" + std::string(1, '\0') + "x.txt" + std::string(1, '\0');
     EXPECT_EQ(after, Install());
+  }
+}
+
+// Every entry under dir by the exact bytes of its path below it (a folder
+// with a '/' after it), as another program reads the folder: two spellings
+// of one name stay two keys.
+std::map<std::string, std::string> OnDisk(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    std::string name = e.path().lexically_relative(dir).string();
+    out[e.is_directory() ? name + "/" : name] = e.is_directory() ? "" : ReadFileText(e.path());
+  }
+  return out;
+}
+
+// Two spellings of one name side by side (a patch unpacked over a game: the
+// name's ASCII letters in another case, or one Japanese name in UTF-8 and as
+// Shift-JIS bytes) are two files. An update of one writes over the very
+// file it backed up, under the bytes it was found under, and touches no
+// other; its rollback, and the recovery of a run killed after any change,
+// give every file back byte for byte under its own name. A name alone is
+// the neighbour.
+TEST_F(InstallPaths, AnUpdateKeepsToTheSpellingItFound) {
+  const std::string soft = kSoft + ".dat";
+  struct Case {
+    const char* what;
+    std::string listed;  // the name the update lists and writes anew
+    std::vector<std::pair<std::string, std::string>> files;  // as on disk
+    std::string rewritten;  // the one of them that takes the new bytes
+  } cases[] = {
+      {"a name alone", "readme.txt", {{"readme.txt", "old"}}, "readme.txt"},
+      {"beside another case",
+       "readme.txt",
+       {{"README.TXT", "upper"}, {"readme.txt", "lower"}},
+       "readme.txt"},
+      {"UTF-8 alone", soft, {{"ソフト.dat", "old"}}, "ソフト.dat"},
+      {"Shift-JIS bytes alone", soft, {{soft, "old"}}, soft},
+      {"both forms", soft, {{soft, "bytes"}, {"ソフト.dat", "utf-8"}}, "ソフト.dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto prepare = [&] {
+      MakeInstall();
+      ASSERT_EQ(0, mkdir(install_.file("blocker").c_str(), 0755));
+      for (const auto& [name, bytes] : c.files)
+        ASSERT_TRUE(WriteFileNamedAsIs(install_.file(name), bytes));
+      HeadlessReset();
+      FileResetFaults();
+    };
+    UpdateBody body;
+    body.newFiles = {{"", c.listed, Bytes("new")}};
+    std::vector<UpdateFileEntry> entries = {MakeUpdateEntry("", c.listed.c_str(), 0, 0)};
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    const auto before = OnDisk(install_.path());
+    EXPECT_EQ(1, Run(body, entries));
+    // The installed-file list may take the name; the files are what count.
+    const auto after = OnDisk(install_.path());
+    auto files = after, expected = before;
+    files.erase("GAME.idf");
+    expected.erase("GAME.idf");
+    expected[c.rewritten] = "new";
+    EXPECT_EQ(expected, files);
+    // A new file that cannot be made (a folder stands there) rolls the run
+    // back after the listed file was written.
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    UpdateBody failing = body;
+    failing.newFiles.push_back({"", "blocker", Bytes("x")});
+    EXPECT_EQ(0, Run(failing, entries));
+    EXPECT_EQ(before, OnDisk(install_.path()));
+    PutUpdate(UpdateBytes(body, entries));
+    bool killed = true;
+    for (int64_t n = 1; killed; n++) {
+      SCOPED_TRACE(n);
+      ASSERT_NO_FATAL_FAILURE(prepare());
+      killed = KilledAfter(n, [&] { RunFile(); });
+      ResetUpdaterState();
+      g_updater.installDir = install_.path() + "/";
+      EXPECT_EQ(1, RecoverUpdate());
+      auto now = OnDisk(install_.path());
+      EXPECT_TRUE(now == before || now == after) << testing::PrintToString(now);
+    }
+  }
+}
+
+// A UTF-8 "InstDIR" is the player's path, used as its bytes stand, with
+// '\\' or '/' between its folders: the last byte of "〜" (E3 80 9C) is no
+// Shift-JIS lead byte that takes the '\\' after it.
+TEST_F(InstallPaths, AUtf8InstallFolderIsReadAsItStands) {
+  TempDir root;
+  const std::string game = root.path() + "/あ〜/game";
+  ASSERT_EQ(0, mkdir((root.path() + "/あ〜").c_str(), 0755));
+  ASSERT_EQ(0, mkdir(game.c_str(), 0755));
+  for (char separator : {'/', '\\'}) {
+    SCOPED_TRACE(separator);
+    std::string instDir = game;
+    std::replace(instDir.begin(), instDir.end(), '/', separator);
+    Ini("[GAME]\r\nInstDIR=" + instDir + "\r\nVerson=100\r\n");
+    UpdateBody body;
+    body.newFiles = {{"", "made.txt", Bytes(std::string(1, separator))}};
+    PutUpdate(UpdateBytes(body));
+    HeadlessReset();
+    ASSERT_EQ(1, CheckUpdateApplies(folder_.file("update.dat")));
+    g_updater.voice = 0;
+    EXPECT_EQ(1, RunFile());
+    EXPECT_TRUE(BoxLines().empty()) << testing::PrintToString(BoxLines());
+    EXPECT_EQ(std::string(1, separator), ReadFileText(game + "/made.txt"));
   }
 }
 
@@ -209,7 +320,7 @@ TEST_F(InstallPaths, ARelativeInstallFolderIsFinishedFromAnotherFolder) {
     MakeInstall();
     Ini("[GAME]\r\nInstDIR=../" + name + "/\r\nVerson=100\r\n");
     PutUpdate(UpdateBytes(RichBody(), FittingEntries()));
-    FileResetFaults();
+    ResetFaults();
   };
   // The commit, then the first backup deleted after it: the n-th change.
   prepare();

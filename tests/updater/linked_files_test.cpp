@@ -130,7 +130,7 @@ TEST_F(LinkedInstall, ARollbackOrARecoveryPutsTheLinksBack) {
   // or the other; the files elsewhere never change.
   MakeLinkedInstall(EveryLinkedName());
   PutUpdate(RichUpdate());
-  FileResetFaults();
+  ResetFaults();
   ASSERT_EQ(1, RunFile());
   int64_t changes = 0;
   for (FileOp op :
@@ -142,7 +142,7 @@ TEST_F(LinkedInstall, ARollbackOrARecoveryPutsTheLinksBack) {
     SCOPED_TRACE(testing::Message() << "killed after " << k);
     MakeLinkedInstall(EveryLinkedName());
     PutUpdate(RichUpdate());
-    FileResetFaults();
+    ResetFaults();
     ASSERT_TRUE(KilledAfter(k, [&] { RunFile(); }));
     ASSERT_EQ(1, RecoverUpdate());
     auto state = State();
@@ -157,9 +157,10 @@ TEST_F(LinkedInstall, ARollbackOrARecoveryPutsTheLinksBack) {
   EXPECT_GT(ended[1], 0);
 }
 
-// A link that leads to no regular file is read as no file: the pack is
-// then refused with its box, the voice index is a missing voice source
-// (left as it was, as the update goes on). Nothing blocks on a FIFO.
+// A link that leads to no regular file is read as no file: the pack and
+// the voice index are then refused with their boxes ("@" stands for the
+// install folder), the voice index before anything changes. Nothing blocks
+// on a FIFO.
 TEST_F(LinkedInstall, ALinkToNoRegularFileIsRefusedWithoutHanging) {
   enum Leads { Nowhere, Folder, Fifo };
   struct Case {
@@ -184,13 +185,21 @@ TEST_F(LinkedInstall, ALinkToNoRegularFileIsRefusedWithoutHanging) {
        Fifo,
        0,
        {"Error: Not A Regular File. [ArchPac.Org]", "ArchPac.Org: ファイルが開けませんでした"}},
-      {"a voice index leading nowhere", "Voice0.dat", Nowhere, 1, {}},
-      {"a voice index leading to a folder", "Voice0.dat", Folder, 1, {}},
+      {"a voice index leading nowhere",
+       "Voice0.dat",
+       Nowhere,
+       0,
+       {"@Voice0.dat: ファイルが開けませんでした"}},
+      {"a voice index leading to a folder",
+       "Voice0.dat",
+       Folder,
+       0,
+       {"@Voice0.dat: ファイルが開けませんでした"}},
       {"a voice index leading to a FIFO",
        "Voice0.dat",
        Fifo,
-       1,
-       {"Error: Not A Regular File. [Voice0.org]"}},
+       0,
+       {"Error: Not A Regular File. [Voice0.dat]", "@Voice0.dat: ファイルが開けませんでした"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -206,7 +215,10 @@ TEST_F(LinkedInstall, ALinkToNoRegularFileIsRefusedWithoutHanging) {
     ASSERT_EQ(0, symlink(target.c_str(), install_.file(c.name).c_str()));
     auto before = State();
     EXPECT_EQ(c.ok, RunBytes(RichUpdate()));
-    EXPECT_EQ(c.boxes, BoxLines());
+    std::vector<std::string> boxes = c.boxes;
+    for (std::string& b : boxes)
+      if (b[0] == '@') b = install_.path() + "/" + b.substr(1);
+    EXPECT_EQ(boxes, BoxLines());
     auto want = before;
     if (c.ok) {
       want = RichAfter();
@@ -302,6 +314,119 @@ TEST_F(LinkedInstall, TheInstallContainerIsReadThroughItsLinkButNotThroughALinke
       EXPECT_NE(std::string::npos, Settings().find("VoiceCD=0\r\n")) << Settings();
     }
     EXPECT_EQ(elsewhere, Snapshot(elsewhere_.path()));
+  }
+}
+
+// The old clips' source, the voice index or the install container, is a
+// link to a drive not mounted, to a folder, a FIFO or a loop: it stands but
+// leads nowhere, and the update is refused before anything changes, with a
+// box that names it. With the drive back it applies as over a plain
+// install. Beside them, a source that is not there at all is read through
+// as before: the update goes on and the index stays as it was.
+TEST_F(LinkedInstall, AVoiceSourceThatLeadsNowhereIsRefusedUntilItLeadsSomewhere) {
+  enum Leads { Absent, Unmounted, Folder, Fifo, Loop };
+  const struct {
+    const char* what;
+    Leads leads;
+  } leads[] = {
+      {"not there", Absent}, {"a drive not mounted", Unmounted},
+      {"a folder", Folder},  {"a FIFO", Fifo},
+      {"a loop", Loop},
+  };
+  std::vector<uint8_t> oldIndex =
+      VoiceIndexImage({Bytes("clip A"), Bytes("clip B!"), Bytes("clip C")});
+  for (bool container : {false, true}) {
+    // The source's name in the install, and its bytes.
+    const std::string name = container ? "AdInst/GAME01.idf" : "Voice0.dat";
+    const std::string bytes =
+        container ? Text(InstallContainerBytes("ゲーム", oldIndex)) : Text(oldIndex);
+    auto fresh = [&] {
+      MakeLinkedInstall({});
+      g_updater.voiceCD = container ? 1 : 0;
+      if (container) {
+        ASSERT_EQ(0, unlink(install_.file("Voice0.dat").c_str()));
+        ASSERT_TRUE(MakeDirectory(install_.file("AdInst").c_str()));
+        Put(install_.file(name), bytes);
+      }
+    };
+    // What the update leaves over a plain install.
+    fresh();
+    ASSERT_EQ(1, RunBytes(RichUpdate()));
+    auto plain = State();
+    std::string plainSettings = Settings();
+    for (const auto& l : leads) {
+      SCOPED_TRACE(testing::Message() << (container ? "the container, " : "the index, ") << l.what);
+      fresh();
+      const std::string drive = elsewhere_.file("drive"), target = drive + "/source";
+      ASSERT_EQ(0, unlink(install_.file(name).c_str()));
+      if (l.leads == Folder || l.leads == Fifo) {
+        ASSERT_TRUE(MakeDirectory(drive.c_str()));
+        if (l.leads == Folder) {
+          ASSERT_TRUE(MakeDirectory(target.c_str()));
+        }
+        if (l.leads == Fifo) {
+          ASSERT_EQ(0, mkfifo(target.c_str(), 0644));
+        }
+      }
+      if (l.leads != Absent) {
+        const std::string to = l.leads == Loop ? install_.file(name) : target;
+        ASSERT_EQ(0, symlink(to.c_str(), install_.file(name).c_str()));
+      }
+      auto before = State();
+      std::string settings = Settings();
+      PutUpdate(RichUpdate());
+      int64_t changes = 0;
+      for (FileOp op : {FileOp::Create, FileOp::Rename, FileOp::Delete, FileOp::MakeFolder})
+        changes -= FileOpCount(op);
+      int ok = RunFile();
+      for (FileOp op : {FileOp::Create, FileOp::Rename, FileOp::Delete, FileOp::MakeFolder})
+        changes += FileOpCount(op);
+      if (l.leads == Absent) {
+        // Nothing to rebuild from: the index is not made, "VoiceCD" stays.
+        EXPECT_EQ(1, ok);
+        EXPECT_TRUE(HeadlessBoxes().empty()) << testing::PrintToString(BoxLines());
+        EXPECT_EQ(0u, State().count("Voice0.dat"));
+        EXPECT_NE(std::string::npos,
+                  Settings().find(container ? "VoiceCD=1\r\n" : "VoiceCD=0\r\n"));
+        continue;
+      }
+      EXPECT_EQ(0, ok);
+      EXPECT_EQ(0, changes) << "the install and the settings folder are left alone";
+      ASSERT_FALSE(BoxLines().empty());
+      EXPECT_EQ(install_.file(name) + ": ファイルが開けませんでした", BoxLines().back());
+      EXPECT_EQ(before, State());
+      EXPECT_EQ(settings, Settings());
+      EXPECT_TRUE(SettingsLeftovers().empty());
+      // The drive is back: the link leads to the source.
+      if (l.leads == Loop) {
+        ASSERT_EQ(0, unlink(install_.file(name).c_str()));
+      }
+      if (l.leads == Folder) {
+        ASSERT_TRUE(RemoveEmptyDirectory(target.c_str()));
+      }
+      if (l.leads == Fifo) {
+        ASSERT_EQ(0, unlink(target.c_str()));
+      }
+      if (l.leads == Unmounted) {
+        ASSERT_TRUE(MakeDirectory(drive.c_str()));
+      }
+      if (l.leads == Loop) {
+        ASSERT_EQ(0, symlink(target.c_str(), install_.file(name).c_str()));
+      }
+      if (l.leads == Loop) {
+        ASSERT_TRUE(MakeDirectory(drive.c_str()));
+      }
+      Put(target, bytes);
+      HeadlessReset();
+      EXPECT_EQ(1, RunFile());
+      EXPECT_TRUE(HeadlessBoxes().empty()) << testing::PrintToString(BoxLines());
+      auto want = plain;
+      // The container's link stays, read; the index's goes with the commit.
+      if (container) want[name] = "-> " + target;
+      EXPECT_EQ(want, State());
+      EXPECT_EQ(plainSettings, Settings());
+      EXPECT_EQ(bytes, ReadFileText(target));
+    }
   }
 }
 

@@ -20,8 +20,9 @@ TEST(UpdaterProgram, TakesTheRunOptionsAndSaysWhereItsSettingsAre) {
                      "VANTOR_WINDOWS_DIR=" + ShellQuote(windows.path()) + " " +
                          ShellQuote(kUpdaterProgram) + " --help",
                      &out));
-  for (const char* opt : {"--headless", "--run-ms", "--input", "--transcript", "VantorInstall.ini",
-                          "VANTOR_WINDOWS_DIR", "XDG_CONFIG_HOME", "~/.config/vantor"})
+  for (const char* opt :
+       {"--headless", "--run-ms", "--input", "--transcript", "--let-go", "VantorInstall.ini",
+        "VANTOR_WINDOWS_DIR", "XDG_CONFIG_HOME", "~/.config/vantor"})
     EXPECT_NE(out.find(opt), std::string::npos) << opt;
   EXPECT_NE(out.find("  " + windows.path() + "\n"), std::string::npos) << out;
   EXPECT_EQ(2, RunIn("/tmp", ShellQuote(kUpdaterProgram) + " --bogus"));

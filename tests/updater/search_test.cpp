@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -85,6 +86,43 @@ TEST_F(UpdaterSearch, CandidatesEndInDatAndSayUpdate) {
   for (const std::string& path : UpdateCandidates(g_updater.updaterDir))
     names.push_back(Base(path));
   EXPECT_EQ((std::vector<std::string>{"b_update.dat", "Game_Update1.DAT", "UPDATE2.dat"}), names);
+}
+
+// A name is matched by character in its own encoding: a UTF-8 name that
+// Shift-JIS cannot hold is walked as UTF-8, one unpacked without conversion
+// as Shift-JIS, whose second bytes are no letters ("ア" is 83 41, "ザ" 83 55
+// and "ブ" 83 75: "U" and "u").
+TEST_F(UpdaterSearch, CandidatesAreMatchedByCharacterInTheirOwnEncoding) {
+  const struct {
+    std::string name;
+    bool candidate;
+  } cases[] = {
+      {"update.dat", true},
+      {"体験版〜update.dat", true},  // U+301C, as Linux input methods
+                                     // type it
+      {"—update.dat", true},
+      {"Üupdate.DAT", true},
+      {"\x83\x41update.dat", true},
+      {"\x83\x55pdate.dat", false},
+      {"\x83\x75pdate.dat", false},
+  };
+  for (const auto& c : cases) ASSERT_TRUE(WriteFileNamedAsIs(folder_.file(c.name), "x"));
+  std::vector<std::string> found;
+  for (const std::string& path : UpdateCandidates(g_updater.updaterDir))
+    found.push_back(DiskPath(path.c_str()));
+  for (const auto& c : cases)
+    EXPECT_EQ(c.candidate, std::count(found.begin(), found.end(), folder_.file(c.name)) == 1)
+        << c.name;
+  EXPECT_EQ(found.size(), 5u);
+  // The search opens the one it found under its own name.
+  TempDir alone;
+  g_updater.updaterDir = alone.path() + "/";
+  Installed("100");
+  std::vector<uint8_t> update = UpdateFileBytes(MakeUpdateHeader("ゲーム", "GAME", 100, 101), {});
+  ASSERT_TRUE(WriteFileNamedAsIs(alone.file("体験版〜update.dat"),
+                                 std::string(update.begin(), update.end())));
+  EXPECT_EQ(1, FindApplicableUpdate());
+  EXPECT_EQ(alone.file("体験版〜update.dat"), DiskPath(g_updater.updateFileName.c_str()));
 }
 
 // One search: the updates in the folder, the listed files in the install
