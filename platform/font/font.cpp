@@ -100,23 +100,31 @@ bool MatchCoversJapanese(FcPattern* match) {
 
 enum class MatchRule { AnyFace, ExactFamily, Japanese };
 
+// A configuration of fontconfig's of our own, loaded for one question and
+// destroyed after it (only a few are ever asked); null when none loads.
+// Fontconfig's shared configuration is never finished (FcFini): other code
+// in the process may be using it (the decorations a Wayland desktop has
+// its windows draw themselves draw their titles through it), and finishing
+// it under them aborts the program.
+FcConfig* OwnConfig() { return FcInitLoadConfigAndFonts(); }
+
 // Asks fontconfig for the file of a family (see FindFaceFile). ExactFamily
 // refuses a substitute of another family, so that a missing IPA face falls
 // back to IPA Gothic rather than to some Latin font. Japanese asks with
 // lang=ja and takes any face that covers Japanese: a face name the alias
 // table does not know may still name an installed font, and otherwise the
 // system's preferred Japanese face stands in for it.
-bool QueryFontconfig(const char* family, MatchRule rule, FaceFile* out) {
+bool QueryFontconfig(FcConfig* config, const char* family, MatchRule rule, FaceFile* out) {
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return false;
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
   if (rule == MatchRule::Japanese)
     FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPattern* match = FcFontMatch(config, pattern, &result);
   FcPatternDestroy(pattern);
   if (!match) return false;
   FcChar8* file = nullptr;
@@ -133,19 +141,17 @@ bool QueryFontconfig(const char* family, MatchRule rule, FaceFile* out) {
   return found;
 }
 
-// The file fontconfig chooses for a family, remembered. Fontconfig is started
-// for the question and finished after it: only a few families are ever asked
-// for, and a finished fontconfig leaves no caches behind that would look
-// like leaks at exit.
+// The file fontconfig chooses for a family, remembered.
 bool FindFaceFileAs(const char* family, MatchRule rule, const std::string& key, FaceFile* out) {
   auto known = g_fontState.faceFiles.find(key);
   if (known != g_fontState.faceFiles.end()) {
     *out = known->second;
     return true;
   }
-  if (!FcInit()) return false;
-  bool found = QueryFontconfig(family, rule, out);
-  FcFini();
+  FcConfig* config = OwnConfig();
+  if (!config) return false;
+  bool found = QueryFontconfig(config, family, rule, out);
+  FcConfigDestroy(config);
   if (found) g_fontState.faceFiles[key] = *out;
   return found;
 }
@@ -307,14 +313,15 @@ bool SpacingIsFixed(FcPattern* font) {
 
 std::vector<std::string> FontListFixedJapaneseFaces() {
   std::vector<std::string> faces;
-  if (!FcInit()) return faces;
+  FcConfig* config = OwnConfig();
+  if (!config) return faces;
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_SPACING, nullptr);
   FcFontSet* set = nullptr;
   if (pattern && objects) {
     FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
     FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
-    set = FcFontList(nullptr, pattern, objects);
+    set = FcFontList(config, pattern, objects);
   }
   for (int i = 0; set && i < set->nfont; ++i) {
     if (!SpacingIsFixed(set->fonts[i])) continue;
@@ -327,7 +334,7 @@ std::vector<std::string> FontListFixedJapaneseFaces() {
   if (set) FcFontSetDestroy(set);
   if (objects) FcObjectSetDestroy(objects);
   if (pattern) FcPatternDestroy(pattern);
-  FcFini();
+  FcConfigDestroy(config);
   std::sort(faces.begin(), faces.end());
   faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
   return faces;

@@ -11,9 +11,11 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <thread>
 
 #include "platform/platform.h"
@@ -36,6 +38,30 @@ SdlState& Sdl() {
 
 namespace {
 
+// The window systems a windowed run may show itself on, in SDL's own order
+// of preference.
+const char kSeenDrivers[] = "x11,wayland";
+
+// Starts SDL's video on a driver whose windows someone sees. Left to
+// itself, SDL falls back to its offscreen driver where no display can be
+// opened (a wrong DISPLAY, a missing XAUTHORITY): the game would run
+// unseen, and hold its lock against every later start. A driver the
+// player (or a test) names in SDL_VIDEODRIVER is taken as named.
+bool StartVideo() {
+  const char* named = SDL_getenv("SDL_VIDEODRIVER");
+  bool chosen = named && *named;
+  if (!chosen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, kSeenDrivers, SDL_HINT_OVERRIDE);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
+  const char* display = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  std::string where = chosen ? std::string("SDL_VIDEODRIVER=") + named
+                             : std::string("DISPLAY=") + (display ? display : "(unset)") +
+                                   ", WAYLAND_DISPLAY=" + (wayland ? wayland : "(unset)");
+  fprintf(stderr, "%s: cannot open the display (%s): %s\n", program_invocation_short_name,
+          where.c_str(), SDL_GetError());
+  return false;
+}
+
 bool Init() {
   KeepDbusMapped();
   // The last window's close must reach the engine as a Close, which asks
@@ -54,10 +80,7 @@ bool Init() {
   // backend minimises it only when they went to another program
   // (SdlSettleFocusLoss).
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    fprintf(stderr, "vantor: SDL cannot start: %s\n", SDL_GetError());
-    return false;
-  }
+  if (!StartVideo()) return false;
   SdlX11ReportErrors();
   Sdl() = SdlState();
   Sdl().mainThread = std::this_thread::get_id();
@@ -85,6 +108,7 @@ void DropWindow() {
 
 void Shutdown() {
   SdlCloseAudio();
+  SdlDialogDropSpareWindows();
   DropWindow();
   SdlFreeCursors();
   SdlDropPosted();
@@ -157,10 +181,7 @@ bool CreateWindow(const char* caption, int w, int h) {
     fprintf(stderr, "vantor: SDL window: %s\n", SDL_GetError());
     return false;
   }
-  // The software renderer gives the same pixels everywhere; a machine
-  // without it still gets whatever SDL has.
-  s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
-  if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+  s.renderer = SdlMakeRenderer(s.window);
   if (!s.renderer || !MakeTexture()) {
     fprintf(stderr, "vantor: SDL renderer: %s\n", SDL_GetError());
     DropWindow();
@@ -373,8 +394,12 @@ void GetDesktop(PlatformDesktop* d) {
 }
 
 void RaiseWindow() {
-  if (!Sdl().window) return;
-  SDL_RaiseWindow(Sdl().window);
+  SDL_Window* window = Sdl().window;
+  if (!window) return;
+  // Hidden by the program itself (not yet shown at start-up) it stays so;
+  // one the window system took off the screen is minimised too.
+  Uint32 flags = SDL_GetWindowFlags(window);
+  if (!(flags & SDL_WINDOW_HIDDEN) || (flags & SDL_WINDOW_MINIMIZED)) SdlBringToFront(window);
   // Its dialogs stay over it.
   SdlDialogsForward(true);
 }
@@ -560,6 +585,15 @@ void SdlSettleFocusLoss() {
   }
 }
 
+SDL_Renderer* SdlMakeRenderer(SDL_Window* window) {
+  // The software renderer gives the same pixels everywhere. It draws into
+  // the window's own framebuffer, which some window systems (Wayland) do
+  // not give while the framebuffer hint above is off: there, and on a
+  // machine without it, the window gets whatever SDL has.
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  return renderer ? renderer : SDL_CreateRenderer(window, -1, 0);
+}
+
 void SdlBorders(SDL_Window* window, int* top, int* left, int* bottom, int* right) {
   *top = *left = *bottom = *right = 0;
   if (window && SDL_GetWindowBordersSize(window, top, left, bottom, right) != 0)
@@ -581,6 +615,11 @@ void SdlMoveFrameTo(SDL_Window* window, int x, int y) {
   // (not at all before a window manager has framed it, when the manager
   // puts the frame's corner where the window was asked to go).
   SDL_SetWindowPosition(window, x + left, y + top);
+}
+
+void SdlBringToFront(SDL_Window* window) {
+  SdlX11Activate(window);
+  SDL_RaiseWindow(window);
 }
 
 const PlatformBackend* PlatformSdlBackend() { return &kSdl; }

@@ -165,6 +165,11 @@ bool SdlX11WindowManagerRuns(SDL_Window* window);
 // type, modal when it is, with no minimise or maximise box, and with a close
 // box only when it has one.
 void SdlX11MarkDialog(SDL_Window* window, bool modal, bool closeBox);
+// Make a window the active one through the window manager, which shows it
+// again where it was minimised (SDL's raise asks only for a window on the
+// screen); where none runs, map and raise it, as nobody else would. False
+// when the window is not on X.
+bool SdlX11Activate(SDL_Window* window);
 // The frame a window manager will draw around a window not yet shown, as it
 // answers when asked; false where none answers (no window manager, one that
 // does not tell, or not X).
@@ -213,6 +218,9 @@ void SdlSettleFocusLoss();
 // Milliseconds until a focus loss is settled: 0 when due, UINT32_MAX when
 // none waits.
 uint32_t SdlFocusLossDueIn();
+// A renderer for a window: the software one where the window system allows
+// it, else SDL's first that works; null when none does.
+SDL_Renderer* SdlMakeRenderer(SDL_Window* window);
 // The frame's thickness around a window, as the window system last told it;
 // zero where it has none to tell.
 void SdlBorders(SDL_Window* window, int* top, int* left, int* bottom, int* right);
@@ -220,6 +228,9 @@ void SdlBorders(SDL_Window* window, int* top, int* left, int* bottom, int* right
 SDL_Rect SdlOuterRect(SDL_Window* window);
 // Move a window so that its frame's corner lies at (x, y).
 void SdlMoveFrameTo(SDL_Window* window, int x, int y);
+// Bring a window the program shows to the front, shown again where the
+// player (or a window manager) minimised it.
+void SdlBringToFront(SDL_Window* window);
 
 // --- the menu strip (sdl_menu.cpp) ---
 // Where the client area starts in the window: below the strip in a window,
@@ -265,6 +276,9 @@ bool SdlDialogBringForward(const SDL_Event& in);
 // While a modal dialog is up: raise the open dialogs (when asked), oldest
 // first, and give the keys to the innermost that takes them.
 void SdlDialogsForward(bool raise);
+// Destroy the windows kept from closed dialogs for the next ones (where
+// windows are kept), as the backend ends.
+void SdlDialogDropSpareWindows();
 // The dialog's window; null when it has none.
 SDL_Window* SdlDialogWindow(int dialog);
 // A click on one of our windows that takes input gives it the keys, as a

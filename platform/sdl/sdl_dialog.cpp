@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/font/font.h"
 #include "platform/platform.h"
@@ -27,8 +28,15 @@ const Uint32 kFrameIntervalMs = 15;
 // settles a frame later: input asks for this many frames.
 const int kFramesAfterInput = 3;
 
+// A closed dialog's window, hidden, with its renderer (see KeepsWindows).
+struct SpareWindow {
+  SDL_Window* window;
+  SDL_Renderer* renderer;
+};
+
 struct SdlDialogState {
   std::vector<SdlDialogView*> views;
+  std::vector<SpareWindow> spare;
 };
 
 SdlDialogState& State() {
@@ -187,6 +195,46 @@ void DropView(SdlDialogView* v) {
   delete v;
 }
 
+// Whether a closed dialog's window is kept, hidden, for the next dialog to
+// take, and destroyed only as the backend ends. So on SDL's Wayland driver:
+// with the decorations a Wayland desktop has its windows draw themselves,
+// it may hand the compositor's late answer for a window it has destroyed to
+// that window's freed data, and the program ends in a crash.
+bool KeepsWindows() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && strcmp(driver, "wayland") == 0;
+}
+
+// A closed dialog's view goes, its window kept where windows are.
+void Retire(SdlDialogView* v) {
+  if (KeepsWindows() && v->window && v->renderer) {
+    SDL_HideWindow(v->window);
+    State().spare.push_back({v->window, v->renderer});
+    v->window = nullptr;
+    v->renderer = nullptr;
+  }
+  DropView(v);
+}
+
+// A window of the client size for a new view: a kept one where there is
+// one, else a new one, hidden, with its renderer.
+bool MakeWindow(SdlDialogView* v) {
+  auto& spare = State().spare;
+  if (!spare.empty()) {
+    v->window = spare.back().window;
+    v->renderer = spare.back().renderer;
+    spare.pop_back();
+    SDL_SetWindowTitle(v->window, v->caption.c_str());
+    SDL_SetWindowSize(v->window, v->clientW, v->clientH);
+    return true;
+  }
+  v->window = SDL_CreateWindow(v->caption.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                               v->clientW, v->clientH, SDL_WINDOW_HIDDEN);
+  if (!v->window) return false;
+  v->renderer = SdlMakeRenderer(v->window);
+  return v->renderer != nullptr;
+}
+
 bool MakeView(SdlDialogView* v, const DialogModel& m) {
   DialogMeasure(m, &v->metrics);
   FontFaceFile(m.fontFace.c_str(), &v->fontPath, &v->fontIndex);
@@ -194,11 +242,7 @@ bool MakeView(SdlDialogView* v, const DialogModel& m) {
   v->clientW = std::max(1, size.w);
   v->clientH = std::max(1, size.h);
   v->caption = Cp932ToUtf8(m.caption);
-  v->window = SDL_CreateWindow(v->caption.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                               v->clientW, v->clientH, SDL_WINDOW_HIDDEN);
-  if (!v->window) return false;
-  v->renderer = SDL_CreateRenderer(v->window, -1, SDL_RENDERER_SOFTWARE);
-  if (!v->renderer) return false;
+  if (!MakeWindow(v)) return false;
   IMGUI_CHECKVERSION();
   ImGuiContext* previous = ImGui::GetCurrentContext();
   v->context = ImGui::CreateContext();
@@ -480,7 +524,7 @@ void Close(int dialog) {
       back = Sdl().window;
     GiveKeys(back);
   }
-  DropView(v);
+  Retire(v);
 }
 
 void Pump() {
@@ -557,12 +601,20 @@ bool SdlDialogBringForward(const SDL_Event& in) {
   return press;
 }
 
+void SdlDialogDropSpareWindows() {
+  for (const SpareWindow& w : State().spare) {
+    SDL_DestroyRenderer(w.renderer);
+    SDL_DestroyWindow(w.window);
+  }
+  State().spare.clear();
+}
+
 void SdlDialogsForward(bool raise) {
   if (!DialogModalOpen()) return;
   SdlDialogView* inner = nullptr;
   for (SdlDialogView* v : State().views) {
     if (!v->shown) continue;
-    if (raise) SDL_RaiseWindow(v->window);
+    if (raise) SdlBringToFront(v->window);
     if (DialogTakesInput(v->dialog)) inner = v;
   }
   if (inner) inner->keysDue = !GiveKeys(inner->window);

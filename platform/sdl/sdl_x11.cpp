@@ -175,6 +175,37 @@ void SdlX11MarkDialog(SDL_Window* window, bool modal, bool closeBox) {
 #endif
 }
 
+bool SdlX11Activate(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  if (!X11Of(window, &info)) return false;
+  Display* dpy = info.info.x11.display;
+  ::Window w = info.info.x11.window;
+  if (!SdlX11WindowManagerRuns(window)) {
+    XMapRaised(dpy, w);
+    XFlush(dpy);
+    return true;
+  }
+  // Asked as a taskbar asks, for the player: a manager that keeps windows
+  // from taking the focus on their own still honours it.
+  const long kSourcePager = 2;
+  XEvent e;
+  memset(&e, 0, sizeof e);
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = kSourcePager;
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &e);
+  XFlush(dpy);
+  return true;
+#else
+  return false;
+#endif
+}
+
 bool SdlX11FrameToCome(SDL_Window* window, int* top, int* left, int* bottom, int* right) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;

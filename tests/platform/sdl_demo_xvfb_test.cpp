@@ -538,6 +538,89 @@ TEST_P(BoxesXvfb, AClickOnTheGameWindowLeavesTheBoxAboveIt) {
   }
 }
 
+// Whether the window is on the screen (mapped, with every window above it).
+bool Viewable(Display* dpy, Window xid) {
+  XWindowAttributes attr;
+  return XGetWindowAttributes(dpy, xid, &attr) && attr.map_state == IsViewable;
+}
+
+// A second start of the game brings the first to the front, minimised or
+// not, and with its quit box up, the box with it, above it and with the
+// keys. A minimised game is taken off the screen by the window manager
+// (which minimises its box with it); with none (a bare X server), as by one
+// that has gone since, the windows are unmapped.
+TEST_P(BoxesXvfb, ASecondStartShowsTheGameEvenMinimised) {
+  TitleRun r;
+  StartAtTitle(&r, xvfb_, {}, manager_);
+  if (HasFatalFailure()) return;
+  Display* dpy = r.run.connection.get();
+  Window game = r.run.xid, box = 0;
+  auto minimise = [&] {
+    for (Window w : {game, box}) {
+      if (!w) continue;
+      if (manager_.empty()) {
+        ASSERT_EQ(0, r.run.Xdotool("windowunmap --sync " + std::to_string(w)));
+      } else if (w == game) {
+        ASSERT_EQ(0, r.run.Xdotool("windowminimize --sync {id}"));
+      }
+    }
+    ASSERT_TRUE(PollFor([&] { return !Viewable(dpy, game) && !(box && Viewable(dpy, box)); },
+                        kXvfbDeadlineMs))
+        << "the game (or its box) did not leave the screen";
+  };
+  auto startAgain = [&] {
+    ChildProcess second;
+    ASSERT_TRUE(second.Start({VANTOR_BINARY_DIR "/vantor", "demo", kCaption}, r.game.path(),
+                             r.run.server.display, r.game.file("second.log")));
+    EXPECT_EQ(0, second.Wait(kXvfbDeadlineMs)) << ReadFileText(r.game.file("second.log"));
+  };
+  auto focused = [&](Window w) {
+    return PollFor(
+        [&] {
+          Window focus = 0;
+          int revert;
+          XGetInputFocus(dpy, &focus, &revert);
+          return focus == w;
+        },
+        kXvfbDeadlineMs);
+  };
+  // Neighbour: the game on the screen stays there, and under a window
+  // manager is the active window.
+  startAgain();
+  EXPECT_TRUE(Viewable(dpy, game));
+  if (!manager_.empty()) {
+    EXPECT_TRUE(focused(game)) << "the game is not the active window";
+  }
+  // Minimised, without a box: on the screen again (and active).
+  minimise();
+  if (HasFatalFailure()) return;
+  startAgain();
+  EXPECT_TRUE(PollFor([&] { return Viewable(dpy, game); }, kXvfbDeadlineMs))
+      << "the minimised game stayed off the screen";
+  if (!manager_.empty()) {
+    EXPECT_TRUE(focused(game)) << "the game is not the active window";
+  }
+  // Minimised with the quit box up: both come back, the box above the game
+  // and with the keys: Return answers it.
+  AskToClose(dpy, game);
+  box = WaitForQuitBox(r.run);
+  ASSERT_NE(0u, box) << ReadFileText(r.run.log);
+  minimise();
+  if (HasFatalFailure()) return;
+  startAgain();
+  EXPECT_TRUE(PollFor([&] { return Viewable(dpy, game) && Viewable(dpy, box); }, kXvfbDeadlineMs))
+      << "the minimised game or its box stayed off the screen";
+  EXPECT_TRUE(SettleWindowManager(dpy) &&
+              PollFor([&] { return StacksAbove(dpy, box, game); }, kXvfbDeadlineMs))
+      << "the box is not above the game";
+  EXPECT_TRUE(focused(box)) << "the box does not have the keys";
+  ASSERT_EQ(0, r.run.Xdotool("key Return"));
+  EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, kCaption, game) == 0; }, kXvfbDeadlineMs))
+      << "the box did not take the keys";
+  r.run.vantor.Signal(SIGTERM);
+  EXPECT_EQ(0, r.run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(r.run.log);
+}
+
 // The quit box stands centred on the game window by their frames; with the
 // game window dragged past an edge of the screen, the box opens as near to
 // that as the screen allows, wholly on it and clear of the window

@@ -84,24 +84,26 @@ inline std::string FindProgram(const char* name) {
 }
 
 // An Xvfb of its own: the server picks a free display number and tells it
-// through a pipe once it accepts connections.
-// Its one screen is of the size given (width x height x depth), and offers
-// that one display mode.
+// through a pipe once it accepts connections. Its one screen is of the size
+// given (width x height x depth), and offers that one display mode.
 class XvfbServer {
  public:
+  // More of Xvfb's options (an -auth file) go in options before Start.
   bool Start(const std::string& program, std::string* why, const char* screen = "1024x768x24") {
     int fds[2];
     if (pipe(fds) != 0) return *why = "pipe failed", false;
     std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {program.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
-                          screen,          "-nolisten",  "tcp",      nullptr};
+    std::vector<const char*> argv = {program.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
+                                     screen,          "-nolisten",  "tcp"};
+    for (const std::string& o : options) argv.push_back(o.c_str());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    int rc =
-        posix_spawn(&pid_, program.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
+    int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, const_cast<char**>(argv.data()),
+                         environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (rc != 0) {
@@ -137,6 +139,7 @@ class XvfbServer {
     waitpid(pid_, nullptr, 0);
   }
 
+  std::vector<std::string> options;
   std::string display;
 
  private:
@@ -448,7 +451,8 @@ inline bool SettleWindowManager(Display* dpy) {
 
 // A program as a child process in a folder, on the given display (SDL on
 // X11, no sound), its output in a log file, and extra environment entries
-// ("NAME=value"); killed if the test ends before it does.
+// ("NAME=value", in place of any of that name; "NAME" alone drops it);
+// killed if the test ends before it does.
 class ChildProcess {
  public:
   bool Start(const std::vector<std::string>& argv, const std::string& dir,
@@ -462,7 +466,11 @@ class ChildProcess {
     env.push_back("DISPLAY=" + display);
     env.push_back("SDL_VIDEODRIVER=x11");
     env.push_back("SDL_AUDIODRIVER=dummy");
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    for (const std::string& extra : extraEnv) {
+      std::string name = extra.substr(0, extra.find('=')) + "=";
+      std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
+      if (extra.find('=') != std::string::npos) env.push_back(extra);
+    }
     std::vector<char*> envp, args;
     for (std::string& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);

@@ -20,6 +20,7 @@
 
 // Last: the X headers' macros would clash with names in the headers above.
 #ifdef VANTOR_HAVE_X11
+#include "tests/platform/weston_support.h"
 #include "tests/platform/xvfb_support.h"
 #endif
 
@@ -222,6 +223,26 @@ TEST(UpdaterXvfb, AWindowedRunEndsAtItsTimeWithItsTranscript) {
   std::string t = ReadFileText(folder.file("t.txt"));
   for (const char* line : {"dialog UPDATE init\n", "dialog UPDATE command 2\n", "exit 0\nend\n"})
     EXPECT_NE(std::string::npos, t.find(line)) << line << " in\n" << t;
+}
+
+// On SDL's Wayland driver (in a nested compositor), UPDATE is shown as on
+// X and waits for the player; the run's end time ends it.
+TEST(UpdaterXvfb, UpdateShowsOnTheWaylandDriver) {
+  OfferedUpdate offered;
+  ASSERT_TRUE(offered.Write());
+  WaylandDesktop desktop;
+  std::string why = desktop.Start();
+  if (!why.empty()) GTEST_SKIP() << why;
+  std::string log = offered.folder.file("updater.log");
+  ChildProcess updater;
+  ASSERT_TRUE(desktop.Run(&updater, {VANTOR_BINARY_DIR "/updater", "--transcript", "t.txt"},
+                          offered.folder.path(), log,
+                          {"VANTOR_WINDOWS_DIR=" + offered.windows.path()}));
+  EXPECT_TRUE(desktop.ShowsADialogAndEndsWith(&updater, 0, log));
+  std::string t = ReadFileText(offered.folder.file("t.txt"));
+  for (const char* line : {"dialog UPDATE init\n", "dialog UPDATE command 2\n", "exit 0\n"})
+    EXPECT_NE(std::string::npos, t.find(line)) << line << " in\n" << t;
+  EXPECT_EQ(std::string::npos, t.find("cannot be shown")) << t;
 }
 
 #else

@@ -1,0 +1,124 @@
+// A Wayland compositor (weston) of a test's own, nested in a window on the
+// test's X server, for the programs run on SDL's Wayland driver: their
+// windows show in its window, with the decorations a Wayland desktop has
+// its windows draw themselves. Header only; include it last, as
+// xvfb_support.h, which it brings.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/platform/xvfb_support.h"
+#include "tests/support/run.h"
+#include "tests/support/tempdir.h"
+
+class NestedWeston {
+ public:
+  // Starts weston in a window on the X server and returns once that window
+  // shows; false with why where it cannot (the caller skips).
+  bool Start(Display* dpy, const std::string& display, std::string* why) {
+    std::string weston = FindProgram("weston");
+    if (weston.empty())
+      return *why = "weston not installed (tools/setup installs it); the Wayland test skipped",
+             false;
+    // Wayland's runtime folder must be its user's alone: mkdtemp makes it so.
+    std::string log = runtime_.file("weston.log");
+    if (!process_.Start({weston, "--backend=x11-backend.so", "--use-pixman", "--width=1024",
+                         "--height=700", "--socket=" + std::string(kSocket), "--idle-time=0"},
+                        "/", display, log, {"XDG_RUNTIME_DIR=" + runtime_.path()}))
+      return *why = "cannot start weston", false;
+    if (!PollFor([&] { return FindMappedWindow(dpy, kWindowName) != 0; }, kXvfbDeadlineMs))
+      return *why = "weston did not start: " + ReadFileText(log), false;
+    return true;
+  }
+
+  // The environment of a program that shows its windows in this weston.
+  // The leak checker is off there: the Wayland client libraries, the
+  // decorations' plugin and the GL driver keep allocations to the end whose
+  // stacks it cannot follow (none keeps frame pointers, and the driver is
+  // unloaded before the report); the same runs on X keep it on.
+  std::vector<std::string> Env() const {
+    const char* asan = getenv("ASAN_OPTIONS");
+    return {"XDG_RUNTIME_DIR=" + runtime_.path(), "WAYLAND_DISPLAY=" + std::string(kSocket),
+            "SDL_VIDEODRIVER=wayland",
+            "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0"};
+  }
+
+ private:
+  static constexpr const char* kSocket = "vantor-test";
+  static constexpr const char* kWindowName = "Weston Compositor - screen0";
+  TempDir runtime_;
+  ChildProcess process_;
+};
+
+// The pixels of exactly this colour on the whole screen: their count, and
+// the rectangle around them.
+inline int PixelsOfColour(Display* dpy, uint8_t r, uint8_t g, uint8_t b, ScreenRect* at) {
+  const int w = DisplayWidth(dpy, 0), h = DisplayHeight(dpy, 0);
+  std::vector<uint8_t> shot = Screenshot(dpy, 0, 0, w, h);
+  int n = 0, x0 = w, y0 = h, x1 = -1, y1 = -1;
+  for (int y = 0; y < h && !shot.empty(); y++)
+    for (int x = 0; x < w; x++) {
+      const uint8_t* p = &shot[(static_cast<size_t>(y) * w + x) * 3];
+      if (p[0] != b || p[1] != g || p[2] != r) continue;
+      n++;
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+  *at = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+  return n;
+}
+
+// Where a dialog's default button shows on the screen (its frame, blue as
+// the toolkit draws it; the compositor's desktop has none); false while
+// none shows.
+inline bool DefaultButtonOnScreen(Display* dpy, ScreenRect* at) {
+  return PixelsOfColour(dpy, 0x30, 0x60, 0xc0, at) > 40 && at->w < 200 && at->h < 60;
+}
+
+// An X server of the test's own with a nested weston on it, and a
+// connection to the server to look at the screen through.
+struct WaylandDesktop {
+  XvfbServer server;
+  std::unique_ptr<Display, int (*)(Display*)> connection{nullptr, XCloseDisplay};
+  NestedWeston weston;
+
+  // "" once weston shows; else why not (the test skips).
+  std::string Start() {
+    std::string xvfb = FindProgram("Xvfb"), why;
+    if (xvfb.empty()) return "Xvfb not installed; the Wayland test skipped";
+    if (!server.Start(xvfb, &why)) return why;
+    connection.reset(XOpenDisplay(server.display.c_str()));
+    if (!connection) return "no display " + server.display;
+    return weston.Start(connection.get(), server.display, &why) ? "" : why;
+  }
+
+  // Runs the program (the words of its command line) in dir in weston.
+  bool Run(ChildProcess* program, const std::vector<std::string>& argv, const std::string& dir,
+           const std::string& log, const std::vector<std::string>& extraEnv = {}) {
+    std::vector<std::string> env = weston.Env();
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    return program->Start(argv, dir, server.display, log, env);
+  }
+
+  // The program shows a dialog (its default button) and waits with it up;
+  // ended then as by a termination signal, it ends with this status.
+  ::testing::AssertionResult ShowsADialogAndEndsWith(ChildProcess* program, int status,
+                                                     const std::string& log) {
+    ScreenRect button;
+    if (!PollFor([&] { return DefaultButtonOnScreen(connection.get(), &button); }, kXvfbDeadlineMs))
+      return ::testing::AssertionFailure() << "no dialog shows; " << ReadFileText(log);
+    if (program->Wait(200) != -1)
+      return ::testing::AssertionFailure() << "it did not wait; " << ReadFileText(log);
+    program->Signal(SIGTERM);
+    int ended = program->Wait(kXvfbDeadlineMs);
+    if (ended != status)
+      return ::testing::AssertionFailure() << "status " << ended << "; " << ReadFileText(log);
+    return ::testing::AssertionSuccess();
+  }
+};
