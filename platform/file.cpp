@@ -187,15 +187,16 @@ Spelling LookUp(int dirfd, const std::string& dir, const std::string& name) {
   return s;
 }
 
-// A path looked up component by component from the current folder (or the
-// root): on disk, and as the program spells it.
+// A path looked up component by component from the folder dir on disk (""
+// the current one; a path that starts with '/' from the root): on disk, and
+// as the program spells it, both without dir.
 struct ResolvedPath {
   std::string disk, name;
   size_t lastAt = 0;  // where the last component starts in disk
   Spelling last;
 };
 
-ResolvedPath Resolve(const char* path) {
+ResolvedPath Resolve(const char* path, const std::string& dir = std::string()) {
   std::string p = SlashSeparators(path);
   ResolvedPath r;
   size_t i = 0;
@@ -221,7 +222,7 @@ ResolvedPath Resolve(const char* path) {
       s.disk = NewEntryName(comp);
       s.name = comp;
     } else {
-      s = LookUp(AT_FDCWD, r.disk, comp);
+      s = LookUp(AT_FDCWD, dir.empty() ? r.disk : dir + "/" + r.disk, comp);
       missing = !s.found;
     }
     if (!r.disk.empty() && r.disk != "/") {
@@ -331,23 +332,14 @@ std::string ResolvePath(const char* path) { return Resolve(path).name; }
 std::string DiskPath(const char* path) { return Resolve(path).disk; }
 
 std::string ExactNameInFolder(const char* folder, const char* name) {
-  std::string dir = DiskPath(folder && *folder ? folder : "."), p = SlashSeparators(name), out;
-  bool missing = false;
-  for (size_t i = 0; i < p.size();) {
-    size_t j = p.find('/', i);
-    if (j == std::string::npos) j = p.size();
-    std::string comp = p.substr(i, j - i);
+  std::string p = SlashSeparators(name);
+  p.erase(0, p.find_first_not_of('/'));  // inside folder, whatever it starts with
+  std::string disk = Resolve(p.c_str(), DiskPath(folder && *folder ? folder : ".")).disk, out;
+  for (size_t i = 0; i < disk.size();) {
+    size_t j = disk.find('/', i);
+    if (j == std::string::npos) j = disk.size();
+    out += (out.empty() ? "" : "/") + SystemName(std::string_view(disk).substr(i, j - i));
     i = j + 1;
-    if (comp.empty()) continue;
-    Spelling s;
-    if (missing) {
-      s.disk = NewEntryName(comp);
-    } else {
-      s = LookUp(AT_FDCWD, dir, comp);
-      missing = !s.found;
-    }
-    dir += "/" + s.disk;
-    out += (out.empty() ? "" : "/") + SystemName(s.disk);
   }
   if (!p.empty() && p.back() == '/') out += '/';
   return out;
@@ -788,10 +780,6 @@ bool RenameAt(int da, const std::string& a, int db, const std::string& b, bool r
 std::string RenameTarget(const Spelling& from, const Spelling& to) {
   return from.raw && !to.found && !IsSystemName(to.name) ? to.name : to.disk;
 }
-
-}  // namespace
-
-namespace {
 
 // The folder that holds a resolved path's last component, opened only to
 // name entries in (a folder this program may write but not list will do).

@@ -19,8 +19,8 @@ namespace {
 const char kUnableToOpen[] = "AVI Unable to open";
 const char kTooManyStreams[] = "Exceeded maximum number of streams";
 
-// The boxes of a movie are captioned with its path, Shift-JIS as the
-// game's paths are.
+// The boxes of a movie are captioned with its path, as the player is shown
+// paths.
 std::string MoviePathCaption(const char* name) { return ShownPath(DataPath(name)); }
 
 const VideoStreamInfo* StreamInfo(int stream) { return VideoStream(g_aviMovie.file, stream); }

@@ -154,7 +154,7 @@ struct LetGoJournal {
 // delete it), and the updates of its install are no longer held back.
 std::vector<LetGoJournal> LetWaitingJournalsGo();
 
-// Two paths name one file, as SameName compares names: game names whatever
-// the case of their ASCII letters, two spellings found on disk only when
-// their bytes are the same.
+// Two paths name one file, as SameName compares names: by their
+// characters, each name read in its own encoding, ASCII letters in any
+// case.
 bool SamePath(const std::string& a, const std::string& b);
