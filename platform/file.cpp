@@ -216,7 +216,8 @@ ResolvedPath Resolve(const char* path, const std::string& dir = std::string()) {
     }
     Spelling s;
     if (NameBytes(comp) == "." || NameBytes(comp) == "..") {
-      s.disk = s.name = comp;
+      // The same in every encoding: a mark there names nothing.
+      s.disk = s.name = NameBytes(comp);
       s.found = true;
     } else if (missing) {
       s.disk = NewEntryName(comp);
@@ -338,10 +339,14 @@ std::string ExactNameInFolder(const char* folder, const char* name) {
   for (size_t i = 0; i < disk.size();) {
     size_t j = disk.find('/', i);
     if (j == std::string::npos) j = disk.size();
-    out += (out.empty() ? "" : "/") + SystemName(std::string_view(disk).substr(i, j - i));
+    std::string_view comp = std::string_view(disk).substr(i, j - i);
     i = j + 1;
+    // A "." names no entry: marked, it would read as a name of its own
+    // that nothing has. ".." stays as it is, to be refused where it is used.
+    if (comp == ".") continue;
+    out += (out.empty() ? "" : "/") + (comp == ".." ? std::string(comp) : SystemName(comp));
   }
-  if (!p.empty() && p.back() == '/') out += '/';
+  if (!out.empty() && !p.empty() && p.back() == '/') out += '/';
   return out;
 }
 

@@ -46,7 +46,8 @@ std::string DiskPath(const char* path);
 // marked as the system's, and those that do not exist as a new entry would
 // be made, marked too: it finds that very entry and no other spelling of its
 // name (not even one in another case), and a file made under it gets those
-// bytes. For what the updater moves and puts back.
+// bytes. A "." component is left out. For what the updater moves and puts
+// back.
 std::string ExactNameInFolder(const char* folder, const char* name);
 // The programs' form of a path the system gives or the player typed (the
 // working folder, an environment variable, an option): every component but
