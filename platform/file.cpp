@@ -356,7 +356,10 @@ std::string PlayerPath(const std::string& path) {
     size_t j = path.find('/', i);
     if (j == std::string::npos) j = path.size();
     std::string comp = path.substr(i, j - i);
-    out += NeedsMark(comp) ? SystemName(comp) : comp;
+    // Every name is marked, plain ASCII too, so that none is taken for one
+    // in another case; "." and ".." name no entry and stay as they are.
+    bool noName = comp.empty() || comp == "." || comp == "..";
+    out += noName ? comp : SystemName(comp);
     if (j < path.size()) out += '/';
     i = j + 1;
   }

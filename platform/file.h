@@ -50,9 +50,10 @@ std::string DiskPath(const char* path);
 // back.
 std::string ExactNameInFolder(const char* folder, const char* name);
 // The programs' form of a path the system gives or the player typed (the
-// working folder, an environment variable, an option): every component but
-// plain ASCII marked as the system's, used as its bytes stand; '\' is a
-// byte of a name there, never a separator.
+// working folder, an environment variable, an option): every component
+// marked as the system's, plain ASCII too, and used as its bytes stand, in
+// no other case of its letters; '\' is a byte of a name there, never a
+// separator. "." and ".." stay unmarked.
 std::string PlayerPath(const std::string& path);
 
 // Every open below takes only a regular file and never blocks: a FIFO, a

@@ -357,6 +357,32 @@ TEST_F(InstallPaths, AUtf8InstallFolderIsReadAsItStands) {
   }
 }
 
+// The install folder "InstDIR" names in UTF-8 is the player's path, in the
+// case it is written: "inst" is not "Inst". While only "Inst" stands, an
+// update of "inst" leaves it alone; with both there, each is updated when
+// it is named.
+TEST_F(InstallPaths, AUtf8InstallFolderIsTakenInTheCaseItIsWritten) {
+  TempDir root;
+  ASSERT_EQ(0, mkdir(root.file("Inst").c_str(), 0755));
+  auto update = [&](const char* named) {
+    Ini("[GAME]\r\nInstDIR=" + root.file(named) + "\r\nVerson=100\r\n");
+    UpdateBody body;
+    body.newFiles = {{"", "made.txt", Bytes(named)}};
+    PutUpdate(UpdateBytes(body));
+    HeadlessReset();
+    g_updater.voice = 0;
+    return CheckUpdateApplies(folder_.file("update.dat")) == 1 && RunFile() == 1;
+  };
+  EXPECT_FALSE(update("inst"));
+  EXPECT_EQ(Snapshot(root.path()), (std::map<std::string, std::string>{{"Inst/", ""}}));
+  ASSERT_EQ(0, mkdir(root.file("inst").c_str(), 0755));
+  for (const char* named : {"inst", "Inst"}) {
+    SCOPED_TRACE(named);
+    EXPECT_TRUE(update(named));
+    EXPECT_EQ(named, ReadFileText(root.file(named) + "/made.txt"));
+  }
+}
+
 std::vector<FileOp> g_changes;
 void RecordChange(FileOp op, size_t) {
   if (op != FileOp::Flush) g_changes.push_back(op);
