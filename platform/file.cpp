@@ -38,6 +38,8 @@ struct FileFaults {
   bool skipSync = false;
 };
 FileFaults g_faults;
+// How a game name is looked up where no exact spelling of it stands.
+NameLookup g_nameLookup = NameLookup::OtherSpellings;
 // Whether the last write of this thread came up short for want of room.
 thread_local bool t_writeOutOfRoom = false;
 
@@ -67,9 +69,16 @@ std::string Utf8Form(const std::string& name) {
 }
 
 // The name a new entry is made under: a system name as its bytes, a game
-// name in its UTF-8 form.
+// name in its UTF-8 form. Read as before names were marked, a name that is
+// UTF-8 already and holds a character Shift-JIS cannot is the folder's own
+// spelling of an entry, and is made as it stands.
 std::string NewEntryName(const std::string& name) {
-  return IsSystemName(name) ? std::string(NameBytes(name)) : Utf8Form(name);
+  if (IsSystemName(name)) return std::string(NameBytes(name));
+  std::string sjis;
+  if (g_nameLookup == NameLookup::CaseOnly && !IsAscii(name) && IsUtf8(name) &&
+      !Utf8ToCp932Exact(name, &sjis))
+    return name;
+  return Utf8Form(name);
 }
 
 // Whether bytes the system gives must be marked to be read as they stand:
@@ -158,7 +167,8 @@ Spelling LookUp(int dirfd, const std::string& dir, const std::string& name) {
   enum { kUtf8Folded, kBytesFolded, kLoose, kNone };
   int best = kNone;
   const int enough = twoForms ? kUtf8Folded : kBytesFolded;
-  const std::u32string loose = twoForms ? LooseName(utf8) : std::u32string();
+  const bool otherSpellings = twoForms && g_nameLookup == NameLookup::OtherSpellings;
+  const std::u32string loose = otherSpellings ? LooseName(utf8) : std::u32string();
   if (DIR* d = OpenListing(dirfd, dir)) {
     while (best > enough) {
       dirent* e = readdir(d);
@@ -168,7 +178,7 @@ Spelling LookUp(int dirfd, const std::string& dir, const std::string& name) {
         rank = kUtf8Folded;
       else if (SameNameIn(e->d_name, name, NameCode::ShiftJis))
         rank = kBytesFolded;
-      else if (twoForms && best > kLoose && SpellsLoosely(e->d_name, loose))
+      else if (otherSpellings && best > kLoose && SpellsLoosely(e->d_name, loose))
         rank = kLoose;
       if (rank < best) {
         best = rank;
@@ -976,6 +986,8 @@ void FileRefuseNoReplaceRename(bool on) { g_faults.noReplaceRenameRefused = on; 
 void FileWatchOps(void (*watch)(FileOp op, size_t bytes)) { g_faults.watch = watch; }
 
 void FileResetFaults() { g_faults = FileFaults(); }
+
+void FileSetNameLookup(NameLookup how) { g_nameLookup = how; }
 
 void FileSkipSync(bool on) { g_faults.skipSync = on; }
 

@@ -105,6 +105,32 @@ std::vector<JournalRecord> ParseJournal(const std::string& bytes) {
   return records;
 }
 
+// Whether a name holds a component marked as the system's.
+bool HasMarkedComponent(const std::string& path) {
+  return IsSystemName(path) || path.find(std::string("/") + kSystemNameMark) != std::string::npos;
+}
+
+// The journals of the build before names were marked hold every name as
+// the program spelled it then (a Japanese name in Shift-JIS where the
+// folder's UTF-8 converts, else the folder's bytes), and that build found
+// them again without taking another spelling of a character for one: a
+// file the run made in one spelling of "～" was never looked for under the
+// player's file in the other. Such a journal is read as it was written.
+// Every journal since names the install's files it records by their exact,
+// marked spellings.
+class NamesAsWritten {
+ public:
+  explicit NamesAsWritten(const std::vector<JournalRecord>& records) {
+    bool marked = false;
+    for (const JournalRecord& r : records)
+      marked = marked || HasMarkedComponent(r.path) || HasMarkedComponent(r.other);
+    FileSetNameLookup(marked ? NameLookup::OtherSpellings : NameLookup::CaseOnly);
+  }
+  ~NamesAsWritten() { FileSetNameLookup(NameLookup::OtherSpellings); }
+  NamesAsWritten(const NamesAsWritten&) = delete;
+  NamesAsWritten& operator=(const NamesAsWritten&) = delete;
+};
+
 // The journals set aside to wait for their install folders.
 std::vector<std::string> WaitingJournals() {
   std::string folder = WindowsFolder();
@@ -624,6 +650,7 @@ int RecoverJournal(const std::string& path, bool running) {
   std::vector<JournalRecord> records;
   FileHandle f = LockJournal(path, &records);
   if (f < 0) return kRecoveryStays;
+  NamesAsWritten names(records);
   if (InstallAway(records)) {
     // Every file the journal names would read as missing: nothing would be
     // put back or deleted, and the journal would go with the update half
@@ -682,6 +709,7 @@ std::vector<LetGoJournal> LetWaitingJournalsGo() {
     std::vector<JournalRecord> records;
     FileHandle f = LockJournal(path, &records);
     if (f < 0) continue;
+    NamesAsWritten names(records);
     // One whose folder is back is finished at the next start instead.
     std::string kept = InstallAway(records) ? SetAside(path, kLetGoSuffix) : std::string();
     FileClose(f);
