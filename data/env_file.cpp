@@ -151,8 +151,8 @@ void MendSaveFileName(char* name) {
   // settings file, the lock file) and have it taken for a save file.
   name[kEnvTextBytes - 1] = 0;
   if (!PlainSaveFileName(name)) {
-    DebugTrace("the save file name \"%s\" is no plain *.sav name; \"%s\" is used", name,
-               kDefaultSaveFileName);
+    DebugTrace("the save file name \"%s\" is no plain *.sav name; \"%s\" is used",
+               ShownPath(name).c_str(), kDefaultSaveFileName);
     memset(name, 0, kEnvTextBytes);
     memcpy(name, kDefaultSaveFileName, sizeof kDefaultSaveFileName);
   }

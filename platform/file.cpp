@@ -457,7 +457,8 @@ int OpenParentInFolder(const char* folder, const char* name, Spelling* last, std
   *shown = base;
   *missing = false;
   if (n.empty() || n[0] == '/') {
-    DebugTrace("the name \"%s\" is no name inside %s; not used", n.c_str(), base.c_str());
+    DebugTrace("the name \"%s\" is no name inside %s; not used", ShownPath(n).c_str(),
+               base.c_str());
     return -1;
   }
   int dir = open(base.empty() ? "." : base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -474,7 +475,7 @@ int OpenParentInFolder(const char* folder, const char* name, Spelling* last, std
     i = j + 1;
     std::string_view bytes = NameBytes(comp);
     if (bytes == "..") {
-      DebugTrace("the name \"%s\" leaves %s; not used", n.c_str(), base.c_str());
+      DebugTrace("the name \"%s\" leaves %s; not used", ShownPath(n).c_str(), base.c_str());
       break;
     }
     if (bytes.empty() || bytes == ".") {
@@ -582,7 +583,8 @@ bool IsSafeGameName(const char* name) {
     i = j + 1;
   }
   if (!safe)
-    DebugTrace("the name \"%s\" names no place in the game folder; treated as missing", name);
+    DebugTrace("the name \"%s\" names no place in the game folder; treated as missing",
+               ShownPath(name).c_str());
   return safe;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "platform/text.h"
 #include "tests/support/disks.h"
 #include "tests/support/killed_after.h"
 #include "tests/support/run.h"
@@ -170,6 +171,43 @@ TEST_F(UpdaterFaults, KilledAfterAnyFileOperationTheNextStartEndsBeforeOrAfter) 
   Fresh();
   EXPECT_FALSE(KilledAfter(changes + 1, [&] { RunFile(); }));
   EXPECT_EQ(after_, Install());
+}
+
+// A recovery whose rollback cannot put a backup back (the player made a
+// folder at its file's name) is traced by the real updater with the
+// install's paths as they read, in the transcript and on the standard
+// error, never with a byte the program marks names with.
+TEST_F(UpdaterFaults, AFailedRollbackIsTracedWithThePathsAsTheyRead) {
+  static std::vector<FileOp> ops;
+  ops.clear();
+  Fresh();
+  FileWatchOps([](FileOp op, size_t) {
+    if (op != FileOp::Flush) ops.push_back(op);
+  });
+  ASSERT_EQ(1, RunFile());
+  FileWatchOps(nullptr);
+  // The first move: the listed file to its backup.
+  const int64_t firstMove = std::find(ops.begin(), ops.end(), FileOp::Rename) - ops.begin() + 1;
+  Fresh();
+  ASSERT_TRUE(KilledAfter(firstMove, [&] { RunFile(); }));
+  const std::string live = install_.file("data/script.dat"),
+                    backup = install_.file("data/script.org");
+  ASSERT_TRUE(NamedAsIs(backup));
+  ASSERT_EQ(0, mkdir(live.c_str(), 0755));
+  Put(live + "/mine.txt", "mine");
+  std::string out;
+  EXPECT_EQ(0, RunIn(folder_.path(),
+                     "VANTOR_TRACE=1 VANTOR_WINDOWS_DIR=" + ShellQuote(windows_.path()) + " " +
+                         ShellQuote(kUpdaterProgram) + " --headless --transcript t.txt",
+                     &out))
+      << out;
+  const std::string t = ReadFileText(folder_.file("t.txt"));
+  const std::string line = "rollback: " + backup + " cannot go back to " + live;
+  EXPECT_NE(std::string::npos, t.find("trace " + line)) << t;
+  EXPECT_NE(std::string::npos, out.find("trace: " + line)) << out;
+  EXPECT_EQ(std::string::npos, t.find(kSystemNameMark)) << t;
+  EXPECT_EQ(std::string::npos, out.find(kSystemNameMark)) << out;
+  EXPECT_EQ("mine", ReadFileText(live + "/mine.txt"));
 }
 
 // Killed in the run, then started while the install folder is away: the
