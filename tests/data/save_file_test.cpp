@@ -1067,6 +1067,53 @@ TEST_F(SaveFileTest, ASaveIntoANeverWrittenSlotKilledAnywhereLeavesItsHoles) {
   FileResetFaults();
 }
 
+// A journal that lists holes, cut short anywhere in its head and hole
+// list or damaged in any byte of them, is never trusted: it goes and the
+// file stays as the kill left it. Whole, it puts the old slot back.
+TEST_F(SaveFileTest, AJournalWithHolesCutShortOrDamagedIsNeverTrusted) {
+  UseSlotsOverPages();
+  ASSERT_NO_FATAL_FAILURE(MakeFileSavedAtSlotZero());
+  const std::vector<uint8_t> before = File();
+  variables.assign(variables.size(), 0x22);
+  auto save = [&] { WriteSaveSlot(3, layout, SaveSlotHeader{}, WithThumbnail(), kNow); };
+  // The first kill that leaves the journal beside a slot it let change.
+  std::vector<uint8_t> touched, journal;
+  for (int64_t k = 1; touched.empty(); k++) {
+    ASSERT_NO_FATAL_FAILURE(MakeFileSavedAtSlotZero());
+    ResetSaveFile();
+    variables.assign(variables.size(), 0x22);
+    ASSERT_TRUE(KilledAfter(k, save));
+    if (PathTaken(Path("save.sav.journal").c_str()) && File() != before) {
+      touched = File();
+      journal = ReadFile("save.sav.journal");
+    }
+  }
+  const size_t listed = 40 + 16;  // the head and one hole
+  ASSERT_GT(journal.size(), listed);
+  auto recover = [&](const std::vector<uint8_t>& damaged) {
+    WriteFile("save.sav", touched);
+    WriteFile("save.sav.journal", damaged);
+    ResetSaveFile();
+    ASSERT_EQ(PrepareSaveFile(layout, kNow, OpenRead), kSaveFileReady);
+    EXPECT_FALSE(PathTaken(Path("save.sav.journal").c_str()));
+  };
+  ASSERT_NO_FATAL_FAILURE(recover(journal));
+  EXPECT_EQ(File(), before);
+  for (size_t cut : {size_t(0), size_t(1), size_t(35), size_t(36), size_t(39), size_t(40),
+                     size_t(41), listed - 1, listed, listed + 1, journal.size() - 1}) {
+    SCOPED_TRACE(testing::Message() << "cut at " << cut);
+    ASSERT_NO_FATAL_FAILURE(recover(std::vector<uint8_t>(journal.begin(), journal.begin() + cut)));
+    EXPECT_EQ(File(), touched);
+  }
+  for (size_t at = 0; at <= listed; at++) {
+    SCOPED_TRACE(testing::Message() << "byte " << at << " changed");
+    std::vector<uint8_t> damaged = journal;
+    damaged[at] ^= 0x80;
+    ASSERT_NO_FATAL_FAILURE(recover(damaged));
+    EXPECT_EQ(File(), touched);
+  }
+}
+
 // A journal the build before left over a never-written slot holds the
 // holes' zeros among its kept bytes. At the next start, on a full disk, it
 // is put back without writing those zeros where the file has no blocks,
