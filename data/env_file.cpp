@@ -138,8 +138,10 @@ EnvHeader DefaultEnvHeader(const EnvHeader& current) {
 
 bool PlainSaveFileName(const char* name) {
   // The separators are looked for by character: a Shift-JIS character's
-  // trail byte may be 0x5C ("表" is 0x95 0x5C) and is no separator.
-  return SlashSeparators(name).find('/') == std::string::npos &&
+  // trail byte may be 0x5C ("表" is 0x95 0x5C) and is no separator. A name
+  // that starts with the mark of the system's names is none the game could
+  // hold: every save under it would be refused.
+  return !IsSystemName(name) && SlashSeparators(name).find('/') == std::string::npos &&
          NameEndsWith(name, kSaveFileSuffix);
 }
 
@@ -149,8 +151,8 @@ void MendSaveFileName(char* name) {
   // settings file, the lock file) and have it taken for a save file.
   name[kEnvTextBytes - 1] = 0;
   if (!PlainSaveFileName(name)) {
-    DebugTrace("the save file name \"%s\" is no plain *.sav name; \"%s\" is used", name,
-               kDefaultSaveFileName);
+    DebugTrace("the save file name \"%s\" is no plain *.sav name; \"%s\" is used",
+               ShownPath(name).c_str(), kDefaultSaveFileName);
     memset(name, 0, kEnvTextBytes);
     memcpy(name, kDefaultSaveFileName, sizeof kDefaultSaveFileName);
   }

@@ -14,6 +14,7 @@
 #include "data/packformat.h"
 #include "platform/file.h"
 #include "platform/platform.h"
+#include "platform/text.h"
 
 PackState g_packs;
 
@@ -516,7 +517,8 @@ void WriteArchiveCacheIndex() {
   if (cache < 0) {
     // A read-only folder, or a cache name that is a link or no regular file:
     // the cache is only an aid, so the game runs from the main pack alone.
-    DebugTrace("cannot create the disk cache %s; running without it", CachePath().c_str());
+    DebugTrace("cannot create the disk cache %s; running without it",
+               ShownPath(CachePath()).c_str());
     g_packs.cacheEnabled = 0;
     return;
   }
@@ -579,7 +581,8 @@ int AppendCopy(int index) {
   FileHandle cache = OpenCacheToWrite(&shared);
   if (shared) {
     // The cache is sound and is read as it is; only no copy goes into it.
-    DebugTrace("the disk cache %s has other links and no file of its own", CachePath().c_str());
+    DebugTrace("the disk cache %s has other links and no file of its own",
+               ShownPath(CachePath()).c_str());
     StopCopies();
     return 1;
   }
@@ -588,7 +591,8 @@ int AppendCopy(int index) {
     // takes no copies; the cache is not damaged, and the copies it holds,
     // an update's the only copy of its entry's data, are still read. The
     // entry stays open in the main pack.
-    DebugTrace("the disk cache %s cannot be written; no copies go into it", CachePath().c_str());
+    DebugTrace("the disk cache %s cannot be written; no copies go into it",
+               ShownPath(CachePath()).c_str());
     StopCopies();
     return 1;
   }

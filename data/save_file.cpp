@@ -505,7 +505,7 @@ int CreateEmptySaveFile(const std::string& path, const SaveLayout& layout, const
     f = FileCreateExclusive(path.c_str());
   }
   if (f < 0) {
-    DebugTrace("the save file %s cannot be made", path.c_str());
+    DebugTrace("the save file %s cannot be made", ShownPath(path).c_str());
     return kSaveFileUnavailable;
   }
   SaveSlotHeader empty{};
@@ -526,7 +526,7 @@ int CreateEmptySaveFile(const std::string& path, const SaveLayout& layout, const
     return kSaveFileFailed;
   }
   if (beside && !FileRename(madePath.c_str(), path.c_str(), false)) {
-    DebugTrace("the new save file could not take the name %s", path.c_str());
+    DebugTrace("the new save file could not take the name %s", ShownPath(path).c_str());
     FileDelete(madePath.c_str());
     return kSaveFileUnavailable;
   }
@@ -540,7 +540,8 @@ int CreateEmptySaveFile(const std::string& path, const SaveLayout& layout, const
 bool SeparateSaveFile(const std::string& path) {
   bool ok = CopyGameFileWhole(g_envFile.saveFileName, g_envFile.saveFileName,
                               SiblingName(kNewFileSuffix).c_str(), true);
-  if (!ok) DebugTrace("the save file %s has other links and no copy of its own", path.c_str());
+  if (!ok)
+    DebugTrace("the save file %s has other links and no copy of its own", ShownPath(path).c_str());
   return ok;
 }
 
@@ -564,7 +565,7 @@ int PrepareSaveFile(const SaveLayout& layout, const SaveTime& now, int mode) {
   if (PathTaken(path.c_str())) {
     // A file that is there but cannot be opened (a link, a folder, one
     // without permission) is never replaced: it may hold the player's saves.
-    DebugTrace("the save file %s cannot be opened", path.c_str());
+    DebugTrace("the save file %s cannot be opened", ShownPath(path).c_str());
     return kSaveFileUnavailable;
   }
   return CreateEmptySaveFile(path, layout, now);

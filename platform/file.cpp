@@ -39,6 +39,8 @@ struct FileFaults {
   bool skipSync = false;
 };
 FileFaults g_faults;
+// How a game name is looked up where no exact spelling of it stands.
+NameLookup g_nameLookup = NameLookup::OtherSpellings;
 // Whether the last write of this thread came up short for want of room.
 thread_local bool t_writeOutOfRoom = false;
 
@@ -68,9 +70,16 @@ std::string Utf8Form(const std::string& name) {
 }
 
 // The name a new entry is made under: a system name as its bytes, a game
-// name in its UTF-8 form.
+// name in its UTF-8 form. Read as before names were marked, a name that is
+// UTF-8 already and holds a character Shift-JIS cannot is the folder's own
+// spelling of an entry, and is made as it stands.
 std::string NewEntryName(const std::string& name) {
-  return IsSystemName(name) ? std::string(NameBytes(name)) : Utf8Form(name);
+  if (IsSystemName(name)) return std::string(NameBytes(name));
+  std::string sjis;
+  if (g_nameLookup == NameLookup::CaseOnly && !IsAscii(name) && IsUtf8(name) &&
+      !Utf8ToCp932Exact(name, &sjis))
+    return name;
+  return Utf8Form(name);
 }
 
 // Whether bytes the system gives must be marked to be read as they stand:
@@ -159,7 +168,8 @@ Spelling LookUp(int dirfd, const std::string& dir, const std::string& name) {
   enum { kUtf8Folded, kBytesFolded, kLoose, kNone };
   int best = kNone;
   const int enough = twoForms ? kUtf8Folded : kBytesFolded;
-  const std::u32string loose = twoForms ? LooseName(utf8) : std::u32string();
+  const bool otherSpellings = twoForms && g_nameLookup == NameLookup::OtherSpellings;
+  const std::u32string loose = otherSpellings ? LooseName(utf8) : std::u32string();
   if (DIR* d = OpenListing(dirfd, dir)) {
     while (best > enough) {
       dirent* e = readdir(d);
@@ -169,7 +179,7 @@ Spelling LookUp(int dirfd, const std::string& dir, const std::string& name) {
         rank = kUtf8Folded;
       else if (SameNameIn(e->d_name, name, NameCode::ShiftJis))
         rank = kBytesFolded;
-      else if (twoForms && best > kLoose && SpellsLoosely(e->d_name, loose))
+      else if (otherSpellings && best > kLoose && SpellsLoosely(e->d_name, loose))
         rank = kLoose;
       if (rank < best) {
         best = rank;
@@ -217,7 +227,8 @@ ResolvedPath Resolve(const char* path, const std::string& dir = std::string()) {
     }
     Spelling s;
     if (NameBytes(comp) == "." || NameBytes(comp) == "..") {
-      s.disk = s.name = comp;
+      // The same in every encoding: a mark there names nothing.
+      s.disk = s.name = NameBytes(comp);
       s.found = true;
     } else if (missing) {
       s.disk = NewEntryName(comp);
@@ -339,10 +350,14 @@ std::string ExactNameInFolder(const char* folder, const char* name) {
   for (size_t i = 0; i < disk.size();) {
     size_t j = disk.find('/', i);
     if (j == std::string::npos) j = disk.size();
-    out += (out.empty() ? "" : "/") + SystemName(std::string_view(disk).substr(i, j - i));
+    std::string_view comp = std::string_view(disk).substr(i, j - i);
     i = j + 1;
+    // A "." names no entry: marked, it would read as a name of its own
+    // that nothing has. ".." stays as it is, to be refused where it is used.
+    if (comp == ".") continue;
+    out += (out.empty() ? "" : "/") + (comp == ".." ? std::string(comp) : SystemName(comp));
   }
-  if (!p.empty() && p.back() == '/') out += '/';
+  if (!out.empty() && !p.empty() && p.back() == '/') out += '/';
   return out;
 }
 
@@ -352,7 +367,10 @@ std::string PlayerPath(const std::string& path) {
     size_t j = path.find('/', i);
     if (j == std::string::npos) j = path.size();
     std::string comp = path.substr(i, j - i);
-    out += NeedsMark(comp) ? SystemName(comp) : comp;
+    // Every name is marked, plain ASCII too, so that none is taken for one
+    // in another case; "." and ".." name no entry and stay as they are.
+    bool noName = comp.empty() || comp == "." || comp == "..";
+    out += noName ? comp : SystemName(comp);
     if (j < path.size()) out += '/';
     i = j + 1;
   }
@@ -440,7 +458,8 @@ int OpenParentInFolder(const char* folder, const char* name, Spelling* last, std
   *shown = base;
   *missing = false;
   if (n.empty() || n[0] == '/') {
-    DebugTrace("the name \"%s\" is no name inside %s; not used", n.c_str(), base.c_str());
+    DebugTrace("the name \"%s\" is no name inside %s; not used", ShownPath(n).c_str(),
+               base.c_str());
     return -1;
   }
   int dir = open(base.empty() ? "." : base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -457,7 +476,7 @@ int OpenParentInFolder(const char* folder, const char* name, Spelling* last, std
     i = j + 1;
     std::string_view bytes = NameBytes(comp);
     if (bytes == "..") {
-      DebugTrace("the name \"%s\" leaves %s; not used", n.c_str(), base.c_str());
+      DebugTrace("the name \"%s\" leaves %s; not used", ShownPath(n).c_str(), base.c_str());
       break;
     }
     if (bytes.empty() || bytes == ".") {
@@ -565,7 +584,8 @@ bool IsSafeGameName(const char* name) {
     i = j + 1;
   }
   if (!safe)
-    DebugTrace("the name \"%s\" names no place in the game folder; treated as missing", name);
+    DebugTrace("the name \"%s\" names no place in the game folder; treated as missing",
+               ShownPath(name).c_str());
   return safe;
 }
 
@@ -1002,6 +1022,8 @@ void FileRefuseNoReplaceRename(bool on) { g_faults.noReplaceRenameRefused = on; 
 void FileWatchOps(void (*watch)(FileOp op, size_t bytes)) { g_faults.watch = watch; }
 
 void FileResetFaults() { g_faults = FileFaults(); }
+
+void FileSetNameLookup(NameLookup how) { g_nameLookup = how; }
 
 void FileSkipSync(bool on) { g_faults.skipSync = on; }
 

@@ -46,13 +46,25 @@ std::string DiskPath(const char* path);
 // marked as the system's, and those that do not exist as a new entry would
 // be made, marked too: it finds that very entry and no other spelling of its
 // name (not even one in another case), and a file made under it gets those
-// bytes. For what the updater moves and puts back.
+// bytes. A "." component is left out. For what the updater moves and puts
+// back.
 std::string ExactNameInFolder(const char* folder, const char* name);
 // The programs' form of a path the system gives or the player typed (the
-// working folder, an environment variable, an option): every component but
-// plain ASCII marked as the system's, used as its bytes stand; '\' is a
-// byte of a name there, never a separator.
+// working folder, an environment variable, an option): every component
+// marked as the system's, plain ASCII too, and used as its bytes stand, in
+// no other case of its letters; '\' is a byte of a name there, never a
+// separator. "." and ".." stay unmarked.
 std::string PlayerPath(const std::string& path);
+// How a game name is looked up where no exact spelling of it stands: in
+// another case of its ASCII letters, then (OtherSpellings, always but
+// below) in another spelling of its characters, as LooseName takes them.
+// CaseOnly reads names as the updater's journals written before names were
+// marked hold them: no other spelling is taken, and a name that is UTF-8
+// and holds a character Shift-JIS cannot (a folder's entry, as those
+// journals kept it) is made as it stands. Set by the updater while it
+// finishes such a journal, and back afterwards.
+enum class NameLookup { OtherSpellings, CaseOnly };
+void FileSetNameLookup(NameLookup how);
 
 // Every open below takes only a regular file and never blocks: a FIFO, a
 // device, a socket or a folder standing under a file's name is refused, and

@@ -1,6 +1,7 @@
 #include "updater/install_files.h"
 
 #include "platform/platform.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -10,8 +11,8 @@ bool NameIn(const std::string& install, const std::string& path, std::string* na
   bool inside = !install.empty() && install[0] == '/' && install.back() == '/' &&
                 path.size() > install.size() && path.compare(0, install.size(), install) == 0;
   if (!inside) {
-    DebugTrace("%s is not inside the install folder \"%s\"; not used", path.c_str(),
-               install.c_str());
+    DebugTrace("%s is not inside the install folder \"%s\"; not used", ShownPath(path).c_str(),
+               ShownPath(install).c_str());
     return false;
   }
   *name = path.substr(install.size());

@@ -243,7 +243,7 @@ bool ProfileWriteString(const std::string& path, const char* section, const char
                         const char* value) {
   std::string text;
   if (FileExists(path.c_str()) && !ReadWholeFile(path.c_str(), &text)) {
-    DebugTrace("%s cannot be read; %s not written", path.c_str(), key);
+    DebugTrace("%s cannot be read; %s not written", ShownPath(path).c_str(), key);
     return false;
   }
   if (!ProfileSet(&text, section, key, value ? value : "")) {
@@ -261,7 +261,7 @@ bool ProfileWriteString(const std::string& path, const char* section, const char
   ok = ok && FileRename(temporary.c_str(), target.c_str(), true);
   if (!ok) {
     FileDelete(temporary.c_str());
-    DebugTrace("%s cannot be written", target.c_str());
+    DebugTrace("%s cannot be written", ShownPath(target).c_str());
   }
   return ok;
 }

@@ -105,6 +105,32 @@ std::vector<JournalRecord> ParseJournal(const std::string& bytes) {
   return records;
 }
 
+// Whether a name holds a component marked as the system's.
+bool HasMarkedComponent(const std::string& path) {
+  return IsSystemName(path) || path.find(std::string("/") + kSystemNameMark) != std::string::npos;
+}
+
+// The journals of the build before names were marked hold every name as
+// the program spelled it then (a Japanese name in Shift-JIS where the
+// folder's UTF-8 converts, else the folder's bytes), and that build found
+// them again without taking another spelling of a character for one: a
+// file the run made in one spelling of "～" was never looked for under the
+// player's file in the other. Such a journal is read as it was written.
+// Every journal since names the install's files it records by their exact,
+// marked spellings.
+class NamesAsWritten {
+ public:
+  explicit NamesAsWritten(const std::vector<JournalRecord>& records) {
+    bool marked = false;
+    for (const JournalRecord& r : records)
+      marked = marked || HasMarkedComponent(r.path) || HasMarkedComponent(r.other);
+    FileSetNameLookup(marked ? NameLookup::OtherSpellings : NameLookup::CaseOnly);
+  }
+  ~NamesAsWritten() { FileSetNameLookup(NameLookup::OtherSpellings); }
+  NamesAsWritten(const NamesAsWritten&) = delete;
+  NamesAsWritten& operator=(const NamesAsWritten&) = delete;
+};
+
 // The journals set aside to wait for their install folders.
 std::vector<std::string> WaitingJournals() {
   std::string folder = WindowsFolder();
@@ -140,7 +166,8 @@ FileHandle LockJournal(const std::string& path, std::vector<JournalRecord>* reco
   std::string bytes;
   if (f < 0 || !FileTryLock(f) || !FileNamedAt(f, path.c_str()) || !ReadWholeOpenFile(f, &bytes)) {
     FileClose(f);
-    DebugTrace("the journal %s is held by another updater, or cannot be opened", path.c_str());
+    DebugTrace("the journal %s is held by another updater, or cannot be opened",
+               ShownPath(path).c_str());
     return -1;
   }
   *records = ParseJournal(bytes);
@@ -160,7 +187,7 @@ std::string SetAside(const std::string& path, const char* suffix) {
     FolderFlush(FolderOf(path).c_str());
     return to;
   }
-  DebugTrace("the journal %s cannot be set aside", path.c_str());
+  DebugTrace("the journal %s cannot be set aside", ShownPath(path).c_str());
   return std::string();
 }
 
@@ -242,7 +269,7 @@ bool Committed(const std::vector<JournalRecord>& records) {
 void RemoveRunFolder(const std::string& install, const std::string& path) {
   if (InstallKind(install, path) != PathKind::Folder) return;
   if (!InstallRemoveFolder(install, path))
-    DebugTrace("rollback: the folder %s stays", path.c_str());
+    DebugTrace("rollback: the folder %s stays", ShownPath(path).c_str());
 }
 
 // Each backup goes back over whatever stands at its file's name, and each
@@ -260,11 +287,12 @@ bool RollBack(const std::vector<JournalRecord>& records) {
       RemoveRunFolder(install, r.path);
     } else if (r.kind == kJournalCreated && InstallTaken(install, r.path) &&
                !InstallDelete(install, r.path)) {
-      DebugTrace("rollback: %s cannot be deleted", r.path.c_str());
+      DebugTrace("rollback: %s cannot be deleted", ShownPath(r.path).c_str());
       ok = false;
     } else if (r.kind == kJournalBackup && InstallTaken(install, r.other) &&
                !InstallRename(install, r.other, r.path, true)) {
-      DebugTrace("rollback: %s cannot go back to %s", r.other.c_str(), r.path.c_str());
+      DebugTrace("rollback: %s cannot go back to %s", ShownPath(r.other).c_str(),
+                 ShownPath(r.path).c_str());
       ok = false;
     }
   }
@@ -286,7 +314,7 @@ bool CompleteCommit(const std::vector<JournalRecord>& records) {
     const JournalRecord& r = records[i];
     if (r.kind != kJournalBackup || undone.count(i) || !InstallTaken(install, r.other)) continue;
     if (!InstallDelete(install, r.other)) {
-      DebugTrace("commit: the backup %s cannot be deleted", r.other.c_str());
+      DebugTrace("commit: the backup %s cannot be deleted", ShownPath(r.other).c_str());
       ok = false;
     }
   }
@@ -309,7 +337,8 @@ void EndRun(bool done) {
   } else {
     // It stays for the next start to finish.
     FileClose(g_journal.file);
-    DebugTrace("the update's journal %s stays for the next start", g_journal.path.c_str());
+    DebugTrace("the update's journal %s stays for the next start",
+               ShownPath(g_journal.path).c_str());
   }
   ResetJournal();
 }
@@ -368,7 +397,7 @@ std::string DraftPath(const std::string& settings) {
     bool theirs = false;
     for (const std::string& other : named) theirs = theirs || SamePath(other, draft);
     if (!theirs && (kind == PathKind::Missing || kind == PathKind::File)) return draft;
-    DebugTrace("%s is taken; the settings' draft goes to the next name", draft.c_str());
+    DebugTrace("%s is taken; the settings' draft goes to the next name", ShownPath(draft).c_str());
   }
   return std::string();
 }
@@ -472,7 +501,8 @@ bool JournalBegin() {
   install.path = g_updater.installDir;
   PathKind kind = KindAt(path);
   if (kind == PathKind::Folder || kind == PathKind::Other) {
-    DebugTrace("%s is no file of the updater; the update runs without its journal", path.c_str());
+    DebugTrace("%s is no file of the updater; the update runs without its journal",
+               ShownPath(path).c_str());
   } else if (!CreateRunJournal(path, install)) {
     return false;
   }
@@ -618,12 +648,13 @@ int RecoverJournal(const std::string& path, bool running) {
   if (kind != PathKind::File) {
     // A folder, a FIFO or a link is no journal of ours: it is never opened,
     // followed or removed.
-    DebugTrace("%s is no journal; passed by", path.c_str());
+    DebugTrace("%s is no journal; passed by", ShownPath(path).c_str());
     return kRecoveryDone;
   }
   std::vector<JournalRecord> records;
   FileHandle f = LockJournal(path, &records);
   if (f < 0) return kRecoveryStays;
+  NamesAsWritten names(records);
   if (InstallAway(records)) {
     // Every file the journal names would read as missing: nothing would be
     // put back or deleted, and the journal would go with the update half
@@ -682,6 +713,7 @@ std::vector<LetGoJournal> LetWaitingJournalsGo() {
     std::vector<JournalRecord> records;
     FileHandle f = LockJournal(path, &records);
     if (f < 0) continue;
+    NamesAsWritten names(records);
     // One whose folder is back is finished at the next start instead.
     std::string kept = InstallAway(records) ? SetAside(path, kLetGoSuffix) : std::string();
     FileClose(f);

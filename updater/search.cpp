@@ -145,12 +145,13 @@ bool ListedPathFits(const UpdateFileEntry& entry, const std::string& installDir)
   bool drive = joined.size() >= 2 && joined[1] == ':' &&
                ((joined[0] >= 'A' && joined[0] <= 'Z') || (joined[0] >= 'a' && joined[0] <= 'z'));
   if (entry.fileName[0] == 0 || drive) {
-    DebugTrace("listed file \"%s\" names no file inside the install folder", joined.c_str());
+    DebugTrace("listed file \"%s\" names no file inside the install folder",
+               ShownPath(joined).c_str());
     return false;
   }
   if (!IsSafeGameName(joined.c_str())) return false;
   if (installDir.size() + joined.size() > kMaxListedPath) {
-    DebugTrace("listed file \"%s\" makes too long a path", joined.c_str());
+    DebugTrace("listed file \"%s\" makes too long a path", ShownPath(joined).c_str());
     return false;
   }
   return true;

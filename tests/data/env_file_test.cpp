@@ -242,6 +242,10 @@ TEST_F(EnvFileTest, DamagedHeadersAreMetSafely) {
                {"env.dat", "save.sav"},
                {".vantor.lock", "save.sav"},
                {"save.sav.damaged", "save.sav"},
+               // The mark of the system's names, which no game name holds:
+               // every save under it would be refused.
+               {std::string(1, kSystemNameMark) + "x.sav", "save.sav"},
+               {"x" + std::string(1, kSystemNameMark) + ".sav", nullptr},
                {"sav", "save.sav"},
                {std::string(64, 'A'), "save.sav"},  // no terminator: cut to 63
                {std::string(60, 'A') + ".sav", "save.sav"},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/text.h"
 #include "tests/support/run.h"
 #include "tests/support/tempdir.h"
 #include "tools/game/vasm.h"
@@ -23,8 +24,9 @@ const std::string kVantor = VANTOR_EXE;
 
 // A game with a main pack whose first script reads one main-pack entry with
 // the disk cache on (switched on before or after the index is loaded), then
-// sets L[20] = marker and ends.
-void WriteCachedGame(const std::string& dir, int marker, bool cacheBeforeIndex) {
+// sets L[20] = marker and ends; more runs just before that.
+void WriteCachedGame(const std::string& dir, int marker, bool cacheBeforeIndex,
+                     const std::string& more = "") {
   ArchivePackWriter arch;
   int g = arch.AddGroup();
   arch.Add(g, std::string("an entry of the main pack"));
@@ -33,9 +35,7 @@ void WriteCachedGame(const std::string& dir, int marker, bool cacheBeforeIndex) 
   std::string index = "  load_pack_index " + std::to_string(image.indexOffset) + "\n";
   std::string script =
       std::string(cacheBeforeIndex ? "  disk_cache 1\n" + index : index + "  disk_cache 1\n") +
-      "  load_data_buffer 1:0, 0, 0\n"
-      "  L[20] = " +
-      std::to_string(marker) + "\n  end\n";
+      "  load_data_buffer 1:0, 0, 0\n" + more + "  L[20] = " + std::to_string(marker) + "\n  end\n";
   std::string error;
   ASSERT_TRUE(BuildGameFromText(".script 2\nend\n.script 3\n" + script, dir, &error)) << error;
 }
@@ -339,6 +339,36 @@ TEST(GameFolder, ReadOnlyFolderRunsWithoutTheCache) {
     EXPECT_TRUE(Has(t, "running without it")) << t;
     EXPECT_FALSE(FileExists(game.file("ArchCash.Dat").c_str()));
   }
+}
+
+// The traces of a run in a Japanese folder the player may not write (the
+// cache, then the save, cannot be made there) show the folder's path as it
+// reads, in the transcript and on the standard error, never a byte the
+// program marks names with.
+TEST(GameFolder, TracesShowAJapaneseFolderAsItReads) {
+  std::string asUser;
+  if (!AsOrdinaryUser(&asUser)) GTEST_SKIP() << "no setpriv";
+  TempDir root, out;
+  const std::string game = root.file("ゲーム");
+  ASSERT_EQ(mkdir(game.c_str(), 0755), 0);
+  ASSERT_NO_FATAL_FAILURE(WriteCachedGame(game, 3, true, "  write_save 0\n"));
+  ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(out.path().c_str(), 0777), 0);
+  ASSERT_EQ(chmod(game.c_str(), 0555), 0);
+  std::string output;
+  RunIn(game,
+        "VANTOR_TRACE=1 " + asUser + Headless(3000) + " --transcript " +
+            ShellQuote(out.file("t.txt")),
+        &output);
+  chmod(game.c_str(), 0755);
+  const std::string t = ReadFileText(out.file("t.txt"));
+  for (const std::string& line : {"cannot create the disk cache " + game + "/ArchCash.Dat",
+                                  "the save file " + game + "/save.sav cannot be made"}) {
+    EXPECT_TRUE(Has(t, "trace " + line)) << t;
+    EXPECT_TRUE(Has(output, "trace: " + line)) << output;
+  }
+  EXPECT_FALSE(Has(t, std::string(1, kSystemNameMark))) << t;
+  EXPECT_FALSE(Has(output, std::string(1, kSystemNameMark))) << output;
 }
 
 // A shared install after an update: a game folder the player may not write

@@ -126,6 +126,38 @@ TEST(Program, AnAnswerLineAloneAnswersTheNextBox) {
   EXPECT_NE(t.find("\n500 end\n"), std::string::npos) << "No leaves the game running: " << t;
 }
 
+// The paths the player gives are his, in the case he gives them: a file
+// or folder whose name differs only in case is another one, never written
+// over nor read in their place. The same names in their own case are the
+// neighbours.
+TEST(Program, ThePathsGivenAreTakenInTheirOwnCase) {
+  TempDir game;
+  GameSpec spec;
+  spec.firstScript = ScriptBytes::WaitForever(10).bytes;
+  ASSERT_TRUE(WriteGame(game.path(), spec));
+  for (const char* name : {"shot.png", "a.wav"})
+    ASSERT_TRUE(WriteWholeFile(game.file(name).c_str(), "mine", 4));
+  ASSERT_TRUE(WriteWholeFile(game.file("input.txt").c_str(), "100 click 1 1\n", 14));
+  ASSERT_TRUE(MakeDirectory(game.file("Out").c_str()));
+  const std::string run = ShellQuote(kVantor) + " --headless --run-ms 200 ";
+  // A file's first bytes: a failure shows no image.
+  auto head = [&](const std::string& name, size_t n) {
+    return ReadFileText(game.file(name)).substr(0, n);
+  };
+  std::string out;
+  EXPECT_EQ(0, RunIn(game.path(), run + "--screenshot Shot.png --audio A.WAV", &out)) << out;
+  for (const char* name : {"shot.png", "a.wav"}) EXPECT_EQ("mine", head(name, 5)) << name;
+  EXPECT_EQ("\x89PNG", head("Shot.png", 4));
+  EXPECT_EQ("RIFF", head("A.WAV", 4));
+  EXPECT_EQ(2, RunIn(game.path(), run + "--input INPUT.TXT", &out)) << out;
+  EXPECT_NE(std::string::npos, out.find("INPUT.TXT: cannot read")) << out;
+  EXPECT_EQ(0, RunIn(game.path(), run + "--input input.txt", &out)) << out;
+  EXPECT_EQ(1, RunIn(game.path(), run + "--screenshot OUT/a.png", &out)) << out;
+  EXPECT_FALSE(PathTaken(game.file("Out/a.png").c_str()));
+  EXPECT_EQ(0, RunIn(game.path(), run + "--screenshot Out/a.png", &out)) << out;
+  EXPECT_EQ("\x89PNG", head("Out/a.png", 4));
+}
+
 TEST(Program, BadInputFileStopsWithAMessage) {
   TempDir game;
   FILE* f = fopen(game.file("input.txt").c_str(), "w");

@@ -130,7 +130,7 @@ int Apply(const Folders& f, const uint8_t* data, size_t size) {
   HeadlessReset();
   ResetUpdaterState();
   g_updater.updaterDir = f.root + "/";
-  g_updater.installDir = f.install + "/";
+  g_updater.installDir = PlayerPath(f.install) + "/";
   g_updater.updateFileName = f.update;
   g_updater.voice = 1;
   FileHandle in = FileOpen(f.update.c_str(), OpenRead);

@@ -9,6 +9,7 @@
 
 #include "platform/text.h"
 #include "tests/support/killed_after.h"
+#include "tests/support/run.h"
 #include "tests/support/tempdir.h"
 
 TEST(FileLayer, FindsFilesWhateverTheCaseAndSeparators) {
@@ -467,10 +468,20 @@ TEST(FileLayer, OtherSpellingsOfACharacterAreFoundWhereNoExactOneStands) {
 // marked and used as its bytes stand, UTF-8 or not, a backslash in it too.
 TEST(FileLayer, PlayersPathsAreUsedAsTheyStand) {
   const std::string show = "\x95\x5C\x8E\xA6";
-  EXPECT_EQ(PlayerPath("/g/ゲーム/"), "/g/" + SystemName("ゲーム") + "/");
-  EXPECT_EQ(PlayerPath("/g/café/" + show), "/g/" + SystemName("café") + "/" + SystemName(show));
-  EXPECT_EQ(PlayerPath("/g/a\\b"), "/g/" + SystemName("a\\b"));
+  const std::string g = "/" + SystemName("g") + "/";
+  EXPECT_EQ(PlayerPath("/g/ゲーム/"), g + SystemName("ゲーム") + "/");
+  EXPECT_EQ(PlayerPath("/g/café/" + show), g + SystemName("café") + "/" + SystemName(show));
+  EXPECT_EQ(PlayerPath("/g/a\\b"), g + SystemName("a\\b"));
+  EXPECT_EQ(PlayerPath("./a/../Shot.png"),
+            "./" + SystemName("a") + "/../" + SystemName("Shot.png"));
   TempDir dir;
+  // Plain ASCII names too are the player's in the case he gives them.
+  ASSERT_TRUE(WriteWholeFile(dir.file("shot.png").c_str(), "mine", 4));
+  ASSERT_TRUE(WriteWholeFile(PlayerPath(dir.file("Shot.png")).c_str(), "new", 3));
+  EXPECT_EQ(ReadFileText(dir.file("shot.png")), "mine");
+  EXPECT_TRUE(NamedAsIs(dir.file("Shot.png")));
+  EXPECT_FALSE(FileExists(PlayerPath(dir.file("SHOT.PNG")).c_str()));
+  EXPECT_TRUE(FileExists(dir.file("SHOT.PNG").c_str())) << "a game name folds";
   for (const std::string& folder : {std::string("ゲーム"), std::string("café"), show}) {
     SCOPED_TRACE(folder);
     ASSERT_EQ(mkdir(dir.file(folder).c_str(), 0755), 0);

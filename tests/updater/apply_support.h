@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,6 +35,18 @@ inline std::vector<uint8_t> Bytes(const std::string& s) {
 }
 inline std::string Text(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
 
+// Every entry under dir by the exact bytes of its path below it (a folder
+// with a '/' after it), as another program reads the folder: two spellings
+// of one name stay two keys.
+inline std::map<std::string, std::string> OnDisk(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    std::string name = e.path().lexically_relative(dir).string();
+    out[e.is_directory() ? name + "/" : name] = e.is_directory() ? "" : ReadFileText(e.path());
+  }
+  return out;
+}
+
 // A mono 8,000 Hz WAVE clip of whole seconds: the engine plays it for
 // seconds + 1 whole seconds.
 inline std::vector<uint8_t> VoiceClip(int seconds) {
@@ -53,7 +66,7 @@ class ApplyTest : public UpdaterTest {
     UpdaterTest::SetUp();
     ResetFaults();
     Installed("100");
-    g_updater.installDir = install_.path() + "/";
+    g_updater.installDir = InstallDir();
     header_ = MakeUpdateHeader("ゲーム", "GAME", 100, 101);
   }
   void TearDown() override {
@@ -172,7 +185,7 @@ class RichApplyTest : public ApplyTest {
     }
     ResetUpdaterState();
     g_updater.updaterDir = folder_.path() + "/";
-    g_updater.installDir = install_.path() + "/";
+    g_updater.installDir = InstallDir();
     g_updater.voice = 1;
     Installed("100");
     GameBytes("ArchPac.Dat", Bytes("0123456789abcdefghij"));

@@ -27,7 +27,7 @@ class UpdaterDialogs : public UpdaterTest {
     Update("update.dat", MakeUpdateHeader("ゲーム", "GAME", 100, 101),
            {MakeUpdateEntry("", "a.dat", 1, 2), MakeUpdateEntry("sub\\", "b.dat", 3, 4)});
     g_updater.updateFileName = folder_.file("update.dat");
-    g_updater.installDir = install_.path() + "/";
+    g_updater.installDir = InstallDir();
   }
   static std::string Utf8(const std::string& sjis) { return Cp932ToUtf8(sjis); }
   // What UPDATE shows, once a procedure has run: kept by a wrapper.

@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "platform/text.h"
 #include "tests/support/disks.h"
 #include "tests/support/killed_after.h"
 #include "tests/support/run.h"
@@ -169,6 +173,43 @@ TEST_F(UpdaterFaults, KilledAfterAnyFileOperationTheNextStartEndsBeforeOrAfter) 
   EXPECT_EQ(after_, Install());
 }
 
+// A recovery whose rollback cannot put a backup back (the player made a
+// folder at its file's name) is traced by the real updater with the
+// install's paths as they read, in the transcript and on the standard
+// error, never with a byte the program marks names with.
+TEST_F(UpdaterFaults, AFailedRollbackIsTracedWithThePathsAsTheyRead) {
+  static std::vector<FileOp> ops;
+  ops.clear();
+  Fresh();
+  FileWatchOps([](FileOp op, size_t) {
+    if (op != FileOp::Flush) ops.push_back(op);
+  });
+  ASSERT_EQ(1, RunFile());
+  FileWatchOps(nullptr);
+  // The first move: the listed file to its backup.
+  const int64_t firstMove = std::find(ops.begin(), ops.end(), FileOp::Rename) - ops.begin() + 1;
+  Fresh();
+  ASSERT_TRUE(KilledAfter(firstMove, [&] { RunFile(); }));
+  const std::string live = install_.file("data/script.dat"),
+                    backup = install_.file("data/script.org");
+  ASSERT_TRUE(NamedAsIs(backup));
+  ASSERT_EQ(0, mkdir(live.c_str(), 0755));
+  Put(live + "/mine.txt", "mine");
+  std::string out;
+  EXPECT_EQ(0, RunIn(folder_.path(),
+                     "VANTOR_TRACE=1 VANTOR_WINDOWS_DIR=" + ShellQuote(windows_.path()) + " " +
+                         ShellQuote(kUpdaterProgram) + " --headless --transcript t.txt",
+                     &out))
+      << out;
+  const std::string t = ReadFileText(folder_.file("t.txt"));
+  const std::string line = "rollback: " + backup + " cannot go back to " + live;
+  EXPECT_NE(std::string::npos, t.find("trace " + line)) << t;
+  EXPECT_NE(std::string::npos, out.find("trace: " + line)) << out;
+  EXPECT_EQ(std::string::npos, t.find(kSystemNameMark)) << t;
+  EXPECT_EQ(std::string::npos, out.find(kSystemNameMark)) << out;
+  EXPECT_EQ("mine", ReadFileText(live + "/mine.txt"));
+}
+
 // Killed in the run, then started while the install folder is away: the
 // journal waits, set aside, with nothing done, and holds back a run on that
 // install; once the folder is back, the next start finishes or undoes the
@@ -273,6 +314,43 @@ TEST_F(InstallAway, ADataDriveNotMountedKeepsTheJournalUntilItIsBack) {
   EXPECT_EQ(static_cast<int>(moves.size()) - 1, KilledThenAway(Unmounted, moves, &drive));
 }
 
+// The install folder is the player's, in the case it is named. While it is
+// away, a folder beside it whose name differs only in case (another copy of
+// the game, cut short at the same point) is not it: the journal waits and
+// that folder keeps every byte. Once the install is back, its update is
+// finished or undone there.
+TEST_F(InstallAway, AFolderInAnotherCaseIsNotTheInstall) {
+  const std::string install = install_.path(), away = install + ".away";
+  const size_t slash = install.rfind('/');
+  std::string twin = install.substr(0, slash + 1);
+  for (char c : install.substr(slash + 1))
+    twin += static_cast<char>(islower(c) ? toupper(c) : tolower(c));
+  ASSERT_NE(install, twin);
+  int waited = 0;
+  for (int64_t k : Moves()) {
+    SCOPED_TRACE(testing::Message() << "killed after " << k);
+    Fresh();
+    g_updater.installDir = InstalledFolder(windows_.file("VantorInstall.ini"), "GAME");
+    ASSERT_TRUE(KilledAfter(k, [&] { RunFile(); }));
+    if (!PathTaken(JournalPath().c_str())) continue;
+    const auto kept = Install();
+    ASSERT_EQ(0, rename(install.c_str(), away.c_str()));
+    std::filesystem::copy(away, twin, std::filesystem::copy_options::recursive);
+    const auto twinBefore = Snapshot(twin);
+    EXPECT_EQ(kRecoveryWaiting, RecoverUpdate());
+    EXPECT_EQ(twinBefore, Snapshot(twin));
+    ASSERT_EQ(0, rename(away.c_str(), install.c_str()));
+    EXPECT_EQ(kept, Install());
+    EXPECT_EQ(kRecoveryDone, RecoverUpdate());
+    ExpectBeforeOrAfter();
+    EXPECT_EQ(twinBefore, Snapshot(twin));
+    std::filesystem::remove_all(twin);
+    waited++;
+    if (HasFailure()) break;
+  }
+  EXPECT_GE(waited, 5);
+}
+
 // GAME's update is cut short and its folder goes (the player deletes it;
 // here it is kept aside to come back). Its journal holds back GAME's
 // updates alone: another game's update (section OTHER, its own folder) is
@@ -330,7 +408,7 @@ TEST_F(InstallAway, AWaitingJournalLetGoIsKeptAsideAndHoldsNothingBack) {
     SCOPED_TRACE(folderBack ? "the folder back" : "the folder gone");
     Fresh();
     ASSERT_TRUE(KilledAfter(Changes() / 2, [&] { RunFile(); }));
-    std::string journal = ReadFileText(JournalPath());
+    std::string journal = ReadFileText(JournalFile());
     ASSERT_FALSE(journal.empty());
     ASSERT_EQ(0, rename(game.c_str(), away.c_str()));
     ASSERT_EQ(kRecoveryWaiting, RecoverUpdate());
@@ -339,16 +417,16 @@ TEST_F(InstallAway, AWaitingJournalLetGoIsKeptAsideAndHoldsNothingBack) {
     if (folderBack) {
       ASSERT_EQ(0, rename(away.c_str(), game.c_str()));
       EXPECT_TRUE(LetWaitingJournalsGo().empty());
-      EXPECT_EQ(journal, ReadFileText(JournalPath() + ".wait1"));
+      EXPECT_EQ(journal, ReadFileText(JournalFile(".wait1")));
       ASSERT_EQ(kRecoveryDone, RecoverUpdate());
       ExpectBeforeOrAfter();
       continue;
     }
     std::vector<LetGoJournal> let = LetWaitingJournalsGo();
     ASSERT_EQ(1u, let.size());
-    EXPECT_EQ(game + "/", let[0].install);
+    EXPECT_EQ(InstallDir(), let[0].install);
     EXPECT_EQ(JournalPath() + ".let-go1", let[0].keptAs);
-    EXPECT_EQ(journal, ReadFileText(let[0].keptAs));
+    EXPECT_EQ(journal, ReadFileText(JournalFile(".let-go1")));
     EXPECT_EQ(std::vector<std::string>{"VantorInstall.journal.let-go1"}, SettingsLeftovers());
     ASSERT_EQ(kRecoveryDone, RecoverUpdate());
     HeadlessReset();
@@ -356,9 +434,9 @@ TEST_F(InstallAway, AWaitingJournalLetGoIsKeptAsideAndHoldsNothingBack) {
     // Nothing stands of GAME to hold its update back: it fits again.
     EXPECT_EQ(1, CheckUpdateApplies(update));
     EXPECT_TRUE(HeadlessBoxes().empty()) << testing::PrintToString(BoxLines());
-    EXPECT_EQ(journal, ReadFileText(let[0].keptAs));
+    EXPECT_EQ(journal, ReadFileText(JournalFile(".let-go1")));
     ASSERT_EQ(0, rename(away.c_str(), game.c_str()));
-    ASSERT_EQ(0, unlink(let[0].keptAs.c_str()));
+    ASSERT_EQ(0, unlink(JournalFile(".let-go1").c_str()));
   }
 }
 
@@ -385,7 +463,7 @@ TEST_F(InstallAway, TheUpdaterSaysHowToLetAWaitingUpdateGo) {
   run(" --let-go", &out);
   EXPECT_NE(std::string::npos,
             out.find("updater: the update of " + game + " cut short is let go; its journal is " +
-                     "kept as " + JournalPath() + ".let-go1\n"))
+                     "kept as " + JournalFile(".let-go1") + "\n"))
       << out;
   run(" --let-go", &out);
   EXPECT_NE(std::string::npos, out.find("updater: no update cut short waits")) << out;

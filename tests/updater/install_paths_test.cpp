@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -201,18 +202,6 @@ TEST_F(InstallPaths, TheSecondByteOfACharacterIsNoLetter) {
   }
 }
 
-// Every entry under dir by the exact bytes of its path below it (a folder
-// with a '/' after it), as another program reads the folder: two spellings
-// of one name stay two keys.
-std::map<std::string, std::string> OnDisk(const std::string& dir) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
-    std::string name = e.path().lexically_relative(dir).string();
-    out[e.is_directory() ? name + "/" : name] = e.is_directory() ? "" : ReadFileText(e.path());
-  }
-  return out;
-}
-
 // Two spellings of one name side by side (a patch unpacked over a game: the
 // name's ASCII letters in another case, or one Japanese name in UTF-8 and as
 // Shift-JIS bytes) are two files. An update of one writes over the very
@@ -274,11 +263,72 @@ TEST_F(InstallPaths, AnUpdateKeepsToTheSpellingItFound) {
       ASSERT_NO_FATAL_FAILURE(prepare());
       killed = KilledAfter(n, [&] { RunFile(); });
       ResetUpdaterState();
-      g_updater.installDir = install_.path() + "/";
+      g_updater.installDir = InstallDir();
       EXPECT_EQ(1, RecoverUpdate());
       auto now = OnDisk(install_.path());
       EXPECT_TRUE(now == before || now == after) << testing::PrintToString(now);
     }
+  }
+}
+
+// Windows tools may name an update's folder ".\": a "." names no folder,
+// and the update does what the same names without it do, its journal
+// naming the files it makes so that a rollback finds them: applied (a new
+// ".\data2.txt" replacing the data2.txt that stands), rolled back after
+// them (a file that cannot be made), and killed after each change, then
+// recovered. The same names without the "." are the neighbours.
+TEST_F(InstallPaths, AFolderNamedDotIsNoFolderOfItsOwn) {
+  const std::string hyo = "\x95\x5C";  // "表", whose second byte is a backslash
+  auto files = [&](bool dot) {
+    std::string here = dot ? ".\\" : "";
+    return std::vector<UpdateNewFile>{{here, "fresh.txt", Bytes("fresh")},
+                                      {dot ? "sub\\.\\" : "sub\\", "x.txt", Bytes("x")},
+                                      {here + "sub\\", "y", Bytes("y")},
+                                      {hyo + (dot ? "\\.\\" : "\\"), "z", Bytes("z")},
+                                      {here, "data2.txt", Bytes("new data2")}};
+  };
+  auto prepare = [&] {
+    MakeInstall();
+    ASSERT_EQ(0, mkdir(install_.file("blocker").c_str(), 0755));
+    GameFile("data2.txt", "old data2");
+    HeadlessReset();
+    ResetFaults();
+  };
+  ASSERT_NO_FATAL_FAILURE(prepare());
+  const auto before = OnDisk(install_.path());
+  UpdateBody plain;
+  plain.newFiles = files(false);
+  ASSERT_EQ(1, Run(plain));
+  const auto after = OnDisk(install_.path());
+  EXPECT_EQ("new data2", after.at("data2.txt"));
+  EXPECT_EQ("z", after.at(Cp932ToUtf8(hyo) + "/z"));
+
+  UpdateBody dotted;
+  dotted.newFiles = files(true);
+  ASSERT_NO_FATAL_FAILURE(prepare());
+  EXPECT_EQ(1, Run(dotted));
+  EXPECT_TRUE(BoxLines().empty()) << testing::PrintToString(BoxLines());
+  EXPECT_EQ(after, OnDisk(install_.path()));
+  for (const UpdateBody* body : {&plain, &dotted}) {
+    SCOPED_TRACE(body == &plain ? "without dots" : "with dots");
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    UpdateBody failing = *body;
+    failing.newFiles.push_back({"", "blocker", Bytes("x")});
+    EXPECT_EQ(0, Run(failing));
+    EXPECT_EQ(before, OnDisk(install_.path()));
+  }
+  PutUpdate(UpdateBytes(dotted));
+  bool killed = true;
+  for (int64_t n = 1; killed; n++) {
+    SCOPED_TRACE(n);
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    killed = KilledAfter(n, [&] { RunFile(); });
+    ResetUpdaterState();
+    g_updater.installDir = InstallDir();
+    EXPECT_EQ(1, RecoverUpdate());
+    auto now = OnDisk(install_.path());
+    EXPECT_TRUE(now == before || now == after) << testing::PrintToString(now);
+    if (HasFailure()) break;
   }
 }
 
@@ -304,6 +354,32 @@ TEST_F(InstallPaths, AUtf8InstallFolderIsReadAsItStands) {
     EXPECT_EQ(1, RunFile());
     EXPECT_TRUE(BoxLines().empty()) << testing::PrintToString(BoxLines());
     EXPECT_EQ(std::string(1, separator), ReadFileText(game + "/made.txt"));
+  }
+}
+
+// The install folder "InstDIR" names in UTF-8 is the player's path, in the
+// case it is written: "inst" is not "Inst". While only "Inst" stands, an
+// update of "inst" leaves it alone; with both there, each is updated when
+// it is named.
+TEST_F(InstallPaths, AUtf8InstallFolderIsTakenInTheCaseItIsWritten) {
+  TempDir root;
+  ASSERT_EQ(0, mkdir(root.file("Inst").c_str(), 0755));
+  auto update = [&](const char* named) {
+    Ini("[GAME]\r\nInstDIR=" + root.file(named) + "\r\nVerson=100\r\n");
+    UpdateBody body;
+    body.newFiles = {{"", "made.txt", Bytes(named)}};
+    PutUpdate(UpdateBytes(body));
+    HeadlessReset();
+    g_updater.voice = 0;
+    return CheckUpdateApplies(folder_.file("update.dat")) == 1 && RunFile() == 1;
+  };
+  EXPECT_FALSE(update("inst"));
+  EXPECT_EQ(Snapshot(root.path()), (std::map<std::string, std::string>{{"Inst/", ""}}));
+  ASSERT_EQ(0, mkdir(root.file("inst").c_str(), 0755));
+  for (const char* named : {"inst", "Inst"}) {
+    SCOPED_TRACE(named);
+    EXPECT_TRUE(update(named));
+    EXPECT_EQ(named, ReadFileText(root.file(named) + "/made.txt"));
   }
 }
 

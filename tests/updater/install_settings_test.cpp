@@ -4,6 +4,7 @@
 #include "updater/install_settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <cstdlib>
@@ -173,13 +174,39 @@ class InstallSettingsFile : public ::testing::Test {
 TEST_F(InstallSettingsFile, FoundInTheWindowsFolderWhateverItsCase) {
   Put("VANTORINSTALL.INI", "[GAME]\r\nInstDIR=/games/x\r\nVerson=100\r\nVoice=\r\n");
   std::string path = WindowsFolderFile(kInstallSettingsName);
-  EXPECT_EQ(dir_.file("VANTORINSTALL.INI"), path);
+  EXPECT_EQ(dir_.file("VANTORINSTALL.INI"), DiskPath(path.c_str()));
   EXPECT_EQ("/games/x", ProfileGetString(path, "game", "instdir", "none"));
   EXPECT_EQ("none", ProfileGetString(path, "game", "missing", "none"));
   EXPECT_EQ(100, ProfileGetInt(path, "GAME", "Verson", 0));
   EXPECT_EQ(9, ProfileGetInt(path, "GAME", "Voice", 9)) << "empty gives the default";
   EXPECT_EQ(9, ProfileGetInt(path, "GAME", "VoiceCD", 9)) << "missing gives the default";
   EXPECT_EQ(9, ProfileGetInt(dir_.file("absent.ini"), "GAME", "Verson", 9));
+}
+
+// The folder the player names is his, in the case he gives: "Cfg" beside
+// "cfg" is another folder, each read and written as named, and a name that
+// only another case of stands is no settings folder at all (the file's own
+// name is the program's, and found in any case).
+TEST_F(InstallSettingsFile, TheSettingsFolderIsTakenInTheCaseItIsNamed) {
+  // Made by their exact names: the test's own paths are looked up as the
+  // game's names are.
+  for (const char* folder : {"cfg", "Cfg"}) ASSERT_EQ(0, mkdir(dir_.file(folder).c_str(), 0755));
+  ASSERT_TRUE(WriteFileNamedAsIs(dir_.file("cfg/VantorInstall.ini"), "[GAME]\r\nVerson=1\r\n"));
+  ASSERT_TRUE(WriteFileNamedAsIs(dir_.file("Cfg/vantorinstall.ini"), "[GAME]\r\nVerson=2\r\n"));
+  const struct {
+    const char* folder;
+    int version;
+  } cases[] = {{"cfg", 1}, {"Cfg", 2}, {"CFG", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    setenv("VANTOR_WINDOWS_DIR", dir_.file(c.folder).c_str(), 1);
+    EXPECT_EQ(c.version,
+              ProfileGetInt(WindowsFolderFile(kInstallSettingsName), "GAME", "Verson", 0));
+  }
+  setenv("VANTOR_WINDOWS_DIR", dir_.file("Cfg").c_str(), 1);
+  ASSERT_TRUE(ProfileWriteString(WindowsFolderFile(kInstallSettingsName), "GAME", "Verson", "3"));
+  EXPECT_EQ("[GAME]\r\nVerson=3\r\n", ReadFileText(dir_.file("Cfg/vantorinstall.ini")));
+  EXPECT_EQ("[GAME]\r\nVerson=1\r\n", ReadFileText(dir_.file("cfg/VantorInstall.ini")));
 }
 
 TEST_F(InstallSettingsFile, AWriteKeepsEveryOtherByteAndLeavesNoTemporaryFile) {
@@ -237,7 +264,7 @@ TEST(InstallSettings, TheWindowsFolder) {
       else
         unsetenv(names[i]);
     }
-    EXPECT_EQ(e.want, WindowsFolder());
+    EXPECT_EQ(PlayerPath(e.want), WindowsFolder());
   }
   for (int i = 0; i < 3; i++) {
     if (had[i])

@@ -220,7 +220,7 @@ TEST_F(UpdaterRollback, ASecondRunWhileAJournalStandsChangesNothing) {
   auto before = Install();
   EXPECT_EQ(0, RunBytes(RichUpdate()));
   EXPECT_EQ(before, Install());
-  EXPECT_EQ(std::vector<std::string>{JournalPath() + ": ファイルが作成ではませんでした"},
+  EXPECT_EQ(std::vector<std::string>{JournalFile() + ": ファイルが作成ではませんでした"},
             BoxLines());
   EXPECT_EQ(1, RecoverUpdate()) << "an empty journal has nothing to undo";
   EXPECT_TRUE(SettingsLeftovers().empty());

@@ -23,7 +23,7 @@ using UpdaterSearch = UpdaterTest;
 std::string Base(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 TEST_F(UpdaterSearch, ChecksumSumsWholeWordsAndShowsItsProgress) {
-  g_updater.installDir = install_.path() + "/";
+  g_updater.installDir = InstallDir();
   // 6 bytes 0b 30 55 7a 9f c4: only the word 7a55300b counts.
   for (size_t size : {0, 3, 6, 4097, 10000}) {
     std::string bytes = PatternBytes(size);
@@ -32,9 +32,9 @@ TEST_F(UpdaterSearch, ChecksumSumsWholeWordsAndShowsItsProgress) {
     if (size == 6) {
       EXPECT_EQ(0x7a55300bu, want);
     }
-    EXPECT_EQ(want, ChecksumFile(0, install_.file("f.bin").c_str())) << size;
+    EXPECT_EQ(want, ChecksumFile(0, (InstallDir() + "f.bin").c_str())) << size;
   }
-  EXPECT_EQ(0u, ChecksumFile(0, install_.file("missing.bin").c_str()));
+  EXPECT_EQ(0u, ChecksumFile(0, (InstallDir() + "missing.bin").c_str()));
 
   // Three chunks: the bar shows the share read after each.
   TempDir dir;
@@ -42,7 +42,7 @@ TEST_F(UpdaterSearch, ChecksumSumsWholeWordsAndShowsItsProgress) {
   DialogHandle check = DialogOpenModeless(kCheckDialog, nullptr, nullptr, 0);
   ASSERT_NE(0, check);
   DialogSetValue(check, kBarItems, 50);
-  ChecksumFile(check, install_.file("f.bin").c_str());
+  ChecksumFile(check, (InstallDir() + "f.bin").c_str());
   DialogDestroy(check);
   TranscriptClose();
   std::string t = ReadFileText(dir.file("t.txt"));
@@ -62,7 +62,7 @@ void CountPresses(DialogHandle d, const DialogEvent& e, void*) {
 }
 
 TEST_F(UpdaterSearch, TheChecksumsPumpsServeDialogsAndTheWindow) {
-  g_updater.installDir = install_.path() + "/";
+  g_updater.installDir = InstallDir();
   g_windowEvents = g_pressed = 0;
   PlatformSetWindowProc(CountEvents);
   DialogHandle run = DialogOpenModeless(kRunDialog, CountPresses, nullptr, 0);
@@ -71,7 +71,7 @@ TEST_F(UpdaterSearch, TheChecksumsPumpsServeDialogsAndTheWindow) {
   g_platform->postEvent(e);
   DialogQueueInput({run, DialogInputKind::Press, kButtonEnd, 0, ""});
   GameFile("f.bin", PatternBytes(3 * 4096));
-  ChecksumFile(run, install_.file("f.bin").c_str());
+  ChecksumFile(run, (InstallDir() + "f.bin").c_str());
   EXPECT_EQ(kButtonEnd, g_pressed);
   EXPECT_EQ(1, g_windowEvents);
   DialogDestroy(run);
@@ -251,13 +251,16 @@ TEST_F(UpdaterSearch, NotInstalledSaysSoOnceAndEndsTheSearch) {
 }
 
 TEST_F(UpdaterSearch, TheInstallFolderIsAPosixPath) {
+  // UTF-8 is the player's path, every name in it marked; other bytes are
+  // an installer's Shift-JIS.
   const struct {
-    const char *instDir, *want;
+    const char* instDir;
+    std::string want;
   } cases[] = {
       {"", ""},
-      {"/g/x", "/g/x/"},
-      {"/g/x/", "/g/x/"},
-      {"C:\\Games\\x", "C:/Games/x/"},
+      {"/g/x", PlayerPath("/g/x/")},
+      {"/g/x/", PlayerPath("/g/x/")},
+      {"C:\\Games\\x", PlayerPath("C:/Games/x/")},
       {"/g/\x83\x5C", "/g/\x83\x5C/"},  // ソ: its second byte is no separator
   };
   for (const auto& c : cases) EXPECT_EQ(c.want, InstallFolderPath(c.instDir)) << c.instDir;
@@ -265,7 +268,7 @@ TEST_F(UpdaterSearch, TheInstallFolderIsAPosixPath) {
   Ini("[GAME]\nInstDIR=" + install_.path() + "\nVerson=100\n");
   Update("update.dat", MakeUpdateHeader("ゲーム", "GAME", 100, 101));
   EXPECT_EQ(1, FindApplicableUpdate());
-  EXPECT_EQ(install_.path() + "/", g_updater.installDir);
+  EXPECT_EQ(InstallDir(), g_updater.installDir);
 }
 
 // --- what must not fit ---

@@ -111,7 +111,7 @@ TEST_F(SettingsNames, WhatStandsAtTheDraftsNameIsPassedBy) {
 // in a run, which then keeps its records in memory: it commits, or rolls
 // back what it did when it fails.
 TEST_F(SettingsNames, WhatStandsAtTheJournalsNameIsPassedBy) {
-  const std::string journal = JournalPath();
+  const std::string journal = JournalFile();
   const std::string committed = CommittedSettings();
   for (const PlantedCase& c : kPlanted) {
     SCOPED_TRACE(c.what);

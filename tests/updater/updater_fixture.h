@@ -94,6 +94,14 @@ class UpdaterTest : public ::testing::Test {
     Ini("[GAME]\r\nInstDIR=" + install_.path() + "\r\n" +
         (version.empty() ? "" : "Verson=" + version + "\r\n"));
   }
+  // The install folder as the updater takes it from the settings
+  // (InstalledFolder): the player's path, ending in '/'.
+  std::string InstallDir() const { return PlayerPath(install_.path()) + "/"; }
+  // The updater's journal, and those set aside (with their suffix), as the
+  // system names them.
+  std::string JournalFile(const std::string& suffix = "") const {
+    return windows_.file("VantorInstall.journal" + suffix);
+  }
   void GameFile(const std::string& name, const std::string& bytes) {
     Put(install_.file(name), bytes);
   }
