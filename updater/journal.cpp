@@ -602,6 +602,14 @@ bool IsRunBackup(const std::string& path) {
   return false;
 }
 
+std::string RunBackupSpelling(const std::string& backup) {
+  for (size_t i = g_journal.records.size(); i-- > 0;) {
+    const JournalRecord& r = g_journal.records[i];
+    if (r.kind == kJournalBackup && g_journal.made[i] && SamePath(r.other, backup)) return r.other;
+  }
+  return backup;
+}
+
 int FinishUpdate(int ok) {
   // Nothing was journaled: nothing changed, and a commit starts its own.
   if (!g_journal.running && (!ok || !JournalBegin())) return 0;

@@ -112,6 +112,12 @@ std::string LiveSpelling(const std::string& path);
 // Whether path is a backup this run made or plans (a new file must not take
 // its place).
 bool IsRunBackup(const std::string& path);
+// The backup this run made at backup, or at another spelling of its name:
+// the very name it was renamed to, under which it is opened. A disk may
+// keep a file of its own for each spelling of a name (exFAT through FUSE
+// does), so another spelling can read what stood there before. backup as
+// given when the run made none there.
+std::string RunBackupSpelling(const std::string& backup);
 
 // Commit (ok 1) or roll back (ok 0) the application journaled. Commit: the
 // settings file gets "VoiceCD" and "Verson" in one rewrite, the backups go,
