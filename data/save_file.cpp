@@ -35,7 +35,12 @@ const char kNewFileSuffix[] = ".new";
 // Copy names tried before a damaged file is left without a copy.
 constexpr int kBackupNames = 99;
 constexpr uint32_t kSaveJournalMagic = 0x314A5356;  // "VSJ1"
+// A journal that also names the holes of the slot's area (see
+// SaveJournalHead); one without holes is written as before.
+constexpr uint32_t kSaveJournalHolesMagic = 0x324A5356;  // "VSJ2"
 constexpr size_t kSaveJournalHeadSize = 36;
+constexpr size_t kSaveJournalHolesHeadSize = 40;
+constexpr size_t kSaveJournalHoleSize = 16;
 // Bounds of the values the engine writes into a slot's header; the time
 // stamp's fields may be 0 when the clock could not be read.
 constexpr int32_t kMaxMonth = 12, kMaxDay = 31, kMaxHour = 23, kMaxMinute = 59;
@@ -150,14 +155,19 @@ void FollowSaveFileName() {
 std::string SiblingName(const char* suffix) { return std::string(g_envFile.saveFileName) + suffix; }
 
 // The journal of a save: where the bytes it is about to change go back to,
-// and the file's size before and after it. The kept bytes follow.
+// and the file's size before and after it. A slot never written lies in
+// holes of the file (no blocks on the disk): those are listed after the
+// head, so a save undone leaves them holes again and putting back what was
+// never written takes no room on a nearly full disk. The kept bytes follow,
+// less those within the holes (zeros).
 struct SaveJournalHead {
-  uint32_t magic = kSaveJournalMagic;
-  uint64_t start = 0;    // the offset of the kept bytes in the save file
-  uint64_t oldSize = 0;  // the file's size before the save
-  uint64_t newSize = 0;  // its size once the save is in
-  uint32_t length = 0;   // bytes kept
-  uint32_t check = 0;    // CRC-32 of the head up to here and the kept bytes
+  uint32_t magic = kSaveJournalMagic;  // kSaveJournalHolesMagic with holes
+  uint64_t start = 0;                  // the offset of the kept bytes in the save file
+  uint64_t oldSize = 0;                // the file's size before the save
+  uint64_t newSize = 0;                // its size once the save is in
+  uint32_t length = 0;                 // bytes kept
+  uint32_t holeCount = 0;              // only with kSaveJournalHolesMagic
+  uint32_t check = 0;                  // CRC-32 of the journal, this field left out
 };
 
 void SyncU64(SerialStream& s, uint64_t& v) {
@@ -173,22 +183,71 @@ void Sync(SerialStream& s, SaveJournalHead& h) {
   SyncU64(s, h.oldSize);
   SyncU64(s, h.newSize);
   s.U32(h.length);
+  if (h.magic == kSaveJournalHolesMagic) s.U32(h.holeCount);
   s.U32(h.check);
 }
 
-uint32_t JournalCheck(SaveJournalHead head, const uint8_t* kept) {
+size_t JournalHeadBytes(const SaveJournalHead& head) {
+  return head.magic == kSaveJournalHolesMagic ? kSaveJournalHolesHeadSize : kSaveJournalHeadSize;
+}
+
+// The runs of the kept bytes outside ranges (in order, apart).
+std::vector<FileRange> KeptRuns(const SaveJournalHead& head, const std::vector<FileRange>& ranges) {
+  std::vector<FileRange> runs;
+  uint64_t at = head.start, end = head.start + head.length;
+  for (const FileRange& r : ranges) {
+    if (r.offset >= end) break;
+    if (r.offset > at) runs.push_back(FileRange{at, r.offset - at});
+    at = std::max(at, r.offset + r.length);
+  }
+  if (at < end) runs.push_back(FileRange{at, end - at});
+  return runs;
+}
+
+// The journal as it goes to the disk: the head (its kind, hole count and
+// check made here), the holes, the kept bytes outside them. The check is
+// the CRC-32 of every other byte.
+std::vector<uint8_t> JournalBytes(SaveJournalHead head, const std::vector<FileRange>& holes,
+                                  const uint8_t* kept) {
+  head.magic = holes.empty() ? kSaveJournalMagic : kSaveJournalHolesMagic;
+  head.holeCount = uint32_t(holes.size());
   head.check = 0;
   std::vector<uint8_t> bytes;
   ByteWriter out(&bytes);
   WriteRecord(out, head);
-  uLong crc = crc32(0L, bytes.data(), uInt(bytes.size() - sizeof head.check));
-  return uint32_t(crc32(crc, kept, uInt(head.length)));
+  SerialStream s(out);
+  for (FileRange hole : holes) {
+    SyncU64(s, hole.offset);
+    SyncU64(s, hole.length);
+  }
+  for (const FileRange& run : KeptRuns(head, holes))
+    out.Bytes(kept + (run.offset - head.start), size_t(run.length));
+  uint8_t* check = bytes.data() + JournalHeadBytes(head) - sizeof head.check;
+  uLong crc = crc32(0L, bytes.data(), uInt(check - bytes.data()));
+  crc = crc32(crc, check + sizeof head.check,
+              uInt(bytes.data() + bytes.size() - check - sizeof head.check));
+  StoreLe32(check, uint32_t(crc));
+  return bytes;
 }
 
 // Put the kept bytes back and the file to its old size: the slot is again
-// what it was before the save began.
-bool PutBack(FileHandle f, const SaveJournalHead& head, const uint8_t* kept) {
-  if (!WriteAt(f, head.start, kept, head.length)) return false;
+// what it was before the save began. What were holes are made holes again,
+// and zeros are never written where the file has no blocks (a journal made
+// before holes were listed, a disk that cannot punch them): bytes the
+// save file never held cost no room to put back on a full disk.
+bool PutBack(FileHandle f, const SaveJournalHead& head, const std::vector<FileRange>& holes,
+             const uint8_t* kept) {
+  // Where a hole cannot be punched, its zeros are written below.
+  for (const FileRange& hole : holes) FilePunchHole(f, hole.offset, hole.length);
+  std::vector<FileRange> empty, unwritten;
+  FileHoles(f, head.start, head.length, &empty);
+  for (const FileRange& hole : empty) {
+    const uint8_t* old = kept + (hole.offset - head.start);
+    if (std::all_of(old, old + hole.length, [](uint8_t b) { return b == 0; }))
+      unwritten.push_back(hole);
+  }
+  for (const FileRange& run : KeptRuns(head, unwritten))
+    if (!WriteAt(f, run.offset, kept + (run.offset - head.start), size_t(run.length))) return false;
   int64_t size = FileSize(f);
   if (size < 0 || (uint64_t(size) > head.oldSize && !FileTruncate(f, int64_t(head.oldSize))))
     return false;
@@ -202,6 +261,65 @@ bool DeleteJournal() {
   return true;
 }
 
+// What a journal read from the disk is.
+enum class JournalRead {
+  Cut,     // not whole: the save it was for never began
+  Misfit,  // not the file's as it is now, or damaged
+  Fits,
+};
+
+// Read the journal j of the save file of fileSize bytes (-1 when it cannot
+// be opened): its head, holes and kept bytes (zeros in the holes).
+JournalRead ReadSaveJournal(FileHandle j, int64_t fileSize, SaveJournalHead* head,
+                            std::vector<FileRange>* holes, std::vector<uint8_t>* kept) {
+  SaveJournalHead& h = *head;
+  int64_t journalSize = FileSize(j);
+  uint8_t headBytes[kSaveJournalHolesHeadSize] = {};
+  ByteReader in(headBytes, ReadAt(j, 0, headBytes, sizeof headBytes));
+  bool known = ReadRecord(in, head) && (h.magic == kSaveJournalMagic ||
+                                        (h.magic == kSaveJournalHolesMagic && h.holeCount > 0));
+  // (The hole list is read only as far as the journal holds one.)
+  uint64_t headSize = JournalHeadBytes(h), listed = uint64_t(h.holeCount) * kSaveJournalHoleSize;
+  if (!known || journalSize < 0 || uint64_t(journalSize) < headSize + listed)
+    return JournalRead::Cut;
+  std::vector<uint8_t> list(listed);
+  if (ReadAt(j, headSize, list.data(), list.size()) != list.size()) return JournalRead::Cut;
+  ByteReader listIn(list.data(), list.size());
+  SerialStream s(listIn);
+  holes->resize(h.holeCount);
+  // The holes lie in order past the kept bytes' start, apart.
+  uint64_t end = h.start;
+  bool apart = h.start <= UINT64_MAX - h.length;
+  for (FileRange& hole : *holes) {
+    SyncU64(s, hole.offset);
+    SyncU64(s, hole.length);
+    apart =
+        apart && hole.length > 0 && hole.offset >= end && hole.length <= UINT64_MAX - hole.offset;
+    if (apart) end = hole.offset + hole.length;
+  }
+  if (!apart) return JournalRead::Misfit;
+  std::vector<FileRange> runs = KeptRuns(h, *holes);
+  uint64_t body = 0;
+  for (const FileRange& run : runs) body += run.length;
+  if (uint64_t(journalSize) != headSize + listed + body) return JournalRead::Cut;
+  // The kept bytes and holes lay within the old file, and the file is the
+  // one the save was changing: no smaller than before it, no larger than
+  // after.
+  if (fileSize < 0 || h.start > h.oldSize || h.length > h.oldSize - h.start || end > h.oldSize ||
+      h.oldSize > uint64_t(fileSize) || uint64_t(fileSize) > h.newSize)
+    return JournalRead::Misfit;
+  kept->assign(h.length, 0);
+  uint64_t at = headSize + listed;
+  for (const FileRange& run : runs) {
+    uint8_t* to = kept->data() + (run.offset - h.start);
+    if (ReadAt(j, at, to, size_t(run.length)) != run.length) return JournalRead::Misfit;
+    at += run.length;
+  }
+  std::vector<uint8_t> again = JournalBytes(h, *holes, kept->data());
+  return LoadLe32(again.data() + headSize - sizeof h.check) == h.check ? JournalRead::Fits
+                                                                       : JournalRead::Misfit;
+}
+
 // A journal left by a save that was cut short (a kill, a power cut, a disk
 // that filled while the old bytes could not go back) puts the old slot back.
 // True when no journal is left to act on.
@@ -213,21 +331,11 @@ bool PutBackCutSave() {
   FileHandle j = OpenGameFile(name.c_str(), OpenRead);
   if (j < 0) return true;
   FileHandle f = OpenGameFile(g_envFile.saveFileName, OpenReadWrite);
-  int64_t journalSize = FileSize(j), fileSize = FileSize(f);
-  uint8_t headBytes[kSaveJournalHeadSize] = {};
   SaveJournalHead head;
-  ByteReader in(headBytes, sizeof headBytes);
-  bool whole = ReadAt(j, 0, headBytes, sizeof headBytes) == sizeof headBytes &&
-               ReadRecord(in, &head) && head.magic == kSaveJournalMagic &&
-               journalSize == int64_t(kSaveJournalHeadSize) + head.length;
-  // The kept bytes lay within the old file, and the file is the one the
-  // save was changing: no smaller than before it, no larger than after.
-  bool fits = whole && fileSize >= 0 && head.start <= head.oldSize &&
-              head.length <= head.oldSize - head.start && head.oldSize <= uint64_t(fileSize) &&
-              uint64_t(fileSize) <= head.newSize;
-  std::vector<uint8_t> kept(fits ? head.length : 0);
-  fits = fits && ReadAt(j, kSaveJournalHeadSize, kept.data(), kept.size()) == kept.size() &&
-         JournalCheck(head, kept.data()) == head.check;
+  std::vector<FileRange> holes;
+  std::vector<uint8_t> kept;
+  JournalRead read = ReadSaveJournal(j, FileSize(f), &head, &holes, &kept);
+  bool whole = read != JournalRead::Cut, fits = read == JournalRead::Fits;
   FileClose(j);
   bool done = true;
   if (!whole) {
@@ -240,7 +348,7 @@ bool PutBackCutSave() {
   } else if (!fits) {
     DebugTrace("the save journal does not fit the save file; it is removed");
   } else {
-    done = PutBack(f, head, kept.data());
+    done = PutBack(f, head, holes, kept.data());
     DebugTrace("a save cut short: the old slot %s put back", done ? "is" : "could not be");
   }
   FileClose(f);
@@ -273,13 +381,9 @@ enum class Journal {
 // save is written in place, as saves were before journals. Not where a
 // journal that cannot be removed is left: the next start would put its old
 // bytes back over the save.
-Journal WriteJournal(SaveJournalHead head, const uint8_t* kept) {
-  head.check = JournalCheck(head, kept);
-  std::vector<uint8_t> bytes;
-  bytes.reserve(kSaveJournalHeadSize + head.length);
-  ByteWriter out(&bytes);
-  WriteRecord(out, head);
-  out.Bytes(kept, head.length);
+Journal WriteJournal(const SaveJournalHead& head, const std::vector<FileRange>& holes,
+                     const uint8_t* kept) {
+  std::vector<uint8_t> bytes = JournalBytes(head, holes, kept);
   std::string name = SiblingName(kSaveJournalSuffix);
   if (!CanMakeGameFile(name.c_str())) return Journal::None;
   FileHandle j = CreateGameFile(name.c_str());
@@ -497,7 +601,8 @@ enum class Journaled {
 // Write the slot once its journal is on the disk; a failure puts the kept
 // bytes back.
 Journaled WriteJournaledSlot(FileHandle f, const SaveJournalHead& head,
-                             const std::vector<uint8_t>& kept, const SlotPiece* pieces, int count) {
+                             const std::vector<FileRange>& holes, const std::vector<uint8_t>& kept,
+                             const SlotPiece* pieces, int count) {
   g_saveFile.settled = false;
   bool written = WriteSlotPieces(f, head.start, pieces, count);
   bool outOfRoom = !written && FileWriteOutOfRoom();
@@ -508,7 +613,7 @@ Journaled WriteJournaledSlot(FileHandle f, const SaveJournalHead& head,
     g_saveFile.settled = true;
     return Journaled::Written;
   }
-  if (!PutBack(f, head, kept.data()) || !DeleteJournal()) return Journaled::Failed;
+  if (!PutBack(f, head, holes, kept.data()) || !DeleteJournal()) return Journaled::Failed;
   g_saveFile.settled = true;
   return outOfRoom ? Journaled::OutOfRoom : Journaled::Failed;
 }
@@ -563,13 +668,19 @@ bool WriteSaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader header,
   std::vector<uint8_t> kept(head.start < head.oldSize ? std::min(span, head.oldSize - head.start)
                                                       : 0);
   head.length = uint32_t(kept.size());
+  // The holes of the slot's area (a slot never written has its parts past
+  // the header in them), there to be punched again should the save be
+  // undone.
+  std::vector<FileRange> holes;
+  if (head.start < head.oldSize)
+    FileHoles(f, head.start, std::min(SaveSlotBytes(layout), head.oldSize - head.start), &holes);
   // (Old bytes that cannot be read could be neither journaled nor put back.)
   Journal journal = Journal::Left;
   if (ReadAt(f, head.start, kept.data(), kept.size()) == kept.size())
-    journal = WriteJournal(head, kept.data());
+    journal = WriteJournal(head, holes, kept.data());
   bool ok = false;
   if (journal == Journal::Made) {
-    Journaled done = WriteJournaledSlot(f, head, kept, pieces, count);
+    Journaled done = WriteJournaledSlot(f, head, holes, kept, pieces, count);
     ok = done == Journaled::Written;
     // On a nearly full disk the journal's own blocks may be the room the
     // slot lacked (a slot that grows the file): with the old bytes back and
@@ -582,7 +693,7 @@ bool WriteSaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader header,
     // always could; a failure within the run still puts the old bytes back
     // as far as the disk lets it.
     ok = WriteSlotPieces(f, head.start, pieces, count);
-    if (!ok) PutBack(f, head, kept.data());
+    if (!ok) PutBack(f, head, holes, kept.data());
   }
   FileClose(f);
   if (!ok) ReportSaveNotWritten();

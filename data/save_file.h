@@ -121,8 +121,10 @@ struct SaveSlotParts {
 // word, as if no journal were kept; so is one whose own write finds no room
 // once its journal is made (the old bytes back and the journal gone first:
 // the journal's room may be what the slot lacked). A write in place that
-// fails puts the old bytes back as far as it can, with the same box. True
-// when written.
+// fails puts the old bytes back as far as it can, with the same box.
+// Putting old bytes back takes no room: the parts of a slot never written
+// lie in holes of the file (no blocks on the disk), and are left holes
+// again. True when written.
 bool WriteSaveSlot(int slot, const SaveLayout& layout, SaveSlotHeader header,
                    const SaveSlotParts& parts, const SaveTime& now);
 // Read slot into *header and parts (variables unscrambled): false, with a

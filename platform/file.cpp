@@ -8,6 +8,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -647,6 +648,39 @@ int64_t FileLinks(FileHandle file) {
 bool FileTruncate(FileHandle file, int64_t size) {
   bool ok = !CountOp(FileOp::Truncate) && file >= 0 && size >= 0 &&
             ftruncate(file, static_cast<off_t>(size)) == 0;
+  AfterChange();
+  return ok;
+}
+
+bool FileHoles(FileHandle file, uint64_t offset, uint64_t length, std::vector<FileRange>* holes) {
+  holes->clear();
+  int64_t size = FileSize(file);
+  if (size < 0) return false;
+  uint64_t end =
+      offset >= uint64_t(size) ? offset : offset + std::min(uint64_t(size) - offset, length);
+  for (uint64_t at = offset; at < end;) {
+    // A file system that tells no holes gives the file's end.
+    off_t hole = lseek(file, off_t(at), SEEK_HOLE);
+    off_t data = hole < 0 ? -1 : lseek(file, hole, SEEK_DATA);
+    // No data after the hole: it runs to the file's end.
+    if (hole >= 0 && data < 0 && errno == ENXIO) data = off_t(size);
+    if (hole < 0 || data < 0) {
+      holes->clear();
+      return false;
+    }
+    if (uint64_t(hole) >= end || data <= hole) break;
+    uint64_t stop = std::min(uint64_t(data), end);
+    holes->push_back(FileRange{uint64_t(hole), stop - uint64_t(hole)});
+    at = stop;
+  }
+  return true;
+}
+
+bool FilePunchHole(FileHandle file, uint64_t offset, uint64_t length) {
+  bool ok = !CountOp(FileOp::Truncate) && file >= 0 && offset <= uint64_t(INT64_MAX) &&
+            length <= uint64_t(INT64_MAX) - offset &&
+            fallocate(file, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(offset),
+                      off_t(length)) == 0;
   AfterChange();
   return ok;
 }

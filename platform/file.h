@@ -155,6 +155,19 @@ int64_t FileSize(FileHandle file);
 int64_t FileLinks(FileHandle file);
 // Cut or extend the file to size bytes.
 bool FileTruncate(FileHandle file, int64_t size);
+// A run of bytes of a file.
+struct FileRange {
+  uint64_t offset, length;
+};
+// The holes of the open file within [offset, offset + length), in order:
+// the runs the file system holds no blocks for (they read as zeros, and
+// writing them takes room). None where the file system tells no holes;
+// false, with none, when it cannot say. Moves the file's position.
+bool FileHoles(FileHandle file, uint64_t offset, uint64_t length, std::vector<FileRange>* holes);
+// Give back the blocks of [offset, offset + length) within the file: the
+// bytes read as zeros again and take no room; the size stays. False where
+// the file system cannot. Counted as a truncation by the fault hooks.
+bool FilePunchHole(FileHandle file, uint64_t offset, uint64_t length);
 // Make what was written durable (fsync).
 bool FileFlush(FileHandle file);
 // Make a folder's entries durable (files made, renamed or deleted in it).

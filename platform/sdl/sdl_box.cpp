@@ -21,6 +21,13 @@ bool WindowsAreSeen() {
   return driver && strcmp(driver, "dummy") != 0 && strcmp(driver, "offscreen") != 0;
 }
 
+// A box nobody can answer: it is said where someone may read it and takes
+// the first button.
+int UnansweredBox(const char* caption, const char* text, int flags) {
+  fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+  return DialogBoxButtonsOf(flags).answers[0];
+}
+
 Uint32 IconOf(int flags) {
   switch (flags & BoxIconMask) {
     case BoxIconError:
@@ -57,12 +64,12 @@ int SystemBox(const char* caption, const char* text, int flags) {
                              nullptr};
   int hit = -1;
   if (SDL_ShowMessageBox(&data, &hit) != 0) {
-    // No display to show it on: say it where someone may read it and take
-    // the first button, as a box nobody can answer would have to.
     DebugTrace("no message box: %s", SDL_GetError());
-    fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
-    return b.answers[0];
+    return UnansweredBox(caption, text, flags);
   }
+  // A box shown and closed without a button (the window's close box, or a
+  // helper program's box that ended without an answer) answers as Escape
+  // does, as the toolkit's boxes do.
   for (int i = 0; i < b.count; i++)
     if (hit == b.answers[i]) return hit;
   return b.onEscape;
@@ -71,10 +78,14 @@ int SystemBox(const char* caption, const char* text, int flags) {
 }  // namespace
 
 int SdlMessageBox(const char* caption, const char* text, int flags) {
+  // Where windows are not seen SDL's own box is not asked either: it would
+  // open on whatever display the environment names, or run a helper
+  // program that fails there and reports a box closed without an answer.
+  if (!WindowsAreSeen()) return UnansweredBox(caption, text, flags);
   // The box's loop pumps the main window's messages, so the game window
   // keeps painting and the run's end time still ends the run. A box opened
   // while a dialog is up stands over that dialog.
-  if (std::this_thread::get_id() == Sdl().mainThread && WindowsAreSeen()) {
+  if (std::this_thread::get_id() == Sdl().mainThread) {
     int answer = DialogMessageBox(caption, text, flags, DialogInnermost());
     if (answer >= 0) return answer;
   }

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "core/modes.h"
 #include "data/bytes.h"
 #include "data/env_file.h"
+#include "data/game_files.h"
 #include "tests/data/pack_fixture.h"
 #include "tests/support/disks.h"
 #include "tests/support/killed_after.h"
@@ -92,10 +94,39 @@ class SaveFileTest : public PackTest {
       unlink(Path(name).c_str());
   }
   void SavesHoldKilledAnywhere();
+  // A thumbnail of 12,000 bytes spans pages: a file made by a save to slot
+  // 0 leaves every other slot's strings and thumbnail in holes, which take
+  // no room on the disk. Slot 3's header and variables end at 43,608 and
+  // slot 4 begins at 56,424: two whole pages of 4 KiB between.
+  void UseSlotsOverPages() {
+    layout = SaveLayout{80, 3, 22, 12000, 0, 256};
+    variables.assign(layout.variableBytes, 0);
+    thumb.assign(layout.thumbnailBytes, 0x33);
+  }
+  SaveSlotParts WithThumbnail() {
+    SaveSlotParts parts = Parts();
+    parts.thumbnail = thumb.data();
+    parts.thumbnailBytes = thumb.size();
+    return parts;
+  }
+  // A new game's file, made by its first save (to slot 0), anew.
+  void MakeFileSavedAtSlotZero() {
+    RemoveSaves();
+    ResetSaveFile();
+    variables.assign(variables.size(), 0x11);
+    ASSERT_TRUE(CreateSaveFile(layout, kNow));
+    ASSERT_TRUE(WriteSaveSlot(0, layout, SaveSlotHeader{}, WithThumbnail(), kNow));
+  }
+  // The bytes the disk holds blocks for.
+  uint64_t Allocated() {
+    struct stat st;
+    return stat(Path("save.sav").c_str(), &st) == 0 ? uint64_t(st.st_blocks) * 512 : 0;
+  }
+  void SaveIntoANeverWrittenSlotOnANearlyFullDisk(DiskKind kind);
 
   SaveLayout layout;
   TempDir elsewhere;
-  std::vector<uint8_t> variables;
+  std::vector<uint8_t> variables, thumb;
   char16_t strings[kSaveStringSlots][kSaveStringUnits];
 };
 
@@ -894,6 +925,234 @@ TEST_F(SaveFileTest, ASaveThatGrowsTheFileOnANearlyFullDiskLandsWhereItFits) {
     ASSERT_TRUE(ReadSaveThumbnail(64, layout, back.data(), back.size()));
     EXPECT_EQ(back, thumb);
   }
+}
+
+// On a nearly full disk a save into a never-written slot lands wherever the
+// same save in place does (its pages in holes, two on a tmpfs): one whose
+// own write finds no room once its journal is made makes the holes holes
+// again, and goes in place. Where it does not fit, the box leaves the file
+// as it was, holes and all, and no journal; a save over a used slot, which
+// needs no room, goes through at the next start with the disk still full.
+void SaveFileTest::SaveIntoANeverWrittenSlotOnANearlyFullDisk(DiskKind kind) {
+  UseSlotsOverPages();
+  const std::string journal = Path("save.sav.journal");
+  const uint64_t page = DiskPageBytes(dir.path()), start = 3 * S();
+  const uint64_t holePages = (start + S()) / page - (start + 1290 + page - 1) / page;
+  if (kind == DiskKind::Tmpfs) {
+    ASSERT_EQ(holePages, 2u);
+  }
+  bool fitsInPlace = false;
+  for (uint64_t free = 0; free <= holePages + 4; free++) {
+    bool landed[2] = {false, false};
+    for (bool inPlace : {true, false}) {
+      SCOPED_TRACE(testing::Message()
+                   << free << " pages free, " << (inPlace ? "in place" : "journaled"));
+      unlink(Path("filler").c_str());
+      rmdir(journal.c_str());
+      HeadlessReset();
+      ResetModeStack();
+      ASSERT_NO_FATAL_FAILURE(MakeFileSavedAtSlotZero());
+      // A folder at the journal's name: the same save goes in place.
+      if (inPlace) {
+        ASSERT_TRUE(MakeDirectory(journal.c_str()));
+      }
+      const std::vector<uint8_t> before = File();
+      const uint64_t allocated = Allocated();
+      ASSERT_LT(allocated, before.size());
+      ASSERT_TRUE(LeaveFreePages(dir.path(), free));
+      variables.assign(variables.size(), 0x22);
+      landed[inPlace] = WriteSaveSlot(3, layout, SaveSlotHeader{}, WithThumbnail(), kNow);
+      EXPECT_EQ(GameFileKind("save.sav.journal"), inPlace ? PathKind::Folder : PathKind::Missing);
+      std::vector<uint8_t> after = File();
+      ASSERT_EQ(after.size(), before.size());
+      if (landed[inPlace]) {
+        EXPECT_TRUE(HeadlessBoxes().empty());
+        for (size_t i = 0; i < before.size(); i++)
+          if (i < start || i >= start + S()) {
+            ASSERT_EQ(after[i], before[i]) << "byte " << i;
+          }
+      } else {
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(Allocated(), allocated);
+        ASSERT_EQ(HeadlessBoxes().size(), 1u);
+        EXPECT_EQ(HeadlessBoxes()[0].caption, "Cash Error");
+      }
+      // The game ended or goes on; either way slot 0 is saved over on a
+      // full disk.
+      ASSERT_TRUE(LeaveFreePages(dir.path(), 0));
+      ResetSaveFile();
+      HeadlessReset();
+      ResetModeStack();
+      variables.assign(variables.size(), 0x44);
+      EXPECT_TRUE(WriteSaveSlot(0, layout, SaveSlotHeader{}, WithThumbnail(), kNow));
+      EXPECT_TRUE(HeadlessBoxes().empty());
+      ResetSaveFile();
+      SaveSlotHeader h;
+      for (int slot : {0, 3}) {
+        if (slot == 3 && !landed[inPlace]) continue;
+        variables.assign(variables.size(), 0);
+        ASSERT_TRUE(ReadSaveSlot(slot, layout, &h, Parts()));
+        uint8_t saved = slot == 0 ? 0x44 : 0x22;
+        EXPECT_EQ(variables, std::vector<uint8_t>(variables.size(), saved)) << "slot " << slot;
+      }
+    }
+    EXPECT_EQ(landed[false], landed[true]);
+    // Once the save fits, more room fits it too.
+    if (fitsInPlace) {
+      EXPECT_TRUE(landed[true]);
+    }
+    fitsInPlace = fitsInPlace || landed[true];
+  }
+  EXPECT_TRUE(fitsInPlace);
+  rmdir(journal.c_str());
+}
+
+TEST_F(SaveFileTest, ASaveIntoANeverWrittenSlotOnANearlyFullTmpfsLandsWhereItFitsInPlace) {
+  MountedDisk disk(DiskKind::Tmpfs, dir.path(), 8 << 20);
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  SaveIntoANeverWrittenSlotOnANearlyFullDisk(DiskKind::Tmpfs);
+}
+
+TEST_F(SaveFileTest, ASaveIntoANeverWrittenSlotOnANearlyFullExt4LandsWhereItFitsInPlace) {
+  MountedDisk disk(DiskKind::DataDrive, dir.path(), 8 << 20);
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  SaveIntoANeverWrittenSlotOnANearlyFullDisk(DiskKind::DataDrive);
+}
+
+// A save into a never-written slot killed anywhere, and its recovery
+// killed anywhere in turn: the next use finds the new slot whole, or the
+// old one with its holes as they were.
+TEST_F(SaveFileTest, ASaveIntoANeverWrittenSlotKilledAnywhereLeavesItsHoles) {
+  // (Processes are killed, never the machine.)
+  FileSkipSync(true);
+  UseSlotsOverPages();
+  ASSERT_NO_FATAL_FAILURE(MakeFileSavedAtSlotZero());
+  const std::vector<uint8_t> before = File();
+  const uint64_t allocated = Allocated();
+  variables.assign(variables.size(), 0x22);
+  auto save = [&] { WriteSaveSlot(3, layout, SaveSlotHeader{}, WithThumbnail(), kNow); };
+  save();
+  const std::vector<uint8_t> after = File();
+  ASSERT_NE(after, before);
+  int ended[2] = {0, 0};
+  bool finished = false;
+  for (int64_t k = 1; !finished; k++) {
+    for (int64_t j = 1;; j++) {
+      SCOPED_TRACE(testing::Message() << "save killed after " << k << ", recovery after " << j);
+      ASSERT_NO_FATAL_FAILURE(MakeFileSavedAtSlotZero());
+      ASSERT_EQ(Allocated(), allocated);
+      ResetSaveFile();
+      variables.assign(variables.size(), 0x22);
+      if (!KilledAfter(k, save)) {
+        finished = true;
+        EXPECT_EQ(File(), after);
+        break;
+      }
+      bool recovered =
+          !KilledAfter(j, [&] { ResetSaveFile(), PrepareSaveFile(layout, kNow, OpenRead); });
+      ResetSaveFile();
+      ASSERT_EQ(PrepareSaveFile(layout, kNow, OpenRead), kSaveFileReady);
+      std::vector<uint8_t> now = File();
+      ASSERT_TRUE(now == before || now == after);
+      EXPECT_FALSE(PathTaken(Path("save.sav.journal").c_str()));
+      if (now == before) {
+        EXPECT_EQ(Allocated(), allocated);
+      }
+      ended[now == after ? 1 : 0]++;
+      if (recovered) break;
+    }
+  }
+  EXPECT_GT(ended[0], 0);
+  EXPECT_GT(ended[1], 0);
+  FileResetFaults();
+}
+
+// A journal that lists holes, cut short anywhere in its head and hole
+// list or damaged in any byte of them, is never trusted: it goes and the
+// file stays as the kill left it. Whole, it puts the old slot back.
+TEST_F(SaveFileTest, AJournalWithHolesCutShortOrDamagedIsNeverTrusted) {
+  UseSlotsOverPages();
+  ASSERT_NO_FATAL_FAILURE(MakeFileSavedAtSlotZero());
+  const std::vector<uint8_t> before = File();
+  variables.assign(variables.size(), 0x22);
+  auto save = [&] { WriteSaveSlot(3, layout, SaveSlotHeader{}, WithThumbnail(), kNow); };
+  // The first kill that leaves the journal beside a slot it let change.
+  std::vector<uint8_t> touched, journal;
+  for (int64_t k = 1; touched.empty(); k++) {
+    ASSERT_NO_FATAL_FAILURE(MakeFileSavedAtSlotZero());
+    ResetSaveFile();
+    variables.assign(variables.size(), 0x22);
+    ASSERT_TRUE(KilledAfter(k, save));
+    if (PathTaken(Path("save.sav.journal").c_str()) && File() != before) {
+      touched = File();
+      journal = ReadFile("save.sav.journal");
+    }
+  }
+  const size_t listed = 40 + 16;  // the head and one hole
+  ASSERT_GT(journal.size(), listed);
+  auto recover = [&](const std::vector<uint8_t>& damaged) {
+    WriteFile("save.sav", touched);
+    WriteFile("save.sav.journal", damaged);
+    ResetSaveFile();
+    ASSERT_EQ(PrepareSaveFile(layout, kNow, OpenRead), kSaveFileReady);
+    EXPECT_FALSE(PathTaken(Path("save.sav.journal").c_str()));
+  };
+  ASSERT_NO_FATAL_FAILURE(recover(journal));
+  EXPECT_EQ(File(), before);
+  for (size_t cut : {size_t(0), size_t(1), size_t(35), size_t(36), size_t(39), size_t(40),
+                     size_t(41), listed - 1, listed, listed + 1, journal.size() - 1}) {
+    SCOPED_TRACE(testing::Message() << "cut at " << cut);
+    ASSERT_NO_FATAL_FAILURE(recover(std::vector<uint8_t>(journal.begin(), journal.begin() + cut)));
+    EXPECT_EQ(File(), touched);
+  }
+  for (size_t at = 0; at <= listed; at++) {
+    SCOPED_TRACE(testing::Message() << "byte " << at << " changed");
+    std::vector<uint8_t> damaged = journal;
+    damaged[at] ^= 0x80;
+    ASSERT_NO_FATAL_FAILURE(recover(damaged));
+    EXPECT_EQ(File(), touched);
+  }
+}
+
+// A journal the build before left over a never-written slot holds the
+// holes' zeros among its kept bytes. At the next start, on a full disk, it
+// is put back without writing those zeros where the file has no blocks,
+// and the save after it goes through.
+TEST_F(SaveFileTest, AJournalOfTheBuildBeforeIsPutBackOnAFullDisk) {
+  MountedDisk disk(DiskKind::Tmpfs, dir.path(), 8 << 20);
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  UseSlotsOverPages();
+  ASSERT_NO_FATAL_FAILURE(MakeFileSavedAtSlotZero());
+  const std::vector<uint8_t> before = File();
+  const uint64_t start = 3 * S();
+  // Its head: "VSJ1", the kept bytes' offset, the size before and after,
+  // their length and a CRC-32 of the rest; then slot 3 as it was.
+  std::vector<uint8_t> journal(36);
+  StoreLe32(&journal[0], 0x314A5356);
+  StoreLe32(&journal[4], uint32_t(start));
+  StoreLe32(&journal[12], uint32_t(before.size()));
+  StoreLe32(&journal[20], uint32_t(before.size()));
+  StoreLe32(&journal[28], uint32_t(S()));
+  journal.insert(journal.end(), before.begin() + start, before.begin() + start + S());
+  uLong crc = crc32(0L, journal.data(), 32);
+  StoreLe32(&journal[32], uint32_t(crc32(crc, journal.data() + 36, uInt(S()))));
+  WriteFile("save.sav.journal", journal);
+  // The save it was for wrote into the first of the slot's two pages in
+  // holes, then the disk filled.
+  FileHandle f = FileOpen(Path("save.sav").c_str(), OpenReadWrite);
+  std::vector<uint8_t> part(1000, 0x77);
+  ASSERT_EQ(FileSeek(f, int64_t(start + 2200), SeekSet), int64_t(start + 2200));
+  ASSERT_EQ(FileWrite(f, part.data(), part.size()), long(part.size()));
+  FileClose(f);
+  ASSERT_TRUE(LeaveFreePages(dir.path(), 0));
+  ResetSaveFile();
+  variables.assign(variables.size(), 0x44);
+  EXPECT_TRUE(WriteSaveSlot(0, layout, SaveSlotHeader{}, WithThumbnail(), kNow));
+  EXPECT_TRUE(HeadlessBoxes().empty());
+  EXPECT_FALSE(PathTaken(Path("save.sav.journal").c_str()));
+  std::vector<uint8_t> now = File();
+  ASSERT_EQ(now.size(), before.size());
+  for (size_t i = S(); i < before.size(); i++) ASSERT_EQ(now[i], before[i]) << "byte " << i;
 }
 
 // A new game's first save, and the copy of a file found damaged, killed at

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -18,8 +19,10 @@
 #include "platform/run_options.h"
 #include "script/system_words.h"
 #include "script/vars.h"
+#include "tests/support/box_programs.h"
 #include "tests/support/run.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/watchdog.h"
 #include "tools/game/vasm.h"
 
 namespace {
@@ -80,6 +83,7 @@ TEST_F(BusyScriptTest, HeadlessRunEndsAtItsEndTime) {
   uint32_t start = PlatformMilliseconds();
   HeadlessSetEndTime(start + 200);
   Clock::time_point wall = Clock::now();
+  Watchdog watchdog("the end of the headless run");
   MainLoop();
   EXPECT_LT(SecondsSince(wall), 1.0);
   EXPECT_GE(PlatformMilliseconds(), start + 200);
@@ -108,6 +112,7 @@ TEST_F(BusyScriptTest, HeadlessCloseAndMenuQuitAsk) {
     std::string error;
     ASSERT_TRUE(HeadlessLoadInput(c.input, &error)) << error;
     HeadlessSetEndTime(5000);
+    Watchdog watchdog("the end of the headless run on the quit box's Yes");
     MainLoop();
     EXPECT_LT(PlatformMilliseconds(), c.endsBy) << c.input;
     ASSERT_EQ(HeadlessBoxes().size(), c.boxes) << c.input;
@@ -119,7 +124,9 @@ TEST_F(BusyScriptTest, HeadlessCloseAndMenuQuitAsk) {
 // In a window the close box and the menu's quit reach the engine from the
 // window system while the script spins. The tests run the window backend
 // on a driver without a display (the test environment chooses it), where
-// the box cannot be shown and takes its first button, Yes.
+// the box cannot be shown and takes its first button, Yes: with whatever
+// box programs the machine has, and with a desktop's that fail where no
+// display answers.
 TEST_F(BusyScriptTest, WindowAnswersCloseAndMenuQuitAtOnce) {
   const char* display = getenv("DISPLAY");
   std::string savedDisplay = display ? display : "";
@@ -131,7 +138,14 @@ TEST_F(BusyScriptTest, WindowAnswersCloseAndMenuQuitAtOnce) {
   EngineEvent quit = {};
   quit.kind = EventKind::MenuCommand;
   quit.command = kMenuQuit;
-  for (const EngineEvent& request : {close, quit}) {
+  struct Case {
+    EngineEvent request;
+    bool failingBoxPrograms;
+  };
+  for (const Case& c :
+       {Case{close, false}, Case{quit, false}, Case{close, true}, Case{quit, true}}) {
+    std::unique_ptr<FailingBoxPrograms> programs;
+    if (c.failingBoxPrograms) programs = std::make_unique<FailingBoxPrograms>();
     if (!Start(false)) {
       if (display) setenv("DISPLAY", savedDisplay.c_str(), 1);
       GTEST_SKIP() << "the window backend cannot start without a display driver";
@@ -142,15 +156,19 @@ TEST_F(BusyScriptTest, WindowAnswersCloseAndMenuQuitAtOnce) {
     std::thread user([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       postedAt = Clock::now().time_since_epoch().count();
-      g_platform->postEvent(request);
+      g_platform->postEvent(c.request);
     });
+    // A box that answers No leaves the game spinning: the watchdog ends it
+    // as a quit from the window system would.
+    Watchdog watchdog("the end of the game on the request's box", kWatchdogTime, PostQuit);
     MainLoop();
     Clock::time_point ended = Clock::now();
     user.join();
     double answered =
         std::chrono::duration<double>(ended - Clock::time_point(Clock::duration(postedAt.load())))
             .count();
-    EXPECT_LT(answered, 1.0) << "kind " << static_cast<int>(request.kind);
+    EXPECT_LT(answered, 1.0) << "kind " << static_cast<int>(c.request.kind)
+                             << (c.failingBoxPrograms ? ", failing box programs" : "");
     EXPECT_GT(g_vars.globalVars[0], 0);
     Stop();
   }
@@ -170,6 +188,8 @@ TEST_F(BusyScriptTest, EndSignalEndsTheProgram) {
         "sleep 0.3; kill -TERM $p; s=$(date +%s%N); wait $p; echo status=$?; " +
         "echo ms=$(( ($(date +%s%N) - s) / 1000000 ))";
     std::string out;
+    Watchdog watchdog(std::string("the end of the program ") + backend + " on the end signal",
+                      kProgramWatchdogTime);
     ASSERT_EQ(RunIn(dir_.path(), "bash -c " + ShellQuote(script), &out), 0) << out;
     EXPECT_NE(out.find("status=0"), std::string::npos) << backend << out;
     size_t at = out.find("ms=");

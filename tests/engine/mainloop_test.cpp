@@ -14,6 +14,7 @@
 #include "sound/channels.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/watchdog.h"
 #include "tools/gamewriter.h"
 
 namespace {
@@ -213,7 +214,8 @@ TEST_F(MainLoopTest, WheelDeltaIsClampedToOneStep) {
   }
 }
 
-// A game whose script waits forever, in a fresh folder.
+// A game whose script waits forever, in a fresh folder: its main loop ends
+// on the run's end or a close alone.
 class GameLoopTest : public MainLoopTest {
  protected:
   void SetUp() override {
@@ -229,6 +231,7 @@ class GameLoopTest : public MainLoopTest {
     MainLoopTest::TearDown();
   }
   TempDir dir_;
+  Watchdog watchdog_{"the end of the main loop"};
 };
 
 TEST_F(GameLoopTest, LoopEndsOnQuit) {

@@ -8,6 +8,7 @@
 #include "platform/file.h"
 #include "tests/support/run.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/watchdog.h"
 #include "tools/gamewriter.h"
 
 namespace {
@@ -185,7 +186,10 @@ TEST(Program, SecondInstanceRaisesTheFirstAndEnds) {
       "kill -0 $bystander && echo bystander=alive; kill $bystander; " +
       "kill -TERM $first; wait $first; echo first=$?";
   std::string out;
-  ASSERT_EQ(RunIn(game.path(), "bash -c " + ShellQuote(script), &out), 0) << out;
+  {
+    Watchdog watchdog("the end of the first copy on the end signal", kProgramWatchdogTime);
+    ASSERT_EQ(RunIn(game.path(), "bash -c " + ShellQuote(script), &out), 0) << out;
+  }
   EXPECT_NE(out.find("second=0"), std::string::npos) << out;
   EXPECT_NE(out.find("bystander=alive"), std::string::npos) << out;
   EXPECT_NE(out.find("first=0"), std::string::npos) << out;

@@ -14,6 +14,7 @@
 #include "tests/platform/dialog_sample.h"
 #include "tests/support/run.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/watchdog.h"
 
 namespace {
 
@@ -51,6 +52,8 @@ class Dialogs : public ::testing::Test {
   }
 
   SampleLog log_;
+  // A modal loop ends on its scripted input alone.
+  Watchdog watchdog_{"the end of the dialogs' loops"};
 };
 
 std::string Joined(const std::vector<std::string>& v) {

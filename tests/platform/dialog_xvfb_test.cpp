@@ -6,13 +6,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/dialog/dialog.h"
@@ -20,6 +16,7 @@
 #include "platform/sdl/sdl.h"
 #include "platform/snapshot.h"
 #include "tests/platform/dialog_sample.h"
+#include "tests/support/watchdog.h"
 
 // Last: the X headers define macros that clash with names above.
 #ifdef VANTOR_HAVE_X11
@@ -143,28 +140,12 @@ class DialogXvfb : public ::testing::Test {
     r->dpy = dpy_;
     r->xdotool = xdotool;
     g_run = r;
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    std::atomic<bool> timedOut{false};
-    std::thread watchdog([&] {
-      std::unique_lock<std::mutex> lock(m);
-      if (!cv.wait_for(lock, std::chrono::milliseconds(3 * kXvfbDeadlineMs),
-                       [&] { return done; })) {
-        timedOut = true;
-        EngineEvent quit = {};
-        quit.kind = EventKind::Quit;
-        g_platform->postEvent(quit);
-      }
-    });
-    int code = DialogRunModal(kSampleDialog, XvfbSampleProc, nullptr, 0);
+    int code;
     {
-      std::lock_guard<std::mutex> lock(m);
-      done = true;
+      Watchdog watchdog("the end of the dialog by " + xdotool,
+                        std::chrono::milliseconds(3 * kXvfbDeadlineMs), PostQuit);
+      code = DialogRunModal(kSampleDialog, XvfbSampleProc, nullptr, 0);
     }
-    cv.notify_all();
-    watchdog.join();
-    EXPECT_FALSE(timedOut) << "the dialog heard nothing from " << xdotool;
     EXPECT_EQ(0, Finish(r->helper)) << xdotool;
     g_run = nullptr;
     return code;

@@ -171,6 +171,45 @@ TEST(FileLayer, LimitedWritesComeUpShort) {
   EXPECT_GE(FreeDiskSpaceTotal(dir.path().c_str()), FreeDiskSpace(dir.path().c_str()));
 }
 
+// The holes of a file are told in order within the range asked, none past
+// its end; a hole punched reads as zeros and gives its blocks back.
+TEST(FileLayer, HolesAreToldAndPunched) {
+  TempDir dir;
+  const uint64_t kFar = 128 << 10;
+  FileHandle f = FileCreate(dir.file("sparse").c_str());
+  ASSERT_GE(f, 0);
+  const std::vector<char> data(100, 'a');
+  ASSERT_EQ(FileWrite(f, data.data(), data.size()), 100);
+  ASSERT_EQ(FileSeek(f, int64_t(kFar), SeekSet), int64_t(kFar));
+  ASSERT_EQ(FileWrite(f, data.data(), data.size()), 100);
+  std::vector<FileRange> holes;
+  ASSERT_TRUE(FileHoles(f, 0, kFar + 100, &holes));
+  if (holes.empty()) GTEST_SKIP() << "the file system here keeps no holes";
+  ASSERT_EQ(holes.size(), 1u);
+  EXPECT_GE(holes[0].offset, 100u);
+  EXPECT_EQ(holes[0].offset + holes[0].length, kFar);
+  ASSERT_TRUE(FileHoles(f, kFar / 2, kFar / 4, &holes));
+  ASSERT_EQ(holes.size(), 1u);
+  EXPECT_EQ(holes[0].offset, kFar / 2);
+  EXPECT_EQ(holes[0].length, kFar / 4);
+  ASSERT_TRUE(FileHoles(f, kFar, 1 << 20, &holes));
+  EXPECT_TRUE(holes.empty());
+  struct stat full;
+  ASSERT_EQ(fstat(f, &full), 0);
+  ASSERT_TRUE(FilePunchHole(f, kFar, kFar));
+  struct stat punched;
+  ASSERT_EQ(fstat(f, &punched), 0);
+  EXPECT_LT(punched.st_blocks, full.st_blocks);
+  EXPECT_EQ(FileSize(f), int64_t(kFar + 100));
+  ASSERT_TRUE(FileHoles(f, 0, kFar + 100, &holes));
+  ASSERT_EQ(holes.size(), 1u);
+  EXPECT_EQ(holes[0].offset + holes[0].length, kFar + 100);
+  std::string bytes;
+  FileClose(f);
+  ASSERT_TRUE(ReadWholeFile(dir.file("sparse").c_str(), &bytes));
+  EXPECT_EQ(bytes, std::string(data.begin(), data.end()) + std::string(kFar, '\0'));
+}
+
 TEST(Text, Cp932ConversionsKeepBackslashAndJapanese) {
   // "ゲーム" in code page 932, and a backslash that must stay a backslash.
   const std::string sjis = "\x83\x51\x81\x5b\x83\x80\\";

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/instance.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl.h"
+#include "tests/support/box_programs.h"
 
 namespace {
 
@@ -305,16 +307,25 @@ TEST_F(SdlDummy, WindowPlacementAndDesktop) {
 }
 
 TEST_F(SdlDummy, MessageBoxWithoutDisplayTakesTheFirstButton) {
-  // No window system to show a box on: it goes to stderr.
+  // No window system to show a box on: it goes to stderr, whatever box
+  // programs the machine has; a desktop's fail where no display answers.
   std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
   std::string wayland = getenv("WAYLAND_DISPLAY") ? getenv("WAYLAND_DISPLAY") : "";
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   StartSdl();
-  EXPECT_EQ(AnswerYes, g_platform->messageBox("c", "yes or no", BoxYesNo | BoxDefaultButton2));
-  EXPECT_EQ(AnswerOk, g_platform->messageBox("c", "ok", BoxOk | BoxIconError));
-  EXPECT_EQ(AnswerOk, g_platform->messageBox("c", "ok or cancel", BoxOkCancel));
-  EXPECT_EQ(AnswerYes, g_platform->messageBox("c", "three", BoxYesNoCancel | BoxIconQuestion));
+  for (bool failingBoxPrograms : {false, true}) {
+    std::unique_ptr<FailingBoxPrograms> programs;
+    if (failingBoxPrograms) programs = std::make_unique<FailingBoxPrograms>();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(AnswerYes, g_platform->messageBox("c", "yes or no", BoxYesNo | BoxDefaultButton2));
+    EXPECT_EQ(AnswerOk, g_platform->messageBox("c", "ok", BoxOk | BoxIconError));
+    EXPECT_EQ(AnswerOk, g_platform->messageBox("c", "ok or cancel", BoxOkCancel));
+    EXPECT_EQ(AnswerYes, g_platform->messageBox("c", "three", BoxYesNoCancel | BoxIconQuestion));
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("c: yes or no\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("c: three\n"), std::string::npos) << said;
+  }
   if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
   if (!wayland.empty()) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
 }

@@ -128,6 +128,7 @@ struct GameOnXvfb {
     std::string command = words;
     std::string id = std::to_string(xid);
     for (size_t at; (at = command.find("{id}")) != std::string::npos;) command.replace(at, 4, id);
+    Watchdog watchdog("the end of xdotool " + command, std::chrono::milliseconds(kXvfbDeadlineMs));
     return RunIn("/", xdotool + command);
   }
   // Rest the pointer at (x, y) of the window (the strip at its top).

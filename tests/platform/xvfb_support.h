@@ -24,6 +24,9 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/env_override.h"
+#include "tests/support/watchdog.h"
+
 extern char** environ;
 
 // How long a window test waits for what it looks for (a picture, a window,
@@ -41,33 +44,6 @@ bool PollFor(F done, int ms) {
     usleep(50000);
   }
 }
-
-// Sets environment variables for the test's span and puts them back after.
-class EnvOverride {
- public:
-  explicit EnvOverride(std::vector<std::pair<std::string, std::string>> vars) {
-    for (auto& [name, value] : vars) {
-      const char* old = getenv(name.c_str());
-      saved_.push_back({name, old ? old : "", old != nullptr});
-      setenv(name.c_str(), value.c_str(), 1);
-    }
-  }
-  ~EnvOverride() {
-    for (const Saved& s : saved_) {
-      if (s.had)
-        setenv(s.name.c_str(), s.value.c_str(), 1);
-      else
-        unsetenv(s.name.c_str());
-    }
-  }
-
- private:
-  struct Saved {
-    std::string name, value;
-    bool had;
-  };
-  std::vector<Saved> saved_;
-};
 
 inline std::string FindProgram(const char* name) {
   const char* path = getenv("PATH");
@@ -177,9 +153,14 @@ inline pid_t Spawn(const std::string& command) {
   return pid;
 }
 
+// The helper's exit status; -1 when it died by a signal or did not end in
+// time (xdotool's --sync waits for as long as the window takes).
 inline int Finish(pid_t pid) {
   int status = 0;
-  if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
+  if (pid <= 0) return -1;
+  Watchdog watchdog("the end of a helper program", std::chrono::milliseconds(kXvfbDeadlineMs),
+                    [pid] { kill(pid, SIGKILL); });
+  if (waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -209,8 +209,10 @@ bool MountedDisk::MountTmpfs(uint64_t bytes) {
 bool MountedDisk::MakeDataDrive(uint64_t bytes) {
   work_ = std::make_unique<TempDir>();
   image_ = work_->file("drive.img");
+  // No blocks kept for the superuser: the tests run as root, and a drive
+  // filled to a few free blocks is to be as full for them as for a player.
   if (!WriteText(image_, "") || truncate(image_.c_str(), off_t(bytes)) != 0 ||
-      !Run({"mkfs.ext4", "-q", "-F", "-O", "^has_journal", image_}))
+      !Run({"mkfs.ext4", "-q", "-F", "-O", "^has_journal", "-m", "0", image_}))
     return Fail("no ext4 image can be made here (e2fsprogs)");
   if (!Mount()) return false;
   // The drive holds nothing of its own: the tests compare what it holds.

@@ -7,6 +7,7 @@
 #include "platform/file.h"
 #include "tests/support/run.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/watchdog.h"
 #include "tools/game/vasm.h"
 
 namespace {
@@ -37,7 +38,11 @@ ScenarioResult RunVantorIn(const std::string& exe, const std::string& dir,
     command += " --input input.txt";
   }
   for (const std::string& a : options.extraArgs) command += " " + ShellQuote(a);
-  r.exitStatus = RunIn(dir, command, &r.output);
+  {
+    Watchdog watchdog("the end of the headless run at " + std::to_string(options.runMs) + " ms",
+                      kProgramWatchdogTime);
+    r.exitStatus = RunIn(dir, command, &r.output);
+  }
   r.transcript = ReadFileText(dir + "/t.txt");
   return r;
 }

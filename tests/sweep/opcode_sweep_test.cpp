@@ -9,17 +9,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
+#include <string>
 
 #include "platform/headless/headless.h"
 #include "script/opcodes.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/watchdog.h"
 #include "tests/sweep/operand_sets.h"
 #include "tests/sweep/sweep_game.h"
 
@@ -63,37 +63,6 @@ void OnAbort(int sig) {
   raise(sig);
 }
 
-// Watches the wall time of each run from a thread of its own; a run that
-// does not come back is reported by name and the program stopped.
-class Watchdog {
- public:
-  Watchdog() : thread_([this] { Watch(); }) {}
-  ~Watchdog() {
-    done_ = true;
-    thread_.join();
-  }
-  void Start() { started_ = Now(); }
-
- private:
-  using Clock = std::chrono::steady_clock;
-  static int64_t Now() { return Clock::now().time_since_epoch().count(); }
-  void Watch() {
-    while (!done_) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      int64_t limit = std::chrono::duration_cast<Clock::duration>(kHangLimit).count();
-      if (Now() - started_ > limit && SweepRunText()[0]) {
-        fprintf(stderr, "opcode sweep: hang (no end within %lld s)\n",
-                static_cast<long long>(kHangLimit.count()));
-        ReportStop();
-        abort();
-      }
-    }
-  }
-  std::atomic<bool> done_{false};
-  std::atomic<int64_t> started_{Now()};
-  std::thread thread_;
-};
-
 class OpcodeSweep : public ::testing::TestWithParam<int> {
  protected:
   static void SetUpTestSuite() { signal(SIGABRT, OnAbort); }
@@ -101,7 +70,8 @@ class OpcodeSweep : public ::testing::TestWithParam<int> {
 
 TEST_P(OpcodeSweep, EveryOperandSetRunsCleanInBothColourModes) {
   TempDir dir(TempDir::InMemory);
-  Watchdog watchdog;
+  // A run that does not come back is named and the program stopped.
+  Watchdog watchdog("the start of the sweep", kHangLimit);
   int first = GetParam() * kOpcodesPerBlock;
   int last = std::min(first + kOpcodesPerBlock, static_cast<int>(kOpcodeCount));
   int sets = 0, runs = 0;
@@ -116,7 +86,7 @@ TEST_P(OpcodeSweep, EveryOperandSetRunsCleanInBothColourModes) {
             << SweepScript(set);
         withFiles = false;
         NoteSweepRun(set, trueColor);
-        watchdog.Start();
+        watchdog.Restart(std::string("the end of ") + SweepRunText());
         // The sound code does not look at the colour mode: each mode sweeps
         // one of the two machines, with a sound device and without.
         ASSERT_TRUE(PlaySweepGame(dir.path(), kRunMs, trueColor)) << SweepRunText();

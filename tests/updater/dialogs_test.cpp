@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "tests/support/watchdog.h"
 #include "tests/updater/updater_fixture.h"
 
 namespace {
@@ -18,6 +19,8 @@ class UpdaterDialogs : public UpdaterTest {
     std::string error;
     ASSERT_TRUE(HeadlessLoadInput(lines, &error)) << error;
   }
+  // A modal loop ends on its scripted input alone.
+  Watchdog watchdog_{"the end of the dialogs' loops"};
   // The update the search found: 1.00 to 1.01 with two listed files.
   void Found() {
     Ini("[GAME]\nInstDIR=" + install_.path() + "\nVerson=100\nVoice=1\nVoiceCD=1\n");
