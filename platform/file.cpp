@@ -721,6 +721,20 @@ bool FolderFlush(const char* path) {
 
 bool FileTryLock(FileHandle file) { return file >= 0 && flock(file, LOCK_EX | LOCK_NB) == 0; }
 
+FolderLock FolderTryLock(const char* path, FileHandle* held) {
+  *held = -1;
+  std::string p = DiskPath(path);
+  int fd = open(p.empty() ? "." : p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return FolderLock::Unsupported;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    *held = fd;
+    return FolderLock::Locked;
+  }
+  bool taken = errno == EWOULDBLOCK;
+  close(fd);
+  return taken ? FolderLock::Taken : FolderLock::Unsupported;
+}
+
 bool FileNamedAt(FileHandle file, const char* path) {
   struct stat mine, there;
   return file >= 0 && fstat(file, &mine) == 0 && lstat(DiskPath(path).c_str(), &there) == 0 &&

@@ -190,6 +190,15 @@ bool FileTryLock(FileHandle file);
 // Whether path (not followed when it is a link) names the open file: the
 // name may have been deleted, or given to another file, since it was opened.
 bool FileNamedAt(FileHandle file, const char* path);
+// An exclusive lock on the folder at path itself, held until *held is
+// closed: for a program whose own file in the folder may be something it
+// must never open (a folder, a FIFO, a link), so that the lock holds
+// whatever stands there. Locked, with *held open; Taken when another
+// process holds it; Unsupported where the folder cannot be opened or its
+// file system offers no lock on a folder (a network file system may not).
+// *held is -1 but when Locked.
+enum class FolderLock { Locked, Taken, Unsupported };
+FolderLock FolderTryLock(const char* path, FileHandle* held);
 
 bool FileExists(const char* path);
 bool DirectoryExists(const char* path);

@@ -186,7 +186,7 @@ bool RebuildPack(ApplyRun& run) {
   std::string oldPath = run.dir + kPackBackupName;
   // A listed pack is there already.
   if (BackupFile(run.dir + kPackName, oldPath) == BackupResult::Failed) return false;
-  FileHandle old = InstallOpenToRead(run.dir, oldPath);
+  FileHandle old = InstallOpenToRead(run.dir, RunBackupSpelling(oldPath));
   if (old < 0) {
     UpdaterBox(kPackBackupName, kNotOpenedText);
     return false;

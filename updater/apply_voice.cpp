@@ -182,7 +182,10 @@ bool OpenVoiceFiles(ApplyRun& run, const std::string& live, VoiceSource* src, Vo
     // The installer listed the index the engine will read from now on.
     run.installed.push_back(kVoiceIndexName);
   } else {
-    state = OpenSource(src, BackupName(live));
+    state = OpenSource(src, RunBackupSpelling(BackupName(live)));
+    // The old index is moved aside for the rebuild alone: a failure puts it
+    // back, so its box names the file the player has.
+    src->caption = ResolvePath(live.c_str());
   }
   if (state == SourceState::Open && !ReadOldIndex(src)) state = SourceState::Broken;
   if (state == SourceState::Broken || state == SourceState::Refused) {

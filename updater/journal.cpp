@@ -191,6 +191,13 @@ std::string SetAside(const std::string& path, const char* suffix) {
   return std::string();
 }
 
+// Whether the folder holds nothing at all, as a drive's mount point does
+// while the drive is away.
+bool HoldsNothing(const std::string& folder) {
+  std::vector<FolderEntry> names;
+  return ListFolder(folder.c_str(), &names) && names.empty();
+}
+
 // The install folder is away: it cannot be reached, or it holds none of
 // the files the run moved to their backups, made or was about to make (a
 // drive's empty mount point, an empty folder made in its place). A file
@@ -198,23 +205,41 @@ std::string SetAside(const std::string& path, const char* suffix) {
 // and its recovery have done, so a folder that holds neither holds no part
 // of this install; acting on it would take every backup for put back and
 // drop the journal, and the drive, once back, would keep its backups
-// beside missing files. A run that moved no file has nothing such a folder
-// could lose, and is finished as it stands.
+// beside missing files. A run that only made files and folders may have
+// been cut short before the first of them stood, or while its rollback
+// took them away, beside an install that is there: its folder is away
+// when it holds nothing at all, as a mount point does, since finishing the
+// journal there would drop it and leave what the run made on the drive.
+// A run that recorded no change has nothing a folder could lose, and is
+// finished as it stands.
 bool InstallAway(const std::vector<JournalRecord>& records) {
   const std::string install = InstallOf(records);
   if (install.empty()) return false;
   if (!DirectoryExists(install.c_str())) return true;
-  bool moved = false;
+  bool moved = false, made = false;
   for (const JournalRecord& r : records) {
     if (r.kind == kJournalBackup) {
       moved = true;
       if (InstallTaken(install, r.path) || InstallTaken(install, r.other)) return false;
-    } else if ((r.kind == kJournalCreated || r.kind == kJournalFolder) &&
-               InstallTaken(install, r.path)) {
-      return false;
+    } else if (r.kind == kJournalCreated || r.kind == kJournalFolder) {
+      made = true;
+      if (InstallTaken(install, r.path)) return false;
     }
   }
-  return moved;
+  return moved || (made && HoldsNothing(install));
+}
+
+// Whether the install folder is there but cannot be written (a drive
+// mounted read-only): a journal that cannot be finished in it waits.
+bool InstallReadOnly(const std::vector<JournalRecord>& records) {
+  const std::string install = InstallOf(records);
+  return !install.empty() && DirectoryExists(install.c_str()) && !PathWritable(install.c_str());
+}
+
+// The box that holds back the updates of a waiting journal's install.
+const char* WaitingText(const std::vector<JournalRecord>& records) {
+  return !InstallAway(records) && InstallReadOnly(records) ? kInstallReadOnlyText
+                                                           : kInstallWaitsText;
 }
 
 // Appends a record and makes it durable before the change it announces;
@@ -243,7 +268,8 @@ std::set<std::string> TouchedFolders(const std::vector<JournalRecord>& records) 
   std::set<std::string> folders;
   for (const JournalRecord& r : records) {
     if (!r.path.empty()) folders.insert(FolderOf(r.path));
-    if (!r.other.empty()) folders.insert(FolderOf(r.other));
+    // The install record's other is the folder by another name.
+    if (!r.other.empty() && r.kind != kJournalInstall) folders.insert(FolderOf(r.other));
   }
   return folders;
 }
@@ -433,7 +459,10 @@ void Sync(SerialStream& s, JournalRecord& r) {
   s.U32(r.index);
 }
 
-void ResetJournal() { g_journal = JournalState(); }
+void ResetJournal() {
+  FileClose(g_journal.lock);
+  g_journal = JournalState();
+}
 
 std::string JournalPath() { return WindowsFolder() + "/" + kJournalName; }
 
@@ -489,6 +518,16 @@ bool CreateRunJournal(const std::string& path, const JournalRecord& install) {
   return true;
 }
 
+// The settings folder's lock for the run: false when another updater's run
+// holds it. Where the folder cannot be locked the run goes on without it,
+// as where nothing guards a run.
+bool LockRun() {
+  FolderLock got = FolderTryLock(WindowsFolder().c_str(), &g_journal.lock);
+  if (got == FolderLock::Unsupported)
+    DebugTrace("the settings folder cannot be locked; the update runs without that lock");
+  return got != FolderLock::Taken;
+}
+
 }  // namespace
 
 bool JournalBegin() {
@@ -499,11 +538,21 @@ bool JournalBegin() {
   JournalRecord install;
   install.kind = kJournalInstall;
   install.path = g_updater.installDir;
+  install.other = g_updater.installNamed;
   PathKind kind = KindAt(path);
   if (kind == PathKind::Folder || kind == PathKind::Other) {
     DebugTrace("%s is no file of the updater; the update runs without its journal",
                ShownPath(path).c_str());
   } else if (!CreateRunJournal(path, install)) {
+    return false;
+  }
+  // Another updater's run holds the lock whether its journal is on disk or
+  // in memory alone. It is taken once the journal is this run's, so the
+  // journal's own making goes as it did.
+  if (!LockRun()) {
+    UpdaterBox(path, kNotCreatedText);
+    if (g_journal.file >= 0) RemoveJournal(path, g_journal.file);
+    ResetJournal();
     return false;
   }
   g_journal.running = true;
@@ -513,9 +562,9 @@ bool JournalBegin() {
   // A journal set aside for this install waits to be finished first. None
   // is set aside from here on: that takes the journal's name, which this
   // run now holds.
-  std::string waiting;
-  if (JournalWaitsFor(install.path, &waiting)) {
-    UpdaterBox(waiting, kInstallWaitsText);
+  WaitingInstall waiting;
+  if (JournalWaitsFor(install.path, install.other, &waiting)) {
+    UpdaterBox(waiting.folder, waiting.text);
     if (g_journal.file >= 0) RemoveJournal(path, g_journal.file);
     ResetJournal();
     return false;
@@ -632,6 +681,14 @@ bool IsRunBackup(const std::string& path) {
   return false;
 }
 
+std::string RunBackupSpelling(const std::string& backup) {
+  for (size_t i = g_journal.records.size(); i-- > 0;) {
+    const JournalRecord& r = g_journal.records[i];
+    if (r.kind == kJournalBackup && g_journal.made[i] && SamePath(r.other, backup)) return r.other;
+  }
+  return backup;
+}
+
 int FinishUpdate(int ok) {
   // Nothing was journaled: nothing changed, and a commit starts its own.
   if (!g_journal.running && (!ok || !JournalBegin())) return 0;
@@ -639,6 +696,27 @@ int FinishUpdate(int ok) {
 }
 
 namespace {
+
+// The journal at path, locked as f, waits for its install folder (away, or
+// readOnly): set aside from the run's own name (running), so that other
+// installs' runs go on.
+int WaitForInstall(const std::string& path, FileHandle f, bool running,
+                   const std::vector<JournalRecord>& records, bool readOnly) {
+  std::string aside = running ? SetAside(path, kWaitingSuffix) : path;
+  FileClose(f);
+  if (aside.empty()) {
+    // It stays under the run's name, which holds every run back.
+    TranscriptLine(readOnly ? "recovery: the install folder cannot be written"
+                            : "recovery: the install folder cannot be reached");
+    UpdaterBox(InstallOf(records), readOnly ? kInstallReadOnlyText : kInstallAwayText);
+    return kRecoveryInstallAway;
+  }
+  if (!running)
+    TranscriptLine(readOnly ? "recovery: an update cut short waits for its install folder to be "
+                              "writable"
+                            : "recovery: an update cut short waits for its install folder");
+  return kRecoveryWaiting;
+}
 
 // One journal at a start; running: the run's own name, from which a journal
 // whose install folder is away is set aside.
@@ -655,23 +733,16 @@ int RecoverJournal(const std::string& path, bool running) {
   FileHandle f = LockJournal(path, &records);
   if (f < 0) return kRecoveryStays;
   NamesAsWritten names(records);
-  if (InstallAway(records)) {
-    // Every file the journal names would read as missing: nothing would be
-    // put back or deleted, and the journal would go with the update half
-    // made. It waits for the folder.
-    std::string aside = running ? SetAside(path, kWaitingSuffix) : path;
-    FileClose(f);
-    if (aside.empty()) {
-      // It stays under the run's name, which holds every run back.
-      TranscriptLine("recovery: the install folder cannot be reached");
-      UpdaterBox(InstallOf(records), kInstallAwayText);
-      return kRecoveryInstallAway;
-    }
-    if (!running) TranscriptLine("recovery: an update cut short waits for its install folder");
-    return kRecoveryWaiting;
-  }
+  // Every file the journal names would read as missing: nothing would be
+  // put back or deleted, and the journal would go with the update half
+  // made. It waits for the folder.
+  if (InstallAway(records)) return WaitForInstall(path, f, running, records, false);
   bool committed = Committed(records);
   bool done = committed ? CompleteCommit(records) : RollBack(records);
+  // On a drive mounted read-only nothing it asks could be done, and a
+  // start would only fail: it waits for the drive to be written again,
+  // and holds back its own install alone.
+  if (!done && InstallReadOnly(records)) return WaitForInstall(path, f, running, records, true);
   TranscriptLine("recovery: the update cut short was %s%s", committed ? "finished" : "rolled back",
                  done ? "" : " in part");
   if (!done) {
@@ -695,11 +766,17 @@ int RecoverUpdate() {
   return result;
 }
 
-bool JournalWaitsFor(const std::string& install, std::string* journalInstall) {
+bool JournalWaitsFor(const std::string& install, const std::string& named, WaitingInstall* out) {
   for (const std::string& path : WaitingJournals()) {
-    std::string theirs = InstallOf(ReadJournalAt(path));
-    if (!theirs.empty() && SamePath(theirs, install)) {
-      *journalInstall = theirs;
+    std::vector<JournalRecord> records = ReadJournalAt(path);
+    std::string theirs = InstallOf(records);
+    if (theirs.empty()) continue;
+    // Journals written before the folder's name was recorded name none.
+    const std::string& theirName = records[0].other;
+    if (SamePath(theirs, install) ||
+        (!named.empty() && !theirName.empty() && SamePath(theirName, named))) {
+      out->folder = theirs;
+      out->text = WaitingText(records);
       return true;
     }
   }

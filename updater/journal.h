@@ -33,7 +33,9 @@ enum : uint8_t {
   kJournalFolder = 6,   // path, a folder, was about to be made; nothing stood there
   kJournalInstall = 7,  // path is the install folder (absolute, ending in '/'):
                         // the journal's first record, and every path of the
-                        // records above but the settings' lies in it
+                        // records above but the settings' lies in it; other,
+                        // when set, is the folder as the settings name it,
+                        // links not resolved
 };
 
 // Longest path a record holds.
@@ -62,10 +64,14 @@ struct JournalState {
   // An append failed: the file may end in a torn record, and nothing more
   // may be written after it.
   bool broken = false;
+  // The settings folder, locked while the run lasts, whether its journal
+  // is on disk or in memory alone: no other updater's run changes an
+  // install meanwhile. -1 where the folder cannot be locked.
+  FileHandle lock = -1;
 };
 extern JournalState g_journal;
 
-// Closes the journal of a run without touching the disk.
+// Closes the journal of a run without touching the disk (its lock goes).
 void ResetJournal();
 
 // The journal's path: beside the install settings file.
@@ -73,12 +79,13 @@ std::string JournalPath();
 
 // Starts a run's journal for the install folder g_updater.installDir. False
 // after a box when it cannot be made (or another run's journal stands
-// there), or when a journal waits for that install folder. While a run's
-// journal stands no other run can start one, so what the run finds in the
-// install from here on is what it changes. Where a folder, a FIFO or a link
-// stands at the journal's name, that name is never opened, followed or
-// removed: the run keeps its records in memory alone and can still be
-// rolled back, but a run cut short is not finished at the next start.
+// there, or another run holds the settings folder's lock), or when a
+// journal waits for that install folder. While a run lasts no other run
+// can start, so what the run finds in the install from here on is what it
+// changes. Where a folder, a FIFO or a link stands at the journal's name,
+// that name is never opened, followed or removed: the run keeps its records
+// in memory alone and can still be rolled back, but a run cut short is not
+// finished at the next start.
 bool JournalBegin();
 
 // What BackupFile did.
@@ -112,6 +119,12 @@ std::string LiveSpelling(const std::string& path);
 // Whether path is a backup this run made or plans (a new file must not take
 // its place).
 bool IsRunBackup(const std::string& path);
+// The backup this run made at backup, or at another spelling of its name:
+// the very name it was renamed to, under which it is opened. A disk may
+// keep a file of its own for each spelling of a name (exFAT through FUSE
+// does), so another spelling can read what stood there before. backup as
+// given when the run made none there.
+std::string RunBackupSpelling(const std::string& backup);
 
 // Commit (ok 1) or roll back (ok 0) the application journaled. Commit: the
 // settings file gets "VoiceCD" and "Verson" in one rewrite, the backups go,
@@ -124,8 +137,8 @@ int FinishUpdate(int ok);
 enum : int {
   kRecoveryStays = 0,        // not completed, or held by another updater
   kRecoveryDone = 1,         // there was no journal, or it is done
-  kRecoveryInstallAway = 2,  // an install folder is away and its journal
-                             // cannot be set aside: said so
+  kRecoveryInstallAway = 2,  // an install folder is away (or read-only) and
+                             // its journal cannot be set aside: said so
   kRecoveryWaiting = 3,      // a journal waits for its install folder; the
                              // updates of other installs go on
 };
@@ -135,14 +148,24 @@ enum : int {
 // folder: a record of another place is not acted on, and the journal then
 // stays. While that folder is away (it cannot be reached, or it holds none
 // of the files the run moved, made or was about to make: a drive not
-// mounted, its empty mount point, a folder renamed) nothing is done: the
-// journal waits, set aside under a name of its own, and holds back the
+// mounted, its empty mount point, a folder renamed) nothing is done, and
+// while it cannot be written (a drive mounted read-only) nothing can be:
+// the journal waits, set aside under a name of its own, and holds back the
 // updates of that install alone (JournalWaitsFor) until a start finds the
-// folder back and finishes it.
+// folder back and writable and finishes it.
 int RecoverUpdate();
-// Whether a journal waits for the install folder install: *journalInstall
-// is then the folder as the journal names it.
-bool JournalWaitsFor(const std::string& install, std::string* journalInstall);
+// A journal that waits for an install folder: the folder as the journal
+// names it, and the text of the box that holds that install's updates
+// back (the folder away, or there but read-only).
+struct WaitingInstall {
+  std::string folder;
+  const char* text = nullptr;
+};
+// Whether a journal waits for the install folder install, which the
+// settings name as named (links not resolved; empty when not known): the
+// journal recorded either. A folder reached through a link to a drive that
+// is away resolves to no folder, so it is known by its name alone.
+bool JournalWaitsFor(const std::string& install, const std::string& named, WaitingInstall* out);
 // A journal let go: the install folder it waited for, and the name it is
 // kept under.
 struct LetGoJournal {

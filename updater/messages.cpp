@@ -17,6 +17,12 @@ const char kInstallWaitsText[] =
     "前回のアップデートのインストールフォルダが見つかりません。"
     "フォルダを元に戻してから、もう一度実行して下さい。\n"
     "前回のアップデートを取りやめるには、updater --let-go を実行して下さい";
+const char kInstallReadOnlyText[] =
+    "前回のアップデートのインストールフォルダに書き込めません。"
+    "書き込めるようにしてから、もう一度実行して下さい";
+const char kInstallEmptyText[] =
+    "インストールフォルダにアップデートするファイルが見つかりません。"
+    "ドライブやフォルダを元に戻してから、もう一度実行して下さい";
 const char kBackupTakenText[] = "バックアップの名前のファイルが既にあります";
 const char kInstallChangedText[] = "インストールされているゲームがチェックの後で変更されました";
 

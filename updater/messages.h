@@ -29,6 +29,14 @@ extern const char kInstallAwayText[];
 // The same for an update of that install, which waits for it; it says how
 // to let the update cut short go.
 extern const char kInstallWaitsText[];
+// The install folder of an update cut short is there but cannot be written
+// (a drive mounted read-only): the update waits until it can; the box of an
+// update of that install, with the folder as its caption.
+extern const char kInstallReadOnlyText[];
+// The install folder holds none of the files an update lists (a drive not
+// mounted, its empty mount point): the update is held back, with the
+// folder as the caption.
+extern const char kInstallEmptyText[];
 
 // A box with a caption in the programs' form (a path as the install names
 // it, or a name; ShownPath shows it) and one of the texts above.

@@ -87,7 +87,8 @@ void StartCommand() {
     LetGo();
   } else if (FindApplicableUpdate()) {
     if (!g_updater.windowDestroyed) DialogRunModal(kUpdateDialog, UpdateDialogProc, nullptr, 0);
-  } else if (!g_updater.windowDestroyed && !g_updater.installWaits) {
+  } else if (!g_updater.windowDestroyed && (g_updater.candidatesHeld == 0 ||
+                                            g_updater.candidatesSeen > g_updater.candidatesHeld)) {
     PlatformMessageBox(kErrorCaption,
                        g_updater.alreadyUpdated == 1 ? kAlreadyUpdatedText : kCannotUpdateText,
                        BoxOk);

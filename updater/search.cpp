@@ -121,12 +121,17 @@ std::string InstallFolderPath(const std::string& instDir) {
   return out;
 }
 
-std::string InstalledFolder(const std::string& settings, const char* appKey) {
+std::string NamedInstallFolder(const std::string& settings, const char* appKey) {
   std::string dir = InstallFolderPath(ProfileGetString(settings, appKey, "InstDIR", ""));
-  if (dir.empty()) return dir;
   // A relative folder is the working folder's, now: a journal that names it
   // must name the same folder to a start from anywhere else.
-  if (dir[0] != '/') dir = CurrentDirectory() + "/" + dir;
+  if (!dir.empty() && dir[0] != '/') dir = CurrentDirectory() + "/" + dir;
+  return dir;
+}
+
+std::string InstalledFolder(const std::string& settings, const char* appKey) {
+  std::string dir = NamedInstallFolder(settings, appKey);
+  if (dir.empty()) return dir;
   dir = ResolvePath(dir.c_str());
   char* real = realpath(DiskPath(dir.c_str()).c_str(), nullptr);
   if (real) {
@@ -185,6 +190,30 @@ uint32_t ChecksumFile(DialogHandle dialog, const char* path) {
 
 namespace {
 
+// A candidate of the install folder is held back, with a box that names the
+// folder once a search.
+void HoldInstall(const std::string& folder, const char* text) {
+  g_updater.candidatesHeld++;
+  for (const std::string& told : g_updater.heldInstalls)
+    if (SamePath(told, folder)) return;
+  g_updater.heldInstalls.push_back(folder);
+  UpdaterBox(folder, text);
+}
+
+// The install folder holds none of the files an update lists: the folder
+// is missing, or it is a drive's empty mount point, or a folder that stands
+// in its place. A missing file sums as a match, so the update would fit and
+// write its files there, and the install, once back, would keep its old
+// files under the new version. An update that lists nothing fits as it did.
+bool HoldsNoneOf(const std::vector<UpdateFileEntry>& entries) {
+  const std::string& dir = g_updater.installDir;
+  if (entries.empty()) return false;
+  if (!DirectoryExists(dir.c_str())) return true;
+  for (const UpdateFileEntry& e : entries)
+    if (InstallTaken(dir, ListedFilePath(e))) return false;
+  return true;
+}
+
 // The listed files' sums against the update's: 1 for each side that every
 // file matches.
 void CompareListedFiles(const std::vector<UpdateFileEntry>& entries, int* before, int* after) {
@@ -224,6 +253,7 @@ int CheckUpdateApplies(const std::string& path) {
   const UpdateFileHeader& h = g_updater.updateHeader;
   std::string settings = WindowsFolderFile(kInstallSettingsName);
   g_updater.installDir = InstalledFolder(settings, h.appKey);
+  g_updater.installNamed = NamedInstallFolder(settings, h.appKey);
   if (g_updater.installDir.empty()) {
     TranscriptLine("update %s: the game is not installed", name.c_str());
     PlatformMessageBox(Cp932ToUtf8(h.title).c_str(), kInstallFirstText, BoxOk | BoxIconError);
@@ -233,11 +263,10 @@ int CheckUpdateApplies(const std::string& path) {
   // An update of this install cut short waits for its folder: nothing is
   // checked against a folder that is away, and the update that waits comes
   // first.
-  std::string waiting;
-  if (JournalWaitsFor(g_updater.installDir, &waiting)) {
+  WaitingInstall waiting;
+  if (JournalWaitsFor(g_updater.installDir, g_updater.installNamed, &waiting)) {
     TranscriptLine("update %s waits: an update of its install was cut short", name.c_str());
-    if (!g_updater.installWaits) UpdaterBox(waiting, kInstallWaitsText);
-    g_updater.installWaits = true;
+    HoldInstall(waiting.folder, waiting.text);
     return 0;
   }
   int installed = ProfileGetInt(settings, h.appKey, "Verson", 0);
@@ -253,6 +282,11 @@ int CheckUpdateApplies(const std::string& path) {
                      name.c_str());
       return 0;
     }
+  if (HoldsNoneOf(entries)) {
+    TranscriptLine("update %s waits: its install folder holds none of its files", name.c_str());
+    HoldInstall(g_updater.installDir, kInstallEmptyText);
+    return 0;
+  }
   int before, after;
   CompareListedFiles(entries, &before, &after);
   if (before) {
@@ -269,6 +303,7 @@ int CheckUpdateApplies(const std::string& path) {
 int FindApplicableUpdate() {
   g_updater.updateFileName.clear();
   for (const std::string& path : UpdateCandidates(g_updater.updaterDir)) {
+    g_updater.candidatesSeen++;
     if (CheckUpdateApplies(path)) {
       g_updater.updateFileName = path;
       return 1;

@@ -33,6 +33,11 @@ std::vector<std::string> UpdateCandidates(const std::string& folder);
 // '/'; in any other bytes the Shift-JIS of a Windows installer, '\' read as
 // '/' where it stands as a character (SlashSeparators).
 std::string InstallFolderPath(const std::string& instDir);
+// The install folder as "InstDIR" in section appKey of the settings file
+// names it: taken in as InstallFolderPath reads it, absolute (a relative
+// one is taken from the working folder), its links not resolved. Empty when
+// the game is not installed.
+std::string NamedInstallFolder(const std::string& settings, const char* appKey);
 // The install folder that "InstDIR" in section appKey of the settings file
 // names, as a run uses it: taken in as InstallFolderPath reads it,
 // absolute (a relative one is taken from the working folder), its links
@@ -58,7 +63,10 @@ uint32_t ChecksumFile(DialogHandle dialog, const char* path);
 // is the installed one and no listed file has changed since (a file that
 // sums to 0 counts as unchanged). Sets g_updater.alreadyUpdated for the
 // message shown when none fits. When the game is not installed, says so,
-// destroys the window and returns 0.
+// destroys the window and returns 0. An update of an install that an
+// update cut short waits for, or whose folder holds none of the files it
+// lists, is held back: 0, after a box that names the folder (once a
+// search).
 int CheckUpdateApplies(const std::string& path);
 // The first candidate of the working folder that fits, in
 // g_updater.updateFileName: 1, else 0 with the name empty.

@@ -34,9 +34,19 @@ struct UpdaterState {
   int updateResult = 0;
   // The hidden window is gone: the program ends, nothing more is shown.
   bool windowDestroyed = false;
-  // A candidate's install was held back for a journal that waits for it,
-  // and a box said so: no other word is needed when none fits.
-  bool installWaits = false;
+  // "InstDIR" as it names the install folder: absolute, its links not
+  // resolved. The journal records it beside installDir, so that an install
+  // reached through a link to a drive that is away is still known.
+  std::string installNamed;
+  // The install folders whose candidates were held back (an update of the
+  // install cut short waits, or the folder holds none of the files an
+  // update lists), each named in one box.
+  std::vector<std::string> heldInstalls;
+  // The candidates the search looked at, and those of them held back: when
+  // every one was held, their boxes said all there is; otherwise the box
+  // that ends a search with no update speaks of the others.
+  int candidatesSeen = 0;
+  int candidatesHeld = 0;
   // "--let-go": the journals that wait for their install folders are let
   // go, and nothing else is done.
   bool letGo = false;

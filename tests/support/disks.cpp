@@ -238,6 +238,11 @@ bool MountedDisk::Unmount() {
   return true;
 }
 
+bool MountedDisk::Remount(bool readOnly) {
+  unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
+  return mounted_ && mount(nullptr, at_.c_str(), nullptr, flags, nullptr) == 0;
+}
+
 bool MountedDisk::MountExfat(uint64_t bytes) {
   if (access("/dev/fuse", R_OK | W_OK) != 0) return Fail("no /dev/fuse");
   if (!Installed("mkfs.exfat") || !Installed("mount.exfat-fuse"))

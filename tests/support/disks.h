@@ -32,6 +32,9 @@ class MountedDisk {
   // brought back with what it held.
   bool Unmount();
   bool Mount();
+  // The disk mounted again in place, read-only or writable, as a drive the
+  // system found damaged comes back read-only.
+  bool Remount(bool readOnly);
 
  private:
   bool MountTmpfs(uint64_t bytes);

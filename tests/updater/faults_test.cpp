@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ class UpdaterFaults : public RichApplyTest {
     RichApplyTest::SetUp();
     before_ = Install();
     beforeSettings_ = Settings();
-    PutUpdate(RichUpdate());
+    PutUpdate(TheUpdate());
     ResetFaults();
     ASSERT_EQ(1, RunFile());
     for (int k = 0; k < static_cast<int>(FileOp::Count); k++)
@@ -38,7 +39,7 @@ class UpdaterFaults : public RichApplyTest {
     ResetFaults();
     after_ = Install();
     afterSettings_ = Settings();
-    ASSERT_EQ(RichAfter(), after_);
+    ASSERT_EQ(TheAfter(), after_);
     ASSERT_NE(beforeSettings_, afterSettings_);
   }
   int64_t Count(FileOp op) const { return counts_[static_cast<int>(op)]; }
@@ -49,10 +50,13 @@ class UpdaterFaults : public RichApplyTest {
       n += Count(op);
     return n;
   }
+  // The update the faults fall on, and the install it leaves.
+  virtual std::vector<uint8_t> TheUpdate() { return RichUpdate(); }
+  virtual std::map<std::string, std::string> TheAfter() { return RichAfter(); }
   // A fresh install with the update beside it, faults off, no boxes.
   void Fresh() {
     MakeInstall();
-    PutUpdate(RichUpdate());
+    PutUpdate(TheUpdate());
     HeadlessReset();
     ResetFaults();
   }
@@ -100,6 +104,12 @@ const char kWaits[] =
     "前回のアップデートのインストールフォルダが見つかりません。"
     "フォルダを元に戻してから、もう一度実行して下さい。\n"
     "前回のアップデートを取りやめるには、updater --let-go を実行して下さい";
+const char kHoldsNone[] =
+    "インストールフォルダにアップデートするファイルが見つかりません。"
+    "ドライブやフォルダを元に戻してから、もう一度実行して下さい";
+const char kReadOnly[] =
+    "前回のアップデートのインストールフォルダに書き込めません。"
+    "書き込めるようにしてから、もう一度実行して下さい";
 
 TEST_F(UpdaterFaults, AFailureOfAnyWriteCreateOrRenameFailsTheRunAndChangesNothing) {
   struct Case {
@@ -234,6 +244,14 @@ class InstallAway : public UpdaterFaults {
         moves.push_back(static_cast<int64_t>(i) + 1);
     return moves;
   }
+  // A data drive mounted as the install folder, which first holds nothing
+  // of its own, as a mount point does.
+  std::unique_ptr<MountedDisk> DriveAtInstall() {
+    std::vector<FolderEntry> names;
+    ListFolder(install_.path().c_str(), &names);
+    for (const FolderEntry& e : names) RemoveTree(install_.file(e.name));
+    return std::make_unique<MountedDisk>(DiskKind::DataDrive, install_.path(), 16 << 20);
+  }
   // The run killed after each of kills, started with the folder away, then
   // with it back; how many times the journal waited.
   int KilledThenAway(Away how, const std::vector<int64_t>& kills, MountedDisk* drive) {
@@ -304,14 +322,10 @@ TEST_F(InstallAway, ARenamedFolderOrAnEmptyOneInItsPlaceKeepsTheJournalForALater
 TEST_F(InstallAway, ADataDriveNotMountedKeepsTheJournalUntilItIsBack) {
   std::vector<int64_t> moves = Moves();
   ASSERT_GE(moves.size(), 10u);
-  // The mount point holds nothing of its own.
-  std::vector<FolderEntry> names;
-  ListFolder(install_.path().c_str(), &names);
-  for (const FolderEntry& e : names) RemoveTree(install_.file(e.name));
-  MountedDisk drive(DiskKind::DataDrive, install_.path(), 16 << 20);
-  if (!drive.ok()) GTEST_SKIP() << drive.why();
+  std::unique_ptr<MountedDisk> drive = DriveAtInstall();
+  if (!drive->ok()) GTEST_SKIP() << drive->why();
   // Every kill but the last, the journal's own delete, leaves it waiting.
-  EXPECT_EQ(static_cast<int>(moves.size()) - 1, KilledThenAway(Unmounted, moves, &drive));
+  EXPECT_EQ(static_cast<int>(moves.size()) - 1, KilledThenAway(Unmounted, moves, drive.get()));
 }
 
 // The install folder is the player's, in the case it is named. While it is
@@ -430,10 +444,11 @@ TEST_F(InstallAway, AWaitingJournalLetGoIsKeptAsideAndHoldsNothingBack) {
     EXPECT_EQ(std::vector<std::string>{"VantorInstall.journal.let-go1"}, SettingsLeftovers());
     ASSERT_EQ(kRecoveryDone, RecoverUpdate());
     HeadlessReset();
-    g_updater.installWaits = false;
-    // Nothing stands of GAME to hold its update back: it fits again.
-    EXPECT_EQ(1, CheckUpdateApplies(update));
-    EXPECT_TRUE(HeadlessBoxes().empty()) << testing::PrintToString(BoxLines());
+    g_updater.heldInstalls.clear();
+    // No journal holds GAME's update back; its folder, still away, holds
+    // none of the files it lists, which holds it back on its own.
+    EXPECT_EQ(0, CheckUpdateApplies(update));
+    EXPECT_EQ(std::vector<std::string>{game + "/: " + kHoldsNone}, BoxLines());
     EXPECT_EQ(journal, ReadFileText(JournalFile(".let-go1")));
     ASSERT_EQ(0, rename(away.c_str(), game.c_str()));
     ASSERT_EQ(0, unlink(JournalFile(".let-go1").c_str()));
@@ -468,6 +483,168 @@ TEST_F(InstallAway, TheUpdaterSaysHowToLetAWaitingUpdateGo) {
   run(" --let-go", &out);
   EXPECT_NE(std::string::npos, out.find("updater: no update cut short waits")) << out;
   ASSERT_EQ(0, rename(away.c_str(), game.c_str()));
+}
+
+// GAME's update cut short, its drive then back read-only: nothing the
+// journal asks can be done for now. It waits, as one whose folder is away:
+// GAME's updates are held back with a box that names the folder, another
+// game's update runs; once the drive can be written again, the next start
+// ends GAME's update before or after, exactly.
+TEST_F(InstallAway, ADriveBackReadOnlyHoldsBackItsOwnInstallAlone) {
+  std::vector<int64_t> moves = Moves();
+  ASSERT_GE(moves.size(), 10u);
+  std::unique_ptr<MountedDisk> drive = DriveAtInstall();
+  if (!drive->ok()) GTEST_SKIP() << drive->why();
+  TempDir other;
+  const std::string game = install_.path(), settings = windows_.file("VantorInstall.ini");
+  UpdateBody body;
+  body.newFiles = {{"", "o.txt", Bytes("new o")}};
+  const std::string otherUpdate = folder_.file("z_update.dat");
+  int waited = 0;
+  for (int64_t k : moves) {
+    SCOPED_TRACE(testing::Message() << "killed after " << k);
+    Fresh();
+    Put(otherUpdate, Text(UpdateFileBytes(MakeUpdateHeader("他", "OTHER", 100, 101), {},
+                                          UpdateBodyBytes(body))));
+    Put(other.file("o.txt"), "old o");
+    Ini(Settings() + "[OTHER]\r\nInstDIR=" + other.path() + "\r\nVerson=100\r\n");
+    ASSERT_TRUE(KilledAfter(k, [&] { RunFile(); }));
+    auto kept = Install();
+    ASSERT_TRUE(drive->Remount(true));
+    int recovered = RecoverUpdate();
+    if (recovered == kRecoveryWaiting) {
+      waited++;
+      EXPECT_TRUE(HeadlessBoxes().empty()) << testing::PrintToString(BoxLines());
+      EXPECT_TRUE(PathTaken((JournalPath() + ".wait1").c_str()));
+      ASSERT_EQ(1, FindApplicableUpdate());
+      EXPECT_EQ(otherUpdate, g_updater.updateFileName);
+      EXPECT_EQ(std::vector<std::string>{game + "/: " + kReadOnly}, BoxLines());
+      EXPECT_EQ(1, RunFile(otherUpdate));
+      EXPECT_EQ("new o", ReadFileText(other.file("o.txt")));
+    } else {
+      // Nothing the journal asked needed the drive written.
+      EXPECT_EQ(kRecoveryDone, recovered);
+    }
+    EXPECT_EQ(kept, Install());
+    ASSERT_TRUE(drive->Remount(false));
+    ASSERT_EQ(kRecoveryDone, RecoverUpdate());
+    int version = ProfileGetInt(settings, "GAME", "Verson", 0);
+    auto install = Install();
+    EXPECT_TRUE((install == before_ && version == 100) || (install == after_ && version == 101))
+        << version;
+    EXPECT_TRUE(SettingsLeftovers().empty()) << testing::PrintToString(SettingsLeftovers());
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(waited, static_cast<int>(moves.size()) / 2);
+}
+
+// While GAME's update waits, another game's update is judged as ever, and
+// the box that ends a search with no update speaks of it. (With GAME's
+// alone, its own box says all there is: TheUpdaterSaysHowToLetAWaitingUpdateGo.)
+TEST_F(InstallAway, WhileAnInstallWaitsAnotherGamesUpdateStillGetsItsBox) {
+  TempDir other;
+  const std::string game = install_.path(), away = game + ".away";
+  Fresh();
+  ASSERT_TRUE(KilledAfter(Changes() / 2, [&] { RunFile(); }));
+  ASSERT_EQ(0, rename(game.c_str(), away.c_str()));
+  ASSERT_EQ(kRecoveryWaiting, RecoverUpdate());
+  Put(folder_.file("z_update.dat"), Text(UpdateFileBytes(MakeUpdateHeader("他", "OTHER", 100, 101),
+                                                         {}, UpdateBodyBytes(UpdateBody()))));
+  Ini(Settings() + "[OTHER]\r\nInstDIR=" + other.path() + "\r\nVerson=101\r\n");
+  std::string out;
+  std::string command = "VANTOR_WINDOWS_DIR=" + ShellQuote(windows_.path()) + " " +
+                        ShellQuote(kUpdaterProgram) + " --headless --transcript t.txt";
+  EXPECT_EQ(0, RunIn(folder_.path(), command, &out)) << out;
+  std::string t = ReadFileText(folder_.file("t.txt"));
+  size_t held = t.find("box \"" + game + "/\" \"" + kWaits + "\"");
+  size_t final = t.find("box \"Error\" \"既にアップデートされています。\"");
+  EXPECT_NE(std::string::npos, held) << t;
+  EXPECT_NE(std::string::npos, final) << t;
+  EXPECT_LT(held, final) << t;
+  ASSERT_EQ(0, rename(away.c_str(), game.c_str()));
+}
+
+// GAME installed through a link (InstDIR names it) to its folder on a
+// drive; its update is cut short and the drive goes away, so the link leads
+// nowhere and the folder cannot be found from it. The journal that waits
+// is still GAME's, known by the name the settings give: GAME's update is
+// held back with its box, as beside GAME installed by the folder itself.
+TEST_F(InstallAway, AnInstallReachedThroughALinkIsKnownWhileItsDriveIsAway) {
+  TempDir links;
+  const std::string game = install_.path(), away = game + ".away", link = links.file("game");
+  ASSERT_EQ(0, symlink(game.c_str(), link.c_str()));
+  const std::string update = folder_.file("update.dat");
+  for (bool throughLink : {false, true}) {
+    SCOPED_TRACE(throughLink ? "through a link" : "the folder itself");
+    Fresh();
+    std::string settings = Settings();
+    if (throughLink) {
+      settings.replace(settings.find(game), game.size(), link);
+      Ini(settings);
+    }
+    // The search reads the install folder as the run takes it.
+    CheckUpdateApplies(update);
+    ASSERT_EQ(game + "/", g_updater.installDir);
+    HeadlessReset();
+    ASSERT_TRUE(KilledAfter(Changes() / 2, [&] { RunFile(); }));
+    ASSERT_EQ(0, rename(game.c_str(), away.c_str()));
+    ASSERT_EQ(kRecoveryWaiting, RecoverUpdate());
+    ResetUpdaterState();
+    g_updater.updaterDir = folder_.path() + "/";
+    EXPECT_EQ(0, CheckUpdateApplies(update));
+    EXPECT_EQ(std::vector<std::string>{game + "/: " + kWaits}, BoxLines());
+    ASSERT_EQ(0, rename(away.c_str(), game.c_str()));
+    ASSERT_EQ(kRecoveryDone, RecoverUpdate());
+    auto install = Install();
+    EXPECT_TRUE(install == before_ || install == after_);
+    EXPECT_EQ(settings == Settings(), install == before_);
+    EXPECT_TRUE(SettingsLeftovers().empty());
+  }
+}
+
+// An update that only makes files and folders (then rewrites the installed
+// file list), cut short, then started with an empty folder in place of its
+// install, as an unmounted drive leaves its mount point: the journal waits
+// for the drive, and finishes the update once it is back. Beside it, with
+// the install in place, a run cut short before any file it made stood is
+// finished at once.
+class MadeOnlyAway : public InstallAway {
+ protected:
+  std::vector<uint8_t> TheUpdate() override {
+    UpdateBody body;
+    body.newFiles = {{"sub\\", "s.txt", Bytes("made")}, {"", "n.txt", Bytes("new n")}};
+    return UpdateBytes(body);
+  }
+  std::map<std::string, std::string> TheAfter() override {
+    auto after = before_;
+    after["GAME.idf"] = std::string("ArchPac.Dat\0c.txt\0s.txt\0n.txt\0", 30);
+    after["sub/"] = "";
+    after["sub/s.txt"] = "made";
+    after["n.txt"] = "new n";
+    return after;
+  }
+};
+
+TEST_F(MadeOnlyAway, ARunThatOnlyMadeFilesWaitsForItsEmptiedFolder) {
+  std::vector<int64_t> every;
+  for (int64_t k = 1; k <= Changes(); k++) every.push_back(k);
+  EXPECT_GT(KilledThenAway(EmptyFolder, every, nullptr), static_cast<int>(every.size()) / 2);
+  for (int64_t k : every) {
+    SCOPED_TRACE(testing::Message() << "killed after " << k << ", the install in place");
+    Fresh();
+    ASSERT_TRUE(KilledAfter(k, [&] { RunFile(); }));
+    EXPECT_EQ(kRecoveryDone, RecoverUpdate());
+    ExpectBeforeOrAfter();
+    if (HasFailure()) break;
+  }
+}
+
+TEST_F(MadeOnlyAway, ARunThatOnlyMadeFilesWaitsForItsDriveToBeMountedAgain) {
+  std::vector<int64_t> every;
+  for (int64_t k = 1; k <= Changes(); k++) every.push_back(k);
+  std::unique_ptr<MountedDisk> drive = DriveAtInstall();
+  if (!drive->ok()) GTEST_SKIP() << drive->why();
+  EXPECT_GT(KilledThenAway(Unmounted, every, drive.get()), static_cast<int>(every.size()) / 2);
 }
 
 TEST_F(UpdaterFaults, TheJournalAppearsOnlyWrittenWhole) {

@@ -20,8 +20,11 @@ class UpdaterRun : public ::testing::Test {
     ASSERT_TRUE(
         WriteWholeFile(windows_.file("VantorInstall.ini").c_str(), text.data(), text.size()));
   }
+  // GAME at that version, its folder holding an empty pack (which matches
+  // every sum).
   void Installed(const char* version) {
     Ini("[GAME]\r\nInstDIR=" + install_.path() + "\r\nVerson=" + version + "\r\n");
+    ASSERT_TRUE(WriteWholeFile(install_.file("ArchPac.Dat").c_str(), "", 0));
   }
   void Update(const char* name, int from, int to) {
     ASSERT_TRUE(WriteUpdateFile(folder_.file(name), MakeUpdateHeader("月の庭", "GAME", from, to),

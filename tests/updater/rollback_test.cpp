@@ -40,7 +40,7 @@ TEST_F(UpdaterRollback, AnUpdateThatDoesNotFitTheInstallFailsAndChangesNothing) 
          b->voiceOps.push_back({kVoiceOpKeep, {}});
          b->voiceOps.push_back({kVoiceOpKeep, {}});
        },
-       "*Voice0.org: ファイルが読めませんでした"},
+       "*/Voice0.dat: ファイルが読めませんでした"},
       {"an absolute new file",
        [](UpdateBody* b) {
          b->newFiles.push_back({"/tmp/", "x.txt", Bytes("x")});
@@ -95,6 +95,42 @@ TEST_F(UpdaterRollback, AnUpdateThatDoesNotFitTheInstallFailsAndChangesNothing) 
       EXPECT_EQ(c.box, boxes[0]);
     }
   }
+}
+
+// The old voice index is moved to its backup for the rebuild and put back
+// when the rebuild fails: the box names the index the player has, never
+// the backup that is gone by the time it is read. Beside the whole index,
+// which the rich update rebuilds.
+TEST_F(UpdaterRollback, ADamagedVoiceIndexFailsWithABoxThatNamesIt) {
+  const std::string whole = Game("Voice0.dat");
+  // The index of 3 clips is 2 + 4 * 12 bytes; the clips follow, the
+  // first kept by the update, the second replaced.
+  const struct {
+    const char* what;
+    size_t keep;
+  } cuts[] = {{"empty", 0},
+              {"cut in its index", 20},
+              {"cut in a clip kept", 53},
+              {"cut in a clip replaced", 60}};
+  for (const auto& c : cuts) {
+    SCOPED_TRACE(c.what);
+    MakeInstall();
+    GameFile("Voice0.dat", whole.substr(0, c.keep));
+    auto before = Install();
+    std::string settings = Settings();
+    HeadlessReset();
+    EXPECT_EQ(0, RunBytes(RichUpdate()));
+    EXPECT_EQ(before, Install());
+    EXPECT_EQ(settings, Settings());
+    EXPECT_TRUE(SettingsLeftovers().empty());
+    EXPECT_EQ(
+        std::vector<std::string>{install_.file("Voice0.dat") + ": ファイルが読めませんでした"},
+        BoxLines());
+  }
+  MakeInstall();
+  HeadlessReset();
+  EXPECT_EQ(1, RunBytes(RichUpdate()));
+  EXPECT_EQ(RichAfter(), Install());
 }
 
 TEST_F(UpdaterRollback, ACacheIndexBeyondTheTableFailsTheUpdate) {

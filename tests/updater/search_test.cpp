@@ -218,6 +218,58 @@ TEST_F(UpdaterSearch, FindsTheFirstUpdateThatFits) {
   }
 }
 
+// A drive not mounted leaves its mount point an empty folder, and a
+// missing file sums as one that matches: an update of an install whose
+// folder holds none of the files it lists is held back, with a box that
+// names the folder (once, for two such updates), before any file is summed.
+// One that finds any listed file there is checked as always.
+TEST_F(UpdaterSearch, AnInstallFolderHoldingNoneOfTheListedFilesHoldsTheUpdateBack) {
+  const struct {
+    const char* what;
+    bool folder;                     // the install folder stands
+    std::vector<const char*> files;  // what it holds
+    std::vector<const char*> listed;
+    bool held;
+  } cases[] = {
+      {"an empty folder", true, {}, {"a.dat", "b.dat"}, true},
+      {"no folder", false, {}, {"a.dat"}, true},
+      {"only other files", true, {"c.dat"}, {"a.dat", "b.dat"}, true},
+      {"one of two listed files", true, {"b.dat"}, {"a.dat", "b.dat"}, false},
+      {"an empty listed file", true, {"a.dat"}, {"a.dat"}, false},
+      {"nothing listed", true, {}, {}, false},
+  };
+  const char kHeld[] =
+      "インストールフォルダにアップデートするファイルが見つかりません。"
+      "ドライブやフォルダを元に戻してから、もう一度実行して下さい";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir folder, parent;
+    const std::string install = parent.file("game");
+    ResetUpdaterState();
+    HeadlessReset();
+    g_updater.updaterDir = folder.path() + "/";
+    Ini("[GAME]\nInstDIR=" + install + "\nVerson=100\n");
+    if (c.folder) {
+      ASSERT_TRUE(MakeDirectory(install.c_str()));
+    }
+    for (const char* name : c.files) Put(install + "/" + name, "");
+    std::vector<UpdateFileEntry> entries;
+    for (const char* name : c.listed) entries.push_back(MakeUpdateEntry("", name, 1, 2));
+    for (const char* name : {"a_update.dat", "b_update.dat"}) {
+      ASSERT_TRUE(WriteUpdateFile(folder.file(name), MakeUpdateHeader("ゲーム", "GAME", 100, 101),
+                                  entries));
+    }
+    EXPECT_EQ(c.held ? 0 : 1, FindApplicableUpdate());
+    EXPECT_EQ(
+        c.held ? std::vector<std::string>{install + "/: " + kHeld} : std::vector<std::string>{},
+        BoxLines());
+    EXPECT_EQ(c.held ? 2 : 0, g_updater.candidatesHeld);
+    EXPECT_EQ(c.folder, DirectoryExists(install.c_str()));
+    EXPECT_FALSE(g_updater.windowDestroyed);
+    EXPECT_TRUE(DialogOpenHandles().empty());
+  }
+}
+
 TEST_F(UpdaterSearch, ZeroListedFilesOpenAndCloseTheCheck) {
   Installed("100");
   Update("update.dat", MakeUpdateHeader("ゲーム", "GAME", 100, 101));

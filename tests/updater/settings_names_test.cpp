@@ -7,10 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "tests/support/killed_after.h"
 #include "tests/updater/apply_support.h"
 
 namespace {
@@ -87,6 +90,34 @@ class SettingsNames : public RichApplyTest {
     return settings;
   }
 
+  // The number of changes a run of the update PutUpdate wrote makes until
+  // the file at path stands; the run goes on to its end.
+  int64_t ChangesUntil(const std::string& path) {
+    static std::string s_path;
+    static int64_t s_changes, s_until;
+    s_path = path;
+    s_changes = 0;
+    s_until = -1;
+    FileWatchOps([](FileOp op, size_t) {
+      if (s_until < 0 && FileExists(s_path.c_str())) s_until = s_changes;
+      if (op != FileOp::Flush) s_changes++;
+    });
+    EXPECT_EQ(1, RunFile());
+    FileWatchOps(nullptr);
+    return s_until;
+  }
+
+  // The settings and the names beside them (what stands at the journal's
+  // name is not read).
+  std::pair<std::string, std::vector<std::string>> SettingsFolder() {
+    std::vector<FolderEntry> entries;
+    ListFolder(windows_.path().c_str(), &entries);
+    std::vector<std::string> names;
+    for (const FolderEntry& e : entries) names.push_back(e.name);
+    std::sort(names.begin(), names.end());
+    return {Settings(), names};
+  }
+
   TempDir elsewhere_;
 };
 
@@ -140,6 +171,53 @@ TEST_F(SettingsNames, WhatStandsAtTheJournalsNameIsPassedBy) {
       ExpectIntactAndRemove(c.planted, journal);
       EXPECT_TRUE(SettingsLeftovers().empty()) << testing::PrintToString(SettingsLeftovers());
     }
+  }
+}
+
+// Two updaters on one install at once: while the first runs (stopped
+// here once the first file it makes stands), a second one's run changes
+// nothing and says so, whatever stands at the journal's name; the first
+// then ends as if alone. The update only makes files, so no backup name of
+// the first run stands in the second's way.
+TEST_F(SettingsNames, WhileOneUpdaterRunsASecondChangesNothing) {
+  const std::string journal = JournalPath();
+  UpdateBody body;
+  body.newFiles = {{"sub\\", "s.txt", Bytes("made")}, {"", "n.txt", Bytes("new n")}};
+  const std::vector<uint8_t> update = UpdateBytes(body);
+  for (const PlantedCase& c : kPlanted) {
+    SCOPED_TRACE(c.what);
+    MakeInstall();
+    Plant(c.planted, journal);
+    PutUpdate(update);
+    const int64_t stop = ChangesUntil(install_.file("sub/s.txt"));
+    ASSERT_GT(stop, 0);
+    const auto after = Install();
+    const std::string afterSettings = Settings();
+    ExpectIntactAndRemove(c.planted, journal);
+    MakeInstall();
+    HeadlessReset();
+    Plant(c.planted, journal);
+    PutUpdate(update);
+    int second = -1;
+    bool unchanged = false;
+    std::vector<std::string> boxes;
+    ASSERT_TRUE(StoppedAfter(
+        stop, [&] { RunFile(); },
+        [&] {
+          ASSERT_TRUE(FileExists(install_.file("sub/s.txt").c_str()));
+          auto install = Install();
+          auto settings = SettingsFolder();
+          second = RunFile();
+          unchanged = install == Install() && settings == SettingsFolder();
+          boxes = BoxLines();
+        }));
+    EXPECT_EQ(0, second);
+    EXPECT_TRUE(unchanged);
+    EXPECT_EQ(std::vector<std::string>{journal + ": ファイルが作成ではませんでした"}, boxes);
+    EXPECT_EQ(after, Install());
+    EXPECT_EQ(afterSettings, Settings());
+    ExpectIntactAndRemove(c.planted, journal);
+    EXPECT_TRUE(SettingsLeftovers().empty()) << testing::PrintToString(SettingsLeftovers());
   }
 }
 

@@ -48,13 +48,15 @@ DialogRect ControlPixels(const DialogMetrics& m, int id) {
   return {0, 0, 0, 0};
 }
 
-// Version 1.00 installed, and beside the updater an update to 1.01 whose
-// file ends after its listed files.
+// Version 1.00 installed with an empty pack (which matches every sum), and
+// beside the updater an update to 1.01 whose file ends after its listed
+// files.
 struct OfferedUpdate {
   TempDir folder, install, windows;
   ::testing::AssertionResult Write() {
     std::string ini = "[GAME]\r\nInstDIR=" + install.path() + "\r\nVerson=100\r\n";
     if (!WriteWholeFile(windows.file("VantorInstall.ini").c_str(), ini.data(), ini.size()) ||
+        !WriteWholeFile(install.file("ArchPac.Dat").c_str(), "", 0) ||
         !WriteUpdateFile(folder.file("Game_Update1.DAT"),
                          MakeUpdateHeader("月の庭", "GAME", 100, 101),
                          {MakeUpdateEntry("", "ArchPac.Dat", 1, 2)}))
