@@ -584,7 +584,7 @@ TEST_F(InstallAway, AnInstallReachedThroughALinkIsKnownWhileItsDriveIsAway) {
     }
     // The search reads the install folder as the run takes it.
     CheckUpdateApplies(update);
-    ASSERT_EQ(game + "/", g_updater.installDir);
+    ASSERT_EQ(InstallDir(), g_updater.installDir);
     HeadlessReset();
     ASSERT_TRUE(KilledAfter(Changes() / 2, [&] { RunFile(); }));
     ASSERT_EQ(0, rename(game.c_str(), away.c_str()));

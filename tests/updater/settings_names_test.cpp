@@ -180,7 +180,7 @@ TEST_F(SettingsNames, WhatStandsAtTheJournalsNameIsPassedBy) {
 // then ends as if alone. The update only makes files, so no backup name of
 // the first run stands in the second's way.
 TEST_F(SettingsNames, WhileOneUpdaterRunsASecondChangesNothing) {
-  const std::string journal = JournalPath();
+  const std::string journal = JournalFile();
   UpdateBody body;
   body.newFiles = {{"sub\\", "s.txt", Bytes("made")}, {"", "n.txt", Bytes("new n")}};
   const std::vector<uint8_t> update = UpdateBytes(body);
