@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -400,6 +401,11 @@ struct LooseWalk {
   // The next character; false at the end or at bytes that are no UTF-8.
   bool Next(char32_t* out) {
     if (i >= s.size()) return false;
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      // No sound mark joins an ASCII character.
+      *out = LooseChar(static_cast<unsigned char>(s[i++]));
+      return true;
+    }
     size_t width = Utf8CharBytes(s, i);
     if (width == 0) {
       noUtf8 = true;
@@ -456,7 +462,7 @@ bool MayDecodeAs(std::string_view bytes, std::string_view name) {
     size_t width = CharBytes(bytes, i, NameCode::ShiftJis);
     if (width != CharBytes(name, j, NameCode::ShiftJis)) return false;
     if (width == 1 ? LowerAscii(bytes[i]) != LowerAscii(name[j])
-                   : bytes.compare(i, 2, name.substr(j, 2)) != 0 &&
+                   : (bytes[i] != name[j] || bytes[i + 1] != name[j + 1]) &&
                          !MayShareItsCharacter(static_cast<unsigned char>(bytes[i])) &&
                          !MayShareItsCharacter(static_cast<unsigned char>(name[j])))
       return false;
@@ -464,6 +470,34 @@ bool MayDecodeAs(std::string_view bytes, std::string_view name) {
     j += width;
   }
   return i == bytes.size() && j == name.size();
+}
+
+// Whether the bytes hold what may spell a character otherwise: in UTF-8 a
+// JIS table's character (¢ £ ¬ lead with C2, — ‖ ‾ − with E2, 〜 is
+// E3 80 9C) or a sound mark (E3 82 99, E3 82 9A); in Shift-JIS a code that
+// may stand for a character another code stands for too (lead 87, ED and
+// above). Bytes that hold neither have the loose form of the name only
+// where they are the name itself, in another case at most. A byte 87 or
+// from ED on inside a UTF-8 character is taken too: this only passes over
+// most entries of a folder at the cost of one look at each byte.
+bool MaySpellOtherwise(std::string_view bytes) {
+  // The bytes that start what may spell otherwise, or (E3) may.
+  static constexpr auto kStarts = [] {
+    std::array<bool, 256> starts{};
+    for (int b : {0x87, 0xC2, 0xE2, 0xE3}) starts[b] = true;
+    for (int b = 0xED; b < 0x100; b++) starts[b] = true;
+    return starts;
+  }();
+  for (size_t i = 0; i < bytes.size(); i++) {
+    unsigned char b = static_cast<unsigned char>(bytes[i]);
+    if (!kStarts[b]) continue;
+    if (b != 0xE3) return true;
+    if (bytes.size() - i >= 3 &&
+        ((bytes[i + 1] == '\x80' && bytes[i + 2] == '\x9C') ||
+         (bytes[i + 1] == '\x82' && (bytes[i + 2] == '\x99' || bytes[i + 2] == '\x9A'))))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -493,6 +527,11 @@ size_t Utf8Bytes(char32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x1
 
 LooseSpelling::LooseSpelling(std::string_view sjis, std::string_view utf8)
     : name(sjis), utf8(utf8), loose(LooseName(utf8)) {
+  for (size_t i = 0, width; i < name.size(); i += width) {
+    width = CharBytes(name, i, NameCode::ShiftJis);
+    if (width == 2 && MayShareItsCharacter(static_cast<unsigned char>(name[i])))
+      nameMayShare = true;
+  }
   // The bytes of a UTF-8 spelling of each character: itself, a JIS table's
   // (¢ in two bytes for ￠ in three, ‾ in three for ~), a kana and its mark.
   for (char32_t cp : loose) {
@@ -520,19 +559,22 @@ bool LooseSpelling::Matches(std::string_view entry) {
   // name's.
   if ((entry.size() < leastBytes || entry.size() > mostBytes) && entry.size() != name.size())
     return false;
+  if (!nameMayShare && !MaySpellOtherwise(entry)) return false;
   // Where the entry holds the bytes of the name's UTF-8 form (ASCII letters
   // in any case) it holds its characters, which the loose form keeps but
   // for case, one for one. The walk starts at the last whole character
   // before the two part, which a sound mark after it may still change.
-  size_t from = 0, k = 0;
-  for (size_t i = 0, last = 0, chars = 0;
-       i < entry.size() && i < utf8.size() && LowerAscii(entry[i]) == LowerAscii(utf8[i]); i++)
-    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
-      from = last;
-      k = chars == 0 ? 0 : chars - 1;
-      last = i;
-      chars++;
-    }
+  const size_t both = std::min(entry.size(), utf8.size());
+  size_t from = 0;
+  while (from < both && LowerAscii(entry[from]) == LowerAscii(utf8[from])) from++;
+  auto follows = [this](size_t at) {
+    return at > 0 && at < utf8.size() && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80;
+  };
+  while (follows(from)) from--;  // the start of the character they part in
+  if (from > 0)
+    for (from--; follows(from);) from--;  // the whole one before it
+  size_t k = 0;
+  for (size_t i = 0; i < from; i++) k += !follows(i);
   Loosely compared = CompareLoosely(entry, loose, from, k);
   if (compared == Loosely::Same) return !IsAscii(entry);
   // Bytes that may be no UTF-8 are Shift-JIS; most cannot be the name's.

@@ -87,13 +87,15 @@ std::string ShownPath(std::string_view path);
 std::u32string LooseName(std::string_view utf8);
 
 // That scan for one game name over every name a folder holds: whether an
-// entry (its bytes: UTF-8, or Shift-JIS where they are no UTF-8; never
-// plain ASCII, which differs in case alone) has the loose form of the name.
-// The same answer as comparing LooseName of each, at the cost of the plain
-// scan: an entry is walked only where it parts from the name, and a
-// Shift-JIS entry converted only where it may match, by one converter for
-// the whole scan. name is the game's Shift-JIS, utf8 its exact UTF-8 form
-// (the name itself when plain ASCII).
+// entry the scan's earlier steps did not take (neither the name's UTF-8
+// form nor its bytes, in any case of their ASCII letters) has the loose
+// form of the name. The entry's bytes are UTF-8, or Shift-JIS where they
+// are no UTF-8; plain ASCII never matches. The same answer as comparing
+// LooseName of each, at about the cost of the plain scan: most entries are
+// passed over at one look at each byte, the rest walked only where they
+// part from the name, and a Shift-JIS entry converted only where it may
+// match, by one converter for the whole scan. name is the game's
+// Shift-JIS, utf8 its exact UTF-8 form (the name itself when plain ASCII).
 struct LooseSpelling {
   LooseSpelling(std::string_view name, std::string_view utf8);
   ~LooseSpelling();
@@ -104,5 +106,6 @@ struct LooseSpelling {
   std::string name, utf8;
   std::u32string loose;
   size_t leastBytes = 0, mostBytes = 0;  // of a UTF-8 spelling
+  bool nameMayShare = false;             // a code of the name another code shares
   void* converter = nullptr;             // set up at the first entry that needs it
 };

@@ -485,15 +485,17 @@ TEST(Text, EveryShiftJisCodeDecodesToOneCharacterTheLooseFormKeeps) {
 // The folder scan's matcher answers as LooseName compared whole does, for
 // names built from the pieces where the two could part: case, the JIS
 // table's characters, sound marks, two codes of one character, bytes that
-// are no Shift-JIS, and names cut short or grown.
+// are no Shift-JIS, and names cut short or grown. It is asked only of
+// entries the scan did not take as the name in another case.
 TEST(Text, TheFolderScansMatcherAnswersAsLooseNames) {
-  const std::vector<std::string> asked = {
-      "\x94\x67\x81\x60.txt",  // 波～
-      "\x83\x4B\x83\x80",      // ガム
-      "\xED\x40\x41~",         // 纊A~
-      "bgm~1.mid",
-      "\x8B\xC8~\xB1",  // 曲~ｱ
-      "\x81\xCAx",      // ￢x
+  // Each name asked, with other spellings of it.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> asked = {
+      {"\x94\x67\x81\x60.txt", {"波〜.txt", "波〜.TXT"}},          // 波～
+      {"\x83\x4B\x83\x80", {"カ\u3099ム", "か\u3099ム"}},          // ガム
+      {"\xED\x40\x41~", {"\xFA\x5C\x61~", "纊a‾", "\xFA\x5C\x41‾"}},  // 纊A~
+      {"bgm~1.mid", {"bgm‾1.mid", "BGM‾1.MID", "bgm‾1.mid‾"}},
+      {"\x8B\xC8~\xB1", {"曲‾ｱ", "\x8B\xC8‾\xB1"}},                 // 曲~ｱ
+      {"\x81\xCAx", {"¬x", "\xEE\xF9X", "\xFA\x54x", "¬\u3099x"}},  // ￢x
   };
   const std::vector<std::string> pieces = {
       "\x94\x67", "\x81\x60", ".txt",     ".TXT",     "〜",       "～",       "波",
@@ -509,7 +511,7 @@ TEST(Text, TheFolderScansMatcherAnswersAsLooseNames) {
     return seed >> 16;
   };
   int matched = 0;
-  for (const std::string& name : asked) {
+  for (const auto& [name, spellings] : asked) {
     std::string utf8 = name;
     if (!IsAscii(name)) {
       ASSERT_TRUE(Cp932ToUtf8Exact(name, &utf8));
@@ -522,18 +524,19 @@ TEST(Text, TheFolderScansMatcherAnswersAsLooseNames) {
       if (IsUtf8(entry)) return LooseName(entry) == loose;
       return Cp932ToUtf8Exact(entry, &u) && LooseName(u) == loose;
     };
-    std::vector<std::string> entries = {utf8, name, Utf8ToCp932(utf8)};
+    std::vector<std::string> entries = spellings;
     for (int i = 0; i < 3000; i++) {
       std::string e;
       for (uint32_t n = 1 + next() % 5; n > 0; n--) e += pieces[next() % pieces.size()];
       entries.push_back(e);
     }
     for (const std::string& e : entries) {
+      if (SameNameIn(e, utf8, NameCode::Utf8) || SameNameIn(e, name, NameCode::ShiftJis)) continue;
       ASSERT_EQ(spelling.Matches(e), expected(e)) << name << " / " << e;
       matched += expected(e);
     }
   }
-  EXPECT_GT(matched, 12);
+  EXPECT_GE(matched, 10);
 }
 
 // The player's paths are the system's: every component but plain ASCII is
