@@ -428,17 +428,14 @@ struct LooseWalk {
 };
 
 // How a name's loose form compares with loose, the name walked as UTF-8 up
-// to its first character that differs: the rest may not be UTF-8. The walk
-// may start at a character of the name whose loose form begins with
-// loose[k]: what comes before was compared already.
+// to its first character that differs: the rest may not be UTF-8.
 enum class Loosely { Same, Differs, NoUtf8 };
-Loosely CompareLoosely(std::string_view bytes, const std::u32string& loose, size_t from = 0,
-                       size_t k = 0) {
-  LooseWalk w{bytes, from};
+Loosely CompareLoosely(std::string_view bytes, const std::u32string& loose) {
+  LooseWalk w{bytes};
   char32_t cp;
-  for (; k < loose.size(); k++) {
+  for (char32_t want : loose) {
     if (!w.Next(&cp)) return w.noUtf8 ? Loosely::NoUtf8 : Loosely::Differs;
-    if (cp != loose[k]) return Loosely::Differs;
+    if (cp != want) return Loosely::Differs;
   }
   if (w.Next(&cp)) return Loosely::Differs;
   return w.noUtf8 ? Loosely::NoUtf8 : Loosely::Same;
@@ -526,7 +523,7 @@ size_t Utf8Bytes(char32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x1
 }  // namespace
 
 LooseSpelling::LooseSpelling(std::string_view sjis, std::string_view utf8)
-    : name(sjis), utf8(utf8), loose(LooseName(utf8)) {
+    : name(sjis), loose(LooseName(utf8)) {
   for (size_t i = 0, width; i < name.size(); i += width) {
     width = CharBytes(name, i, NameCode::ShiftJis);
     if (width == 2 && MayShareItsCharacter(static_cast<unsigned char>(name[i])))
@@ -560,22 +557,7 @@ bool LooseSpelling::Matches(std::string_view entry) {
   if ((entry.size() < leastBytes || entry.size() > mostBytes) && entry.size() != name.size())
     return false;
   if (!nameMayShare && !MaySpellOtherwise(entry)) return false;
-  // Where the entry holds the bytes of the name's UTF-8 form (ASCII letters
-  // in any case) it holds its characters, which the loose form keeps but
-  // for case, one for one. The walk starts at the last whole character
-  // before the two part, which a sound mark after it may still change.
-  const size_t both = std::min(entry.size(), utf8.size());
-  size_t from = 0;
-  while (from < both && LowerAscii(entry[from]) == LowerAscii(utf8[from])) from++;
-  auto follows = [this](size_t at) {
-    return at > 0 && at < utf8.size() && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80;
-  };
-  while (follows(from)) from--;  // the start of the character they part in
-  if (from > 0)
-    for (from--; follows(from);) from--;  // the whole one before it
-  size_t k = 0;
-  for (size_t i = 0; i < from; i++) k += !follows(i);
-  Loosely compared = CompareLoosely(entry, loose, from, k);
+  Loosely compared = CompareLoosely(entry, loose);
   if (compared == Loosely::Same) return !IsAscii(entry);
   // Bytes that may be no UTF-8 are Shift-JIS; most cannot be the name's.
   if (!MayDecodeAs(entry, name)) return false;

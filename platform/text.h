@@ -92,9 +92,9 @@ std::u32string LooseName(std::string_view utf8);
 // form of the name. The entry's bytes are UTF-8, or Shift-JIS where they
 // are no UTF-8; plain ASCII never matches. The same answer as comparing
 // LooseName of each, at about the cost of the plain scan: most entries are
-// passed over at one look at each byte, the rest walked only where they
-// part from the name, and a Shift-JIS entry converted only where it may
-// match, by one converter for the whole scan. name is the game's
+// passed over at one look at each byte, the rest walked up to their first
+// character that differs, and a Shift-JIS entry converted only where it
+// may match, by one converter for the whole scan. name is the game's
 // Shift-JIS, utf8 its exact UTF-8 form (the name itself when plain ASCII).
 struct LooseSpelling {
   LooseSpelling(std::string_view name, std::string_view utf8);
@@ -103,7 +103,7 @@ struct LooseSpelling {
   LooseSpelling& operator=(const LooseSpelling&) = delete;
   bool Matches(std::string_view entry);
 
-  std::string name, utf8;
+  std::string name;
   std::u32string loose;
   size_t leastBytes = 0, mostBytes = 0;  // of a UTF-8 spelling
   bool nameMayShare = false;             // a code of the name another code shares
