@@ -153,7 +153,7 @@ Spelling LookUp(int dirfd, const std::string& dir, const std::string& name) {
   // only in a '~' (a JIS table's ‾).
   const bool loosely = twoForms || (IsAscii(name) && name.find('~') != std::string::npos);
   if (DIR* d = OpenListing(dirfd, dir)) {
-    LooseSpelling loose(loosely ? name : std::string(), loosely ? utf8 : std::string());
+    LooseSpelling loose(loosely ? name : std::string_view(), loosely ? utf8 : std::string_view());
     while (best > enough) {
       dirent* e = readdir(d);
       if (!e) break;

@@ -523,15 +523,22 @@ size_t Utf8Bytes(char32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x1
 }  // namespace
 
 LooseSpelling::LooseSpelling(std::string_view sjis, std::string_view utf8)
-    : name(sjis), loose(LooseName(utf8)) {
+    : name(sjis), utf8(utf8) {
   for (size_t i = 0, width; i < name.size(); i += width) {
     width = CharBytes(name, i, NameCode::ShiftJis);
     if (width == 2 && MayShareItsCharacter(static_cast<unsigned char>(name[i])))
       nameMayShare = true;
   }
-  // The bytes of a UTF-8 spelling of each character: itself, a JIS table's
-  // (¢ in two bytes for ￠ in three, ‾ in three for ~), a kana and its mark.
-  for (char32_t cp : loose) {
+}
+
+namespace {
+
+// The loose form of the name, and the bytes of a UTF-8 spelling of each of
+// its characters: itself, a JIS table's (¢ in two bytes for ￠ in three, ‾
+// in three for ~), a kana and its mark.
+void MakeLooseForm(LooseSpelling* m) {
+  m->loose = LooseName(m->utf8);
+  for (char32_t cp : m->loose) {
     size_t least = Utf8Bytes(cp), most = least;
     if (cp >= '~')
       for (const auto& j : kJisSpellings)
@@ -540,23 +547,27 @@ LooseSpelling::LooseSpelling(std::string_view sjis, std::string_view utf8)
           most = std::max(most, Utf8Bytes(j.jis));
         }
     if (cp >= kKanaFirst && cp <= kKanaLast)
-      for (const auto& m : kMarkedKana)
-        if (m.composed == cp) most = std::max(most, Utf8Bytes(m.base) + Utf8Bytes(m.mark));
-    leastBytes += least;
-    mostBytes += most;
+      for (const auto& k : kMarkedKana)
+        if (k.composed == cp) most = std::max(most, Utf8Bytes(k.base) + Utf8Bytes(k.mark));
+    m->leastBytes += least;
+    m->mostBytes += most;
   }
+  m->looseMade = true;
 }
+
+}  // namespace
 
 LooseSpelling::~LooseSpelling() {
   if (converter) iconv_close(static_cast<iconv_t>(converter));
 }
 
 bool LooseSpelling::Matches(std::string_view entry) {
+  if (!nameMayShare && !MaySpellOtherwise(entry)) return false;
+  if (!looseMade) MakeLooseForm(this);
   // A UTF-8 spelling has its length within these; a Shift-JIS one, the
   // name's.
   if ((entry.size() < leastBytes || entry.size() > mostBytes) && entry.size() != name.size())
     return false;
-  if (!nameMayShare && !MaySpellOtherwise(entry)) return false;
   Loosely compared = CompareLoosely(entry, loose);
   if (compared == Loosely::Same) return !IsAscii(entry);
   // Bytes that may be no UTF-8 are Shift-JIS; most cannot be the name's.

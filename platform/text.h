@@ -95,7 +95,8 @@ std::u32string LooseName(std::string_view utf8);
 // passed over at one look at each byte, the rest walked up to their first
 // character that differs, and a Shift-JIS entry converted only where it
 // may match, by one converter for the whole scan. name is the game's
-// Shift-JIS, utf8 its exact UTF-8 form (the name itself when plain ASCII).
+// Shift-JIS, utf8 its exact UTF-8 form (the name itself when plain ASCII);
+// both must outlive the scan.
 struct LooseSpelling {
   LooseSpelling(std::string_view name, std::string_view utf8);
   ~LooseSpelling();
@@ -103,9 +104,11 @@ struct LooseSpelling {
   LooseSpelling& operator=(const LooseSpelling&) = delete;
   bool Matches(std::string_view entry);
 
-  std::string name;
+  std::string_view name, utf8;  // the caller's, which outlive this
+  bool nameMayShare = false;    // a code of the name another code shares
+  // Made at the first entry that may spell the name otherwise.
+  bool looseMade = false;
   std::u32string loose;
   size_t leastBytes = 0, mostBytes = 0;  // of a UTF-8 spelling
-  bool nameMayShare = false;             // a code of the name another code shares
-  void* converter = nullptr;             // set up at the first entry that needs it
+  void* converter = nullptr;
 };
