@@ -490,8 +490,8 @@ TEST(Text, EveryShiftJisCodeDecodesToOneCharacterTheLooseFormKeeps) {
 TEST(Text, TheFolderScansMatcherAnswersAsLooseNames) {
   // Each name asked, with other spellings of it.
   const std::vector<std::pair<std::string, std::vector<std::string>>> asked = {
-      {"\x94\x67\x81\x60.txt", {"波〜.txt", "波〜.TXT"}},          // 波～
-      {"\x83\x4B\x83\x80", {"カ\u3099ム", "か\u3099ム"}},          // ガム
+      {"\x94\x67\x81\x60.txt", {"波〜.txt", "波〜.TXT"}},             // 波～
+      {"\x83\x4B\x83\x80", {"カ\u3099ム", "か\u3099ム"}},             // ガム
       {"\xED\x40\x41~", {"\xFA\x5C\x61~", "纊a‾", "\xFA\x5C\x41‾"}},  // 纊A~
       {"bgm~1.mid", {"bgm‾1.mid", "BGM‾1.MID", "bgm‾1.mid‾"}},
       {"\x8B\xC8~\xB1", {"曲‾ｱ", "\x8B\xC8‾\xB1"}},                 // 曲~ｱ
