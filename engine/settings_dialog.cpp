@@ -281,6 +281,19 @@ void FillFontList(DialogHandle dialog) {
     DialogAddItem(dialog, kConfigFontFace, face.c_str());
 }
 
+namespace {
+
+// Whether the combo, which shows its items as Shift-JIS, shows the name as
+// the player is shown it everywhere else. A name the system keeps in UTF-8
+// that Shift-JIS cannot hold ("café.sav", a JIS table's "〜波.sav", an
+// emoji) would show as other characters.
+bool ShowsAsItself(const std::string& name) {
+  std::string shown;
+  return Cp932ToUtf8Exact(NameBytes(name), &shown) && shown == ShownPath(name);
+}
+
+}  // namespace
+
 std::vector<std::string> ListSaveFileStems() {
   std::vector<std::string> stems;
   std::vector<FolderEntry> entries;
@@ -289,6 +302,8 @@ std::vector<std::string> ListSaveFileStems() {
   const size_t ext = sizeof kSaveExtension - 1;
   for (const FolderEntry& e : entries) {
     if (e.isFolder || e.name.size() <= ext || !NameEndsWith(e.name, kSaveExtension)) continue;
+    // A name the list cannot show is left out rather than shown garbled.
+    if (!ShowsAsItself(e.name)) continue;
     // The name goes into the settings, which hold the game's Shift-JIS:
     // one the folder lists as the system's is kept as its bytes, which the
     // lookup finds as they stand.

@@ -40,8 +40,9 @@ void ShowSystemConfigDialog();
 void SystemConfigDialogProc(DialogHandle dialog, const DialogEvent& event, void* user);
 
 // The combo boxes' choices: the message fonts a player may pick, and the
-// save files in the game folder ("*.sav" in any case), each without its
-// extension, in the order the folder lists them.
+// save files in the game folder ("*.sav" in any case) whose names the combo
+// shows as the player is shown them elsewhere, each without its extension,
+// in the order the folder lists them.
 void FillFontList(DialogHandle dialog);
 void FillSaveFileList(DialogHandle dialog);
 std::vector<std::string> ListSaveFileStems();

@@ -128,15 +128,6 @@ DIR* OpenListing(int dirfd, const std::string& dir) {
   return d;
 }
 
-// Whether a folder's entry is another spelling of the characters of a
-// game name, in the form LooseName gives (loose).
-bool SpellsLoosely(const char* entry, const std::u32string& loose) {
-  std::string utf8;
-  if (IsAscii(entry)) return false;  // loose holds more than ASCII
-  if (IsUtf8(entry)) return LooseName(entry) == loose;
-  return Cp932ToUtf8Exact(entry, &utf8) && LooseName(utf8) == loose;
-}
-
 // Look up a component the program names in a folder (as EntryExists takes
 // it). A system name is its bytes exactly. A game name is looked for under
 // its UTF-8 form, then under its bytes (a folder unpacked without
@@ -168,22 +159,27 @@ Spelling LookUp(int dirfd, const std::string& dir, const std::string& name) {
   enum { kUtf8Folded, kBytesFolded, kLoose, kNone };
   int best = kNone;
   const int enough = twoForms ? kUtf8Folded : kBytesFolded;
-  const bool otherSpellings = twoForms && g_nameLookup == NameLookup::OtherSpellings;
-  const std::u32string loose = otherSpellings ? LooseName(utf8) : std::u32string();
+  // Another spelling needs a character one: a name of plain ASCII has one
+  // only in a '~' (a JIS table's ‾). The names of a journal an earlier
+  // build wrote are read as that build read them: in no other spelling.
+  const bool loosely = g_nameLookup == NameLookup::OtherSpellings &&
+                       (twoForms || (IsAscii(name) && name.find('~') != std::string::npos));
   if (DIR* d = OpenListing(dirfd, dir)) {
+    LooseSpelling loose(loosely ? name : std::string_view(), loosely ? utf8 : std::string_view());
     while (best > enough) {
       dirent* e = readdir(d);
       if (!e) break;
+      const std::string_view entry(e->d_name);
       int rank = kNone;
-      if (twoForms && SameNameIn(e->d_name, utf8, NameCode::Utf8))
+      if (twoForms && SameNameIn(entry, utf8, NameCode::Utf8))
         rank = kUtf8Folded;
-      else if (SameNameIn(e->d_name, name, NameCode::ShiftJis))
+      else if (SameNameIn(entry, name, NameCode::ShiftJis))
         rank = kBytesFolded;
-      else if (otherSpellings && best > kLoose && SpellsLoosely(e->d_name, loose))
+      else if (loosely && best > kLoose && loose.Matches(entry))
         rank = kLoose;
       if (rank < best) {
         best = rank;
-        s.disk = e->d_name;
+        s.disk = entry;
       }
     }
     closedir(d);
@@ -387,14 +383,17 @@ bool FileOpenRefused() { return t_openRefused; }
 void ShowNotRegularFile(const char* path, const char* consequence) {
   std::string p(path ? path : "");
   if (!FirstRefusal(p)) return;
-  size_t slash = p.find_last_of('/');
-  std::string text =
-      "Not A Regular File. [" + (slash == std::string::npos ? p : p.substr(slash + 1)) + "]";
+  // The path is the system's bytes: shown as the player is shown names, in
+  // UTF-8 (a name unpacked without conversion from its Shift-JIS).
+  std::string shown = ShownPath(PlayerPath(p));
+  size_t slash = shown.find_last_of('/');
+  std::string text = "Not A Regular File. [" +
+                     (slash == std::string::npos ? shown : shown.substr(slash + 1)) + "]";
   if (consequence) text += std::string("\n") + consequence;
   if (g_platform)
     PlatformMessageBox(g_boxCaption, text.c_str(), BoxOk | BoxIconWarning);
   else
-    DebugTrace("%s is not a regular file; not used", p.c_str());
+    DebugTrace("%s is not a regular file; not used", shown.c_str());
 }
 
 void FileForgetRefusals() {

@@ -78,8 +78,9 @@ FileHandle FileOpen(const char* path, int mode);
 bool FileOpenRefused();
 // The box for a name that is not a regular file: "Not A Regular File.
 // [name]" with the program's caption (see FileSetBoxCaption), then
-// consequence on a second line when given. Once a run for each path; only a
-// trace while no platform runs.
+// consequence on a second line when given. path is as the system names it;
+// the name is shown in UTF-8, as ShownPath shows the system's names. Once a
+// run for each path; only a trace while no platform runs.
 void ShowNotRegularFile(const char* path, const char* consequence);
 // Forget which paths were told of, and the caption (a new run starts).
 void FileForgetRefusals();

@@ -2,20 +2,21 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
 
 namespace {
 
-// Convert with iconv; an unconvertible unit becomes question (in the target
-// encoding's width) and conversion goes on after it. Without a question,
-// conversion stops there: false, with what was converted so far.
-bool ConvertInto(const char* to, const char* from, const char* data, size_t size, size_t unit,
-                 const char* question, size_t questionSize, std::string* out) {
+// Convert with an open converter; an unconvertible unit becomes question
+// (in the target encoding's width) and conversion goes on after it. Without
+// a question, conversion stops there: false, with what was converted so far.
+bool ConvertWith(iconv_t cd, const char* data, size_t size, size_t unit, const char* question,
+                 size_t questionSize, std::string* out) {
   out->clear();
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
   char* in = const_cast<char*>(data);
   size_t inLeft = size;
   char buf[1024];
@@ -39,6 +40,16 @@ bool ConvertInto(const char* to, const char* from, const char* data, size_t size
   size_t oLeft = sizeof buf;
   iconv(cd, nullptr, nullptr, &o, &oLeft);
   out->append(buf, static_cast<size_t>(o - buf));
+  return whole;
+}
+
+// The same with a converter of its own, set up and torn down.
+bool ConvertInto(const char* to, const char* from, const char* data, size_t size, size_t unit,
+                 const char* question, size_t questionSize, std::string* out) {
+  out->clear();
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  bool whole = ConvertWith(cd, data, size, unit, question, questionSize, out);
   iconv_close(cd);
   return whole;
 }
@@ -108,38 +119,46 @@ bool IsAscii(std::string_view bytes) {
   return true;
 }
 
-bool IsUtf8(std::string_view bytes) {
+namespace {
+
+// The bytes of the UTF-8 character that starts at bytes[i]; 0 when none
+// does. The second byte's range rules out overlong forms, surrogates and
+// code points above U+10FFFF.
+size_t Utf8CharBytes(std::string_view bytes, size_t i) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
-  for (size_t i = 0; i < n;) {
-    unsigned char c = s[i];
-    if (c < 0x80) {
-      i++;
-      continue;
-    }
-    // The second byte's range rules out overlong forms, surrogates and code
-    // points above U+10FFFF.
-    size_t more;
-    unsigned char low = 0x80, high = 0xbf;
-    if (c >= 0xc2 && c <= 0xdf) {
-      more = 1;
-    } else if (c >= 0xe0 && c <= 0xef) {
-      more = 2;
-      if (c == 0xe0) low = 0xa0;
-      if (c == 0xed) high = 0x9f;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-      more = 3;
-      if (c == 0xf0) low = 0x90;
-      if (c == 0xf4) high = 0x8f;
-    } else {
-      return false;
-    }
-    if (more >= n - i) return false;
-    for (size_t k = 1; k <= more; k++) {
-      unsigned char t = s[i + k];
-      if (t < (k == 1 ? low : 0x80) || t > (k == 1 ? high : 0xbf)) return false;
-    }
-    i += 1 + more;
+  unsigned char c = s[i];
+  if (c < 0x80) return 1;
+  size_t more;
+  unsigned char low = 0x80, high = 0xbf;
+  if (c >= 0xc2 && c <= 0xdf) {
+    more = 1;
+  } else if (c >= 0xe0 && c <= 0xef) {
+    more = 2;
+    if (c == 0xe0) low = 0xa0;
+    if (c == 0xed) high = 0x9f;
+  } else if (c >= 0xf0 && c <= 0xf4) {
+    more = 3;
+    if (c == 0xf0) low = 0x90;
+    if (c == 0xf4) high = 0x8f;
+  } else {
+    return 0;
+  }
+  if (more >= n - i) return 0;
+  for (size_t k = 1; k <= more; k++) {
+    unsigned char t = s[i + k];
+    if (t < (k == 1 ? low : 0x80) || t > (k == 1 ? high : 0xbf)) return 0;
+  }
+  return 1 + more;
+}
+
+}  // namespace
+
+bool IsUtf8(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    size_t width = Utf8CharBytes(bytes, i);
+    if (width == 0) return false;
+    i += width;
   }
   return true;
 }
@@ -308,6 +327,7 @@ namespace {
 const struct {
   char32_t jis, cp932;
 } kJisSpellings[] = {
+    {0x203E, 0x007E},  // 0x7E ‾ ~ (glibc's SHIFT_JIS, as JIS X 0201 has it)
     {0x301C, 0xFF5E},  // 0x8160 〜 ～
     {0x2016, 0x2225},  // 0x8161 ‖ ∥
     {0x2212, 0xFF0D},  // 0x817C − －
@@ -318,6 +338,8 @@ const struct {
 };
 
 const char32_t kVoicedMark = 0x3099, kSemiVoicedMark = 0x309A;
+// The hiragana and katakana blocks, which hold every kana below.
+const char32_t kKanaFirst = 0x3040, kKanaLast = 0x30FF;
 
 // Kana and the mark that follows them, and the one character they make.
 const struct {
@@ -345,37 +367,219 @@ const struct {
     {0x30FD, 0x3099, 0x30FE},
 };
 
-// The code point at s[*i] of valid UTF-8, stepping past it.
-char32_t NextCodePoint(std::string_view s, size_t* i) {
-  unsigned char c = static_cast<unsigned char>(s[*i]);
-  size_t more = c < 0x80 ? 0 : c < 0xe0 ? 1 : c < 0xf0 ? 2 : 3;
-  char32_t cp = more == 0 ? c : c & (0x3f >> more);
-  for (size_t k = 1; k <= more && *i + k < s.size(); k++)
-    cp = (cp << 6) | (static_cast<unsigned char>(s[*i + k]) & 0x3f);
-  *i += 1 + more;
+// The code point of the UTF-8 character of width bytes at s[i].
+char32_t CodePointAt(std::string_view s, size_t i, size_t width) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  char32_t cp = width == 1 ? c : c & (0x7f >> width);
+  for (size_t k = 1; k < width; k++) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
   return cp;
+}
+
+// A character as the loose form takes it: an ASCII letter lower-cased, a
+// JIS table's character as code page 932's.
+char32_t LooseChar(char32_t cp) {
+  if (cp < 0x80) return cp >= 'A' && cp <= 'Z' ? cp + ('a' - 'A') : cp;
+  for (const auto& s : kJisSpellings)
+    if (cp == s.jis) return s.cp932;
+  return cp;
+}
+
+// The kana base and the sound mark make, or 0.
+char32_t Composed(char32_t base, char32_t mark) {
+  if (base < kKanaFirst || base > kKanaLast) return 0;
+  for (const auto& k : kMarkedKana)
+    if (k.base == base && k.mark == mark) return k.composed;
+  return 0;
+}
+
+// The loose form of a UTF-8 name, one character at a time, without making
+// it: a scan of a folder stops at an entry's first character that differs.
+struct LooseWalk {
+  std::string_view s;
+  size_t i = 0;
+  bool noUtf8 = false;  // the walk stopped at bytes that are no UTF-8
+  // The next character; false at the end or at bytes that are no UTF-8.
+  bool Next(char32_t* out) {
+    if (i >= s.size()) return false;
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      // No sound mark joins an ASCII character.
+      *out = LooseChar(static_cast<unsigned char>(s[i++]));
+      return true;
+    }
+    size_t width = Utf8CharBytes(s, i);
+    if (width == 0) {
+      noUtf8 = true;
+      return false;
+    }
+    char32_t cp = LooseChar(CodePointAt(s, i, width));
+    i += width;
+    // A sound mark is U+3099 or U+309A: E3 82 99 or E3 82 9A.
+    if (s.size() - i >= 3 && s[i] == '\xE3' && s[i + 1] == '\x82' &&
+        (s[i + 2] == '\x99' || s[i + 2] == '\x9A')) {
+      char32_t mark = s[i + 2] == '\x99' ? kVoicedMark : kSemiVoicedMark;
+      if (char32_t joined = Composed(cp, mark)) {
+        cp = joined;
+        i += 3;
+      }
+    }
+    *out = cp;
+    return true;
+  }
+};
+
+// How a name's loose form compares with loose, the name walked as UTF-8 up
+// to its first character that differs: the rest may not be UTF-8.
+enum class Loosely { Same, Differs, NoUtf8 };
+Loosely CompareLoosely(std::string_view bytes, const std::u32string& loose) {
+  LooseWalk w{bytes};
+  char32_t cp;
+  for (char32_t want : loose) {
+    if (!w.Next(&cp)) return w.noUtf8 ? Loosely::NoUtf8 : Loosely::Differs;
+    if (cp != want) return Loosely::Differs;
+  }
+  if (w.Next(&cp)) return Loosely::Differs;
+  return w.noUtf8 ? Loosely::NoUtf8 : Loosely::Same;
+}
+
+// Whether a two-byte code of code page 932 may stand for a character that
+// another code stands for too: NEC's row 13 and the IBM extensions, in NEC's
+// rows and in IBM's own (e.g. ¬ at 81 CA, EE F9 and FA 54).
+bool MayShareItsCharacter(unsigned char lead) { return lead == 0x87 || lead >= 0xED; }
+
+// Whether Shift-JIS bytes may decode to the characters of the valid
+// Shift-JIS name, its ASCII letters in any case. Code page 932 decodes
+// each character to one of its own, a two-byte one never to what a
+// one-byte one decodes to, and none to a character the loose form changes
+// but an ASCII letter (a test holds every code to this). So the two walk in
+// step: one-byte characters alike but for case, two-byte ones alike or two
+// codes that may stand for one character.
+bool MayDecodeAs(std::string_view bytes, std::string_view name) {
+  size_t i = 0, j = 0;
+  while (i < bytes.size() && j < name.size()) {
+    size_t width = CharBytes(bytes, i, NameCode::ShiftJis);
+    if (width != CharBytes(name, j, NameCode::ShiftJis)) return false;
+    if (width == 1 ? LowerAscii(bytes[i]) != LowerAscii(name[j])
+                   : (bytes[i] != name[j] || bytes[i + 1] != name[j + 1]) &&
+                         !MayShareItsCharacter(static_cast<unsigned char>(bytes[i])) &&
+                         !MayShareItsCharacter(static_cast<unsigned char>(name[j])))
+      return false;
+    i += width;
+    j += width;
+  }
+  return i == bytes.size() && j == name.size();
+}
+
+// Whether the bytes hold what may spell a character otherwise: in UTF-8 a
+// JIS table's character (¢ £ ¬ lead with C2, — ‖ ‾ − with E2, 〜 is
+// E3 80 9C) or a sound mark (E3 82 99, E3 82 9A); in Shift-JIS a code that
+// may stand for a character another code stands for too (lead 87, ED and
+// above). Bytes that hold neither have the loose form of the name only
+// where they are the name itself, in another case at most. A byte 87 or
+// from ED on inside a UTF-8 character is taken too: this only passes over
+// most entries of a folder at the cost of one look at each byte.
+bool MaySpellOtherwise(std::string_view bytes) {
+  // The bytes that start what may spell otherwise, or (E3) may.
+  static constexpr auto kStarts = [] {
+    std::array<bool, 256> starts{};
+    for (int b : {0x87, 0xC2, 0xE2, 0xE3}) starts[b] = true;
+    for (int b = 0xED; b < 0x100; b++) starts[b] = true;
+    return starts;
+  }();
+  for (size_t i = 0; i < bytes.size(); i++) {
+    unsigned char b = static_cast<unsigned char>(bytes[i]);
+    if (!kStarts[b]) continue;
+    if (b != 0xE3) return true;
+    if (bytes.size() - i >= 3 &&
+        ((bytes[i + 1] == '\x80' && bytes[i + 2] == '\x9C') ||
+         (bytes[i + 1] == '\x82' && (bytes[i + 2] == '\x99' || bytes[i + 2] == '\x9A'))))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 std::u32string LooseName(std::string_view utf8) {
   std::u32string out;
-  for (size_t i = 0; i < utf8.size();) {
-    char32_t cp = NextCodePoint(utf8, &i);
-    if (cp >= 'A' && cp <= 'Z') cp += 'a' - 'A';
-    for (const auto& s : kJisSpellings)
-      if (cp == s.jis) cp = s.cp932;
-    if ((cp == kVoicedMark || cp == kSemiVoicedMark) && !out.empty()) {
-      bool joined = false;
-      for (const auto& k : kMarkedKana)
-        if (k.base == out.back() && k.mark == cp) {
-          out.back() = k.composed;
-          joined = true;
-          break;
-        }
-      if (joined) continue;
+  LooseWalk w{utf8};
+  for (;;) {
+    char32_t cp;
+    if (w.Next(&cp)) {
+      out.push_back(cp);
+    } else if (w.noUtf8) {
+      // Against the rule, a byte that is no UTF-8 stands for itself.
+      out.push_back(static_cast<unsigned char>(utf8[w.i++]));
+      w.noUtf8 = false;
+    } else {
+      return out;
     }
-    out.push_back(cp);
   }
-  return out;
+}
+
+namespace {
+
+size_t Utf8Bytes(char32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
+
+}  // namespace
+
+LooseSpelling::LooseSpelling(std::string_view sjis, std::string_view utf8)
+    : name(sjis), utf8(utf8) {
+  for (size_t i = 0, width; i < name.size(); i += width) {
+    width = CharBytes(name, i, NameCode::ShiftJis);
+    if (width == 2 && MayShareItsCharacter(static_cast<unsigned char>(name[i])))
+      nameMayShare = true;
+  }
+}
+
+namespace {
+
+// The loose form of the name, and the bytes of a UTF-8 spelling of each of
+// its characters: itself, a JIS table's (¢ in two bytes for ￠ in three, ‾
+// in three for ~), a kana and its mark.
+void MakeLooseForm(LooseSpelling* m) {
+  m->loose = LooseName(m->utf8);
+  for (char32_t cp : m->loose) {
+    size_t least = Utf8Bytes(cp), most = least;
+    if (cp >= '~')
+      for (const auto& j : kJisSpellings)
+        if (j.cp932 == cp) {
+          least = std::min(least, Utf8Bytes(j.jis));
+          most = std::max(most, Utf8Bytes(j.jis));
+        }
+    if (cp >= kKanaFirst && cp <= kKanaLast)
+      for (const auto& k : kMarkedKana)
+        if (k.composed == cp) most = std::max(most, Utf8Bytes(k.base) + Utf8Bytes(k.mark));
+    m->leastBytes += least;
+    m->mostBytes += most;
+  }
+  m->looseMade = true;
+}
+
+}  // namespace
+
+LooseSpelling::~LooseSpelling() {
+  if (converter) iconv_close(static_cast<iconv_t>(converter));
+}
+
+bool LooseSpelling::Matches(std::string_view entry) {
+  if (!nameMayShare && !MaySpellOtherwise(entry)) return false;
+  if (!looseMade) MakeLooseForm(this);
+  // A UTF-8 spelling has its length within these; a Shift-JIS one, the
+  // name's.
+  if ((entry.size() < leastBytes || entry.size() > mostBytes) && entry.size() != name.size())
+    return false;
+  Loosely compared = CompareLoosely(entry, loose);
+  if (compared == Loosely::Same) return !IsAscii(entry);
+  // Bytes that may be no UTF-8 are Shift-JIS; most cannot be the name's.
+  if (!MayDecodeAs(entry, name)) return false;
+  if (compared == Loosely::Differs && IsUtf8(entry)) return false;
+  if (!converter) {
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    converter = cd;
+  }
+  std::string decoded;
+  return ConvertWith(static_cast<iconv_t>(converter), entry.data(), entry.size(), 1, nullptr, 0,
+                     &decoded) &&
+         CompareLoosely(decoded, loose) == Loosely::Same;
 }

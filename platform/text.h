@@ -79,8 +79,36 @@ std::string ShownPath(std::string_view path);
 
 // A name in the form the folder scan compares when no exact spelling of it
 // stands: its characters with ASCII letters lower-cased, the characters one
-// Shift-JIS code stands for in a JIS table (〜 U+301C, ‖, −, —, ¢, £, ¬)
-// taken as code page 932's (～ U+FF5E, ∥, －, ―, ￠, ￡, ￢), and kana with
-// a separate voiced or semi-voiced sound mark (as a Mac writes names,
-// カ + U+3099) taken as the one character (ガ). utf8 must be UTF-8.
+// Shift-JIS code stands for in a JIS table (〜 U+301C, ‖, −, —, ¢, £, ¬,
+// and ‾ U+203E for 0x7E) taken as code page 932's (～ U+FF5E, ∥, －, ―, ￠,
+// ￡, ￢, ~), and kana with a separate voiced or semi-voiced sound mark (as a
+// Mac writes names, カ + U+3099) taken as the one character (ガ). utf8 must
+// be UTF-8.
 std::u32string LooseName(std::string_view utf8);
+
+// That scan for one game name over every name a folder holds: whether an
+// entry the scan's earlier steps did not take (neither the name's UTF-8
+// form nor its bytes, in any case of their ASCII letters) has the loose
+// form of the name. The entry's bytes are UTF-8, or Shift-JIS where they
+// are no UTF-8; plain ASCII never matches. The same answer as comparing
+// LooseName of each, at about the cost of the plain scan: most entries are
+// passed over at one look at each byte, the rest walked up to their first
+// character that differs, and a Shift-JIS entry converted only where it
+// may match, by one converter for the whole scan. name is the game's
+// Shift-JIS, utf8 its exact UTF-8 form (the name itself when plain ASCII);
+// both must outlive the scan.
+struct LooseSpelling {
+  LooseSpelling(std::string_view name, std::string_view utf8);
+  ~LooseSpelling();
+  LooseSpelling(const LooseSpelling&) = delete;
+  LooseSpelling& operator=(const LooseSpelling&) = delete;
+  bool Matches(std::string_view entry);
+
+  std::string_view name, utf8;  // the caller's, which outlive this
+  bool nameMayShare = false;    // a code of the name another code shares
+  // Made at the first entry that may spell the name otherwise.
+  bool looseMade = false;
+  std::u32string loose;
+  size_t leastBytes = 0, mostBytes = 0;  // of a UTF-8 spelling
+  void* converter = nullptr;
+};

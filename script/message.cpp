@@ -150,7 +150,7 @@ Step SoundFile(int32_t index) {
   memcpy(stem, g_services.effectNames[index].name, sizeof stem);
   stem[kNameLength - 1] = 0;
   std::string name = std::string(stem) + ".wav";
-  TranscriptLine("message sound \"%s\" channel %d", Cp932ToUtf8(name).c_str(), kSoundFileChannel);
+  TranscriptLine("message sound \"%s\" channel %d", ShownPath(name).c_str(), kSoundFileChannel);
   Devices().stopChannel(kSoundFileChannel);
   Devices().playChannelSound(name.c_str(), kSoundFileChannel, 0);
   return Step::End;

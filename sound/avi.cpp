@@ -107,7 +107,7 @@ int OpenAviMovie(const char* name) {
   m.movieStart = start;
   m.movieEnd = end;
   m.open = 1;
-  TranscriptLine("movie open %s", name);
+  TranscriptLine("movie open %s", ShownPath(name).c_str());
   return 1;
 }
 

@@ -13,6 +13,7 @@
 #include "data/packformat.h"
 #include "platform/file.h"
 #include "platform/platform.h"
+#include "platform/text.h"
 #include "sound/mci.h"
 #include "sound/sound.h"
 
@@ -168,8 +169,8 @@ void LoadChannelSound(const char* name, int channel, int loop, int isStream) {
   r.loop = loop;
   r.volume = level;
   r.loaded = 1;
-  TranscriptLine("channel %d load %s %s loop %d", channel, name, isStream ? "stream" : "static",
-                 loop);
+  TranscriptLine("channel %d load %s %s loop %d", channel, ShownPath(name).c_str(),
+                 isStream ? "stream" : "static", loop);
 }
 
 void PlayChannelSound(const char* name, int channel, int loop) {

@@ -196,7 +196,7 @@ void OpenMidi() {
   g_mci.midiSongBytes = static_cast<uint32_t>(clean.size());
   Opened(kMciMidi);
   SetSoundGenerator(RenderMidi, nullptr);
-  TranscriptLine("mci midi open %s", name);
+  TranscriptLine("mci midi open %s", ShownPath(name).c_str());
 }
 
 void PlayMidi() {

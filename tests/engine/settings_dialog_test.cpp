@@ -228,6 +228,30 @@ TEST_F(SettingsDialogTest, SaveFilesOfTheFolderAreListed) {
   EXPECT_STREQ(CurrentEnvHeader().saveFileName, "save.sav");
 }
 
+// The list shows its names as Shift-JIS. A name the system keeps in UTF-8
+// that Shift-JIS cannot hold, or bytes that are neither, would show as other
+// characters: it is left out, beside names that show as themselves.
+TEST_F(SettingsDialogTest, SaveNamesTheListCannotShowAreLeftOut) {
+  const std::string wave = "\x94\x67\x81\x60", cafe = "caf\xE9";  // 波～; Latin-1
+  for (const std::string& name :
+       {std::string("café"), std::string("〜波"), std::string("😀"), cafe, std::string("cafe"),
+        std::string("波～"), wave + "2", std::string("ﾃｽ")})
+    ASSERT_TRUE(WriteFileNamedAsIs(dir_.file(name + ".sav"), ""));
+  std::vector<std::string> stems = ListSaveFileStems();
+  std::sort(stems.begin(), stems.end());
+  const std::string tesu = "\xC3\xBD";  // ﾃｽ
+  EXPECT_EQ(stems, (std::vector<std::string>{"cafe", wave, wave + "2", tesu}));
+  DialogHandle d = DialogOpenModeless(kSystemConfigDialog, SystemConfigDialogProc, nullptr, 0);
+  for (const DialogControl& c : DialogFind(d)->controls)
+    if (c.id == kConfigSaveName) {
+      std::vector<std::string> shown;
+      for (const std::string& item : c.items) shown.push_back(Cp932ToUtf8(item));
+      std::sort(shown.begin(), shown.end());
+      EXPECT_EQ(shown, (std::vector<std::string>{"cafe", "波～", "波～2", "ﾃｽ"}));
+    }
+  DialogDestroy(d);
+}
+
 TEST_F(SettingsDialogTest, TheTrackbarChangesOnlyTheSpeed) {
   g_messageDisplay.autoModeSpeed = 3;
   Settings before = Now();

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "platform/text.h"
 #include "tests/support/killed_after.h"
 #include "tests/support/run.h"
@@ -434,6 +437,15 @@ TEST(FileLayer, OtherSpellingsOfACharacterAreFoundWhereNoExactOneStands) {
       {"\x83\x4A\x83\x80.mid", "カ\u3099ム.mid", false},  // カム
       {"\x83\x4B.mid", "カ.mid", false},                  // ガ
       {"\x81\x60.txt", "~.txt", false},
+      // glibc's SHIFT_JIS gives 0x7E as ‾ (U+203E), in names of plain ASCII too.
+      {"\x8B\xC8~1.mid", "曲‾1.mid", true},  // 曲~1
+      {"\x8B\xC8-1.mid", "曲‾1.mid", false},
+      {"BGM~1.MID", "bgm‾1.mid", true},
+      {"bgm-1.mid", "bgm‾1.mid", false},
+      // Two codes of one character (NEC's and IBM's rows of code page 932)
+      // in a folder unpacked without conversion.
+      {"\xED\x40.txt", "\xFA\x5C.txt", true},
+      {"\xED\x40.txt", "\xFA\x5D.txt", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.onDisk);
@@ -452,6 +464,8 @@ TEST(FileLayer, OtherSpellingsOfACharacterAreFoundWhereNoExactOneStands) {
       {"\x94\x67\x81\x60.txt", {{"波〜.txt", "jis"}, {"\x94\x67\x81\x60.txt", "bytes"}}, "bytes"},
       {"\x94\x67\x81\x60.txt", {{"波〜.txt", "jis"}, {"波～.TXT", "case"}}, "case"},
       {"\x83\x4B\x83\x80.mid", {{"カ\u3099ム.mid", "mac"}, {"ガム.mid", "composed"}}, "composed"},
+      {"\x8B\xC8~1.mid", {{"曲‾1.mid", "jis"}, {"曲~1.mid", "utf-8"}}, "utf-8"},
+      {"bgm~1.mid", {{"bgm‾1.mid", "jis"}, {"BGM~1.MID", "case"}}, "case"},
   };
   for (const auto& o : order) {
     SCOPED_TRACE(o.read);
@@ -462,6 +476,107 @@ TEST(FileLayer, OtherSpellingsOfACharacterAreFoundWhereNoExactOneStands) {
     EXPECT_TRUE(ReadWholeFile(dir.file(o.asked).c_str(), &content));
     EXPECT_EQ(o.read, content);
   }
+}
+
+// The folder scan converts an entry only where it may match, on what code
+// page 932 is: each code decodes to one character, a two-byte code never to
+// what a one-byte one decodes to, none to a character the loose form
+// changes but an ASCII letter, and of two codes of one character one lies
+// in NEC's row 13 (lead 87) or from lead ED on.
+TEST(Text, EveryShiftJisCodeDecodesToOneCharacterTheLooseFormKeeps) {
+  int twoByte = 0;
+  std::map<char32_t, std::vector<int>> codesOf;
+  for (int lead = 0; lead < 0x100; lead++)
+    for (int trail = -1; trail < 0x100; trail++) {
+      std::string code(1, static_cast<char>(lead)), utf8;
+      if (trail >= 0) {
+        if (!IsCp932LeadByte(static_cast<unsigned char>(lead)) ||
+            !IsCp932TrailByte(static_cast<unsigned char>(trail)))
+          continue;
+        code += static_cast<char>(trail);
+      }
+      if (!Cp932ToUtf8Exact(code, &utf8)) continue;
+      std::u16string wide = Utf8ToUtf16(utf8);
+      ASSERT_EQ(wide.size(), 1u) << std::hex << lead << " " << trail;
+      char32_t c = wide[0];
+      EXPECT_EQ(LooseName(utf8), std::u32string(1, c >= 'A' && c <= 'Z' ? c + 0x20 : c))
+          << std::hex << lead << " " << trail;
+      if (trail < 0) {
+        bool kana = lead >= 0xA1 && lead <= 0xDF;
+        EXPECT_EQ(c, kana ? char32_t(0xFF61 + lead - 0xA1) : char32_t(lead)) << std::hex << lead;
+      } else {
+        twoByte++;
+        EXPECT_FALSE(c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F)) << std::hex << lead << trail;
+        codesOf[c].push_back(lead);
+      }
+    }
+  EXPECT_GT(twoByte, 7000);
+  int shared = 0;
+  for (const auto& [c, leads] : codesOf) {
+    if (leads.size() < 2) continue;
+    shared++;
+    int elsewhere = 0;
+    for (int lead : leads) elsewhere += lead != 0x87 && lead < 0xED;
+    EXPECT_LE(elsewhere, 1) << std::hex << uint32_t(c);
+  }
+  EXPECT_GT(shared, 300);
+}
+
+// The folder scan's matcher answers as LooseName compared whole does, for
+// names built from the pieces where the two could part: case, the JIS
+// table's characters, sound marks, two codes of one character, bytes that
+// are no Shift-JIS, and names cut short or grown. It is asked only of
+// entries the scan did not take as the name in another case.
+TEST(Text, TheFolderScansMatcherAnswersAsLooseNames) {
+  // Each name asked, with other spellings of it.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> asked = {
+      {"\x94\x67\x81\x60.txt", {"波〜.txt", "波〜.TXT"}},             // 波～
+      {"\x83\x4B\x83\x80", {"カ\u3099ム", "か\u3099ム"}},             // ガム
+      {"\xED\x40\x41~", {"\xFA\x5C\x61~", "纊a‾", "\xFA\x5C\x41‾"}},  // 纊A~
+      {"bgm~1.mid", {"bgm‾1.mid", "BGM‾1.MID", "bgm‾1.mid‾"}},
+      {"\x8B\xC8~\xB1", {"曲‾ｱ", "\x8B\xC8‾\xB1"}},                 // 曲~ｱ
+      {"\x81\xCAx", {"¬x", "\xEE\xF9X", "\xFA\x54x", "¬\u3099x"}},  // ￢x
+  };
+  const std::vector<std::string> pieces = {
+      "\x94\x67", "\x81\x60", ".txt",     ".TXT",     "〜",       "～",       "波",
+      "カ",       "\u3099",   "\u309A",   "ム",       "\x83\x4B", "\x83\x4A", "\x83\x80",
+      "\xED\x40", "\xFA\x5C", "\xFA\x5D", "纊",       "a",        "A",        "~",
+      "‾",        "bgm",      "BGM",      "1.mid",    "\x8B\xC8", "曲",       "\xB1",
+      "ｱ",        "\xE9",     "\x80",     "\xE3\x82", "\x81\xCA", "\xEE\xF9", "\xFA\x54",
+      "¬",        "￢",       "x",
+  };
+  uint32_t seed = 55;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  int matched = 0;
+  for (const auto& [name, spellings] : asked) {
+    std::string utf8 = name;
+    if (!IsAscii(name)) {
+      ASSERT_TRUE(Cp932ToUtf8Exact(name, &utf8));
+    }
+    LooseSpelling spelling(name, utf8);
+    const std::u32string loose = LooseName(utf8);
+    auto expected = [&loose](const std::string& entry) {
+      std::string u;
+      if (IsAscii(entry)) return false;
+      if (IsUtf8(entry)) return LooseName(entry) == loose;
+      return Cp932ToUtf8Exact(entry, &u) && LooseName(u) == loose;
+    };
+    std::vector<std::string> entries = spellings;
+    for (int i = 0; i < 3000; i++) {
+      std::string e;
+      for (uint32_t n = 1 + next() % 5; n > 0; n--) e += pieces[next() % pieces.size()];
+      entries.push_back(e);
+    }
+    for (const std::string& e : entries) {
+      if (SameNameIn(e, utf8, NameCode::Utf8) || SameNameIn(e, name, NameCode::ShiftJis)) continue;
+      ASSERT_EQ(spelling.Matches(e), expected(e)) << name << " / " << e;
+      matched += expected(e);
+    }
+  }
+  EXPECT_GE(matched, 10);
 }
 
 // The player's paths are the system's: every component but plain ASCII is
@@ -530,6 +645,47 @@ TEST(FileLayer, WritesNeverFollowALinkOutOfTheFolder) {
   EXPECT_EQ(content, "keep");
   ASSERT_TRUE(ReadWholeFile(dir.file("shot0001.bmp").c_str(), &content));
   EXPECT_EQ(content, "new");
+}
+
+// The box for what is no regular file names it in UTF-8, as the player is
+// shown names: one unpacked without conversion from its Shift-JIS, bytes
+// that are neither as '?'.
+TEST(FileLayer, TheBoxForWhatIsNoRegularFileShowsItsNameInUtf8) {
+  HeadlessReset();
+  ASSERT_TRUE(PlatformStart(PlatformHeadlessBackend()));
+  HeadlessQuietBoxes(true);
+  FileForgetRefusals();
+  TempDir dir;
+  const std::string song = "\x8B\xC8", show = "\x95\x5C\x8E\xA6";  // 曲, 表示
+  enum Way { GameName, InFolder, PlayersPath };
+  const struct {
+    std::string onDisk;
+    std::string asked;
+    Way way;
+    std::string shown;
+  } cases[] = {
+      {"曲.wav", song + ".wav", GameName, "曲.wav"},
+      {show + ".wav", show + ".wav", GameName, "表示.wav"},
+      {"表示.mid", show + ".mid", InFolder, "表示.mid"},
+      {show + ".mid", show + ".mid", InFolder, "表示.mid"},
+      {"café.wav", "café.wav", PlayersPath, "café.wav"},
+      {"caf\xE9.wav", "caf\xE9.wav", PlayersPath, "caf?.wav"},
+      {"plain.wav", "PLAIN.WAV", GameName, "plain.wav"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    ASSERT_EQ(mkfifo(dir.file(c.onDisk).c_str(), 0644), 0);
+    size_t boxes = HeadlessBoxes().size();
+    FileHandle f =
+        c.way == InFolder      ? FileOpenInFolder(dir.path().c_str(), c.asked.c_str(), OpenRead)
+        : c.way == PlayersPath ? FileOpen(PlayerPath(dir.file(c.asked)).c_str(), OpenRead)
+                               : FileOpen(dir.file(c.asked).c_str(), OpenRead);
+    EXPECT_EQ(f, -1);
+    ASSERT_EQ(HeadlessBoxes().size(), boxes + 1);
+    EXPECT_EQ(HeadlessBoxes().back().text, "Not A Regular File. [" + c.shown + "]");
+    unlink(dir.file(c.onDisk).c_str());
+  }
+  PlatformStop();
 }
 
 TEST(FileLayer, NamesFromGameDataStayInTheFolder) {

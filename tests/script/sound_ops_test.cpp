@@ -328,6 +328,28 @@ TEST_F(SoundOpsTest, JapaneseNamesAreFoundInUtf8AndAsBytes) {
   }
 }
 
+// The transcript is UTF-8: a Japanese name a script gives in Shift-JIS is
+// written as the player is shown it, beside a name of plain ASCII.
+TEST_F(SoundOpsTest, TheTranscriptNamesSoundsInUtf8) {
+  const std::string show = "\x95\x5C\x8E\xA6";  // 表示
+  std::string song, wave;
+  ASSERT_TRUE(ReadWholeFile(dir_.file("titleS.Mid").c_str(), &song));
+  ASSERT_TRUE(ReadWholeFile(dir_.file("se.wav").c_str(), &wave));
+  ASSERT_TRUE(WriteFileNamedAsIs(dir_.file("表示S.Mid"), song));
+  ASSERT_TRUE(WriteFileNamedAsIs(dir_.file("表示.wav"), wave));
+  SetName(g_services.musicNames, 2, show.c_str(), 0);
+  SetName(g_services.effectNames, 1, show.c_str(), 0);
+  for (int row : {0, 1}) RunScript("free_channel 4\nplay_effect " + std::to_string(row) + ", 4, 0");
+  std::string t = Transcript();
+  EXPECT_NE(t.find("channel 4 load se.wav static loop 0\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("channel 4 load 表示.wav static loop 0\n"), std::string::npos) << t;
+  if (!MidiSoundFontPath()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  for (int row : {1, 2}) RunScript("load_music " + std::to_string(row));
+  t = Transcript();
+  EXPECT_NE(t.find("mci midi open titleS.Mid\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("mci midi open 表示S.Mid\n"), std::string::npos) << t;
+}
+
 // A game unpacked with a JIS table names the song "波～" (81 60 in code page
 // 932) "波〜" (U+301C), and one copied from a Mac names "ガム" with a separate
 // sound mark: each is found; "カム" is another song.

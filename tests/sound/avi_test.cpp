@@ -201,8 +201,10 @@ TEST_F(AviTest, OpenBoxesUnderThePath) {
 // A movie's Japanese name is found in UTF-8, as a game copied to Linux
 // holds it, and as the Shift-JIS bytes of a folder unpacked without
 // conversion.
+// The transcript names it in UTF-8.
 TEST_F(AviTest, JapaneseNamesAreFoundInUtf8AndAsBytes) {
   const std::string show = "\x95\x5C\x8E\xA6";
+  ASSERT_TRUE(TranscriptOpen(dir_.file("t.txt").c_str()));
   for (const std::string& onDisk : {std::string("表示.avi"), show + ".avi"}) {
     SCOPED_TRACE(onDisk);
     ASSERT_TRUE(Write("m.avi", SimpleAvi(3, 15, 8, 8, 200)));
@@ -211,6 +213,14 @@ TEST_F(AviTest, JapaneseNamesAreFoundInUtf8AndAsBytes) {
     CloseAviMovie();
     unlink(dir_.file(onDisk).c_str());
   }
+  ASSERT_TRUE(Write("m.avi", SimpleAvi(3, 15, 8, 8, 200)));
+  EXPECT_EQ(OpenAviMovie("m.avi"), 1);
+  CloseAviMovie();
+  TranscriptClose();
+  std::string t;
+  ASSERT_TRUE(ReadWholeFile(dir_.file("t.txt").c_str(), &t));
+  for (const char* line : {" movie open 表示.AVI\n", " movie open m.avi\n"})
+    EXPECT_NE(t.find(line), std::string::npos) << t;
   EXPECT_TRUE(HeadlessBoxes().empty());
 }
 
