@@ -167,9 +167,21 @@ bool SdlX11WindowManagerRuns(SDL_Window* window);
 void SdlX11MarkDialog(SDL_Window* window, bool modal, bool closeBox);
 // Make a window the active one through the window manager, which shows it
 // again where it was minimised (SDL's raise asks only for a window on the
-// screen); where none runs, map and raise it, as nobody else would. False
-// when the window is not on X.
+// screen); where none runs, map and raise it, as nobody else would. The
+// request carries the X server's time of the asking, as a taskbar's does.
+// False when the window is not on X.
 bool SdlX11Activate(SDL_Window* window);
+// A window not yet shown starts minimised where the window it belongs to
+// is, as a window manager minimises such windows with it: it comes back
+// with that one (a manager may show it alone otherwise, and take a request
+// for its owner for it, leaving the owner minimised).
+void SdlX11MinimisedWith(SDL_Window* window, SDL_Window* owner);
+// Show a window without waiting for it to appear: a window manager maps it
+// in its own time (not before its desktop is on the screen, or while the
+// window it belongs to is minimised), and SDL, which would wait for that,
+// hears of it among the window system's events. False when the window is
+// not on X.
+bool SdlX11Map(SDL_Window* window);
 // The frame a window manager will draw around a window not yet shown, as it
 // answers when asked; false where none answers (no window manager, one that
 // does not tell, or not X).
@@ -205,6 +217,10 @@ void SdlRedraw();
 // The same after a change inside rect of the client area.
 void SdlRedrawArea(const SDL_Rect& rect);
 SDL_Window* SdlMainWindow();
+// Whether the program shows the window, on the screen or not: not hidden by
+// the program itself (nor yet to be shown), though the window system may
+// have taken it off the screen (minimised, or on a desktop not shown).
+bool SdlShownByProgram(SDL_Window* window);
 // In full screen in the game's own display mode, the keys lost to another
 // program minimise the game window, as a player expects of a game that
 // changed the display's mode; lost to our own box or dialog, never. A

@@ -116,11 +116,13 @@ void Style() {
 }
 
 // The window of a dialog's owner: its owner dialog's, else the main window
-// when it is shown; null when neither is there.
+// when the program shows it, on the screen or not (minimised, or on a
+// desktop the player has left: a box it opens then is its own all the
+// same); null when neither is there.
 SDL_Window* OwnerWindow(const DialogModel* m) {
   if (!m) return nullptr;
   if (SdlDialogView* ov = SdlDialogViewOf(m->owner)) return ov->window;
-  if (Sdl().window && !(SDL_GetWindowFlags(Sdl().window) & SDL_WINDOW_HIDDEN)) return Sdl().window;
+  if (Sdl().window && SdlShownByProgram(Sdl().window)) return Sdl().window;
   return nullptr;
 }
 
@@ -477,11 +479,19 @@ void Show(int dialog) {
   // The window belongs to its owner's: a window manager keeps it above that
   // one and gives it a dialog's frame, whose size it tells before the window
   // is placed.
-  if (SDL_Window* owner = OwnerWindow(m)) SDL_SetWindowModalFor(v->window, owner);
+  if (SDL_Window* owner = OwnerWindow(m)) {
+    SDL_SetWindowModalFor(v->window, owner);
+    SdlX11MinimisedWith(v->window, owner);
+  }
   SdlX11MarkDialog(v->window, DialogIsModal(dialog), (m->flags & DialogCloseBox) != 0);
   Place(*v, *m);
-  SDL_ShowWindow(v->window);
-  SDL_RaiseWindow(v->window);
+  // Shown without waiting for the window manager, which may map the window
+  // only once the player comes back to the game's desktop: meanwhile the
+  // game goes on (paints, answers the manager's pings, ends when told to).
+  if (!SdlX11Map(v->window)) {
+    SDL_ShowWindow(v->window);
+    SDL_RaiseWindow(v->window);
+  }
   // The keys are the dialog's now: Return and Escape answer it. A window
   // manager would give the new window the focus; without one nobody does.
   // One that frames the window maps the frame in its own time: until then

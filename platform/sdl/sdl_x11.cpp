@@ -20,6 +20,7 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #endif
 
 namespace {
@@ -97,6 +98,42 @@ bool FrameProperty(Display* dpy, ::Window on, Atom property, long out[4]) {
   if (widths.size() != 4) return false;
   std::copy(widths.begin(), widths.end(), out);
   return true;
+}
+
+// Whether the event is the notice of a change to this window's property.
+struct PropertyNotice {
+  ::Window window;
+  Atom property;
+};
+Bool IsPropertyNotice(Display*, XEvent* e, XPointer arg) {
+  const PropertyNotice* want = reinterpret_cast<const PropertyNotice*>(arg);
+  return e->type == PropertyNotify && e->xproperty.window == want->window &&
+         e->xproperty.atom == want->property;
+}
+
+// Whether a window manager keeps the window minimised: hidden, as it says
+// of a window it would not show on its desktop either (some mark a window
+// on another desktop iconic too).
+bool Minimised(Display* dpy, ::Window w) {
+  std::vector<long> state =
+      Property32(dpy, w, XInternAtom(dpy, "_NET_WM_STATE", False), XA_ATOM, 64);
+  long hidden = static_cast<long>(XInternAtom(dpy, "_NET_WM_STATE_HIDDEN", False));
+  return std::find(state.begin(), state.end(), hidden) != state.end();
+}
+
+// The X server's time now (a round trip): a change to a property of the
+// window (which SDL asks to hear of) comes back with it. CurrentTime where
+// no notice came.
+Time ServerTime(Display* dpy, ::Window w) {
+  PropertyNotice want = {w, XInternAtom(dpy, "_VANTOR_TIME_STAMP", False)};
+  unsigned char nothing = 0;
+  XChangeProperty(dpy, w, want.property, XA_STRING, 8, PropModeAppend, &nothing, 0);
+  // The server sends the notice before it answers the sync.
+  XSync(dpy, False);
+  XEvent e;
+  if (XCheckIfEvent(dpy, &e, IsPropertyNotice, reinterpret_cast<XPointer>(&want)))
+    return e.xproperty.time;
+  return CurrentTime;
 }
 
 // The window's motif hints: which of the window manager's functions and
@@ -186,9 +223,11 @@ bool SdlX11Activate(SDL_Window* window) {
     XFlush(dpy);
     return true;
   }
-  // Asked as a taskbar asks, for the player: a manager that keeps windows
-  // from taking the focus on their own still honours it.
+  // Asked as a taskbar asks, for the player, with the time of the asking
+  // as a taskbar gives its click's: a manager that keeps windows from
+  // taking the focus on their own still honours it.
   const long kSourcePager = 2;
+  Time now = ServerTime(dpy, w);
   XEvent e;
   memset(&e, 0, sizeof e);
   e.xclient.type = ClientMessage;
@@ -196,10 +235,41 @@ bool SdlX11Activate(SDL_Window* window) {
   e.xclient.message_type = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
   e.xclient.format = 32;
   e.xclient.data.l[0] = kSourcePager;
-  e.xclient.data.l[1] = CurrentTime;
+  e.xclient.data.l[1] = static_cast<long>(now);
   XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask,
              &e);
   XFlush(dpy);
+  return true;
+#else
+  return false;
+#endif
+}
+
+void SdlX11MinimisedWith(SDL_Window* window, SDL_Window* owner) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info, ownerInfo;
+  if (!X11Of(window, &info) || !X11Of(owner, &ownerInfo)) return;
+  Display* dpy = info.info.x11.display;
+  if (!Minimised(dpy, ownerInfo.info.x11.window)) return;
+  XWMHints* hints = XGetWMHints(dpy, info.info.x11.window);
+  XWMHints none = {};
+  XWMHints changed = hints ? *hints : none;
+  if (hints) XFree(hints);
+  changed.flags |= StateHint;
+  changed.initial_state = IconicState;
+  XSetWMHints(dpy, info.info.x11.window, &changed);
+#else
+  (void)window;
+  (void)owner;
+#endif
+}
+
+bool SdlX11Map(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  if (!X11Of(window, &info)) return false;
+  XMapRaised(info.info.x11.display, info.info.x11.window);
+  XFlush(info.info.x11.display);
   return true;
 #else
   return false;

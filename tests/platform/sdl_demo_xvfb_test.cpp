@@ -621,6 +621,151 @@ TEST_P(BoxesXvfb, ASecondStartShowsTheGameEvenMinimised) {
   EXPECT_EQ(0, r.run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(r.run.log);
 }
 
+// A box the game opens while it is minimised (here for a pager's close) is
+// the game's own, as one opened while it shows: the window manager keeps it
+// with the game, and a second start brings it back with the game, above it
+// and with the keys. Without a window manager the game is taken off the
+// screen as by one that has gone since (unmapped).
+TEST_P(BoxesXvfb, ABoxTheMinimisedGameOpensIsItsOwn) {
+  TitleRun r;
+  StartAtTitle(&r, xvfb_, {}, manager_);
+  if (HasFatalFailure()) return;
+  Display* dpy = r.run.connection.get();
+  Window game = r.run.xid;
+  ASSERT_EQ(0, r.run.Xdotool(BareX() ? "windowunmap --sync {id}" : "windowminimize --sync {id}"));
+  ASSERT_TRUE(PollFor([&] { return !Viewable(dpy, game); }, kXvfbDeadlineMs));
+  AskToClose(dpy, game);
+  ASSERT_TRUE(AnswersPing(dpy, game)) << "the game stopped with its box opened while minimised";
+  ChildProcess second;
+  ASSERT_TRUE(second.Start({VANTOR_BINARY_DIR "/vantor", "demo", kCaption}, r.game.path(),
+                           r.run.server.display, r.game.file("second.log")));
+  EXPECT_EQ(0, second.Wait(kXvfbDeadlineMs)) << ReadFileText(r.game.file("second.log"));
+  Window box = 0;
+  ASSERT_TRUE(PollFor(
+      [&] { return Viewable(dpy, game) && (box = FindMappedWindow(dpy, kCaption, game)) != 0; },
+      kXvfbDeadlineMs))
+      << "the game or its box stayed off the screen; " << ReadFileText(r.run.log);
+  EXPECT_EQ(game, TransientFor(dpy, box)) << "the box is not the game's";
+  EXPECT_TRUE(SettleWindowManager(dpy) &&
+              PollFor([&] { return StacksAbove(dpy, box, game); }, kXvfbDeadlineMs))
+      << "the box is not above the game";
+  EXPECT_TRUE(PollFor([&] { return HasInputFocus(dpy, box); }, kXvfbDeadlineMs))
+      << "the box does not have the keys";
+  ASSERT_EQ(0, r.run.Xdotool("key Return"));
+  EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, kCaption, game) == 0; }, kXvfbDeadlineMs))
+      << "the box did not take the keys";
+  r.run.vantor.Signal(SIGTERM);
+  EXPECT_EQ(0, r.run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(r.run.log);
+}
+
+// Under the window managers, which keep several desktops (four here) and
+// take requests to activate a window.
+class ManagedXvfb : public BoxesXvfb {};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ManagedXvfb, ::testing::Values(kOpenbox, kFluxbox), DesktopName);
+
+// The transcript's lines from the first that starts with from (and after
+// the one at after) up to the next that starts with to; empty when there
+// is no such line.
+std::string LinesBetween(const std::string& t, const std::string& from, const std::string& to,
+                         size_t* after) {
+  size_t start = t.find("\n" + from, *after);
+  if (start == std::string::npos) return "";
+  size_t end = t.find("\n" + to, start + 1);
+  *after = end == std::string::npos ? t.size() : end;
+  return t.substr(start + 1, *after - start);
+}
+
+// The game on the first desktop and the player on the second: a box the
+// game opens (here for a pager's close) waits for its desktop, and
+// meanwhile the game goes on: it answers the window manager's ping, paints
+// when asked to, and ends when told to. Back on the game's desktop the box
+// shows with the keys and Return answers it, as the same box opened on the
+// desktop shown does.
+TEST_P(ManagedXvfb, ABoxOnADesktopNotShownWaitsForIt) {
+  TitleRun r;
+  StartAtTitle(&r, xvfb_, {"--transcript", "t.txt"}, manager_);
+  if (HasFatalFailure()) return;
+  Display* dpy = r.run.connection.get();
+  Window game = r.run.xid;
+  auto show = [&](int desktop) {
+    ASSERT_EQ(0, r.run.Xdotool("set_desktop " + std::to_string(desktop)));
+    ASSERT_TRUE(PollFor([&] { return Viewable(dpy, game) == (desktop == 0); }, kXvfbDeadlineMs))
+        << "desktop " << desktop << " did not show";
+  };
+  auto answer = [&] {
+    Window box = WaitForQuitBox(r.run);
+    ASSERT_NE(0u, box) << ReadFileText(r.run.log);
+    ASSERT_TRUE(PollFor([&] { return HasInputFocus(dpy, box); }, kXvfbDeadlineMs))
+        << "the box does not have the keys";
+    ASSERT_EQ(0, r.run.Xdotool("key Return"));
+    ASSERT_TRUE(
+        PollFor([&] { return FindMappedWindow(dpy, kCaption, game) == 0; }, kXvfbDeadlineMs))
+        << "the box did not take the keys";
+  };
+  AskToClose(dpy, game);
+  answer();
+  if (HasFatalFailure()) return;
+  // Twice on the second desktop: answered back on the first, then ended
+  // with the box up.
+  for (bool ended : {false, true}) {
+    show(1);
+    if (HasFatalFailure()) return;
+    AskToClose(dpy, game);
+    ASSERT_TRUE(AnswersPing(dpy, game)) << "the game stopped while its box waits for its desktop";
+    AskToPaint(dpy, game);
+    ASSERT_TRUE(AnswersPing(dpy, game));
+    EXPECT_EQ(0u, FindMappedWindow(dpy, kCaption, game)) << "the box shows away from the game";
+    if (ended) break;
+    show(0);
+    if (HasFatalFailure()) return;
+    answer();
+    if (HasFatalFailure()) return;
+  }
+  r.run.vantor.Signal(SIGTERM);
+  EXPECT_EQ(0, r.run.vantor.Wait(kXvfbDeadlineMs)) << "the end signal did not end the game";
+  // Each box opened away from the game: the game painted while it waited.
+  std::string t = ReadFileText(r.game.file("t.txt"));
+  size_t at = 0;
+  for (int box = 0; box < 3; box++) {
+    std::string lines = LinesBetween(t, "dialog BOX init", "dialog BOX end", &at);
+    ASSERT_FALSE(lines.empty()) << "box " << box << " in\n" << t;
+    if (box > 0) {
+      EXPECT_NE(std::string::npos, lines.find("\npresent ")) << "box " << box << ":\n" << lines;
+    }
+  }
+}
+
+// A second start asks the window manager to activate the game as a taskbar
+// does: for the player, with the time of its asking (a request without one
+// is a faulty program's to some managers).
+TEST_P(ManagedXvfb, ASecondStartAsksForTheGameWithItsTime) {
+  TitleRun r;
+  StartAtTitle(&r, xvfb_, {}, manager_);
+  if (HasFatalFailure()) return;
+  Display* dpy = r.run.connection.get();
+  Time before = ServerTime(dpy);
+  RootMessages heard(dpy);
+  ChildProcess second;
+  ASSERT_TRUE(second.Start({VANTOR_BINARY_DIR "/vantor", "demo", kCaption}, r.game.path(),
+                           r.run.server.display, r.game.file("second.log")));
+  EXPECT_EQ(0, second.Wait(kXvfbDeadlineMs)) << ReadFileText(r.game.file("second.log"));
+  Atom activate = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
+  XClientMessageEvent asked;
+  ASSERT_TRUE(heard.Await(
+      [&](const XClientMessageEvent& m) {
+        return m.message_type == activate && m.window == r.run.xid;
+      },
+      kXvfbDeadlineMs, &asked))
+      << "the game did not ask to be activated";
+  const long kSourcePager = 2;
+  EXPECT_EQ(kSourcePager, asked.data.l[0]);
+  EXPECT_GE(static_cast<Time>(asked.data.l[1]), before) << "asked at time " << asked.data.l[1];
+  EXPECT_LE(static_cast<Time>(asked.data.l[1]), ServerTime(dpy));
+  r.run.vantor.Signal(SIGTERM);
+  EXPECT_EQ(0, r.run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(r.run.log);
+}
+
 // The quit box stands centred on the game window by their frames; with the
 // game window dragged past an edge of the screen, the box opens as near to
 // that as the screen allows, wholly on it and clear of the window

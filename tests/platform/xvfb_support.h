@@ -289,6 +289,96 @@ inline void AskToClose(Display* dpy, Window xid) {
                     static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False)));
 }
 
+// The client messages sent to the root window for the window manager, as
+// it hears them, from the listener's making to its end.
+class RootMessages {
+ public:
+  explicit RootMessages(Display* dpy) : dpy_(dpy) {
+    XSelectInput(dpy_, DefaultRootWindow(dpy_), SubstructureNotifyMask);
+    XSync(dpy_, False);
+  }
+  ~RootMessages() {
+    XSelectInput(dpy_, DefaultRootWindow(dpy_), NoEventMask);
+    XSync(dpy_, True);
+  }
+
+  // The first message that match takes, waiting up to ms for it; false
+  // when none came.
+  template <typename F>
+  bool Await(F match, int ms, XClientMessageEvent* out = nullptr) {
+    return PollFor(
+        [&] {
+          while (XPending(dpy_)) {
+            XEvent e;
+            XNextEvent(dpy_, &e);
+            if (e.type != ClientMessage || !match(e.xclient)) continue;
+            if (out) *out = e.xclient;
+            return true;
+          }
+          return false;
+        },
+        ms);
+  }
+
+ private:
+  Display* dpy_;
+};
+
+// How long a program that keeps taking its events in takes at most to
+// answer a ping, on a loaded machine too; one that does not is stuck.
+const int kPingMs = 10000;
+
+// Whether the program of the window answers a window manager's ping (the
+// window system's events are taken in) within ms.
+inline bool AnswersPing(Display* dpy, Window xid, int ms = kPingMs) {
+  static long stamp = 1;
+  RootMessages heard(dpy);
+  Atom protocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
+  long ping = static_cast<long>(XInternAtom(dpy, "_NET_WM_PING", False));
+  XEvent e;
+  memset(&e, 0, sizeof e);
+  e.xclient.type = ClientMessage;
+  e.xclient.window = xid;
+  e.xclient.message_type = protocols;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = ping;
+  e.xclient.data.l[1] = ++stamp;
+  e.xclient.data.l[2] = static_cast<long>(xid);
+  XSendEvent(dpy, xid, False, NoEventMask, &e);
+  XSync(dpy, False);
+  return heard.Await(
+      [&](const XClientMessageEvent& m) {
+        return m.message_type == protocols && m.data.l[0] == ping && m.data.l[1] == stamp &&
+               m.data.l[2] == static_cast<long>(xid);
+      },
+      ms);
+}
+
+// Ask the window's program to paint the whole window again, as the window
+// system does where it lost its pixels.
+inline void AskToPaint(Display* dpy, Window xid) {
+  XEvent e;
+  memset(&e, 0, sizeof e);
+  e.xexpose.type = Expose;
+  e.xexpose.window = xid;
+  e.xexpose.width = e.xexpose.height = 10000;
+  XSendEvent(dpy, xid, False, ExposureMask, &e);
+  XSync(dpy, False);
+}
+
+// The X server's time now, as a change to a window's property tells it.
+inline Time ServerTime(Display* dpy) {
+  Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+  XSelectInput(dpy, w, PropertyChangeMask);
+  unsigned char nothing = 0;
+  XChangeProperty(dpy, w, XA_WM_NAME, XA_STRING, 8, PropModeAppend, &nothing, 0);
+  XEvent e;
+  XWindowEvent(dpy, w, PropertyChangeMask, &e);
+  XDestroyWindow(dpy, w);
+  XSync(dpy, False);
+  return e.xproperty.time;
+}
+
 // The window's rectangle on the screen.
 struct ScreenRect {
   int x, y, w, h;
