@@ -81,7 +81,7 @@ bool Init() {
   // (SdlSettleFocusLoss).
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (!StartVideo()) return false;
-  SdlX11ReportErrors();
+  SdlX11Start();
   Sdl() = SdlState();
   Sdl().mainThread = std::this_thread::get_id();
   // SDL starts with text input on; typed text is ours only when asked for.

@@ -187,8 +187,17 @@ bool SdlX11Map(SDL_Window* window);
 // does not tell, or not X).
 bool SdlX11FrameToCome(SDL_Window* window, int* top, int* left, int* bottom, int* right);
 // From now on an X error is told (the debug trace, and stderr) and the
-// program goes on. Call once SDL's video runs.
-void SdlX11ReportErrors();
+// program goes on, and the server's own events come among SDL's (as
+// SDL_SYSWMEVENT) for SdlX11HearEvent. Call once SDL's video runs.
+void SdlX11Start();
+// SDL files a key under the window it last told had the keys, and tells
+// that a while late after a change of display mode (when a minimised game
+// comes back in its own mode): a key typed meanwhile into the box that has
+// the keys would go to the game window, or to none. The server's event of
+// the key, heard first (SdlX11HearEvent), names the window it went to, and
+// SdlX11FileKey files SDL's key and text events made of it under that one.
+void SdlX11HearEvent(const SDL_Event& in);
+void SdlX11FileKey(SDL_Event* in);
 // Whether the window can take the keys now: on X, once it and the frame a
 // window manager put it in are mapped (before that the server refuses them
 // with an error). True off X, where SDL knows.

@@ -313,11 +313,52 @@ bool SdlX11FrameToCome(SDL_Window* window, int* top, int* left, int* bottom, int
 #endif
 }
 
-void SdlX11ReportErrors() {
+void SdlX11Start() {
 #if defined(SDL_VIDEO_DRIVER_X11)
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver && strcmp(driver, "x11") == 0) XSetErrorHandler(ReportError);
+  if (!driver || strcmp(driver, "x11") != 0) return;
+  XSetErrorHandler(ReportError);
+  // The server's own events come ahead of what SDL makes of them: a key's
+  // tells the window it was typed in (SdlX11FileKey).
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 #endif
+}
+
+namespace {
+// The window the server gave the last key to, while SDL's events made of
+// that key follow (its press or release, and the text a press types); 0
+// after any other event.
+Uint32 g_keyWindow = 0;
+}  // namespace
+
+void SdlX11HearEvent(const SDL_Event& in) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  g_keyWindow = 0;
+  const SDL_SysWMmsg* msg = in.syswm.msg;
+  if (!msg || msg->subsystem != SDL_SYSWM_X11) return;
+  const XEvent& e = msg->msg.x11.event;
+  if (e.type != KeyPress && e.type != KeyRelease) return;
+  SDL_SysWMinfo info;
+  for (SDL_Window* w : SdlOurWindows())
+    if (X11Of(w, &info) && info.info.x11.window == e.xkey.window) g_keyWindow = SDL_GetWindowID(w);
+#else
+  (void)in;
+#endif
+}
+
+void SdlX11FileKey(SDL_Event* in) {
+  if (!g_keyWindow) return;
+  switch (in->type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      in->key.windowID = g_keyWindow;
+      break;
+    case SDL_TEXTINPUT:
+      in->text.windowID = g_keyWindow;
+      break;
+    default:
+      g_keyWindow = 0;
+  }
 }
 
 bool SdlX11Viewable(SDL_Window* window) {

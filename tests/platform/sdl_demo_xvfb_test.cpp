@@ -1278,6 +1278,59 @@ TEST_P(GamesModeXvfb, OnlyAnotherProgramMinimisesTheGame) {
   }
 }
 
+// A second start brings the minimised game back with its quit box up, and
+// the player types Return as soon as the box has the keys: it answers the
+// box, in full screen in the game's own mode (where the desktop's mode
+// comes back as the game is minimised, and the game's as it comes back) as
+// in a window.
+class ComingBackXvfb : public BoxesXvfb {};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ComingBackXvfb, ::testing::Values(kOpenbox, kIcewm),
+                         DesktopName);
+
+TEST_P(ComingBackXvfb, TheBoxTakesAReturnTypedAsItComesBack) {
+  for (bool fullScreen : {true, false}) {
+    SCOPED_TRACE(fullScreen ? "full screen" : "in a window");
+    TempDir game;
+    std::string out;
+    ASSERT_EQ(0, RunIn(game.path(), ShellQuote(VANTOR_BINARY_DIR "/mkdemo") + " .", &out)) << out;
+    if (fullScreen) {
+      ASSERT_EQ(0, unlink(game.file("env.dat").c_str()));
+    }
+    GameOnXvfb run;
+    run.screen = "640x480x24";
+    ASSERT_TRUE(run.Start(xvfb_, game.path(), {}, manager_));
+    Display* dpy = run.connection.get();
+    Window xid = run.xid;
+    ASSERT_TRUE(PollFor(
+        [&] {
+          ScreenRect at = WindowOnScreen(dpy, xid);
+          return !fullScreen || (at.x == 0 && at.y == 0 && at.w == kGameW && at.h == kGameH);
+        },
+        kXvfbDeadlineMs));
+    ASSERT_EQ(0, run.Xdotool("windowfocus --sync {id}"));
+    AskToClose(dpy, xid);
+    Window box = WaitForQuitBox(run);
+    ASSERT_NE(0u, box) << ReadFileText(run.log);
+    ASSERT_TRUE(PollFor([&] { return HasInputFocus(dpy, box); }, kXvfbDeadlineMs));
+    ASSERT_EQ(0, run.Xdotool("windowminimize --sync {id}"));
+    ASSERT_TRUE(
+        PollFor([&] { return !Viewable(dpy, xid) && !Viewable(dpy, box); }, kXvfbDeadlineMs));
+    ChildProcess second;
+    ASSERT_TRUE(second.Start({VANTOR_BINARY_DIR "/vantor", "demo", kCaption}, game.path(),
+                             run.server.display, game.file("second.log")));
+    ASSERT_TRUE(
+        PollFor([&] { return Viewable(dpy, box) && HasInputFocus(dpy, box); }, kXvfbDeadlineMs))
+        << "the box did not come back with the keys; " << ReadFileText(run.log);
+    ASSERT_EQ(0, run.Xdotool("key Return"));
+    EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, kCaption, xid) == 0; }, kXvfbDeadlineMs))
+        << "the Return typed as the box came back was lost";
+    EXPECT_EQ(0, second.Wait(kXvfbDeadlineMs)) << ReadFileText(game.file("second.log"));
+    run.vantor.Signal(SIGTERM);
+    EXPECT_EQ(0, run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(run.log);
+  }
+}
+
 #else
 
 TEST(SdlDemoXvfb, DemoRunsInARealWindowWithItsMenuStrip) {

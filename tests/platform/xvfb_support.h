@@ -650,6 +650,7 @@ struct TestDesktop {
 const TestDesktop kBareX = {"BareX", ""};
 const TestDesktop kOpenbox = {"Openbox", "openbox"};
 const TestDesktop kFluxbox = {"Fluxbox", "fluxbox"};
+const TestDesktop kIcewm = {"Icewm", "icewm"};
 
 inline std::string DesktopName(const ::testing::TestParamInfo<TestDesktop>& info) {
   return info.param.name;
@@ -657,14 +658,14 @@ inline std::string DesktopName(const ::testing::TestParamInfo<TestDesktop>& info
 inline void PrintTo(const TestDesktop& desktop, std::ostream* out) { *out << desktop.name; }
 
 // The window manager's program of the desktop; false, and why the test is
-// skipped, where it is not installed (tools/setup installs them all).
+// skipped, where it is not installed (tools/setup installs openbox and
+// fluxbox).
 inline bool FindDesktop(const TestDesktop& desktop, std::string* program, std::string* why) {
   *program = "";
   if (!*desktop.manager) return true;
   *program = FindProgram(desktop.manager);
   if (!program->empty()) return true;
-  *why = std::string(desktop.manager) +
-         " not installed (tools/setup installs it); the test under it skipped";
+  *why = std::string(desktop.manager) + " not installed; the test under it skipped";
   return false;
 }
 
