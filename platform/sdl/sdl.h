@@ -200,7 +200,8 @@ void SdlX11HearEvent(const SDL_Event& in);
 void SdlX11FileKey(SDL_Event* in);
 // Whether the window can take the keys now: on X, once it and the frame a
 // window manager put it in are mapped (before that the server refuses them
-// with an error). True off X, where SDL knows.
+// with an error), and while the manager shows it (not minimised, nor on a
+// desktop the player has left). True off X, where SDL knows.
 bool SdlX11Viewable(SDL_Window* window);
 // Which window has the keys, as the X server says now (a round trip): one
 // of ours (the window, or the frame around it; *which names it), another

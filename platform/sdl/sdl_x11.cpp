@@ -121,6 +121,19 @@ bool Minimised(Display* dpy, ::Window w) {
   return std::find(state.begin(), state.end(), hidden) != state.end();
 }
 
+// Whether a window manager keeps the window on the desktop it shows, or on
+// all of them; true where it does not tell.
+bool OnDesktopShown(Display* dpy, ::Window w) {
+  const uint32_t kAllDesktops = 0xffffffff;
+  std::vector<long> shown = Property32(
+      dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_CURRENT_DESKTOP", False), XA_CARDINAL, 1);
+  std::vector<long> on =
+      Property32(dpy, w, XInternAtom(dpy, "_NET_WM_DESKTOP", False), XA_CARDINAL, 1);
+  if (shown.size() != 1 || on.size() != 1) return true;
+  uint32_t desktop = static_cast<uint32_t>(on[0]);
+  return desktop == kAllDesktops || desktop == static_cast<uint32_t>(shown[0]);
+}
+
 // The X server's time now (a round trip): a change to a property of the
 // window (which SDL asks to hear of) comes back with it. CurrentTime where
 // no notice came.
@@ -365,9 +378,14 @@ bool SdlX11Viewable(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   if (!X11Of(window, &info)) return true;
+  Display* dpy = info.info.x11.display;
+  ::Window w = info.info.x11.window;
   XWindowAttributes attr;
-  return XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attr) &&
-         attr.map_state == IsViewable;
+  if (!XGetWindowAttributes(dpy, w, &attr) || attr.map_state != IsViewable) return false;
+  // Some window managers keep a window mapped while it is minimised or on a
+  // desktop not shown: given the keys then, it would take what the player
+  // types into the windows he sees.
+  return !Minimised(dpy, w) && OnDesktopShown(dpy, w);
 #else
   return true;
 #endif

@@ -92,6 +92,13 @@ struct GameOnXvfb {
     if (!windowManager.empty() &&
         !manager.Start(windowManager, server.display, connection.get(), &why))
       return ::testing::AssertionFailure() << why;
+    // The pointer in the screen's corner, off the game window wherever a
+    // window manager places it: over the game it would light what it rests
+    // on.
+    Display* dpy = connection.get();
+    XWarpPointer(dpy, 0, DefaultRootWindow(dpy), 0, 0, 0, 0, DisplayWidth(dpy, 0) - 1,
+                 DisplayHeight(dpy, 0) - 1);
+    XSync(dpy, False);
     log = dir + "/vantor.log";
     xdotool = "DISPLAY=" + server.display + " xdotool ";
     std::vector<std::string> argv = {VANTOR_BINARY_DIR "/vantor"};
@@ -108,19 +115,18 @@ struct GameOnXvfb {
 
   // The client area (below the strip) as the screen shows it now; the
   // window is placed after it first shows, so it is looked for each time.
-  std::vector<uint8_t> Client(int w, int h) {
+  std::vector<uint8_t> Client(int w, int h) { return Shot(kSdlStripHeight, w, h); }
+  std::vector<uint8_t> Whole(int w, int h) { return Shot(0, w, h + kSdlStripHeight); }
+  // The window's w x h pixels from its row y. Under a compositing window
+  // manager, which may be slow to show them on a busy machine, as the
+  // window holds them.
+  std::vector<uint8_t> Shot(int y, int w, int h) {
+    Display* dpy = connection.get();
+    if (Composited(dpy)) return WindowPixels(dpy, xid, 0, y, w, h);
     int wx = 0, wy = 0;
     Window child;
-    XTranslateCoordinates(connection.get(), xid, DefaultRootWindow(connection.get()), 0, 0, &wx,
-                          &wy, &child);
-    return Screenshot(connection.get(), wx, wy + kSdlStripHeight, w, h);
-  }
-  std::vector<uint8_t> Whole(int w, int h) {
-    int wx = 0, wy = 0;
-    Window child;
-    XTranslateCoordinates(connection.get(), xid, DefaultRootWindow(connection.get()), 0, 0, &wx,
-                          &wy, &child);
-    return Screenshot(connection.get(), wx, wy, w, h + kSdlStripHeight);
+    XTranslateCoordinates(dpy, xid, DefaultRootWindow(dpy), 0, 0, &wx, &wy, &child);
+    return Screenshot(dpy, wx, wy + y, w, h);
   }
 
   // xdotool's words, run against the window ({id} names it); its status.
@@ -662,7 +668,8 @@ TEST_P(BoxesXvfb, ABoxTheMinimisedGameOpensIsItsOwn) {
 // take requests to activate a window.
 class ManagedXvfb : public BoxesXvfb {};
 
-INSTANTIATE_TEST_SUITE_P(Desktops, ManagedXvfb, ::testing::Values(kOpenbox, kFluxbox), DesktopName);
+INSTANTIATE_TEST_SUITE_P(Desktops, ManagedXvfb, ::testing::Values(kOpenbox, kFluxbox, kMutter),
+                         DesktopName);
 
 // The transcript's lines from the first that starts with from (and after
 // the one at after) up to the next that starts with to; empty when there
@@ -676,22 +683,33 @@ std::string LinesBetween(const std::string& t, const std::string& from, const st
   return t.substr(start + 1, *after - start);
 }
 
-// The game on the first desktop and the player on the second: a box the
-// game opens (here for a pager's close) waits for its desktop, and
-// meanwhile the game goes on: it answers the window manager's ping, paints
-// when asked to, and ends when told to. Back on the game's desktop the box
-// shows with the keys and Return answers it, as the same box opened on the
-// desktop shown does.
+// The game on the first desktop and the player on the second, where
+// another program has the keys: a box the game opens (here for a pager's
+// close) waits for its desktop, and meanwhile the game goes on: it answers
+// the window manager's ping, paints when asked to, and ends when told to;
+// the other program keeps the keys (a window manager may keep windows on
+// desktops not shown mapped, the box too). Back on the game's desktop the
+// box shows with the keys and Return answers it, as the same box opened on
+// the desktop shown does.
 TEST_P(ManagedXvfb, ABoxOnADesktopNotShownWaitsForIt) {
   TitleRun r;
   StartAtTitle(&r, xvfb_, {"--transcript", "t.txt"}, manager_);
   if (HasFatalFailure()) return;
   Display* dpy = r.run.connection.get();
-  Window game = r.run.xid;
+  Window game = r.run.xid, other = 0;
   auto show = [&](int desktop) {
     ASSERT_EQ(0, r.run.Xdotool("set_desktop " + std::to_string(desktop)));
-    ASSERT_TRUE(PollFor([&] { return Viewable(dpy, game) == (desktop == 0); }, kXvfbDeadlineMs))
+    ASSERT_TRUE(PollFor([&] { return CurrentDesktop(dpy) == desktop; }, kXvfbDeadlineMs) &&
+                SettleWindowManager(dpy))
         << "desktop " << desktop << " did not show";
+    if (desktop == 0) return;
+    if (!other) {
+      other = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 100, 100, 0, 0, 0);
+      XMapWindow(dpy, other);
+      XSync(dpy, False);
+    }
+    ASSERT_EQ(0, r.run.Xdotool("windowactivate --sync " + std::to_string(other)));
+    ASSERT_TRUE(PollFor([&] { return HasInputFocus(dpy, other); }, kXvfbDeadlineMs));
   };
   auto answer = [&] {
     Window box = WaitForQuitBox(r.run);
@@ -715,7 +733,9 @@ TEST_P(ManagedXvfb, ABoxOnADesktopNotShownWaitsForIt) {
     ASSERT_TRUE(AnswersPing(dpy, game)) << "the game stopped while its box waits for its desktop";
     AskToPaint(dpy, game);
     ASSERT_TRUE(AnswersPing(dpy, game));
-    EXPECT_EQ(0u, FindMappedWindow(dpy, kCaption, game)) << "the box shows away from the game";
+    Window box = FindMappedWindow(dpy, kCaption, game);
+    EXPECT_TRUE(!box || DesktopOf(dpy, box) == 0) << "the box shows away from the game";
+    EXPECT_TRUE(HasInputFocus(dpy, other)) << "the box took the keys from the other program";
     if (ended) break;
     show(0);
     if (HasFatalFailure()) return;

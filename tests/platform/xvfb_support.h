@@ -189,10 +189,18 @@ inline int Shift(unsigned long mask) {
   return s;
 }
 
-// The screen's pixels at (x, y), w x h, as top-down blue-green-red.
-inline std::vector<uint8_t> Screenshot(Display* dpy, int x, int y, int w, int h) {
-  XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x, y, static_cast<unsigned>(w),
-                          static_cast<unsigned>(h), AllPlanes, ZPixmap);
+inline int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// A window's pixels at (x, y) of it, w x h, as top-down blue-green-red;
+// empty where it has none there (a window gone, a rectangle past its
+// edges, or off the screen where no compositing manager keeps it whole).
+inline std::vector<uint8_t> WindowPixels(Display* dpy, Window xid, int x, int y, int w, int h) {
+  XSync(dpy, False);
+  XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+  XImage* img = XGetImage(dpy, xid, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                          AllPlanes, ZPixmap);
+  XSync(dpy, False);
+  XSetErrorHandler(previous);
   if (!img) return {};
   std::vector<uint8_t> out(static_cast<size_t>(w) * h * 3);
   int rs = Shift(img->red_mask), gs = Shift(img->green_mask), bs = Shift(img->blue_mask);
@@ -206,6 +214,16 @@ inline std::vector<uint8_t> Screenshot(Display* dpy, int x, int y, int w, int h)
     }
   XDestroyImage(img);
   return out;
+}
+
+// The screen's pixels at (x, y), w x h, as top-down blue-green-red.
+inline std::vector<uint8_t> Screenshot(Display* dpy, int x, int y, int w, int h) {
+  return WindowPixels(dpy, DefaultRootWindow(dpy), x, y, w, h);
+}
+
+// Whether a compositing manager paints the screen.
+inline bool Composited(Display* dpy) {
+  return XGetSelectionOwner(dpy, XInternAtom(dpy, "_NET_WM_CM_S0", False)) != 0;
 }
 
 inline std::string FirstDifference(const std::vector<uint8_t>& got,
@@ -235,8 +253,6 @@ inline std::string WindowName(Display* dpy, Window xid) {
   }
   return name;
 }
-
-inline int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 // A window of the root or of a frame on it (a window manager puts each
 // top-level window into a frame of its own) that is shown and whose UTF-8
@@ -377,6 +393,30 @@ inline Time ServerTime(Display* dpy) {
   XDestroyWindow(dpy, w);
   XSync(dpy, False);
   return e.xproperty.time;
+}
+
+// A window's number property; -1 where it has none.
+inline long CardinalProperty(Display* dpy, Window xid, const char* property) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  long value = -1;
+  if (XGetWindowProperty(dpy, xid, XInternAtom(dpy, property, False), 0, 1, False, XA_CARDINAL,
+                         &type, &format, &count, &after, &data) == Success &&
+      data && format == 32 && count == 1)
+    value = static_cast<long>(*reinterpret_cast<unsigned long*>(data) & 0xffffffffu);
+  if (data) XFree(data);
+  return value;
+}
+
+// The desktop a window manager shows, and the one it keeps a window on
+// (0xffffffff: all of them); -1 where it does not say.
+inline long CurrentDesktop(Display* dpy) {
+  return CardinalProperty(dpy, DefaultRootWindow(dpy), "_NET_CURRENT_DESKTOP");
+}
+inline long DesktopOf(Display* dpy, Window xid) {
+  return CardinalProperty(dpy, xid, "_NET_WM_DESKTOP");
 }
 
 // The window's rectangle on the screen.
@@ -651,6 +691,7 @@ const TestDesktop kBareX = {"BareX", ""};
 const TestDesktop kOpenbox = {"Openbox", "openbox"};
 const TestDesktop kFluxbox = {"Fluxbox", "fluxbox"};
 const TestDesktop kIcewm = {"Icewm", "icewm"};
+const TestDesktop kMutter = {"Mutter", "mutter"};
 
 inline std::string DesktopName(const ::testing::TestParamInfo<TestDesktop>& info) {
   return info.param.name;
@@ -681,9 +722,16 @@ class WindowManager {
     if (!mkdtemp(home)) return *why = "no home for " + program, false;
     home_ = home;
     std::vector<std::string> argv = {program};
+    std::vector<std::string> env = {"HOME=" + home_};
     // Openbox would talk to a session manager.
     if (program.find("openbox") != std::string::npos) argv.push_back("--sm-disable");
-    if (!process_.Start(argv, "/", display, "/dev/null", {"HOME=" + home_}))
+    // Mutter manages an X server given it as a window manager of its own,
+    // its settings in memory.
+    if (program.find("mutter") != std::string::npos) {
+      argv.insert(argv.end(), {"--x11", "--sm-disable"});
+      env.push_back("GSETTINGS_BACKEND=memory");
+    }
+    if (!process_.Start(argv, "/", display, "/dev/null", env))
       return *why = "cannot start " + program, false;
     if (PollFor([&] { return WindowManagerRuns(dpy); }, kXvfbDeadlineMs)) return true;
     return *why = program + " never managed the screen", false;
