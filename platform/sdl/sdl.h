@@ -186,6 +186,14 @@ bool SdlX11Map(SDL_Window* window);
 // answers when asked; false where none answers (no window manager, one that
 // does not tell, or not X).
 bool SdlX11FrameToCome(SDL_Window* window, int* top, int* left, int* bottom, int* right);
+// Where the window shows when the window system scales it: on a Wayland
+// desktop, whose X server only emulates display modes, a full-screen
+// window in a mode of its own is drawn over its whole output, though its
+// rectangle keeps the mode's size. With one display that is the whole
+// screen; false where the window is not scaled, or the output cannot be
+// told (several displays, whose real sizes the server hides from the
+// program).
+bool SdlX11ScaledArea(SDL_Window* window, SDL_Rect* shown);
 // From now on an X error is told (the debug trace, and stderr) and the
 // program goes on, and the server's own events come among SDL's (as
 // SDL_SYSWMEVENT) for SdlX11HearEvent. Call once SDL's video runs.

@@ -168,15 +168,19 @@ void Place(SdlDialogView& v, const DialogModel& m) {
     SdlBorders(v.shown ? v.window : owner, &top, &left, &bottom, &right);
   int w = v.clientW + left + right, h = v.clientH + top + bottom;
   SDL_Rect around;
+  bool scaled = false;
   if (m.placed) {
     around = {m.screenX, m.screenY, v.clientW, v.clientH};
   } else if (owner) {
     around = SdlOuterRect(owner);
+    // A full-screen owner the window system scales up covers its whole
+    // screen, whatever size its rectangle says.
+    scaled = SdlX11ScaledArea(owner, &around);
   } else {
     SDL_Rect primary = {0, 0, w, h};
     around = ScreenAround(primary);
   }
-  SDL_Rect screen = ScreenAround(around);
+  SDL_Rect screen = scaled ? around : ScreenAround(around);
   int x = around.x + (around.w - w) / 2, y = around.y + (around.h - h) / 2;
   x = std::max(screen.x, std::min(x, screen.x + screen.w - w));
   y = std::max(screen.y, std::min(y, screen.y + screen.h - h));

@@ -326,6 +326,41 @@ bool SdlX11FrameToCome(SDL_Window* window, int* top, int* left, int* bottom, int
 #endif
 }
 
+bool SdlX11ScaledArea(SDL_Window* window, SDL_Rect* shown) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  if (!X11Of(window, &info) || SDL_GetNumVideoDisplays() != 1) return false;
+  Display* dpy = info.info.x11.display;
+  ::Window w = info.info.x11.window;
+  // The server names the emulated display (x, y, width, height) on the
+  // program's windows while it emulates a mode for it, and scales a window
+  // that covers it exactly.
+  std::vector<long> mode = Property32(
+      dpy, w, XInternAtom(dpy, "_XWAYLAND_RANDR_EMU_MONITOR_RECTS", False), XA_CARDINAL, 4);
+  if (mode.size() != 4) return false;
+  XWindowAttributes attr;
+  int x, y, unused;
+  ::Window child, root;
+  unsigned screenW, screenH, border, depth;
+  if (!XGetWindowAttributes(dpy, w, &attr) ||
+      !XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child) ||
+      !XGetGeometry(dpy, DefaultRootWindow(dpy), &root, &unused, &unused, &screenW, &screenH,
+                    &border, &depth))
+    return false;
+  if (x != mode[0] || y != mode[1] || attr.width != mode[2] || attr.height != mode[3]) return false;
+  // The output starts where the emulated display does and, alone, reaches
+  // the screen's far edges.
+  int outW = static_cast<int>(screenW) - x, outH = static_cast<int>(screenH) - y;
+  if (x < 0 || y < 0 || outW < attr.width || outH < attr.height) return false;
+  *shown = {x, y, outW, outH};
+  return true;
+#else
+  (void)window;
+  (void)shown;
+  return false;
+#endif
+}
+
 void SdlX11Start() {
 #if defined(SDL_VIDEO_DRIVER_X11)
   const char* driver = SDL_GetCurrentVideoDriver();

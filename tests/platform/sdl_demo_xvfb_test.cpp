@@ -834,6 +834,56 @@ TEST_P(BoxesXvfb, TheBoxOpensCentredOnTheGameWindowAndOnTheScreen) {
   EXPECT_EQ(0, r.run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(r.run.log);
 }
 
+// On a Wayland desktop the X server only emulates a display mode of the
+// game's own: it names the emulated display on the game's windows and
+// scales a window that covers it exactly over the whole screen. The quit
+// box over such a window stands centred on the screen, where the game
+// shows; beside it, over the same window without the emulation, or with an
+// emulated display the window does not cover, centred on the window.
+TEST(SdlDemoXvfb, ABoxOverAGameTheServerScalesIsCentredWhereItShows) {
+  std::string xvfb = FindProgram("Xvfb");
+  if (xvfb.empty()) GTEST_SKIP() << "Xvfb not installed; box test skipped";
+  if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool not installed";
+  TitleRun r;
+  StartAtTitle(&r, xvfb);
+  if (HasFatalFailure()) return;
+  Display* dpy = r.run.connection.get();
+  Window game = r.run.xid;
+  ASSERT_EQ(0, r.run.Xdotool("windowmove --sync {id} 0 0"));
+  const ScreenRect at = WindowOnScreen(dpy, game);
+  ASSERT_TRUE(at.x == 0 && at.y == 0) << at.x << "," << at.y;
+  const ScreenRect screen = {0, 0, DisplayWidth(dpy, 0), DisplayHeight(dpy, 0)};
+  Atom emulated = XInternAtom(dpy, "_XWAYLAND_RANDR_EMU_MONITOR_RECTS", False);
+  struct Case {
+    const char* name;
+    long w, h;  // the emulated display's size at the screen's corner; 0: none
+    ScreenRect centredOn;
+  };
+  const Case cases[] = {{"not emulated", 0, 0, at},
+                        {"emulated, covered by the window", at.w, at.h, screen},
+                        {"emulated, larger than the window", at.w + 100, at.h + 100, at}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.w) {
+      long rect[4] = {0, 0, c.w, c.h};
+      XChangeProperty(dpy, game, emulated, XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(rect), 4);
+      XSync(dpy, False);
+    }
+    AskToClose(dpy, game);
+    Window box = WaitForQuitBox(r.run);
+    ASSERT_NE(0u, box) << ReadFileText(r.run.log);
+    ScreenRect b = WindowOnScreen(dpy, box);
+    EXPECT_NEAR(c.centredOn.x + c.centredOn.w / 2, b.x + b.w / 2, 1);
+    EXPECT_NEAR(c.centredOn.y + c.centredOn.h / 2, b.y + b.h / 2, 1);
+    ASSERT_EQ(0, r.run.Xdotool("windowfocus --sync " + std::to_string(box) + " key Return"));
+    ASSERT_TRUE(
+        PollFor([&] { return FindMappedWindow(dpy, kCaption, game) == 0; }, kXvfbDeadlineMs));
+  }
+  r.run.vantor.Signal(SIGTERM);
+  EXPECT_EQ(0, r.run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(r.run.log);
+}
+
 // A game folder without its data, in a real window: the game cannot start,
 // says so in boxes (answered by the run's end time) and ends with its own
 // status, 1; in the sanitizer build, with no leak report of a system
