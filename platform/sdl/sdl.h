@@ -182,6 +182,12 @@ void SdlX11MinimisedWith(SDL_Window* window, SDL_Window* owner);
 // hears of it among the window system's events. False when the window is
 // not on X.
 bool SdlX11Map(SDL_Window* window);
+// On KDE's Wayland desktop (KWin, whose X server is XWayland) a window of
+// ours shown over the full-screen game window is not drawn, though it
+// stands above the game and has the keys, until the game's full-screen
+// state changes: asked once it shows, the manager takes the game out of
+// full screen and back at once. Nothing elsewhere.
+void SdlX11ShowOverFullScreen(SDL_Window* fullScreen);
 // The frame a window manager will draw around a window not yet shown, as it
 // answers when asked; false where none answers (no window manager, one that
 // does not tell, or not X).

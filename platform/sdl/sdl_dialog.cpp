@@ -548,6 +548,10 @@ void Pump() {
     const DialogModel* m = DialogFind(v->dialog);
     if (!m || !v->shown) continue;
     if (v->keysDue) v->keysDue = !GiveKeys(v->window);
+    if (!v->onScreen && SdlX11Viewable(v->window)) {
+      v->onScreen = true;
+      if (Sdl().window && Sdl().fullScreen) SdlX11ShowOverFullScreen(Sdl().window);
+    }
     bool changed = v->drawnChange != m->changeCount;
     if (v->framesDue > 0 || (changed && now - v->lastFrame >= kFrameIntervalMs)) Draw(*v);
     wantsText |= v->editing != 0;

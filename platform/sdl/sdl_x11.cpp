@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/sdl/sdl.h"
@@ -98,6 +100,45 @@ bool FrameProperty(Display* dpy, ::Window on, Atom property, long out[4]) {
   if (widths.size() != 4) return false;
   std::copy(widths.begin(), widths.end(), out);
   return true;
+}
+
+// A request about a window to the window manager, as a client message to
+// the root with the words given.
+void AskManager(Display* dpy, ::Window about, Atom request, long word0 = 0, long word1 = 0) {
+  XEvent e;
+  memset(&e, 0, sizeof e);
+  e.xclient.type = ClientMessage;
+  e.xclient.window = about;
+  e.xclient.message_type = request;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = word0;
+  e.xclient.data.l[1] = word1;
+  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &e);
+}
+
+// The running window manager's name as it gives it; empty where none
+// says.
+std::string ManagerName(Display* dpy) {
+  ::Window check = WindowProperty(dpy, DefaultRootWindow(dpy),
+                                  XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False));
+  if (!check) return "";
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::string name;
+  XSync(dpy, False);
+  XErrorHandler previous = XSetErrorHandler(IgnoreError);
+  if (XGetWindowProperty(dpy, check, XInternAtom(dpy, "_NET_WM_NAME", False), 0, 64, False,
+                         XInternAtom(dpy, "UTF8_STRING", False), &type, &format, &count, &after,
+                         &data) == Success &&
+      data && format == 8)
+    name.assign(reinterpret_cast<const char*>(data), count);
+  if (data) XFree(data);
+  XSync(dpy, False);
+  XSetErrorHandler(previous);
+  return name;
 }
 
 // Whether the event is the notice of a change to this window's property.
@@ -241,16 +282,8 @@ bool SdlX11Activate(SDL_Window* window) {
   // taking the focus on their own still honours it.
   const long kSourcePager = 2;
   Time now = ServerTime(dpy, w);
-  XEvent e;
-  memset(&e, 0, sizeof e);
-  e.xclient.type = ClientMessage;
-  e.xclient.window = w;
-  e.xclient.message_type = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = kSourcePager;
-  e.xclient.data.l[1] = static_cast<long>(now);
-  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask,
-             &e);
+  AskManager(dpy, w, XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False), kSourcePager,
+             static_cast<long>(now));
   XFlush(dpy);
   return true;
 #else
@@ -289,6 +322,28 @@ bool SdlX11Map(SDL_Window* window) {
 #endif
 }
 
+void SdlX11ShowOverFullScreen(SDL_Window* fullScreen) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  const char* wayland = getenv("WAYLAND_DISPLAY");
+  if (!wayland || !*wayland || !X11Of(fullScreen, &info)) return;
+  Display* dpy = info.info.x11.display;
+  ::Window w = info.info.x11.window;
+  Atom state = XInternAtom(dpy, "_NET_WM_STATE", False);
+  Atom full = XInternAtom(dpy, "_NET_WM_STATE_FULLSCREEN", False);
+  std::vector<long> states = Property32(dpy, w, state, XA_ATOM, 64);
+  if (std::find(states.begin(), states.end(), static_cast<long>(full)) == states.end() ||
+      ManagerName(dpy) != "KWin")
+    return;
+  const long kRemove = 0, kAdd = 1;
+  AskManager(dpy, w, state, kRemove, static_cast<long>(full));
+  AskManager(dpy, w, state, kAdd, static_cast<long>(full));
+  XFlush(dpy);
+#else
+  (void)fullScreen;
+#endif
+}
+
 bool SdlX11FrameToCome(SDL_Window* window, int* top, int* left, int* bottom, int* right) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
@@ -297,14 +352,7 @@ bool SdlX11FrameToCome(SDL_Window* window, int* top, int* left, int* bottom, int
   ::Window w = info.info.x11.window;
   Atom request = XInternAtom(dpy, "_NET_REQUEST_FRAME_EXTENTS", False);
   if (!Supported(dpy, request)) return false;
-  XEvent e;
-  memset(&e, 0, sizeof e);
-  e.xclient.type = ClientMessage;
-  e.xclient.window = w;
-  e.xclient.message_type = request;
-  e.xclient.format = 32;
-  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask,
-             &e);
+  AskManager(dpy, w, request);
   // The manager answers by setting the property; a busy one may take a
   // moment. One that never does leaves the caller to guess.
   const Uint32 kAnswerMs = 500;

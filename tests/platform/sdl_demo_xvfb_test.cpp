@@ -28,6 +28,7 @@
 
 // Last: the X headers' macros would clash with names in the headers above.
 #ifdef VANTOR_HAVE_X11
+#include "tests/platform/weston_support.h"
 #include "tests/platform/xvfb_support.h"
 #endif
 
@@ -318,6 +319,16 @@ int IconBluePixels(const std::vector<uint8_t>& bgr) {
   return n;
 }
 
+// The demo in the folder, in full screen (without its settings file the
+// game starts so) or in a window.
+void MakeDemo(const TempDir& game, bool fullScreen) {
+  std::string out;
+  ASSERT_EQ(0, RunIn(game.path(), ShellQuote(VANTOR_BINARY_DIR "/mkdemo") + " .", &out)) << out;
+  if (fullScreen) {
+    ASSERT_EQ(0, unlink(game.file("env.dat").c_str()));
+  }
+}
+
 // The mkdemo'd demo at its title in a real window, focused as a player's
 // window is; the title's picture from a headless run.
 struct TitleRun {
@@ -448,9 +459,8 @@ INSTANTIATE_TEST_SUITE_P(Desktops, BoxesXvfb, ::testing::Values(kBareX, kOpenbox
 // without its settings file the game makes one of its defaults, full
 // screen on.
 void StartFullScreen(TitleRun* r, const std::string& xvfb, const std::string& windowManager) {
-  std::string out;
-  ASSERT_EQ(0, RunIn(r->game.path(), ShellQuote(VANTOR_BINARY_DIR "/mkdemo") + " .", &out)) << out;
-  ASSERT_EQ(0, unlink(r->game.file("env.dat").c_str()));
+  MakeDemo(r->game, true);
+  if (::testing::Test::HasFatalFailure()) return;
   ASSERT_TRUE(r->run.Start(xvfb, r->game.path(), {}, windowManager));
   Display* dpy = r->run.connection.get();
   ASSERT_TRUE(PollFor(
@@ -786,6 +796,20 @@ TEST_P(ManagedXvfb, ASecondStartAsksForTheGameWithItsTime) {
   EXPECT_EQ(0, r.run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(r.run.log);
 }
 
+// The game's close opens the quit box: where it stands, by measure (its
+// frame or its window alone), before Return answers it. The caller checks
+// HasFatalFailure().
+void AskAndAnswer(GameOnXvfb& run, ScreenRect (*measure)(Display*, Window), ScreenRect* at) {
+  Display* dpy = run.connection.get();
+  AskToClose(dpy, run.xid);
+  Window box = WaitForQuitBox(run);
+  ASSERT_NE(0u, box) << ReadFileText(run.log);
+  *at = measure(dpy, box);
+  ASSERT_EQ(0, run.Xdotool("windowfocus --sync " + std::to_string(box) + " key Return"));
+  ASSERT_TRUE(
+      PollFor([&] { return FindMappedWindow(dpy, kCaption, run.xid) == 0; }, kXvfbDeadlineMs));
+}
+
 // The quit box stands centred on the game window by their frames; with the
 // game window dragged past an edge of the screen, the box opens as near to
 // that as the screen allows, wholly on it and clear of the window
@@ -815,10 +839,9 @@ TEST_P(BoxesXvfb, TheBoxOpensCentredOnTheGameWindowAndOnTheScreen) {
           },
           kXvfbDeadlineMs));
     }
-    AskToClose(dpy, game);
-    Window box = WaitForQuitBox(r.run);
-    ASSERT_NE(0u, box) << ReadFileText(r.run.log);
-    ScreenRect g = FrameOnScreen(dpy, game), at = FrameOnScreen(dpy, box);
+    ScreenRect g = FrameOnScreen(dpy, game), at;
+    AskAndAnswer(r.run, FrameOnScreen, &at);
+    if (HasFatalFailure()) return;
     if (c.boxX == -1) {
       EXPECT_NEAR(g.x + g.w / 2, at.x + at.w / 2, 1);
       EXPECT_NEAR(g.y + g.h / 2, at.y + at.h / 2, 1);
@@ -826,9 +849,6 @@ TEST_P(BoxesXvfb, TheBoxOpensCentredOnTheGameWindowAndOnTheScreen) {
       EXPECT_EQ(c.boxX == -2 ? work.x + work.w - at.w : work.x + c.boxX, at.x);
       EXPECT_EQ(c.boxY == -2 ? work.y + work.h - at.h : work.y + c.boxY, at.y);
     }
-    ASSERT_EQ(0, r.run.Xdotool("windowfocus --sync " + std::to_string(box) + " key Return"));
-    ASSERT_TRUE(
-        PollFor([&] { return FindMappedWindow(dpy, kCaption, game) == 0; }, kXvfbDeadlineMs));
   }
   r.run.vantor.Signal(SIGTERM);
   EXPECT_EQ(0, r.run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(r.run.log);
@@ -870,18 +890,84 @@ TEST(SdlDemoXvfb, ABoxOverAGameTheServerScalesIsCentredWhereItShows) {
                       reinterpret_cast<unsigned char*>(rect), 4);
       XSync(dpy, False);
     }
-    AskToClose(dpy, game);
-    Window box = WaitForQuitBox(r.run);
-    ASSERT_NE(0u, box) << ReadFileText(r.run.log);
-    ScreenRect b = WindowOnScreen(dpy, box);
+    ScreenRect b;
+    AskAndAnswer(r.run, WindowOnScreen, &b);
+    if (HasFatalFailure()) return;
     EXPECT_NEAR(c.centredOn.x + c.centredOn.w / 2, b.x + b.w / 2, 1);
     EXPECT_NEAR(c.centredOn.y + c.centredOn.h / 2, b.y + b.h / 2, 1);
-    ASSERT_EQ(0, r.run.Xdotool("windowfocus --sync " + std::to_string(box) + " key Return"));
-    ASSERT_TRUE(
-        PollFor([&] { return FindMappedWindow(dpy, kCaption, game) == 0; }, kXvfbDeadlineMs));
   }
   r.run.vantor.Signal(SIGTERM);
   EXPECT_EQ(0, r.run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(r.run.log);
+}
+
+// On KDE's Wayland desktop, where X programs run on its X server: the quit
+// box shows over the game in full screen, drawn where it stands, as it
+// does over the game in a window. (The compositor leaves a window shown
+// over a full-screen one undrawn until the latter's state changes.)
+TEST(SdlDemoXvfb, TheBoxShowsOverFullScreenOnKdesWaylandDesktop) {
+  std::string xvfb = FindProgram("Xvfb"), why;
+  if (xvfb.empty()) GTEST_SKIP() << "Xvfb not installed; KDE test skipped";
+  if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool not installed";
+  XvfbServer server;
+  ASSERT_TRUE(server.Start(xvfb, &why)) << why;
+  std::unique_ptr<Display, int (*)(Display*)> screen(XOpenDisplay(server.display.c_str()),
+                                                     XCloseDisplay);
+  ASSERT_TRUE(screen);
+  NestedKWin kwin;
+  if (!kwin.Start(server.display, DisplayWidth(screen.get(), 0), DisplayHeight(screen.get(), 0),
+                  &why))
+    GTEST_SKIP() << why;
+  std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(kwin.xDisplay.c_str()),
+                                                         XCloseDisplay);
+  ASSERT_TRUE(connection) << "no display " << kwin.xDisplay;
+  Display* dpy = connection.get();
+  for (bool fullScreen : {true, false}) {
+    SCOPED_TRACE(fullScreen ? "full screen" : "in a window");
+    TempDir game;
+    MakeDemo(game, fullScreen);
+    if (HasFatalFailure()) return;
+    ChildProcess vantor;
+    std::string log = game.file("vantor.log"), out;
+    ASSERT_TRUE(vantor.Start({VANTOR_BINARY_DIR "/vantor", "demo", kCaption}, game.path(),
+                             kwin.xDisplay, log, kwin.Env()));
+    Window xid = 0;
+    auto ready = [&] {
+      if (!(xid = FindMappedWindow(dpy, kCaption))) return false;
+      std::vector<std::string> state = AtomNames(dpy, xid, "_NET_WM_STATE");
+      ScreenRect at = WindowOnScreen(dpy, xid);
+      return Lists(state, "_NET_WM_STATE_FOCUSED") &&
+             (!fullScreen || (Lists(state, "_NET_WM_STATE_FULLSCREEN") &&
+                              at.w == DisplayWidth(dpy, 0) && at.h == DisplayHeight(dpy, 0)));
+    };
+    ASSERT_TRUE(PollFor(ready, kXvfbDeadlineMs)) << ReadFileText(log);
+    // For a moment after a window is shown the compositor still draws every
+    // window; a box opened later, as a player opens one, is what it leaves
+    // undrawn.
+    const useconds_t kSettleUs = 2000 * 1000;
+    usleep(kSettleUs);
+    AskToClose(dpy, xid);
+    Window box = 0;
+    ASSERT_TRUE(
+        PollFor([&] { return (box = FindMappedWindow(dpy, kCaption, xid)) != 0; }, kXvfbDeadlineMs))
+        << ReadFileText(log);
+    // The compositor's output fills the test's screen: the box's pixels
+    // show at its place there.
+    ScreenRect at = WindowOnScreen(dpy, box);
+    std::vector<uint8_t> drawn, shown;
+    EXPECT_TRUE(PollFor(
+        [&] {
+          drawn = WindowPixels(dpy, box, 0, 0, at.w, at.h);
+          shown = Screenshot(screen.get(), at.x, at.y, at.w, at.h);
+          return !drawn.empty() && drawn == shown;
+        },
+        kXvfbDeadlineMs))
+        << "the box is not drawn: " << FirstDifference(shown, drawn, at.w) << ReadFileText(log);
+    ASSERT_EQ(0, RunIn("/", "DISPLAY=" + kwin.xDisplay + " xdotool key Return", &out)) << out;
+    EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, kCaption, xid) == 0; }, kXvfbDeadlineMs))
+        << "the box did not take the keys";
+    vantor.Signal(SIGTERM);
+    EXPECT_EQ(0, vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(log);
+  }
 }
 
 // A game folder without its data, in a real window: the game cannot start,
@@ -1259,6 +1345,25 @@ TEST_P(BoxesXvfb, TheKeysGoBackAsBoxesAndDialogsClose) {
   EXPECT_EQ(0, run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(run.log);
 }
 
+// The demo on an X server whose one display mode is the game's (640 x
+// 480), under the window manager, in full screen in that mode or in a
+// window, and focused. The caller checks HasFatalFailure().
+void StartInGamesMode(GameOnXvfb* run, const TempDir& game, bool fullScreen,
+                      const std::string& xvfb, const std::string& manager) {
+  MakeDemo(game, fullScreen);
+  if (::testing::Test::HasFatalFailure()) return;
+  run->screen = "640x480x24";
+  ASSERT_TRUE(run->Start(xvfb, game.path(), {}, manager));
+  Display* dpy = run->connection.get();
+  ASSERT_TRUE(PollFor(
+      [&] {
+        ScreenRect at = WindowOnScreen(dpy, run->xid);
+        return !fullScreen || (at.x == 0 && at.y == 0 && at.w == kGameW && at.h == kGameH);
+      },
+      kXvfbDeadlineMs));
+  ASSERT_EQ(0, run->Xdotool("windowfocus --sync {id}"));
+}
+
 // Full screen where the display offers the game's own mode (here the X
 // server's one mode is 640 x 480): the game switches to it, and its own
 // quit box stands over it without minimising it; the keys come back to it
@@ -1274,27 +1379,12 @@ TEST_P(GamesModeXvfb, OnlyAnotherProgramMinimisesTheGame) {
   for (bool fullScreen : {true, false}) {
     SCOPED_TRACE(fullScreen ? "full screen" : "in a window");
     TempDir game;
-    std::string out;
-    ASSERT_EQ(0, RunIn(game.path(), ShellQuote(VANTOR_BINARY_DIR "/mkdemo") + " .", &out)) << out;
-    // Without its settings file the game starts in full screen.
-    if (fullScreen) {
-      ASSERT_EQ(0, unlink(game.file("env.dat").c_str()));
-    }
     GameOnXvfb run;
-    run.screen = "640x480x24";
     run.env = {"VANTOR_TRACE=1"};
-    ASSERT_TRUE(run.Start(xvfb_, game.path(), {}, manager_));
+    StartInGamesMode(&run, game, fullScreen, xvfb_, manager_);
+    if (HasFatalFailure()) return;
     Display* dpy = run.connection.get();
     Window xid = run.xid;
-    if (fullScreen) {
-      ASSERT_TRUE(PollFor(
-          [&] {
-            ScreenRect at = WindowOnScreen(dpy, xid);
-            return at.x == 0 && at.y == 0 && at.w == kGameW && at.h == kGameH;
-          },
-          kXvfbDeadlineMs));
-    }
-    ASSERT_EQ(0, run.Xdotool("windowfocus --sync {id}"));
     // The game heard that it has the keys (right after a change of mode SDL
     // tells it late).
     ASSERT_TRUE(PollFor(
@@ -1362,23 +1452,11 @@ TEST_P(ComingBackXvfb, TheBoxTakesAReturnTypedAsItComesBack) {
   for (bool fullScreen : {true, false}) {
     SCOPED_TRACE(fullScreen ? "full screen" : "in a window");
     TempDir game;
-    std::string out;
-    ASSERT_EQ(0, RunIn(game.path(), ShellQuote(VANTOR_BINARY_DIR "/mkdemo") + " .", &out)) << out;
-    if (fullScreen) {
-      ASSERT_EQ(0, unlink(game.file("env.dat").c_str()));
-    }
     GameOnXvfb run;
-    run.screen = "640x480x24";
-    ASSERT_TRUE(run.Start(xvfb_, game.path(), {}, manager_));
+    StartInGamesMode(&run, game, fullScreen, xvfb_, manager_);
+    if (HasFatalFailure()) return;
     Display* dpy = run.connection.get();
     Window xid = run.xid;
-    ASSERT_TRUE(PollFor(
-        [&] {
-          ScreenRect at = WindowOnScreen(dpy, xid);
-          return !fullScreen || (at.x == 0 && at.y == 0 && at.w == kGameW && at.h == kGameH);
-        },
-        kXvfbDeadlineMs));
-    ASSERT_EQ(0, run.Xdotool("windowfocus --sync {id}"));
     AskToClose(dpy, xid);
     Window box = WaitForQuitBox(run);
     ASSERT_NE(0u, box) << ReadFileText(run.log);
