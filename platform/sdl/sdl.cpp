@@ -81,7 +81,7 @@ bool Init() {
   // (SdlSettleFocusLoss).
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (!StartVideo()) return false;
-  SdlX11ReportErrors();
+  SdlX11Start();
   Sdl() = SdlState();
   Sdl().mainThread = std::this_thread::get_id();
   // SDL starts with text input on; typed text is ours only when asked for.
@@ -396,10 +396,8 @@ void GetDesktop(PlatformDesktop* d) {
 void RaiseWindow() {
   SDL_Window* window = Sdl().window;
   if (!window) return;
-  // Hidden by the program itself (not yet shown at start-up) it stays so;
-  // one the window system took off the screen is minimised too.
-  Uint32 flags = SDL_GetWindowFlags(window);
-  if (!(flags & SDL_WINDOW_HIDDEN) || (flags & SDL_WINDOW_MINIMIZED)) SdlBringToFront(window);
+  // Hidden by the program itself (not yet shown at start-up) it stays so.
+  if (SdlShownByProgram(window)) SdlBringToFront(window);
   // Its dialogs stay over it.
   SdlDialogsForward(true);
 }
@@ -530,6 +528,12 @@ void SdlRedrawArea(const SDL_Rect& changed) {
 }
 
 SDL_Window* SdlMainWindow() { return Sdl().window; }
+
+bool SdlShownByProgram(SDL_Window* window) {
+  // One the window system took off the screen is marked minimised too.
+  Uint32 flags = SDL_GetWindowFlags(window);
+  return !(flags & SDL_WINDOW_HIDDEN) || (flags & SDL_WINDOW_MINIMIZED);
+}
 
 namespace {
 

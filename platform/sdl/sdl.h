@@ -167,19 +167,55 @@ bool SdlX11WindowManagerRuns(SDL_Window* window);
 void SdlX11MarkDialog(SDL_Window* window, bool modal, bool closeBox);
 // Make a window the active one through the window manager, which shows it
 // again where it was minimised (SDL's raise asks only for a window on the
-// screen); where none runs, map and raise it, as nobody else would. False
-// when the window is not on X.
+// screen); where none runs, map and raise it, as nobody else would. The
+// request carries the X server's time of the asking, as a taskbar's does.
+// False when the window is not on X.
 bool SdlX11Activate(SDL_Window* window);
+// A window not yet shown starts minimised where the window it belongs to
+// is, as a window manager minimises such windows with it: it comes back
+// with that one (a manager may show it alone otherwise, and take a request
+// for its owner for it, leaving the owner minimised).
+void SdlX11MinimisedWith(SDL_Window* window, SDL_Window* owner);
+// Show a window without waiting for it to appear: a window manager maps it
+// in its own time (not before its desktop is on the screen, or while the
+// window it belongs to is minimised), and SDL, which would wait for that,
+// hears of it among the window system's events. False when the window is
+// not on X.
+bool SdlX11Map(SDL_Window* window);
+// On KDE's Wayland desktop (KWin, whose X server is XWayland) a window of
+// ours shown over the full-screen game window is not drawn, though it
+// stands above the game and has the keys, until the game's full-screen
+// state changes: asked once it shows, the manager takes the game out of
+// full screen and back at once. Nothing elsewhere.
+void SdlX11ShowOverFullScreen(SDL_Window* fullScreen);
 // The frame a window manager will draw around a window not yet shown, as it
 // answers when asked; false where none answers (no window manager, one that
 // does not tell, or not X).
 bool SdlX11FrameToCome(SDL_Window* window, int* top, int* left, int* bottom, int* right);
+// Where the window shows when the window system scales it: on a Wayland
+// desktop, whose X server only emulates display modes, a full-screen
+// window in a mode of its own is drawn over its whole output, though its
+// rectangle keeps the mode's size. With one display that is the whole
+// screen; false where the window is not scaled, or the output cannot be
+// told (several displays, whose real sizes the server hides from the
+// program).
+bool SdlX11ScaledArea(SDL_Window* window, SDL_Rect* shown);
 // From now on an X error is told (the debug trace, and stderr) and the
-// program goes on. Call once SDL's video runs.
-void SdlX11ReportErrors();
+// program goes on, and the server's own events come among SDL's (as
+// SDL_SYSWMEVENT) for SdlX11HearEvent. Call once SDL's video runs.
+void SdlX11Start();
+// SDL files a key under the window it last told had the keys, and tells
+// that a while late after a change of display mode (when a minimised game
+// comes back in its own mode): a key typed meanwhile into the box that has
+// the keys would go to the game window, or to none. The server's event of
+// the key, heard first (SdlX11HearEvent), names the window it went to, and
+// SdlX11FileKey files SDL's key and text events made of it under that one.
+void SdlX11HearEvent(const SDL_Event& in);
+void SdlX11FileKey(SDL_Event* in);
 // Whether the window can take the keys now: on X, once it and the frame a
 // window manager put it in are mapped (before that the server refuses them
-// with an error). True off X, where SDL knows.
+// with an error), and while the manager shows it (not minimised, nor on a
+// desktop the player has left). True off X, where SDL knows.
 bool SdlX11Viewable(SDL_Window* window);
 // Which window has the keys, as the X server says now (a round trip): one
 // of ours (the window, or the frame around it; *which names it), another
@@ -205,6 +241,10 @@ void SdlRedraw();
 // The same after a change inside rect of the client area.
 void SdlRedrawArea(const SDL_Rect& rect);
 SDL_Window* SdlMainWindow();
+// Whether the program shows the window, on the screen or not: not hidden by
+// the program itself (nor yet to be shown), though the window system may
+// have taken it off the screen (minimised, or on a desktop not shown).
+bool SdlShownByProgram(SDL_Window* window);
 // In full screen in the game's own display mode, the keys lost to another
 // program minimise the game window, as a player expects of a game that
 // changed the display's mode; lost to our own box or dialog, never. A

@@ -116,11 +116,13 @@ void Style() {
 }
 
 // The window of a dialog's owner: its owner dialog's, else the main window
-// when it is shown; null when neither is there.
+// when the program shows it, on the screen or not (minimised, or on a
+// desktop the player has left: a box it opens then is its own all the
+// same); null when neither is there.
 SDL_Window* OwnerWindow(const DialogModel* m) {
   if (!m) return nullptr;
   if (SdlDialogView* ov = SdlDialogViewOf(m->owner)) return ov->window;
-  if (Sdl().window && !(SDL_GetWindowFlags(Sdl().window) & SDL_WINDOW_HIDDEN)) return Sdl().window;
+  if (Sdl().window && SdlShownByProgram(Sdl().window)) return Sdl().window;
   return nullptr;
 }
 
@@ -166,15 +168,19 @@ void Place(SdlDialogView& v, const DialogModel& m) {
     SdlBorders(v.shown ? v.window : owner, &top, &left, &bottom, &right);
   int w = v.clientW + left + right, h = v.clientH + top + bottom;
   SDL_Rect around;
+  bool scaled = false;
   if (m.placed) {
     around = {m.screenX, m.screenY, v.clientW, v.clientH};
   } else if (owner) {
     around = SdlOuterRect(owner);
+    // A full-screen owner the window system scales up covers its whole
+    // screen, whatever size its rectangle says.
+    scaled = SdlX11ScaledArea(owner, &around);
   } else {
     SDL_Rect primary = {0, 0, w, h};
     around = ScreenAround(primary);
   }
-  SDL_Rect screen = ScreenAround(around);
+  SDL_Rect screen = scaled ? around : ScreenAround(around);
   int x = around.x + (around.w - w) / 2, y = around.y + (around.h - h) / 2;
   x = std::max(screen.x, std::min(x, screen.x + screen.w - w));
   y = std::max(screen.y, std::min(y, screen.y + screen.h - h));
@@ -477,11 +483,19 @@ void Show(int dialog) {
   // The window belongs to its owner's: a window manager keeps it above that
   // one and gives it a dialog's frame, whose size it tells before the window
   // is placed.
-  if (SDL_Window* owner = OwnerWindow(m)) SDL_SetWindowModalFor(v->window, owner);
+  if (SDL_Window* owner = OwnerWindow(m)) {
+    SDL_SetWindowModalFor(v->window, owner);
+    SdlX11MinimisedWith(v->window, owner);
+  }
   SdlX11MarkDialog(v->window, DialogIsModal(dialog), (m->flags & DialogCloseBox) != 0);
   Place(*v, *m);
-  SDL_ShowWindow(v->window);
-  SDL_RaiseWindow(v->window);
+  // Shown without waiting for the window manager, which may map the window
+  // only once the player comes back to the game's desktop: meanwhile the
+  // game goes on (paints, answers the manager's pings, ends when told to).
+  if (!SdlX11Map(v->window)) {
+    SDL_ShowWindow(v->window);
+    SDL_RaiseWindow(v->window);
+  }
   // The keys are the dialog's now: Return and Escape answer it. A window
   // manager would give the new window the focus; without one nobody does.
   // One that frames the window maps the frame in its own time: until then
@@ -534,6 +548,10 @@ void Pump() {
     const DialogModel* m = DialogFind(v->dialog);
     if (!m || !v->shown) continue;
     if (v->keysDue) v->keysDue = !GiveKeys(v->window);
+    if (!v->onScreen && SdlX11Viewable(v->window)) {
+      v->onScreen = true;
+      if (Sdl().window && Sdl().fullScreen) SdlX11ShowOverFullScreen(Sdl().window);
+    }
     bool changed = v->drawnChange != m->changeCount;
     if (v->framesDue > 0 || (changed && now - v->lastFrame >= kFrameIntervalMs)) Draw(*v);
     wantsText |= v->editing != 0;

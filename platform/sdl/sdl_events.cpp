@@ -166,6 +166,11 @@ void SdlPumpEvents() {
   SdlState& s = Sdl();
   SDL_Event in;
   while (SDL_PollEvent(&in)) {
+    if (in.type == SDL_SYSWMEVENT) {
+      SdlX11HearEvent(in);
+      continue;
+    }
+    SdlX11FileKey(&in);
     if (in.type == SDL_KEYMAPCHANGED) SdlRebuildKeyScancodes();
     // The window system forgot our pixels: draw the kept image again.
     if (in.type == SDL_WINDOWEVENT && IsMainWindow(in.window.windowID) &&

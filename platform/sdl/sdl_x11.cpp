@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/sdl/sdl.h"
@@ -20,6 +22,7 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #endif
 
 namespace {
@@ -97,6 +100,94 @@ bool FrameProperty(Display* dpy, ::Window on, Atom property, long out[4]) {
   if (widths.size() != 4) return false;
   std::copy(widths.begin(), widths.end(), out);
   return true;
+}
+
+// A request about a window to the window manager, as a client message to
+// the root with the words given.
+void AskManager(Display* dpy, ::Window about, Atom request, long word0 = 0, long word1 = 0) {
+  XEvent e;
+  memset(&e, 0, sizeof e);
+  e.xclient.type = ClientMessage;
+  e.xclient.window = about;
+  e.xclient.message_type = request;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = word0;
+  e.xclient.data.l[1] = word1;
+  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &e);
+}
+
+// The running window manager's name as it gives it; empty where none
+// says.
+std::string ManagerName(Display* dpy) {
+  ::Window check = WindowProperty(dpy, DefaultRootWindow(dpy),
+                                  XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False));
+  if (!check) return "";
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::string name;
+  XSync(dpy, False);
+  XErrorHandler previous = XSetErrorHandler(IgnoreError);
+  if (XGetWindowProperty(dpy, check, XInternAtom(dpy, "_NET_WM_NAME", False), 0, 64, False,
+                         XInternAtom(dpy, "UTF8_STRING", False), &type, &format, &count, &after,
+                         &data) == Success &&
+      data && format == 8)
+    name.assign(reinterpret_cast<const char*>(data), count);
+  if (data) XFree(data);
+  XSync(dpy, False);
+  XSetErrorHandler(previous);
+  return name;
+}
+
+// Whether the event is the notice of a change to this window's property.
+struct PropertyNotice {
+  ::Window window;
+  Atom property;
+};
+Bool IsPropertyNotice(Display*, XEvent* e, XPointer arg) {
+  const PropertyNotice* want = reinterpret_cast<const PropertyNotice*>(arg);
+  return e->type == PropertyNotify && e->xproperty.window == want->window &&
+         e->xproperty.atom == want->property;
+}
+
+// Whether a window manager keeps the window minimised: hidden, as it says
+// of a window it would not show on its desktop either (some mark a window
+// on another desktop iconic too).
+bool Minimised(Display* dpy, ::Window w) {
+  std::vector<long> state =
+      Property32(dpy, w, XInternAtom(dpy, "_NET_WM_STATE", False), XA_ATOM, 64);
+  long hidden = static_cast<long>(XInternAtom(dpy, "_NET_WM_STATE_HIDDEN", False));
+  return std::find(state.begin(), state.end(), hidden) != state.end();
+}
+
+// Whether a window manager keeps the window on the desktop it shows, or on
+// all of them; true where it does not tell.
+bool OnDesktopShown(Display* dpy, ::Window w) {
+  const uint32_t kAllDesktops = 0xffffffff;
+  std::vector<long> shown = Property32(
+      dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_CURRENT_DESKTOP", False), XA_CARDINAL, 1);
+  std::vector<long> on =
+      Property32(dpy, w, XInternAtom(dpy, "_NET_WM_DESKTOP", False), XA_CARDINAL, 1);
+  if (shown.size() != 1 || on.size() != 1) return true;
+  uint32_t desktop = static_cast<uint32_t>(on[0]);
+  return desktop == kAllDesktops || desktop == static_cast<uint32_t>(shown[0]);
+}
+
+// The X server's time now (a round trip): a change to a property of the
+// window (which SDL asks to hear of) comes back with it. CurrentTime where
+// no notice came.
+Time ServerTime(Display* dpy, ::Window w) {
+  PropertyNotice want = {w, XInternAtom(dpy, "_VANTOR_TIME_STAMP", False)};
+  unsigned char nothing = 0;
+  XChangeProperty(dpy, w, want.property, XA_STRING, 8, PropModeAppend, &nothing, 0);
+  // The server sends the notice before it answers the sync.
+  XSync(dpy, False);
+  XEvent e;
+  if (XCheckIfEvent(dpy, &e, IsPropertyNotice, reinterpret_cast<XPointer>(&want)))
+    return e.xproperty.time;
+  return CurrentTime;
 }
 
 // The window's motif hints: which of the window manager's functions and
@@ -186,23 +277,70 @@ bool SdlX11Activate(SDL_Window* window) {
     XFlush(dpy);
     return true;
   }
-  // Asked as a taskbar asks, for the player: a manager that keeps windows
-  // from taking the focus on their own still honours it.
+  // Asked as a taskbar asks, for the player, with the time of the asking
+  // as a taskbar gives its click's: a manager that keeps windows from
+  // taking the focus on their own still honours it.
   const long kSourcePager = 2;
-  XEvent e;
-  memset(&e, 0, sizeof e);
-  e.xclient.type = ClientMessage;
-  e.xclient.window = w;
-  e.xclient.message_type = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = kSourcePager;
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask,
-             &e);
+  Time now = ServerTime(dpy, w);
+  AskManager(dpy, w, XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False), kSourcePager,
+             static_cast<long>(now));
   XFlush(dpy);
   return true;
 #else
   return false;
+#endif
+}
+
+void SdlX11MinimisedWith(SDL_Window* window, SDL_Window* owner) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info, ownerInfo;
+  if (!X11Of(window, &info) || !X11Of(owner, &ownerInfo)) return;
+  Display* dpy = info.info.x11.display;
+  if (!Minimised(dpy, ownerInfo.info.x11.window)) return;
+  XWMHints* hints = XGetWMHints(dpy, info.info.x11.window);
+  XWMHints none = {};
+  XWMHints changed = hints ? *hints : none;
+  if (hints) XFree(hints);
+  changed.flags |= StateHint;
+  changed.initial_state = IconicState;
+  XSetWMHints(dpy, info.info.x11.window, &changed);
+#else
+  (void)window;
+  (void)owner;
+#endif
+}
+
+bool SdlX11Map(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  if (!X11Of(window, &info)) return false;
+  XMapRaised(info.info.x11.display, info.info.x11.window);
+  XFlush(info.info.x11.display);
+  return true;
+#else
+  return false;
+#endif
+}
+
+void SdlX11ShowOverFullScreen(SDL_Window* fullScreen) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  const char* wayland = getenv("WAYLAND_DISPLAY");
+  if (!wayland || !*wayland || !X11Of(fullScreen, &info)) return;
+  Display* dpy = info.info.x11.display;
+  ::Window w = info.info.x11.window;
+  Atom state = XInternAtom(dpy, "_NET_WM_STATE", False);
+  Atom full = XInternAtom(dpy, "_NET_WM_STATE_FULLSCREEN", False);
+  std::vector<long> states = Property32(dpy, w, state, XA_ATOM, 64);
+  if (std::find(states.begin(), states.end(), static_cast<long>(full)) == states.end() ||
+      ManagerName(dpy) != "KWin")
+    return;
+  const long kRemove = 0, kAdd = 1;
+  AskManager(dpy, w, state, kRemove, static_cast<long>(full));
+  AskManager(dpy, w, state, kAdd, static_cast<long>(full));
+  XFlush(dpy);
+#else
+  (void)fullScreen;
 #endif
 }
 
@@ -214,14 +352,7 @@ bool SdlX11FrameToCome(SDL_Window* window, int* top, int* left, int* bottom, int
   ::Window w = info.info.x11.window;
   Atom request = XInternAtom(dpy, "_NET_REQUEST_FRAME_EXTENTS", False);
   if (!Supported(dpy, request)) return false;
-  XEvent e;
-  memset(&e, 0, sizeof e);
-  e.xclient.type = ClientMessage;
-  e.xclient.window = w;
-  e.xclient.message_type = request;
-  e.xclient.format = 32;
-  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask,
-             &e);
+  AskManager(dpy, w, request);
   // The manager answers by setting the property; a busy one may take a
   // moment. One that never does leaves the caller to guess.
   const Uint32 kAnswerMs = 500;
@@ -243,20 +374,101 @@ bool SdlX11FrameToCome(SDL_Window* window, int* top, int* left, int* bottom, int
 #endif
 }
 
-void SdlX11ReportErrors() {
+bool SdlX11ScaledArea(SDL_Window* window, SDL_Rect* shown) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  if (!X11Of(window, &info) || SDL_GetNumVideoDisplays() != 1) return false;
+  Display* dpy = info.info.x11.display;
+  ::Window w = info.info.x11.window;
+  // The server names the emulated display (x, y, width, height) on the
+  // program's windows while it emulates a mode for it, and scales a window
+  // that covers it exactly.
+  std::vector<long> mode = Property32(
+      dpy, w, XInternAtom(dpy, "_XWAYLAND_RANDR_EMU_MONITOR_RECTS", False), XA_CARDINAL, 4);
+  if (mode.size() != 4) return false;
+  XWindowAttributes attr;
+  int x, y, unused;
+  ::Window child, root;
+  unsigned screenW, screenH, border, depth;
+  if (!XGetWindowAttributes(dpy, w, &attr) ||
+      !XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child) ||
+      !XGetGeometry(dpy, DefaultRootWindow(dpy), &root, &unused, &unused, &screenW, &screenH,
+                    &border, &depth))
+    return false;
+  if (x != mode[0] || y != mode[1] || attr.width != mode[2] || attr.height != mode[3]) return false;
+  // The output starts where the emulated display does and, alone, reaches
+  // the screen's far edges.
+  int outW = static_cast<int>(screenW) - x, outH = static_cast<int>(screenH) - y;
+  if (x < 0 || y < 0 || outW < attr.width || outH < attr.height) return false;
+  *shown = {x, y, outW, outH};
+  return true;
+#else
+  (void)window;
+  (void)shown;
+  return false;
+#endif
+}
+
+void SdlX11Start() {
 #if defined(SDL_VIDEO_DRIVER_X11)
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver && strcmp(driver, "x11") == 0) XSetErrorHandler(ReportError);
+  if (!driver || strcmp(driver, "x11") != 0) return;
+  XSetErrorHandler(ReportError);
+  // The server's own events come ahead of what SDL makes of them: a key's
+  // tells the window it was typed in (SdlX11FileKey).
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 #endif
+}
+
+namespace {
+// The window the server gave the last key to, while SDL's events made of
+// that key follow (its press or release, and the text a press types); 0
+// after any other event.
+Uint32 g_keyWindow = 0;
+}  // namespace
+
+void SdlX11HearEvent(const SDL_Event& in) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  g_keyWindow = 0;
+  const SDL_SysWMmsg* msg = in.syswm.msg;
+  if (!msg || msg->subsystem != SDL_SYSWM_X11) return;
+  const XEvent& e = msg->msg.x11.event;
+  if (e.type != KeyPress && e.type != KeyRelease) return;
+  SDL_SysWMinfo info;
+  for (SDL_Window* w : SdlOurWindows())
+    if (X11Of(w, &info) && info.info.x11.window == e.xkey.window) g_keyWindow = SDL_GetWindowID(w);
+#else
+  (void)in;
+#endif
+}
+
+void SdlX11FileKey(SDL_Event* in) {
+  if (!g_keyWindow) return;
+  switch (in->type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      in->key.windowID = g_keyWindow;
+      break;
+    case SDL_TEXTINPUT:
+      in->text.windowID = g_keyWindow;
+      break;
+    default:
+      g_keyWindow = 0;
+  }
 }
 
 bool SdlX11Viewable(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   if (!X11Of(window, &info)) return true;
+  Display* dpy = info.info.x11.display;
+  ::Window w = info.info.x11.window;
   XWindowAttributes attr;
-  return XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attr) &&
-         attr.map_state == IsViewable;
+  if (!XGetWindowAttributes(dpy, w, &attr) || attr.map_state != IsViewable) return false;
+  // Some window managers keep a window mapped while it is minimised or on a
+  // desktop not shown: given the keys then, it would take what the player
+  // types into the windows he sees.
+  return !Minimised(dpy, w) && OnDesktopShown(dpy, w);
 #else
   return true;
 #endif

@@ -28,6 +28,7 @@
 
 // Last: the X headers' macros would clash with names in the headers above.
 #ifdef VANTOR_HAVE_X11
+#include "tests/platform/weston_support.h"
 #include "tests/platform/xvfb_support.h"
 #endif
 
@@ -92,6 +93,13 @@ struct GameOnXvfb {
     if (!windowManager.empty() &&
         !manager.Start(windowManager, server.display, connection.get(), &why))
       return ::testing::AssertionFailure() << why;
+    // The pointer in the screen's corner, off the game window wherever a
+    // window manager places it: over the game it would light what it rests
+    // on.
+    Display* dpy = connection.get();
+    XWarpPointer(dpy, 0, DefaultRootWindow(dpy), 0, 0, 0, 0, DisplayWidth(dpy, 0) - 1,
+                 DisplayHeight(dpy, 0) - 1);
+    XSync(dpy, False);
     log = dir + "/vantor.log";
     xdotool = "DISPLAY=" + server.display + " xdotool ";
     std::vector<std::string> argv = {VANTOR_BINARY_DIR "/vantor"};
@@ -108,19 +116,18 @@ struct GameOnXvfb {
 
   // The client area (below the strip) as the screen shows it now; the
   // window is placed after it first shows, so it is looked for each time.
-  std::vector<uint8_t> Client(int w, int h) {
+  std::vector<uint8_t> Client(int w, int h) { return Shot(kSdlStripHeight, w, h); }
+  std::vector<uint8_t> Whole(int w, int h) { return Shot(0, w, h + kSdlStripHeight); }
+  // The window's w x h pixels from its row y. Under a compositing window
+  // manager, which may be slow to show them on a busy machine, as the
+  // window holds them.
+  std::vector<uint8_t> Shot(int y, int w, int h) {
+    Display* dpy = connection.get();
+    if (Composited(dpy)) return WindowPixels(dpy, xid, 0, y, w, h);
     int wx = 0, wy = 0;
     Window child;
-    XTranslateCoordinates(connection.get(), xid, DefaultRootWindow(connection.get()), 0, 0, &wx,
-                          &wy, &child);
-    return Screenshot(connection.get(), wx, wy + kSdlStripHeight, w, h);
-  }
-  std::vector<uint8_t> Whole(int w, int h) {
-    int wx = 0, wy = 0;
-    Window child;
-    XTranslateCoordinates(connection.get(), xid, DefaultRootWindow(connection.get()), 0, 0, &wx,
-                          &wy, &child);
-    return Screenshot(connection.get(), wx, wy, w, h + kSdlStripHeight);
+    XTranslateCoordinates(dpy, xid, DefaultRootWindow(dpy), 0, 0, &wx, &wy, &child);
+    return Screenshot(dpy, wx, wy + y, w, h);
   }
 
   // xdotool's words, run against the window ({id} names it); its status.
@@ -313,6 +320,16 @@ int IconBluePixels(const std::vector<uint8_t>& bgr) {
   return n;
 }
 
+// The demo in the folder, in full screen (without its settings file the
+// game starts so) or in a window.
+void MakeDemo(const TempDir& game, bool fullScreen) {
+  std::string out;
+  ASSERT_EQ(0, RunIn(game.path(), ShellQuote(VANTOR_BINARY_DIR "/mkdemo") + " .", &out)) << out;
+  if (fullScreen) {
+    ASSERT_EQ(0, unlink(game.file("env.dat").c_str()));
+  }
+}
+
 // The mkdemo'd demo at its title in a real window, focused as a player's
 // window is; the title's picture from a headless run.
 struct TitleRun {
@@ -443,9 +460,8 @@ INSTANTIATE_TEST_SUITE_P(Desktops, BoxesXvfb, ::testing::Values(kBareX, kOpenbox
 // without its settings file the game makes one of its defaults, full
 // screen on.
 void StartFullScreen(TitleRun* r, const std::string& xvfb, const std::string& windowManager) {
-  std::string out;
-  ASSERT_EQ(0, RunIn(r->game.path(), ShellQuote(VANTOR_BINARY_DIR "/mkdemo") + " .", &out)) << out;
-  ASSERT_EQ(0, unlink(r->game.file("env.dat").c_str()));
+  MakeDemo(r->game, true);
+  if (::testing::Test::HasFatalFailure()) return;
   ASSERT_TRUE(r->run.Start(xvfb, r->game.path(), {}, windowManager));
   Display* dpy = r->run.connection.get();
   ASSERT_TRUE(PollFor(
@@ -622,6 +638,179 @@ TEST_P(BoxesXvfb, ASecondStartShowsTheGameEvenMinimised) {
   EXPECT_EQ(0, r.run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(r.run.log);
 }
 
+// A box the game opens while it is minimised (here for a pager's close) is
+// the game's own, as one opened while it shows: the window manager keeps it
+// with the game, and a second start brings it back with the game, above it
+// and with the keys. Without a window manager the game is taken off the
+// screen as by one that has gone since (unmapped).
+TEST_P(BoxesXvfb, ABoxTheMinimisedGameOpensIsItsOwn) {
+  TitleRun r;
+  StartAtTitle(&r, xvfb_, {}, manager_);
+  if (HasFatalFailure()) return;
+  Display* dpy = r.run.connection.get();
+  Window game = r.run.xid;
+  ASSERT_EQ(0, r.run.Xdotool(BareX() ? "windowunmap --sync {id}" : "windowminimize --sync {id}"));
+  ASSERT_TRUE(PollFor([&] { return !Viewable(dpy, game); }, kXvfbDeadlineMs));
+  AskToClose(dpy, game);
+  ASSERT_TRUE(AnswersPing(dpy, game)) << "the game stopped with its box opened while minimised";
+  ChildProcess second;
+  ASSERT_TRUE(second.Start({VANTOR_BINARY_DIR "/vantor", "demo", kCaption}, r.game.path(),
+                           r.run.server.display, r.game.file("second.log")));
+  EXPECT_EQ(0, second.Wait(kXvfbDeadlineMs)) << ReadFileText(r.game.file("second.log"));
+  Window box = 0;
+  ASSERT_TRUE(PollFor(
+      [&] { return Viewable(dpy, game) && (box = FindMappedWindow(dpy, kCaption, game)) != 0; },
+      kXvfbDeadlineMs))
+      << "the game or its box stayed off the screen; " << ReadFileText(r.run.log);
+  EXPECT_EQ(game, TransientFor(dpy, box)) << "the box is not the game's";
+  EXPECT_TRUE(SettleWindowManager(dpy) &&
+              PollFor([&] { return StacksAbove(dpy, box, game); }, kXvfbDeadlineMs))
+      << "the box is not above the game";
+  EXPECT_TRUE(PollFor([&] { return HasInputFocus(dpy, box); }, kXvfbDeadlineMs))
+      << "the box does not have the keys";
+  ASSERT_EQ(0, r.run.Xdotool("key Return"));
+  EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, kCaption, game) == 0; }, kXvfbDeadlineMs))
+      << "the box did not take the keys";
+  r.run.vantor.Signal(SIGTERM);
+  EXPECT_EQ(0, r.run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(r.run.log);
+}
+
+// Under the window managers, which keep several desktops (four here) and
+// take requests to activate a window.
+class ManagedXvfb : public BoxesXvfb {};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ManagedXvfb, ::testing::Values(kOpenbox, kFluxbox, kMutter),
+                         DesktopName);
+
+// The transcript's lines from the first that starts with from (and after
+// the one at after) up to the next that starts with to; empty when there
+// is no such line.
+std::string LinesBetween(const std::string& t, const std::string& from, const std::string& to,
+                         size_t* after) {
+  size_t start = t.find("\n" + from, *after);
+  if (start == std::string::npos) return "";
+  size_t end = t.find("\n" + to, start + 1);
+  *after = end == std::string::npos ? t.size() : end;
+  return t.substr(start + 1, *after - start);
+}
+
+// The game on the first desktop and the player on the second, where
+// another program has the keys: a box the game opens (here for a pager's
+// close) waits for its desktop, and meanwhile the game goes on: it answers
+// the window manager's ping, paints when asked to, and ends when told to;
+// the other program keeps the keys (a window manager may keep windows on
+// desktops not shown mapped, the box too). Back on the game's desktop the
+// box shows with the keys and Return answers it, as the same box opened on
+// the desktop shown does.
+TEST_P(ManagedXvfb, ABoxOnADesktopNotShownWaitsForIt) {
+  TitleRun r;
+  StartAtTitle(&r, xvfb_, {"--transcript", "t.txt"}, manager_);
+  if (HasFatalFailure()) return;
+  Display* dpy = r.run.connection.get();
+  Window game = r.run.xid, other = 0;
+  auto show = [&](int desktop) {
+    ASSERT_EQ(0, r.run.Xdotool("set_desktop " + std::to_string(desktop)));
+    ASSERT_TRUE(PollFor([&] { return CurrentDesktop(dpy) == desktop; }, kXvfbDeadlineMs) &&
+                SettleWindowManager(dpy))
+        << "desktop " << desktop << " did not show";
+    if (desktop == 0) return;
+    if (!other) {
+      other = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 100, 100, 0, 0, 0);
+      XMapWindow(dpy, other);
+      XSync(dpy, False);
+    }
+    ASSERT_EQ(0, r.run.Xdotool("windowactivate --sync " + std::to_string(other)));
+    ASSERT_TRUE(PollFor([&] { return HasInputFocus(dpy, other); }, kXvfbDeadlineMs));
+  };
+  auto answer = [&] {
+    Window box = WaitForQuitBox(r.run);
+    ASSERT_NE(0u, box) << ReadFileText(r.run.log);
+    ASSERT_TRUE(PollFor([&] { return HasInputFocus(dpy, box); }, kXvfbDeadlineMs))
+        << "the box does not have the keys";
+    ASSERT_EQ(0, r.run.Xdotool("key Return"));
+    ASSERT_TRUE(
+        PollFor([&] { return FindMappedWindow(dpy, kCaption, game) == 0; }, kXvfbDeadlineMs))
+        << "the box did not take the keys";
+  };
+  AskToClose(dpy, game);
+  answer();
+  if (HasFatalFailure()) return;
+  // Twice on the second desktop: answered back on the first, then ended
+  // with the box up.
+  for (bool ended : {false, true}) {
+    show(1);
+    if (HasFatalFailure()) return;
+    AskToClose(dpy, game);
+    ASSERT_TRUE(AnswersPing(dpy, game)) << "the game stopped while its box waits for its desktop";
+    AskToPaint(dpy, game);
+    ASSERT_TRUE(AnswersPing(dpy, game));
+    Window box = FindMappedWindow(dpy, kCaption, game);
+    EXPECT_TRUE(!box || DesktopOf(dpy, box) == 0) << "the box shows away from the game";
+    EXPECT_TRUE(HasInputFocus(dpy, other)) << "the box took the keys from the other program";
+    if (ended) break;
+    show(0);
+    if (HasFatalFailure()) return;
+    answer();
+    if (HasFatalFailure()) return;
+  }
+  r.run.vantor.Signal(SIGTERM);
+  EXPECT_EQ(0, r.run.vantor.Wait(kXvfbDeadlineMs)) << "the end signal did not end the game";
+  // Each box opened away from the game: the game painted while it waited.
+  std::string t = ReadFileText(r.game.file("t.txt"));
+  size_t at = 0;
+  for (int box = 0; box < 3; box++) {
+    std::string lines = LinesBetween(t, "dialog BOX init", "dialog BOX end", &at);
+    ASSERT_FALSE(lines.empty()) << "box " << box << " in\n" << t;
+    if (box > 0) {
+      EXPECT_NE(std::string::npos, lines.find("\npresent ")) << "box " << box << ":\n" << lines;
+    }
+  }
+}
+
+// A second start asks the window manager to activate the game as a taskbar
+// does: for the player, with the time of its asking (a request without one
+// is a faulty program's to some managers).
+TEST_P(ManagedXvfb, ASecondStartAsksForTheGameWithItsTime) {
+  TitleRun r;
+  StartAtTitle(&r, xvfb_, {}, manager_);
+  if (HasFatalFailure()) return;
+  Display* dpy = r.run.connection.get();
+  Time before = ServerTime(dpy);
+  RootMessages heard(dpy);
+  ChildProcess second;
+  ASSERT_TRUE(second.Start({VANTOR_BINARY_DIR "/vantor", "demo", kCaption}, r.game.path(),
+                           r.run.server.display, r.game.file("second.log")));
+  EXPECT_EQ(0, second.Wait(kXvfbDeadlineMs)) << ReadFileText(r.game.file("second.log"));
+  Atom activate = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
+  XClientMessageEvent asked;
+  ASSERT_TRUE(heard.Await(
+      [&](const XClientMessageEvent& m) {
+        return m.message_type == activate && m.window == r.run.xid;
+      },
+      kXvfbDeadlineMs, &asked))
+      << "the game did not ask to be activated";
+  const long kSourcePager = 2;
+  EXPECT_EQ(kSourcePager, asked.data.l[0]);
+  EXPECT_GE(static_cast<Time>(asked.data.l[1]), before) << "asked at time " << asked.data.l[1];
+  EXPECT_LE(static_cast<Time>(asked.data.l[1]), ServerTime(dpy));
+  r.run.vantor.Signal(SIGTERM);
+  EXPECT_EQ(0, r.run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(r.run.log);
+}
+
+// The game's close opens the quit box: where it stands, by measure (its
+// frame or its window alone), before Return answers it. The caller checks
+// HasFatalFailure().
+void AskAndAnswer(GameOnXvfb& run, ScreenRect (*measure)(Display*, Window), ScreenRect* at) {
+  Display* dpy = run.connection.get();
+  AskToClose(dpy, run.xid);
+  Window box = WaitForQuitBox(run);
+  ASSERT_NE(0u, box) << ReadFileText(run.log);
+  *at = measure(dpy, box);
+  ASSERT_EQ(0, run.Xdotool("windowfocus --sync " + std::to_string(box) + " key Return"));
+  ASSERT_TRUE(
+      PollFor([&] { return FindMappedWindow(dpy, kCaption, run.xid) == 0; }, kXvfbDeadlineMs));
+}
+
 // The quit box stands centred on the game window by their frames; with the
 // game window dragged past an edge of the screen, the box opens as near to
 // that as the screen allows, wholly on it and clear of the window
@@ -651,10 +840,9 @@ TEST_P(BoxesXvfb, TheBoxOpensCentredOnTheGameWindowAndOnTheScreen) {
           },
           kXvfbDeadlineMs));
     }
-    AskToClose(dpy, game);
-    Window box = WaitForQuitBox(r.run);
-    ASSERT_NE(0u, box) << ReadFileText(r.run.log);
-    ScreenRect g = FrameOnScreen(dpy, game), at = FrameOnScreen(dpy, box);
+    ScreenRect g = FrameOnScreen(dpy, game), at;
+    AskAndAnswer(r.run, FrameOnScreen, &at);
+    if (HasFatalFailure()) return;
     if (c.boxX == -1) {
       EXPECT_NEAR(g.x + g.w / 2, at.x + at.w / 2, 1);
       EXPECT_NEAR(g.y + g.h / 2, at.y + at.h / 2, 1);
@@ -662,12 +850,125 @@ TEST_P(BoxesXvfb, TheBoxOpensCentredOnTheGameWindowAndOnTheScreen) {
       EXPECT_EQ(c.boxX == -2 ? work.x + work.w - at.w : work.x + c.boxX, at.x);
       EXPECT_EQ(c.boxY == -2 ? work.y + work.h - at.h : work.y + c.boxY, at.y);
     }
-    ASSERT_EQ(0, r.run.Xdotool("windowfocus --sync " + std::to_string(box) + " key Return"));
-    ASSERT_TRUE(
-        PollFor([&] { return FindMappedWindow(dpy, kCaption, game) == 0; }, kXvfbDeadlineMs));
   }
   r.run.vantor.Signal(SIGTERM);
   EXPECT_EQ(0, r.run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(r.run.log);
+}
+
+// On a Wayland desktop the X server only emulates a display mode of the
+// game's own: it names the emulated display on the game's windows and
+// scales a window that covers it exactly over the whole screen. The quit
+// box over such a window stands centred on the screen, where the game
+// shows; beside it, over the same window without the emulation, or with an
+// emulated display the window does not cover, centred on the window.
+TEST(SdlDemoXvfb, ABoxOverAGameTheServerScalesIsCentredWhereItShows) {
+  std::string xvfb = FindProgram("Xvfb");
+  if (xvfb.empty()) GTEST_SKIP() << "Xvfb not installed; box test skipped";
+  if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool not installed";
+  TitleRun r;
+  StartAtTitle(&r, xvfb);
+  if (HasFatalFailure()) return;
+  Display* dpy = r.run.connection.get();
+  Window game = r.run.xid;
+  ASSERT_EQ(0, r.run.Xdotool("windowmove --sync {id} 0 0"));
+  const ScreenRect at = WindowOnScreen(dpy, game);
+  ASSERT_TRUE(at.x == 0 && at.y == 0) << at.x << "," << at.y;
+  const ScreenRect screen = {0, 0, DisplayWidth(dpy, 0), DisplayHeight(dpy, 0)};
+  Atom emulated = XInternAtom(dpy, "_XWAYLAND_RANDR_EMU_MONITOR_RECTS", False);
+  struct Case {
+    const char* name;
+    long w, h;  // the emulated display's size at the screen's corner; 0: none
+    ScreenRect centredOn;
+  };
+  const Case cases[] = {{"not emulated", 0, 0, at},
+                        {"emulated, covered by the window", at.w, at.h, screen},
+                        {"emulated, larger than the window", at.w + 100, at.h + 100, at}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.w) {
+      long rect[4] = {0, 0, c.w, c.h};
+      XChangeProperty(dpy, game, emulated, XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(rect), 4);
+      XSync(dpy, False);
+    }
+    ScreenRect b;
+    AskAndAnswer(r.run, WindowOnScreen, &b);
+    if (HasFatalFailure()) return;
+    EXPECT_NEAR(c.centredOn.x + c.centredOn.w / 2, b.x + b.w / 2, 1);
+    EXPECT_NEAR(c.centredOn.y + c.centredOn.h / 2, b.y + b.h / 2, 1);
+  }
+  r.run.vantor.Signal(SIGTERM);
+  EXPECT_EQ(0, r.run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(r.run.log);
+}
+
+// On KDE's Wayland desktop, where X programs run on its X server: the quit
+// box shows over the game in full screen, drawn where it stands, as it
+// does over the game in a window. (The compositor leaves a window shown
+// over a full-screen one undrawn until the latter's state changes.)
+TEST(SdlDemoXvfb, TheBoxShowsOverFullScreenOnKdesWaylandDesktop) {
+  std::string xvfb = FindProgram("Xvfb"), why;
+  if (xvfb.empty()) GTEST_SKIP() << "Xvfb not installed; KDE test skipped";
+  if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool not installed";
+  XvfbServer server;
+  ASSERT_TRUE(server.Start(xvfb, &why)) << why;
+  std::unique_ptr<Display, int (*)(Display*)> screen(XOpenDisplay(server.display.c_str()),
+                                                     XCloseDisplay);
+  ASSERT_TRUE(screen);
+  NestedKWin kwin;
+  if (!kwin.Start(server.display, DisplayWidth(screen.get(), 0), DisplayHeight(screen.get(), 0),
+                  &why))
+    GTEST_SKIP() << why;
+  std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(kwin.xDisplay.c_str()),
+                                                         XCloseDisplay);
+  ASSERT_TRUE(connection) << "no display " << kwin.xDisplay;
+  Display* dpy = connection.get();
+  for (bool fullScreen : {true, false}) {
+    SCOPED_TRACE(fullScreen ? "full screen" : "in a window");
+    TempDir game;
+    MakeDemo(game, fullScreen);
+    if (HasFatalFailure()) return;
+    ChildProcess vantor;
+    std::string log = game.file("vantor.log"), out;
+    ASSERT_TRUE(vantor.Start({VANTOR_BINARY_DIR "/vantor", "demo", kCaption}, game.path(),
+                             kwin.xDisplay, log, kwin.Env()));
+    Window xid = 0;
+    auto ready = [&] {
+      if (!(xid = FindMappedWindow(dpy, kCaption))) return false;
+      std::vector<std::string> state = AtomNames(dpy, xid, "_NET_WM_STATE");
+      ScreenRect at = WindowOnScreen(dpy, xid);
+      return Lists(state, "_NET_WM_STATE_FOCUSED") &&
+             (!fullScreen || (Lists(state, "_NET_WM_STATE_FULLSCREEN") &&
+                              at.w == DisplayWidth(dpy, 0) && at.h == DisplayHeight(dpy, 0)));
+    };
+    ASSERT_TRUE(PollFor(ready, kXvfbDeadlineMs)) << ReadFileText(log);
+    // For a moment after a window is shown the compositor still draws every
+    // window; a box opened later, as a player opens one, is what it leaves
+    // undrawn.
+    const useconds_t kSettleUs = 2000 * 1000;
+    usleep(kSettleUs);
+    AskToClose(dpy, xid);
+    Window box = 0;
+    ASSERT_TRUE(
+        PollFor([&] { return (box = FindMappedWindow(dpy, kCaption, xid)) != 0; }, kXvfbDeadlineMs))
+        << ReadFileText(log);
+    // The compositor's output fills the test's screen: the box's pixels
+    // show at its place there.
+    ScreenRect at = WindowOnScreen(dpy, box);
+    std::vector<uint8_t> drawn, shown;
+    EXPECT_TRUE(PollFor(
+        [&] {
+          drawn = WindowPixels(dpy, box, 0, 0, at.w, at.h);
+          shown = Screenshot(screen.get(), at.x, at.y, at.w, at.h);
+          return !drawn.empty() && drawn == shown;
+        },
+        kXvfbDeadlineMs))
+        << "the box is not drawn: " << FirstDifference(shown, drawn, at.w) << ReadFileText(log);
+    ASSERT_EQ(0, RunIn("/", "DISPLAY=" + kwin.xDisplay + " xdotool key Return", &out)) << out;
+    EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, kCaption, xid) == 0; }, kXvfbDeadlineMs))
+        << "the box did not take the keys";
+    vantor.Signal(SIGTERM);
+    EXPECT_EQ(0, vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(log);
+  }
 }
 
 // A game folder without its data, in a real window: the game cannot start,
@@ -1045,6 +1346,25 @@ TEST_P(BoxesXvfb, TheKeysGoBackAsBoxesAndDialogsClose) {
   EXPECT_EQ(0, run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(run.log);
 }
 
+// The demo on an X server whose one display mode is the game's (640 x
+// 480), under the window manager, in full screen in that mode or in a
+// window, and focused. The caller checks HasFatalFailure().
+void StartInGamesMode(GameOnXvfb* run, const TempDir& game, bool fullScreen,
+                      const std::string& xvfb, const std::string& manager) {
+  MakeDemo(game, fullScreen);
+  if (::testing::Test::HasFatalFailure()) return;
+  run->screen = "640x480x24";
+  ASSERT_TRUE(run->Start(xvfb, game.path(), {}, manager));
+  Display* dpy = run->connection.get();
+  ASSERT_TRUE(PollFor(
+      [&] {
+        ScreenRect at = WindowOnScreen(dpy, run->xid);
+        return !fullScreen || (at.x == 0 && at.y == 0 && at.w == kGameW && at.h == kGameH);
+      },
+      kXvfbDeadlineMs));
+  ASSERT_EQ(0, run->Xdotool("windowfocus --sync {id}"));
+}
+
 // Full screen where the display offers the game's own mode (here the X
 // server's one mode is 640 x 480): the game switches to it, and its own
 // quit box stands over it without minimising it; the keys come back to it
@@ -1060,27 +1380,12 @@ TEST_P(GamesModeXvfb, OnlyAnotherProgramMinimisesTheGame) {
   for (bool fullScreen : {true, false}) {
     SCOPED_TRACE(fullScreen ? "full screen" : "in a window");
     TempDir game;
-    std::string out;
-    ASSERT_EQ(0, RunIn(game.path(), ShellQuote(VANTOR_BINARY_DIR "/mkdemo") + " .", &out)) << out;
-    // Without its settings file the game starts in full screen.
-    if (fullScreen) {
-      ASSERT_EQ(0, unlink(game.file("env.dat").c_str()));
-    }
     GameOnXvfb run;
-    run.screen = "640x480x24";
     run.env = {"VANTOR_TRACE=1"};
-    ASSERT_TRUE(run.Start(xvfb_, game.path(), {}, manager_));
+    StartInGamesMode(&run, game, fullScreen, xvfb_, manager_);
+    if (HasFatalFailure()) return;
     Display* dpy = run.connection.get();
     Window xid = run.xid;
-    if (fullScreen) {
-      ASSERT_TRUE(PollFor(
-          [&] {
-            ScreenRect at = WindowOnScreen(dpy, xid);
-            return at.x == 0 && at.y == 0 && at.w == kGameW && at.h == kGameH;
-          },
-          kXvfbDeadlineMs));
-    }
-    ASSERT_EQ(0, run.Xdotool("windowfocus --sync {id}"));
     // The game heard that it has the keys (right after a change of mode SDL
     // tells it late).
     ASSERT_TRUE(PollFor(
@@ -1129,6 +1434,47 @@ TEST_P(GamesModeXvfb, OnlyAnotherProgramMinimisesTheGame) {
       XDestroyWindow(dpy, other);
       XSync(dpy, False);
     }
+    run.vantor.Signal(SIGTERM);
+    EXPECT_EQ(0, run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(run.log);
+  }
+}
+
+// A second start brings the minimised game back with its quit box up, and
+// the player types Return as soon as the box has the keys: it answers the
+// box, in full screen in the game's own mode (where the desktop's mode
+// comes back as the game is minimised, and the game's as it comes back) as
+// in a window.
+class ComingBackXvfb : public BoxesXvfb {};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ComingBackXvfb, ::testing::Values(kOpenbox, kIcewm),
+                         DesktopName);
+
+TEST_P(ComingBackXvfb, TheBoxTakesAReturnTypedAsItComesBack) {
+  for (bool fullScreen : {true, false}) {
+    SCOPED_TRACE(fullScreen ? "full screen" : "in a window");
+    TempDir game;
+    GameOnXvfb run;
+    StartInGamesMode(&run, game, fullScreen, xvfb_, manager_);
+    if (HasFatalFailure()) return;
+    Display* dpy = run.connection.get();
+    Window xid = run.xid;
+    AskToClose(dpy, xid);
+    Window box = WaitForQuitBox(run);
+    ASSERT_NE(0u, box) << ReadFileText(run.log);
+    ASSERT_TRUE(PollFor([&] { return HasInputFocus(dpy, box); }, kXvfbDeadlineMs));
+    ASSERT_EQ(0, run.Xdotool("windowminimize --sync {id}"));
+    ASSERT_TRUE(
+        PollFor([&] { return !Viewable(dpy, xid) && !Viewable(dpy, box); }, kXvfbDeadlineMs));
+    ChildProcess second;
+    ASSERT_TRUE(second.Start({VANTOR_BINARY_DIR "/vantor", "demo", kCaption}, game.path(),
+                             run.server.display, game.file("second.log")));
+    ASSERT_TRUE(
+        PollFor([&] { return Viewable(dpy, box) && HasInputFocus(dpy, box); }, kXvfbDeadlineMs))
+        << "the box did not come back with the keys; " << ReadFileText(run.log);
+    ASSERT_EQ(0, run.Xdotool("key Return"));
+    EXPECT_TRUE(PollFor([&] { return FindMappedWindow(dpy, kCaption, xid) == 0; }, kXvfbDeadlineMs))
+        << "the Return typed as the box came back was lost";
+    EXPECT_EQ(0, second.Wait(kXvfbDeadlineMs)) << ReadFileText(game.file("second.log"));
     run.vantor.Signal(SIGTERM);
     EXPECT_EQ(0, run.vantor.Wait(kXvfbDeadlineMs)) << ReadFileText(run.log);
   }

@@ -1,11 +1,13 @@
 // A Wayland compositor (weston) of a test's own, nested in a window on the
 // test's X server, for the programs run on SDL's Wayland driver: their
 // windows show in its window, with the decorations a Wayland desktop has
-// its windows draw themselves. Header only; include it last, as
+// its windows draw themselves. And KDE's (kwin_wayland), for X programs on
+// its X server. Header only; include it last, as
 // xvfb_support.h, which it brings.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
 #include "tests/platform/xvfb_support.h"
 #include "tests/support/run.h"
 #include "tests/support/tempdir.h"
@@ -53,6 +56,79 @@ class NestedWeston {
  private:
   static constexpr const char* kSocket = "vantor-test";
   static constexpr const char* kWindowName = "Weston Compositor - screen0";
+  TempDir runtime_;
+  ChildProcess process_;
+};
+
+// KDE's compositor (kwin_wayland) of a test's own, nested in a window over
+// the whole of the test's X server, with the X server it runs for X
+// programs (XWayland), as KDE's Wayland desktop runs them.
+class NestedKWin {
+ public:
+  // Starts it and returns once its X server takes programs; false with why
+  // where it cannot (the caller skips).
+  bool Start(const std::string& display, int w, int h, std::string* why) {
+    std::string kwin = FindProgram("kwin_wayland");
+    if (kwin.empty()) return *why = "kwin_wayland not installed; the KDE test skipped", false;
+    // Its screen locker would cover the screen after a while of no input.
+    std::string out;
+    if (RunIn(runtime_.path(),
+              "mkdir -p home/.config && printf '[Daemon]\\nAutolock=false\\nLockOnResume=false\\n'"
+              " > home/.config/kscreenlockerrc",
+              &out) != 0)
+      return *why = "no home for kwin_wayland: " + out, false;
+    // The program it starts once its X server runs tells that server's
+    // name.
+    std::string tell = runtime_.file("tell-display");
+    std::string script = "#!/bin/sh\necho \"$DISPLAY\" > '" + runtime_.file("display.new") +
+                         "' && mv '" + runtime_.file("display.new") + "' '" +
+                         runtime_.file("display") + "'\n";
+    if (!WriteWholeFile(tell.c_str(), script.data(), script.size()) ||
+        chmod(tell.c_str(), 0755) != 0)
+      return *why = "cannot write " + tell, false;
+    if (!Run(kwin, display, w, h, tell)) {
+      // Installed with a file capability, which a container may refuse to
+      // grant: a copy without it runs.
+      std::string copy = runtime_.file("kwin_wayland");
+      if (RunIn("/", "cp " + ShellQuote(kwin) + " " + ShellQuote(copy), &out) != 0 ||
+          !Run(copy, display, w, h, tell))
+        return *why =
+                   "kwin_wayland does not start here: " + ReadFileText(runtime_.file("kwin.log")),
+               false;
+    }
+    if (!PollFor([&] { return !ReadFileText(runtime_.file("display")).empty(); }, kXvfbDeadlineMs))
+      return *why = "kwin_wayland's X server did not start: " +
+                    ReadFileText(runtime_.file("kwin.log")),
+             false;
+    xDisplay = ReadFileText(runtime_.file("display"));
+    xDisplay.erase(xDisplay.find_last_not_of("\n") + 1);
+    return true;
+  }
+
+  // The environment of a program on its X server beside its Wayland one.
+  std::vector<std::string> Env() const {
+    return {"XDG_RUNTIME_DIR=" + runtime_.path(), "WAYLAND_DISPLAY=" + std::string(kSocket),
+            "XAUTHORITY"};
+  }
+
+  std::string xDisplay;  // its X server's name, for X programs
+
+ private:
+  // Whether it still runs a moment after its start.
+  bool Run(const std::string& program, const std::string& display, int w, int h,
+           const std::string& tell) {
+    process_.Stop();
+    if (!process_.Start({program, "--xwayland", "--socket", kSocket, "--x11-display", display,
+                         "--width", std::to_string(w), "--height", std::to_string(h), tell},
+                        "/", display, runtime_.file("kwin.log"),
+                        {"HOME=" + runtime_.file("home"), "XDG_RUNTIME_DIR=" + runtime_.path(),
+                         "KWIN_COMPOSE=Q"}))
+      return false;
+    const int kStartMs = 500;
+    return process_.Wait(kStartMs) == -1;
+  }
+
+  static constexpr const char* kSocket = "vantor-kwin-test";
   TempDir runtime_;
   ChildProcess process_;
 };

@@ -170,10 +170,18 @@ inline int Shift(unsigned long mask) {
   return s;
 }
 
-// The screen's pixels at (x, y), w x h, as top-down blue-green-red.
-inline std::vector<uint8_t> Screenshot(Display* dpy, int x, int y, int w, int h) {
-  XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x, y, static_cast<unsigned>(w),
-                          static_cast<unsigned>(h), AllPlanes, ZPixmap);
+inline int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// A window's pixels at (x, y) of it, w x h, as top-down blue-green-red;
+// empty where it has none there (a window gone, a rectangle past its
+// edges, or off the screen where no compositing manager keeps it whole).
+inline std::vector<uint8_t> WindowPixels(Display* dpy, Window xid, int x, int y, int w, int h) {
+  XSync(dpy, False);
+  XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+  XImage* img = XGetImage(dpy, xid, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                          AllPlanes, ZPixmap);
+  XSync(dpy, False);
+  XSetErrorHandler(previous);
   if (!img) return {};
   std::vector<uint8_t> out(static_cast<size_t>(w) * h * 3);
   int rs = Shift(img->red_mask), gs = Shift(img->green_mask), bs = Shift(img->blue_mask);
@@ -187,6 +195,16 @@ inline std::vector<uint8_t> Screenshot(Display* dpy, int x, int y, int w, int h)
     }
   XDestroyImage(img);
   return out;
+}
+
+// The screen's pixels at (x, y), w x h, as top-down blue-green-red.
+inline std::vector<uint8_t> Screenshot(Display* dpy, int x, int y, int w, int h) {
+  return WindowPixels(dpy, DefaultRootWindow(dpy), x, y, w, h);
+}
+
+// Whether a compositing manager paints the screen.
+inline bool Composited(Display* dpy) {
+  return XGetSelectionOwner(dpy, XInternAtom(dpy, "_NET_WM_CM_S0", False)) != 0;
 }
 
 inline std::string FirstDifference(const std::vector<uint8_t>& got,
@@ -216,8 +234,6 @@ inline std::string WindowName(Display* dpy, Window xid) {
   }
   return name;
 }
-
-inline int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 // A window of the root or of a frame on it (a window manager puts each
 // top-level window into a frame of its own) that is shown and whose UTF-8
@@ -268,6 +284,120 @@ inline void SendClientMessage(Display* dpy, Window to, long mask, Window about, 
 inline void AskToClose(Display* dpy, Window xid) {
   SendClientMessage(dpy, xid, NoEventMask, xid, "WM_PROTOCOLS",
                     static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False)));
+}
+
+// The client messages sent to the root window for the window manager, as
+// it hears them, from the listener's making to its end.
+class RootMessages {
+ public:
+  explicit RootMessages(Display* dpy) : dpy_(dpy) {
+    XSelectInput(dpy_, DefaultRootWindow(dpy_), SubstructureNotifyMask);
+    XSync(dpy_, False);
+  }
+  ~RootMessages() {
+    XSelectInput(dpy_, DefaultRootWindow(dpy_), NoEventMask);
+    XSync(dpy_, True);
+  }
+
+  // The first message that match takes, waiting up to ms for it; false
+  // when none came.
+  template <typename F>
+  bool Await(F match, int ms, XClientMessageEvent* out = nullptr) {
+    return PollFor(
+        [&] {
+          while (XPending(dpy_)) {
+            XEvent e;
+            XNextEvent(dpy_, &e);
+            if (e.type != ClientMessage || !match(e.xclient)) continue;
+            if (out) *out = e.xclient;
+            return true;
+          }
+          return false;
+        },
+        ms);
+  }
+
+ private:
+  Display* dpy_;
+};
+
+// How long a program that keeps taking its events in takes at most to
+// answer a ping, on a loaded machine too; one that does not is stuck.
+const int kPingMs = 10000;
+
+// Whether the program of the window answers a window manager's ping (the
+// window system's events are taken in) within ms.
+inline bool AnswersPing(Display* dpy, Window xid, int ms = kPingMs) {
+  static long stamp = 1;
+  RootMessages heard(dpy);
+  Atom protocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
+  long ping = static_cast<long>(XInternAtom(dpy, "_NET_WM_PING", False));
+  XEvent e;
+  memset(&e, 0, sizeof e);
+  e.xclient.type = ClientMessage;
+  e.xclient.window = xid;
+  e.xclient.message_type = protocols;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = ping;
+  e.xclient.data.l[1] = ++stamp;
+  e.xclient.data.l[2] = static_cast<long>(xid);
+  XSendEvent(dpy, xid, False, NoEventMask, &e);
+  XSync(dpy, False);
+  return heard.Await(
+      [&](const XClientMessageEvent& m) {
+        return m.message_type == protocols && m.data.l[0] == ping && m.data.l[1] == stamp &&
+               m.data.l[2] == static_cast<long>(xid);
+      },
+      ms);
+}
+
+// Ask the window's program to paint the whole window again, as the window
+// system does where it lost its pixels.
+inline void AskToPaint(Display* dpy, Window xid) {
+  XEvent e;
+  memset(&e, 0, sizeof e);
+  e.xexpose.type = Expose;
+  e.xexpose.window = xid;
+  e.xexpose.width = e.xexpose.height = 10000;
+  XSendEvent(dpy, xid, False, ExposureMask, &e);
+  XSync(dpy, False);
+}
+
+// The X server's time now, as a change to a window's property tells it.
+inline Time ServerTime(Display* dpy) {
+  Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+  XSelectInput(dpy, w, PropertyChangeMask);
+  unsigned char nothing = 0;
+  XChangeProperty(dpy, w, XA_WM_NAME, XA_STRING, 8, PropModeAppend, &nothing, 0);
+  XEvent e;
+  XWindowEvent(dpy, w, PropertyChangeMask, &e);
+  XDestroyWindow(dpy, w);
+  XSync(dpy, False);
+  return e.xproperty.time;
+}
+
+// A window's number property; -1 where it has none.
+inline long CardinalProperty(Display* dpy, Window xid, const char* property) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  long value = -1;
+  if (XGetWindowProperty(dpy, xid, XInternAtom(dpy, property, False), 0, 1, False, XA_CARDINAL,
+                         &type, &format, &count, &after, &data) == Success &&
+      data && format == 32 && count == 1)
+    value = static_cast<long>(*reinterpret_cast<unsigned long*>(data) & 0xffffffffu);
+  if (data) XFree(data);
+  return value;
+}
+
+// The desktop a window manager shows, and the one it keeps a window on
+// (0xffffffff: all of them); -1 where it does not say.
+inline long CurrentDesktop(Display* dpy) {
+  return CardinalProperty(dpy, DefaultRootWindow(dpy), "_NET_CURRENT_DESKTOP");
+}
+inline long DesktopOf(Display* dpy, Window xid) {
+  return CardinalProperty(dpy, xid, "_NET_WM_DESKTOP");
 }
 
 // The window's rectangle on the screen.
@@ -541,6 +671,8 @@ struct TestDesktop {
 const TestDesktop kBareX = {"BareX", ""};
 const TestDesktop kOpenbox = {"Openbox", "openbox"};
 const TestDesktop kFluxbox = {"Fluxbox", "fluxbox"};
+const TestDesktop kIcewm = {"Icewm", "icewm"};
+const TestDesktop kMutter = {"Mutter", "mutter"};
 
 inline std::string DesktopName(const ::testing::TestParamInfo<TestDesktop>& info) {
   return info.param.name;
@@ -548,14 +680,14 @@ inline std::string DesktopName(const ::testing::TestParamInfo<TestDesktop>& info
 inline void PrintTo(const TestDesktop& desktop, std::ostream* out) { *out << desktop.name; }
 
 // The window manager's program of the desktop; false, and why the test is
-// skipped, where it is not installed (tools/setup installs them all).
+// skipped, where it is not installed (tools/setup installs openbox and
+// fluxbox).
 inline bool FindDesktop(const TestDesktop& desktop, std::string* program, std::string* why) {
   *program = "";
   if (!*desktop.manager) return true;
   *program = FindProgram(desktop.manager);
   if (!program->empty()) return true;
-  *why = std::string(desktop.manager) +
-         " not installed (tools/setup installs it); the test under it skipped";
+  *why = std::string(desktop.manager) + " not installed; the test under it skipped";
   return false;
 }
 
@@ -571,9 +703,16 @@ class WindowManager {
     if (!mkdtemp(home)) return *why = "no home for " + program, false;
     home_ = home;
     std::vector<std::string> argv = {program};
+    std::vector<std::string> env = {"HOME=" + home_};
     // Openbox would talk to a session manager.
     if (program.find("openbox") != std::string::npos) argv.push_back("--sm-disable");
-    if (!process_.Start(argv, "/", display, "/dev/null", {"HOME=" + home_}))
+    // Mutter manages an X server given it as a window manager of its own,
+    // its settings in memory.
+    if (program.find("mutter") != std::string::npos) {
+      argv.insert(argv.end(), {"--x11", "--sm-disable"});
+      env.push_back("GSETTINGS_BACKEND=memory");
+    }
+    if (!process_.Start(argv, "/", display, "/dev/null", env))
       return *why = "cannot start " + program, false;
     if (PollFor([&] { return WindowManagerRuns(dpy); }, kXvfbDeadlineMs)) return true;
     return *why = program + " never managed the screen", false;
