@@ -952,11 +952,13 @@ TEST(SdlDemoXvfb, TheBoxShowsOverFullScreenOnKdesWaylandDesktop) {
         PollFor([&] { return (box = FindMappedWindow(dpy, kCaption, xid)) != 0; }, kXvfbDeadlineMs))
         << ReadFileText(log);
     // The compositor's output fills the test's screen: the box's pixels
-    // show at its place there.
-    ScreenRect at = WindowOnScreen(dpy, box);
+    // show at its place there (which the window manager may still be
+    // choosing as the box maps).
+    ScreenRect at;
     std::vector<uint8_t> drawn, shown;
     EXPECT_TRUE(PollFor(
         [&] {
+          at = WindowOnScreen(dpy, box);
           drawn = WindowPixels(dpy, box, 0, 0, at.w, at.h);
           shown = Screenshot(screen.get(), at.x, at.y, at.w, at.h);
           return !drawn.empty() && drawn == shown;
