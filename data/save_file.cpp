@@ -187,6 +187,12 @@ void Sync(SerialStream& s, SaveJournalHead& h) {
   s.U32(h.check);
 }
 
+// A hole of the journal's list.
+void Sync(SerialStream& s, FileRange& hole) {
+  SyncU64(s, hole.offset);
+  SyncU64(s, hole.length);
+}
+
 size_t JournalHeadBytes(const SaveJournalHead& head) {
   return head.magic == kSaveJournalHolesMagic ? kSaveJournalHolesHeadSize : kSaveJournalHeadSize;
 }
@@ -216,10 +222,7 @@ std::vector<uint8_t> JournalBytes(SaveJournalHead head, const std::vector<FileRa
   ByteWriter out(&bytes);
   WriteRecord(out, head);
   SerialStream s(out);
-  for (FileRange hole : holes) {
-    SyncU64(s, hole.offset);
-    SyncU64(s, hole.length);
-  }
+  for (FileRange hole : holes) Sync(s, hole);
   for (const FileRange& run : KeptRuns(head, holes))
     out.Bytes(kept + (run.offset - head.start), size_t(run.length));
   uint8_t* check = bytes.data() + JournalHeadBytes(head) - sizeof head.check;
@@ -291,8 +294,7 @@ JournalRead ReadSaveJournal(FileHandle j, int64_t fileSize, SaveJournalHead* hea
   uint64_t end = h.start;
   bool apart = h.start <= UINT64_MAX - h.length;
   for (FileRange& hole : *holes) {
-    SyncU64(s, hole.offset);
-    SyncU64(s, hole.length);
+    Sync(s, hole);
     apart =
         apart && hole.length > 0 && hole.offset >= end && hole.length <= UINT64_MAX - hole.offset;
     if (apart) end = hole.offset + hole.length;

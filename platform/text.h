@@ -39,10 +39,11 @@ bool Utf8ToCp932Exact(std::string_view utf8, std::string* sjis);
 // listing holds) is marked by this byte before its first one, and stands for
 // its bytes exactly; every other name is the game's, Shift-JIS whatever its
 // bytes look like. A component that is plain ASCII reads the same in both
-// encodings; marked, it is also found in no other case. A marked name is read as UTF-8, the
-// system's encoding, and as Shift-JIS only where its bytes are no UTF-8 at all (a folder unpacked
-// without conversion). The mark counts only at a component's start; '/'
-// ends a component in both encodings.
+// encodings; marked, it is also found in no other case. A marked name is
+// read as UTF-8, the system's encoding, and as Shift-JIS only where its
+// bytes are no UTF-8 at all (a folder unpacked without conversion). The
+// mark counts only at a component's start; '/' ends a component in both
+// encodings.
 inline constexpr char kSystemNameMark = '\x01';
 // The system's bytes, marked.
 std::string SystemName(std::string_view bytes);

@@ -93,6 +93,10 @@ struct SdlState {
   // program.
   bool focusLossPending = false;
   Uint32 focusLostAt = 0;
+  // The window the X server gave the last key to, while SDL's events made
+  // of that key follow (its press or release, and the text a press types);
+  // 0 after any other event (SdlX11FileKey).
+  Uint32 keyWindow = 0;
   // The end of a run with an end time: a Quit is queued once at endTime.
   bool endTimeSet = false;
   bool endPosted = false;

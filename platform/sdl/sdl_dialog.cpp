@@ -548,9 +548,11 @@ void Pump() {
     const DialogModel* m = DialogFind(v->dialog);
     if (!m || !v->shown) continue;
     if (v->keysDue) v->keysDue = !GiveKeys(v->window);
-    if (!v->onScreen && SdlX11Viewable(v->window)) {
-      v->onScreen = true;
-      if (Sdl().window && Sdl().fullScreen) SdlX11ShowOverFullScreen(Sdl().window);
+    // Over the game in full screen a compositor may leave the window
+    // undrawn (SdlX11ShowOverFullScreen): seen to once, as it first shows.
+    if (!v->shownOverFullScreen && Sdl().window && Sdl().fullScreen && SdlX11Viewable(v->window)) {
+      v->shownOverFullScreen = true;
+      SdlX11ShowOverFullScreen(Sdl().window);
     }
     bool changed = v->drawnChange != m->changeCount;
     if (v->framesDue > 0 || (changed && now - v->lastFrame >= kFrameIntervalMs)) Draw(*v);

@@ -34,9 +34,10 @@ struct SdlDialogView {
   unsigned drawnChange = ~0u;          // the model's change count last drawn
   std::string caption;                 // UTF-8, as the window shows it
   bool shown = false;
-  bool keysDue = false;   // to be given the keys once it can take them
-  bool onScreen = false;  // the window system has shown it
-  bool placed = false;    // placed where the model asked (not over its owner)
+  bool keysDue = false;  // to be given the keys once it can take them
+  // The window system has shown it over the game in full screen.
+  bool shownOverFullScreen = false;
+  bool placed = false;  // placed where the model asked (not over its owner)
   int placedX = 0, placedY = 0;
   int framesDue = 0;  // frames to draw at once (input arrived)
   Uint32 lastFrame = 0;

@@ -117,11 +117,26 @@ void AskManager(Display* dpy, ::Window about, Atom request, long word0 = 0, long
              &e);
 }
 
+// The window a running window manager names on the root as its own; 0
+// where none runs. That window names itself; a name left behind by one that
+// has gone names a window that no longer exists (an error, ignored here) or
+// another one.
+::Window ManagerWindow(Display* dpy) {
+  Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+  ::Window named = WindowProperty(dpy, DefaultRootWindow(dpy), check);
+  if (!named) return 0;
+  XSync(dpy, False);
+  XErrorHandler previous = XSetErrorHandler(IgnoreError);
+  bool runs = WindowProperty(dpy, named, check) == named;
+  XSync(dpy, False);
+  XSetErrorHandler(previous);
+  return runs ? named : 0;
+}
+
 // The running window manager's name as it gives it; empty where none
-// says.
+// runs or says.
 std::string ManagerName(Display* dpy) {
-  ::Window check = WindowProperty(dpy, DefaultRootWindow(dpy),
-                                  XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False));
+  ::Window check = ManagerWindow(dpy);
   if (!check) return "";
   Atom type;
   int format;
@@ -203,19 +218,7 @@ bool SdlX11WindowManagerRuns(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   if (!X11Of(window, &info)) return true;
-  Display* dpy = info.info.x11.display;
-  // A window manager names a window of its own on the root, and that window
-  // names itself; a name left behind by one that has gone names a window
-  // that no longer exists (an error, ignored here) or another one.
-  Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
-  ::Window named = WindowProperty(dpy, DefaultRootWindow(dpy), check);
-  if (!named) return false;
-  XSync(dpy, False);
-  XErrorHandler previous = XSetErrorHandler(IgnoreError);
-  bool runs = WindowProperty(dpy, named, check) == named;
-  XSync(dpy, False);
-  XSetErrorHandler(previous);
-  return runs;
+  return ManagerWindow(info.info.x11.display) != 0;
 #else
   return true;
 #endif
@@ -324,6 +327,8 @@ bool SdlX11Map(SDL_Window* window) {
 
 void SdlX11ShowOverFullScreen(SDL_Window* fullScreen) {
 #if defined(SDL_VIDEO_DRIVER_X11)
+  // KDE's window manager, as it names itself.
+  const char kKdeManager[] = "KWin";
   SDL_SysWMinfo info;
   const char* wayland = getenv("WAYLAND_DISPLAY");
   if (!wayland || !*wayland || !X11Of(fullScreen, &info)) return;
@@ -333,7 +338,7 @@ void SdlX11ShowOverFullScreen(SDL_Window* fullScreen) {
   Atom full = XInternAtom(dpy, "_NET_WM_STATE_FULLSCREEN", False);
   std::vector<long> states = Property32(dpy, w, state, XA_ATOM, 64);
   if (std::find(states.begin(), states.end(), static_cast<long>(full)) == states.end() ||
-      ManagerName(dpy) != "KWin")
+      ManagerName(dpy) != kKdeManager)
     return;
   const long kRemove = 0, kAdd = 1;
   AskManager(dpy, w, state, kRemove, static_cast<long>(full));
@@ -420,40 +425,35 @@ void SdlX11Start() {
 #endif
 }
 
-namespace {
-// The window the server gave the last key to, while SDL's events made of
-// that key follow (its press or release, and the text a press types); 0
-// after any other event.
-Uint32 g_keyWindow = 0;
-}  // namespace
-
 void SdlX11HearEvent(const SDL_Event& in) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  g_keyWindow = 0;
+  Uint32& keyWindow = Sdl().keyWindow;
+  keyWindow = 0;
   const SDL_SysWMmsg* msg = in.syswm.msg;
   if (!msg || msg->subsystem != SDL_SYSWM_X11) return;
   const XEvent& e = msg->msg.x11.event;
   if (e.type != KeyPress && e.type != KeyRelease) return;
   SDL_SysWMinfo info;
   for (SDL_Window* w : SdlOurWindows())
-    if (X11Of(w, &info) && info.info.x11.window == e.xkey.window) g_keyWindow = SDL_GetWindowID(w);
+    if (X11Of(w, &info) && info.info.x11.window == e.xkey.window) keyWindow = SDL_GetWindowID(w);
 #else
   (void)in;
 #endif
 }
 
 void SdlX11FileKey(SDL_Event* in) {
-  if (!g_keyWindow) return;
+  Uint32& keyWindow = Sdl().keyWindow;
+  if (!keyWindow) return;
   switch (in->type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      in->key.windowID = g_keyWindow;
+      in->key.windowID = keyWindow;
       break;
     case SDL_TEXTINPUT:
-      in->text.windowID = g_keyWindow;
+      in->text.windowID = keyWindow;
       break;
     default:
-      g_keyWindow = 0;
+      keyWindow = 0;
   }
 }
 

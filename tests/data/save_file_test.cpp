@@ -67,6 +67,40 @@ class SaveFileTest : public PackTest {
   }
   std::vector<uint8_t> File() { return ReadFile("save.sav"); }
   uint64_t S() { return SaveSlotBytes(layout); }
+  // The save killed after each of its file changes in turn, from the file
+  // prepare makes, and the next start's recovery killed after each of its
+  // own in turn: every use after it finds the file exactly before or after
+  // the save, and no journal. onOld checks a file that came back old.
+  // ended counts the starts that found it old ([0]) and new ([1]).
+  void KilledAnywhereEndsOldOrNew(const std::function<void()>& prepare,
+                                  const std::function<void()>& save,
+                                  const std::vector<uint8_t>& before,
+                                  const std::vector<uint8_t>& after,
+                                  const std::function<void()>& onOld, int ended[2]) {
+    ended[0] = ended[1] = 0;
+    bool finished = false;
+    for (int64_t k = 1; !finished; k++) {
+      for (int64_t j = 1;; j++) {
+        SCOPED_TRACE(testing::Message() << "save killed after " << k << ", recovery after " << j);
+        ASSERT_NO_FATAL_FAILURE(prepare());
+        if (!KilledAfter(k, save)) {
+          finished = true;
+          EXPECT_EQ(File(), after);
+          break;
+        }
+        bool recovered =
+            !KilledAfter(j, [&] { ResetSaveFile(), PrepareSaveFile(layout, kNow, OpenRead); });
+        ResetSaveFile();
+        ASSERT_EQ(PrepareSaveFile(layout, kNow, OpenRead), kSaveFileReady);
+        std::vector<uint8_t> now = File();
+        ASSERT_TRUE(now == before || now == after);
+        EXPECT_FALSE(PathTaken(Path("save.sav.journal").c_str()));
+        if (now == before) onOld();
+        ended[now == after ? 1 : 0]++;
+        if (recovered) break;
+      }
+    }
+  }
   // Reads a damaged slot: the name of the copy the box tells of ("" for
   // another box, or none).
   std::string ToldCopy(int slot) {
@@ -368,30 +402,15 @@ TEST_F(SaveFileTest, ASaveKilledAnywhereLeavesTheOldSlotOrTheNewOneWhole) {
               (std::vector<FileOp>{FileOp::Create, FileOp::Write, FileOp::Flush, FileOp::Flush}));
     EXPECT_EQ(std::vector<FileOp>(g_ops.end() - 3, g_ops.end() - 1),
               (std::vector<FileOp>{FileOp::Flush, FileOp::Delete}));
-    int ended[2] = {0, 0};
-    bool finished = false;
-    for (int64_t k = 1; !finished; k++) {
-      for (int64_t j = 1;; j++) {
-        SCOPED_TRACE(testing::Message() << "save killed after " << k << ", recovery after " << j);
-        WriteFile("save.sav", before);
-        FileDelete(Path("save.sav.journal").c_str());
-        ResetSaveFile();
-        if (!KilledAfter(k, save)) {
-          finished = true;
-          EXPECT_EQ(File(), after);
-          break;
-        }
-        bool recovered =
-            !KilledAfter(j, [&] { ResetSaveFile(), PrepareSaveFile(layout, kNow, OpenRead); });
-        ResetSaveFile();
-        ASSERT_EQ(PrepareSaveFile(layout, kNow, OpenRead), kSaveFileReady);
-        std::vector<uint8_t> now = File();
-        ASSERT_TRUE(now == before || now == after);
-        EXPECT_FALSE(PathTaken(Path("save.sav.journal").c_str()));
-        ended[now == after ? 1 : 0]++;
-        if (recovered) break;
-      }
-    }
+    auto prepare = [&] {
+      WriteFile("save.sav", before);
+      FileDelete(Path("save.sav.journal").c_str());
+      ResetSaveFile();
+    };
+    int ended[2];
+    KilledAnywhereEndsOldOrNew(
+        prepare, save, before, after, [] {}, ended);
+    if (HasFatalFailure()) return;
     EXPECT_GT(ended[0], 0);
   }
 }
@@ -1034,34 +1053,16 @@ TEST_F(SaveFileTest, ASaveIntoANeverWrittenSlotKilledAnywhereLeavesItsHoles) {
   save();
   const std::vector<uint8_t> after = File();
   ASSERT_NE(after, before);
-  int ended[2] = {0, 0};
-  bool finished = false;
-  for (int64_t k = 1; !finished; k++) {
-    for (int64_t j = 1;; j++) {
-      SCOPED_TRACE(testing::Message() << "save killed after " << k << ", recovery after " << j);
-      ASSERT_NO_FATAL_FAILURE(MakeFileSavedAtSlotZero());
-      ASSERT_EQ(Allocated(), allocated);
-      ResetSaveFile();
-      variables.assign(variables.size(), 0x22);
-      if (!KilledAfter(k, save)) {
-        finished = true;
-        EXPECT_EQ(File(), after);
-        break;
-      }
-      bool recovered =
-          !KilledAfter(j, [&] { ResetSaveFile(), PrepareSaveFile(layout, kNow, OpenRead); });
-      ResetSaveFile();
-      ASSERT_EQ(PrepareSaveFile(layout, kNow, OpenRead), kSaveFileReady);
-      std::vector<uint8_t> now = File();
-      ASSERT_TRUE(now == before || now == after);
-      EXPECT_FALSE(PathTaken(Path("save.sav.journal").c_str()));
-      if (now == before) {
-        EXPECT_EQ(Allocated(), allocated);
-      }
-      ended[now == after ? 1 : 0]++;
-      if (recovered) break;
-    }
-  }
+  auto prepare = [&] {
+    ASSERT_NO_FATAL_FAILURE(MakeFileSavedAtSlotZero());
+    ASSERT_EQ(Allocated(), allocated);
+    ResetSaveFile();
+    variables.assign(variables.size(), 0x22);
+  };
+  int ended[2];
+  KilledAnywhereEndsOldOrNew(
+      prepare, save, before, after, [&] { EXPECT_EQ(Allocated(), allocated); }, ended);
+  if (HasFatalFailure()) return;
   EXPECT_GT(ended[0], 0);
   EXPECT_GT(ended[1], 0);
   FileResetFaults();

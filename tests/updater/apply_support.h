@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -113,6 +114,25 @@ class ApplyTest : public UpdaterTest {
     }
     FileClose(f);
     return ok;
+  }
+  // The update PutUpdate wrote, from the install prepare makes, killed
+  // after each of its changes in turn and recovered at the next start:
+  // every recovery ends with the install exactly as before or after it.
+  void KilledAtEachChangeEndsBeforeOrAfter(const std::function<void()>& prepare,
+                                           const std::map<std::string, std::string>& before,
+                                           const std::map<std::string, std::string>& after) {
+    bool killed = true;
+    for (int64_t n = 1; killed; n++) {
+      SCOPED_TRACE(n);
+      ASSERT_NO_FATAL_FAILURE(prepare());
+      killed = KilledAfter(n, [&] { RunFile(); });
+      ResetUpdaterState();
+      g_updater.installDir = InstallDir();
+      EXPECT_EQ(kRecoveryDone, RecoverUpdate());
+      auto now = OnDisk(install_.path());
+      EXPECT_TRUE(now == before || now == after) << testing::PrintToString(now);
+      if (HasFailure()) break;
+    }
   }
 
   std::map<std::string, std::string> Install() { return Snapshot(install_.path()); }

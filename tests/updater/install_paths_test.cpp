@@ -257,17 +257,7 @@ TEST_F(InstallPaths, AnUpdateKeepsToTheSpellingItFound) {
     EXPECT_EQ(0, Run(failing, entries));
     EXPECT_EQ(before, OnDisk(install_.path()));
     PutUpdate(UpdateBytes(body, entries));
-    bool killed = true;
-    for (int64_t n = 1; killed; n++) {
-      SCOPED_TRACE(n);
-      ASSERT_NO_FATAL_FAILURE(prepare());
-      killed = KilledAfter(n, [&] { RunFile(); });
-      ResetUpdaterState();
-      g_updater.installDir = InstallDir();
-      EXPECT_EQ(1, RecoverUpdate());
-      auto now = OnDisk(install_.path());
-      EXPECT_TRUE(now == before || now == after) << testing::PrintToString(now);
-    }
+    KilledAtEachChangeEndsBeforeOrAfter(prepare, before, after);
   }
 }
 
@@ -318,18 +308,7 @@ TEST_F(InstallPaths, AFolderNamedDotIsNoFolderOfItsOwn) {
     EXPECT_EQ(before, OnDisk(install_.path()));
   }
   PutUpdate(UpdateBytes(dotted));
-  bool killed = true;
-  for (int64_t n = 1; killed; n++) {
-    SCOPED_TRACE(n);
-    ASSERT_NO_FATAL_FAILURE(prepare());
-    killed = KilledAfter(n, [&] { RunFile(); });
-    ResetUpdaterState();
-    g_updater.installDir = InstallDir();
-    EXPECT_EQ(1, RecoverUpdate());
-    auto now = OnDisk(install_.path());
-    EXPECT_TRUE(now == before || now == after) << testing::PrintToString(now);
-    if (HasFailure()) break;
-  }
+  KilledAtEachChangeEndsBeforeOrAfter(prepare, before, after);
 }
 
 // A UTF-8 "InstDIR" is the player's path, used as its bytes stand, with

@@ -221,17 +221,7 @@ TEST_F(OldJournals, ThisBuildsJournalsKeepTheirOwnReading) {
   const auto after = OnDisk(install_.path());
   EXPECT_EQ("ours", after.at(kGaDecomposed));
   EXPECT_EQ(0u, after.count(kGaComposed));
-  bool killed = true;
-  for (int64_t n = 1; killed; n++) {
-    SCOPED_TRACE(n);
-    ASSERT_NO_FATAL_FAILURE(prepare());
-    killed = KilledAfter(n, [&] { RunFile(); });
-    ResetUpdaterState();
-    EXPECT_EQ(kRecoveryDone, RecoverUpdate());
-    auto now = OnDisk(install_.path());
-    EXPECT_TRUE(now == before || now == after) << testing::PrintToString(now);
-    if (HasFailure()) break;
-  }
+  KilledAtEachChangeEndsBeforeOrAfter(prepare, before, after);
 }
 
 }  // namespace
